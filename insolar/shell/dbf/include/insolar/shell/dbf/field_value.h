@@ -27,6 +27,8 @@ struct FieldValue {
     std::wstring text;
     std::uint32_t memo_length = 0;
     std::uint32_t memo_block = 0;
+    const unsigned char* bytes = nullptr;  // UI1ByRef: binary memo data, owned by the record set
+    std::uint32_t byte_count = 0;
 
     static FieldValue empty() { return {}; }
     static FieldValue null() { FieldValue v; v.kind = VarKind::Null; return v; }

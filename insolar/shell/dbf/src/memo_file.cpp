@@ -1,0 +1,92 @@
+// The memo file classes: a file, its kind's block layout, and the library's error conventions.
+#include "insolar/shell/dbf/memo_file.h"
+
+#include "insolar/shell/dbf/dbf_exception.h"
+#include "table_file.h"
+
+#include <cstring>
+
+using namespace insolar::shell::dbf;
+
+IMPLEMENT_DYNAMIC(CMemoFile, CObject)
+IMPLEMENT_DYNAMIC(CDBTMemoFile, CMemoFile)
+IMPLEMENT_DYNAMIC(CFPTMemoFile, CMemoFile)
+IMPLEMENT_DYNAMIC(CSMTMemoFile, CMemoFile)
+
+CMemoFile::CMemoFile() : CMemoFile(MemoKind::Dbase3) {}
+CMemoFile::CMemoFile(MemoKind kind)
+    : kind_(kind), file_(std::make_unique<TableFile>()), store_(MemoStore::make(kind)) {}
+CMemoFile::~CMemoFile() { CMemoFile::Close(); }
+CDBTMemoFile::CDBTMemoFile() : CMemoFile(MemoKind::Dbase4) {}
+CFPTMemoFile::CFPTMemoFile() : CMemoFile(MemoKind::FoxPro) {}
+CSMTMemoFile::CSMTMemoFile() : CMemoFile(MemoKind::Smt) {}
+
+BOOL CMemoFile::OpenMemo(const char* path, UINT open_mode) {
+    if (!path || open_) {
+        last_error_ = path ? "memo file already open" : "no memo file path";
+        return FALSE;
+    }
+    path_ = path;
+    auto opened = file_->open(path_, open_mode | kTypeBinary);
+    if (opened) opened = store_->open(*file_);
+    if (!opened) {
+        last_error_ = path_ + ": " + opened.error().message;
+        file_->close();
+        return FALSE;
+    }
+    open_ = true;
+    return TRUE;
+}
+
+void CMemoFile::Close() {
+    file_->close();
+    open_ = false;
+}
+
+BOOL CMemoFile::Reopen(UINT open_mode) {
+    if (auto r = file_->open(path_, open_mode | kTypeBinary); !r) {
+        last_error_ = r.error().message;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CMemoFile::ReadBinary(std::uint32_t block, std::uint32_t& length, std::vector<unsigned char>& data) {
+    data.clear();
+    length = 0;
+    if (!open_) return FALSE;
+    auto r = store_->read(*file_, block, length);
+    if (!r) {
+        last_error_ = path_ + ": " + r.error().message;
+        if (kind_ == MemoKind::Dbase3) RaiseDBFError(DBF_ERR_MEMO_READ, last_error_);
+        return FALSE;
+    }
+    data.assign(r->begin(), r->end());
+    length = static_cast<std::uint32_t>(r->size());
+    return TRUE;
+}
+
+BOOL CMemoFile::ReadText(std::uint32_t block, std::uint32_t& length, std::string& text) {
+    text.clear();
+    if (!open_) return FALSE;
+    auto r = store_->read(*file_, block, length);
+    if (!r) {
+        last_error_ = path_ + ": " + r.error().message;
+        if (kind_ == MemoKind::Dbase3) RaiseDBFError(DBF_ERR_MEMO_READ, last_error_);
+        return FALSE;
+    }
+    if (kind_ != MemoKind::Smt)
+        length = static_cast<std::uint32_t>(r->size() + (kind_ == MemoKind::Dbase3 ? 1 : 0));
+    text.assign(r->data(), strnlen(r->data(), r->size()));
+    return TRUE;
+}
+
+BOOL CMemoFile::WriteText(std::uint32_t& block, std::uint32_t length, const std::string& text) {
+    if (!open_) return FALSE;
+    auto r = store_->write(*file_, block, length, text);
+    if (!r) {
+        last_error_ = path_ + ": " + r.error().message;
+        return FALSE;
+    }
+    return TRUE;
+}
