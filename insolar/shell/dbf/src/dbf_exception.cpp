@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
-IMPLEMENT_DYNAMIC(CDBFException, CObject)
+IMPLEMENT_DYNAMIC(CDBFException, CException)
 
 CDBFException::CDBFException(int code, std::string detail) : code_(code), detail_(std::move(detail)) {}
 
-BOOL CDBFException::GetErrorMessage(wchar_t* buffer, UINT max_length, UINT* help_context) const {
+BOOL CDBFException::GetErrorMessage(LPTSTR buffer, UINT max_length, UINT* help_context) const {
     if (help_context) *help_context = 0;
     if (!buffer || max_length == 0) return TRUE;
     CString text;

@@ -2,20 +2,20 @@
 #include "insolar/shell/dbf/memo_file.h"
 
 #include "insolar/shell/dbf/dbf_exception.h"
-#include "table_file.h"
+#include "file_io.h"
 
 #include <cstring>
 
 using namespace insolar::shell::dbf;
 
-IMPLEMENT_DYNAMIC(CMemoFile, CObject)
+IMPLEMENT_DYNAMIC(CMemoFile, CFile)
 IMPLEMENT_DYNAMIC(CDBTMemoFile, CMemoFile)
 IMPLEMENT_DYNAMIC(CFPTMemoFile, CMemoFile)
 IMPLEMENT_DYNAMIC(CSMTMemoFile, CMemoFile)
 
 CMemoFile::CMemoFile() : CMemoFile(MemoKind::Dbase3) {}
 CMemoFile::CMemoFile(MemoKind kind)
-    : kind_(kind), file_(std::make_unique<TableFile>()), store_(MemoStore::make(kind)) {}
+    : kind_(kind), io_(std::make_unique<FileIo>(*this)), store_(MemoStore::make(kind)) {}
 CMemoFile::~CMemoFile() { CMemoFile::Close(); }
 CDBTMemoFile::CDBTMemoFile() : CMemoFile(MemoKind::Dbase4) {}
 CFPTMemoFile::CFPTMemoFile() : CMemoFile(MemoKind::FoxPro) {}
@@ -27,11 +27,11 @@ BOOL CMemoFile::OpenMemo(const char* path, UINT open_mode) {
         return FALSE;
     }
     path_ = path;
-    auto opened = file_->open(path_, open_mode | kTypeBinary);
-    if (opened) opened = store_->open(*file_);
+    auto opened = open_file(*this, path_, open_mode | CFile::typeBinary);
+    if (opened) opened = store_->open(*io_);
     if (!opened) {
         last_error_ = path_ + ": " + opened.error().message;
-        file_->close();
+        close_file(*this);
         return FALSE;
     }
     open_ = true;
@@ -39,12 +39,12 @@ BOOL CMemoFile::OpenMemo(const char* path, UINT open_mode) {
 }
 
 void CMemoFile::Close() {
-    file_->close();
+    close_file(*this);
     open_ = false;
 }
 
 BOOL CMemoFile::Reopen(UINT open_mode) {
-    if (auto r = file_->open(path_, open_mode | kTypeBinary); !r) {
+    if (auto r = open_file(*this, path_, open_mode | CFile::typeBinary); !r) {
         last_error_ = r.error().message;
         return FALSE;
     }
@@ -55,7 +55,7 @@ BOOL CMemoFile::ReadBinary(std::uint32_t block, std::uint32_t& length, std::vect
     data.clear();
     length = 0;
     if (!open_) return FALSE;
-    auto r = store_->read(*file_, block, length);
+    auto r = store_->read(*io_, block, length);
     if (!r) {
         last_error_ = path_ + ": " + r.error().message;
         if (kind_ == MemoKind::Dbase3) RaiseDBFError(DBF_ERR_MEMO_READ, last_error_);
@@ -69,7 +69,7 @@ BOOL CMemoFile::ReadBinary(std::uint32_t block, std::uint32_t& length, std::vect
 BOOL CMemoFile::ReadText(std::uint32_t block, std::uint32_t& length, std::string& text) {
     text.clear();
     if (!open_) return FALSE;
-    auto r = store_->read(*file_, block, length);
+    auto r = store_->read(*io_, block, length);
     if (!r) {
         last_error_ = path_ + ": " + r.error().message;
         if (kind_ == MemoKind::Dbase3) RaiseDBFError(DBF_ERR_MEMO_READ, last_error_);
@@ -83,7 +83,7 @@ BOOL CMemoFile::ReadText(std::uint32_t block, std::uint32_t& length, std::string
 
 BOOL CMemoFile::WriteText(std::uint32_t& block, std::uint32_t length, const std::string& text) {
     if (!open_) return FALSE;
-    auto r = store_->write(*file_, block, length, text);
+    auto r = store_->write(*io_, block, length, text);
     if (!r) {
         last_error_ = path_ + ": " + r.error().message;
         return FALSE;

@@ -366,7 +366,7 @@ BOOL CDBFRecordset::UnlockRecord() { return edit_mode_ == 0 && !bof_ && !eof_ ? 
 
 std::string CDBFRecordset::GetName() const { return def_ ? def_->GetName() : std::string(); }
 std::string CDBFRecordset::GetPath() const { return def_ ? def_->GetPath() : std::string(); }
-std::time_t CDBFRecordset::GetDateCreated() const { return def_ ? def_->GetDateCreated() : 0; }
+CTime CDBFRecordset::GetDateCreated() const { return def_ ? def_->GetDateCreated() : CTime(); }
 double CDBFRecordset::GetDateLastUpdated() const { return def_ ? def_->GetDateLastUpdated() : 0; }
 BOOL CDBFRecordset::ChangeOpenMode(UINT open_mode) { return def_ ? def_->ChangeOpenMode(open_mode) : FALSE; }
 

@@ -6,7 +6,7 @@
 #include "insolar/shell/dbf/memo_file.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
-#include "table_file.h"
+#include "file_io.h"
 
 #include <algorithm>
 #include <cctype>
@@ -77,7 +77,7 @@ std::string existing_memo_path(const std::string& table_path, const std::string&
 
 }  // namespace
 
-CDBFTableDef::CDBFTableDef() : file_(std::make_unique<TableFile>()) {}
+CDBFTableDef::CDBFTableDef() : io_(std::make_unique<FileIo>(file_)) {}
 
 CDBFTableDef::~CDBFTableDef() {
     if (mode_ == 2) CancelStructure();
@@ -87,7 +87,7 @@ CDBFTableDef::~CDBFTableDef() {
 
 BOOL CDBFTableDef::fail_open(std::string message) {
     last_error_ = std::move(message);
-    file_->close();
+    close_file(file_);
     memo_.reset();
     fields_.clear();
     sync_info();
@@ -103,7 +103,7 @@ void CDBFTableDef::sync_info() {
 
 BOOL CDBFTableDef::Open(const wchar_t* path, UINT open_mode) {
     if (!path) return fail_open("no table path");
-    open_flags_ = open_mode | kTypeBinary;
+    open_flags_ = open_mode | CFile::typeBinary;
     if (open_) {
         last_error_ = "the table is already open";
         return FALSE;
@@ -111,10 +111,10 @@ BOOL CDBFTableDef::Open(const wchar_t* path, UINT open_mode) {
     fields_.clear();
     path_ = platform::win::narrow(path);
     const char* p = path_.c_str();
-    if (auto r = file_->open(path_, open_flags_); !r) return fail_open(r.error().message);
+    if (auto r = open_file(file_, path_, open_flags_); !r) return fail_open(r.error().message);
 
     std::memset(&header_, 0, sizeof header_);
-    auto got = file_->read_at(0, &header_, sizeof header_);
+    auto got = io_->read_at(0, &header_, sizeof header_);
     if (!got) return fail_open(got.error().message);
     if (*got < sizeof header_)
         return fail_open(strf("%s: %zu bytes, too short for the 32-byte table header", p, *got));
@@ -122,7 +122,7 @@ BOOL CDBFTableDef::Open(const wchar_t* path, UINT open_mode) {
         return fail_open(strf("%s: record length %u in the header (at least 2 expected)", p, header_.recordLength));
     if (header_.recordCount < 0)
         return fail_open(strf("%s: negative record count %d in the header", p, header_.recordCount));
-    auto size = file_->size();
+    auto size = io_->size();
     if (!size) return fail_open(size.error().message);
     const std::uint64_t expected = header_.headerLength + std::uint64_t{header_.recordLength} * std::uint64_t(header_.recordCount);
     if (*size != expected && *size != expected + 1)
@@ -135,7 +135,7 @@ BOOL CDBFTableDef::Open(const wchar_t* path, UINT open_mode) {
         if (count <= 0)
             return fail_open(strf("%s: Visual FoxPro header length %u leaves no room for fields", p, header_.headerLength));
         fields_.resize(static_cast<std::size_t>(count));
-        auto n = file_->read_at(32, fields_.data(), fields_.size() * 32);
+        auto n = io_->read_at(32, fields_.data(), fields_.size() * 32);
         if (!n || *n != fields_.size() * 32) return fail_open(strf("%s: field descriptors cut short", p));
         // Trailing entries after the 0x0D terminator are not fields.
         for (std::size_t i = 0; i < fields_.size(); ++i)
@@ -147,7 +147,7 @@ BOOL CDBFTableDef::Open(const wchar_t* path, UINT open_mode) {
         std::uint32_t offset = 1;
         for (int i = 0; i < capacity; ++i) {
             DBFFieldDesc d;
-            auto n = file_->read_at(32 + 32 * static_cast<std::uint64_t>(i), &d, sizeof d);
+            auto n = io_->read_at(32 + 32 * static_cast<std::uint64_t>(i), &d, sizeof d);
             if (!n || *n < sizeof d) {
                 std::string why = strf("%s: field descriptor %d cut short", p, i + 1);
                 fail_open(why);
@@ -183,7 +183,7 @@ BOOL CDBFTableDef::Open(const wchar_t* path, UINT open_mode) {
 
 void CDBFTableDef::Close() {
     if (open_ || structure_written_) {
-        file_->close();
+        close_file(file_);
         if (memo_) memo_->Close();
         memo_.reset();
     }
@@ -197,10 +197,10 @@ void CDBFTableDef::Close() {
 void CDBFTableDef::ReadRecord(std::int32_t index, unsigned char* buffer) {
     if (!buffer || index < 0 || index > header_.recordCount) return;
     const std::uint64_t at = header_.headerLength + std::uint64_t(index) * header_.recordLength;
-    auto n = file_->read_at(at, buffer, header_.recordLength);
+    auto n = io_->read_at(at, buffer, header_.recordLength);
     if (!n) RaiseDBFError(DBF_ERR_RECORD_READ, n.error().message);
     if (*n < header_.recordLength) {
-        auto size = file_->size();
+        auto size = io_->size();
         const bool inside = size && at >= 32 && at + header_.recordLength <= *size;
         RaiseDBFError(inside ? DBF_ERR_RECORD_READ : DBF_ERR_RECORD_OUTSIDE,
                       strf("%s: record %d at offset %llu: %zu of %u bytes read", path_.c_str(), index + 1,
@@ -211,13 +211,13 @@ void CDBFTableDef::ReadRecord(std::int32_t index, unsigned char* buffer) {
 void CDBFTableDef::WriteRecord(std::int32_t index, const unsigned char* buffer) {
     if (!buffer || index < 0 || index > header_.recordCount) return;
     const std::uint64_t at = header_.headerLength + std::uint64_t(index) * header_.recordLength;
-    if (auto r = file_->write_at(at, buffer, header_.recordLength); !r)
+    if (auto r = io_->write_at(at, buffer, header_.recordLength); !r)
         RaiseDBFError(DBF_ERR_RECORD_WRITE, r.error().message);
 }
 
 BOOL CDBFTableDef::ReadHeader() {
     DBFHeader h;
-    auto n = file_->read_at(0, &h, sizeof h);
+    auto n = io_->read_at(0, &h, sizeof h);
     if (!n) RaiseDBFError(DBF_ERR_HEADER_IO, n.error().message);
     if (*n != sizeof h) return FALSE;
     header_ = h;
@@ -225,7 +225,7 @@ BOOL CDBFTableDef::ReadHeader() {
 }
 
 void CDBFTableDef::WriteHeader() {
-    if (auto r = file_->write_at(0, &header_, sizeof header_); !r) RaiseDBFError(DBF_ERR_HEADER_IO, r.error().message);
+    if (auto r = io_->write_at(0, &header_, sizeof header_); !r) RaiseDBFError(DBF_ERR_HEADER_IO, r.error().message);
 }
 
 CMemoFile* CDBFTableDef::memo_for_use(const char* what) {
@@ -270,11 +270,11 @@ BOOL CDBFTableDef::Create(const wchar_t* path) {
         return FALSE;
     }
     if (open_ || mode_ != 0) Close();
-    open_flags_ = kModeReadWrite | kShareExclusive | kTypeBinary;
+    open_flags_ = CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary;
     fields_.clear();
     path_ = platform::win::narrow(path);
     create_tmp_ = sibling_path(path_, "._tmp");
-    if (auto r = file_->open(create_tmp_, kModeCreate | kShareExclusive | kModeReadWrite); !r) {
+    if (auto r = open_file(file_, create_tmp_, CFile::modeCreate | CFile::shareExclusive | CFile::modeReadWrite); !r) {
         last_error_ = r.error().message;
         return FALSE;
     }
@@ -329,7 +329,8 @@ void CDBFTableDef::MoveField(int from, int to) {
     }
 }
 
-Result<void> CDBFTableDef::write_structure_to(TableFile& out, bool copy_records) {
+Result<void> CDBFTableDef::write_structure_to(CFile& out_file, bool copy_records) {
+    FileIo out(out_file);
     std::uint32_t offset = 1;
     for (DBFFieldDesc& d : fields_) {
         d.offset = offset;
@@ -356,7 +357,7 @@ Result<void> CDBFTableDef::write_structure_to(TableFile& out, bool copy_records)
         std::uint64_t out_at = header_length;
         for (std::int32_t i = 0; i < old_header_.recordCount; ++i) {
             const std::uint64_t at = old_header_.headerLength + std::uint64_t(i) * old_header_.recordLength;
-            auto n = file_->read_at(at, old_rec.data(), old_rec.size());
+            auto n = io_->read_at(at, old_rec.data(), old_rec.size());
             if (!n) return platform::Unexpected(n.error());
             if (*n != old_rec.size()) return platform::fail(strf("record %d of the old table cut short", i + 1));
             std::fill(new_rec.begin(), new_rec.end(), ' ');
@@ -411,7 +412,7 @@ BOOL CDBFTableDef::WriteStructure() {
         return FALSE;
     }
     if (mode_ == 2) {
-        if (auto r = write_structure_to(*file_, /*copy_records=*/false); !r) {
+        if (auto r = write_structure_to(file_, /*copy_records=*/false); !r) {
             last_error_ = r.error().message;
             return FALSE;
         }
@@ -428,13 +429,13 @@ BOOL CDBFTableDef::WriteStructure() {
     }
 
     const std::string tmp = sibling_path(path_, "._tmp");
-    TableFile out;
+    CFile out;
     ::unlink(tmp.c_str());
-    auto done = out.open(tmp, kModeCreate | kShareExclusive | kModeReadWrite);
+    auto done = open_file(out, tmp, CFile::modeCreate | CFile::shareExclusive | CFile::modeReadWrite);
     if (done) done = write_structure_to(out, /*copy_records=*/true);
-    out.close();
+    close_file(out);
     if (done) {
-        file_->close();
+        close_file(file_);
         if (memo_) memo_->Close();
         done = replace_table(tmp);
     }
@@ -444,9 +445,9 @@ BOOL CDBFTableDef::WriteStructure() {
         // The table is untouched: restore the structure as it was, and the files when closed.
         header_ = old_header_;
         fields_ = old_fields_;
-        if (!file_->is_open()) {
-            if (auto r = file_->open(path_, open_flags_); !r) open_ = false;
-            if (memo_ && !memo_->path().empty()) memo_->OpenMemo(memo_->path().c_str(), open_flags_ & ~kTypeBinary);
+        if (!file_.IsOpen()) {
+            if (auto r = open_file(file_, path_, open_flags_); !r) open_ = false;
+            if (memo_ && !memo_->path().empty()) memo_->OpenMemo(memo_->path().c_str(), open_flags_ & ~CFile::typeBinary);
         }
         free_backup();
         mode_ = 0;
@@ -459,7 +460,7 @@ BOOL CDBFTableDef::WriteStructure() {
     const std::wstring wide = platform::win::widen(path_);
     const UINT flags = open_flags_;
     Close();
-    if (!Open(wide.c_str(), flags & ~kTypeBinary)) return FALSE;
+    if (!Open(wide.c_str(), flags & ~CFile::typeBinary)) return FALSE;
     structure_written_ = true;
     return TRUE;
 }
@@ -470,7 +471,7 @@ void CDBFTableDef::CancelStructure() {
         fields_ = old_fields_;
         sync_info();
     } else if (mode_ == 2) {
-        file_->close();
+        close_file(file_);
         if (!create_tmp_.empty()) ::unlink(create_tmp_.c_str());
         create_tmp_.clear();
     }
@@ -484,16 +485,16 @@ void CDBFTableDef::free_backup() {
 }
 
 BOOL CDBFTableDef::ChangeOpenMode(UINT open_mode) {
-    const UINT flags = open_mode | kTypeBinary;
+    const UINT flags = open_mode | CFile::typeBinary;
     if (flags == open_flags_) return TRUE;
     if (memo_ && memo_->IsOpen() && !memo_->Reopen(flags)) {
         last_error_ = memo_->last_error();
         memo_->Reopen(open_flags_);
         return FALSE;
     }
-    if (auto r = file_->open(path_, flags); !r) {
+    if (auto r = open_file(file_, path_, flags); !r) {
         last_error_ = r.error().message;
-        (void)file_->open(path_, open_flags_);
+        (void)open_file(file_, path_, open_flags_);
         if (memo_ && memo_->IsOpen()) memo_->Reopen(open_flags_);
         return FALSE;
     }
@@ -508,7 +509,11 @@ std::string CDBFTableDef::GetName() const {
 
 std::string CDBFTableDef::GetPath() const { return path_; }
 
-std::time_t CDBFTableDef::GetDateCreated() const { return file_->is_open() ? file_->created() : 0; }
+CTime CDBFTableDef::GetDateCreated() const {
+    CFileStatus status;
+    if (!file_.IsOpen() || !file_.GetStatus(status)) return CTime();
+    return status.m_ctime;
+}
 
 double CDBFTableDef::GetDateLastUpdated() const {
     double d = 0;

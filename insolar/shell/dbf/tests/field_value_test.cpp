@@ -25,6 +25,11 @@ DBFFieldDesc desc(char type, unsigned length, unsigned decimals = 0, std::uint32
     return d;
 }
 
+std::string padded(std::string s, std::size_t width) {
+    s.resize(width, ' ');
+    return s;
+}
+
 std::string field_bytes(const std::vector<unsigned char>& rec, const DBFFieldDesc& d) {
     return std::string(reinterpret_cast<const char*>(rec.data()) + d.offset, value_length(d));
 }
@@ -40,8 +45,8 @@ Written write(const DBFFieldDesc& d, const FieldValue& v, unsigned char fill = '
 }
 
 FieldValue read(const DBFFieldDesc& d, std::string bytes) {
-    std::vector<unsigned char> rec(1, ' ');
-    rec.insert(rec.end(), bytes.begin(), bytes.end());
+    bytes.insert(bytes.begin(), ' ');  // the deletion byte
+    std::vector<unsigned char> rec(bytes.begin(), bytes.end());
     return read_field(rec, d).value;
 }
 
@@ -107,7 +112,7 @@ TEST(FieldValue, CharacterFieldsCutAtCharacterBoundaries) {
         {"Chinese", 6, L"北京市", "\xB1\xB1\xBE\xA9\xCA\xD0", L"北京市"},
         {"half a character is left out", 5, L"北京市", "\xB1\xB1\xBE\xA9 ", L"北京"},
         {"unencodable becomes ?", 3, L"a\U0001F600b", "a?b", L"a?b"},
-        {"long field", 300, L"x", "x" + std::string(299, ' '), L"x"},
+        {"long field", 300, L"x", padded("x", 300), L"x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 #pragma once
 // Hard failures of the table library: a CDBFException thrown by pointer, caught by pointer and
 // released with Delete(), in the manner of the framework's own exceptions.
-#include "platform/mfc/object.h"
+#include "platform/mfc/exception.h"
 
 #include <memory>
 #include <string>
@@ -22,7 +22,7 @@ struct DBFErrorInfo {
     std::string text;  // UTF-8: what failed, where
 };
 
-class CDBFException : public CObject {
+class CDBFException : public CException {
     DECLARE_DYNAMIC(CDBFException)
 public:
     explicit CDBFException(int code, std::string detail = {});
@@ -31,13 +31,12 @@ public:
     /// with the code as eight upper-case hexadecimal digits and "."; when the library knows the
     /// particulars they follow after a blank. At most `max_length` - 1 characters and a terminator
     /// are written. Sets `*help_context` to 0 when given. Returns TRUE.
-    virtual BOOL GetErrorMessage(wchar_t* buffer, UINT max_length, UINT* help_context = nullptr) const;
+    BOOL GetErrorMessage(LPTSTR buffer, UINT max_length, UINT* help_context = nullptr) const override;
     /// The code, after making sure the error-information record exists.
     int GetErrorCode();
     /// The particulars of the failure (may be empty).
     const std::string& detail() const { return detail_; }
     const DBFErrorInfo* error_info() const { return info_.get(); }
-    void Delete() { delete this; }
 
 private:
     int code_;

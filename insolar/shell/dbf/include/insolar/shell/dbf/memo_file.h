@@ -2,18 +2,18 @@
 // Memo files beside a table: dBASE III and IV .DBT, FoxPro .FPT (and .DCT beside a .DBC),
 // and .SMT. The table definition picks the kind from the table's version byte and opens it.
 #include "insolar/shell/dbf/memo_store.h"
-#include "platform/mfc/object.h"
+#include "platform/mfc/file.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace insolar::shell::dbf {
-class TableFile;
+class FileIo;
 }
 
-/// dBASE III .DBT, and the base of the other kinds.
-class CMemoFile : public CObject {
+/// dBASE III .DBT, and the base of the other kinds. The memo file is itself the CFile it reads.
+class CMemoFile : public CFile {
     DECLARE_DYNAMIC(CMemoFile)
 public:
     CMemoFile();
@@ -23,7 +23,7 @@ public:
     /// Fails on a null path, an open file, a file that cannot be opened, a short header or a block
     /// size the kind refuses; last_error() then says which.
     virtual BOOL OpenMemo(const char* path, UINT open_mode);
-    virtual void Close();
+    void Close() override;
     BOOL IsOpen() const { return open_; }
     /// 1 dBASE III, 3 dBASE IV, 4 FoxPro, 16 .SMT.
     virtual int GetMemoType() const { return static_cast<int>(kind_); }
@@ -48,7 +48,7 @@ protected:
 
 private:
     insolar::shell::dbf::MemoKind kind_;
-    std::unique_ptr<insolar::shell::dbf::TableFile> file_;
+    std::unique_ptr<insolar::shell::dbf::FileIo> io_;
     std::unique_ptr<insolar::shell::dbf::MemoStore> store_;
     std::string path_;
     std::string last_error_;

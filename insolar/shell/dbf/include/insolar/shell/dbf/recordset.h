@@ -87,7 +87,7 @@ public:
 
     std::string GetName() const;
     std::string GetPath() const;
-    std::time_t GetDateCreated() const;
+    CTime GetDateCreated() const;
     double GetDateLastUpdated() const;
     BOOL ChangeOpenMode(UINT open_mode);
 

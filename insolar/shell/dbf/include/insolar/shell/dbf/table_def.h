@@ -7,6 +7,8 @@
 // each starting with " " (live) or "*" (deleted), and an optional 0x1A end-of-file byte.
 #include "insolar/shell/dbf/dbf_types.h"
 #include "insolar/shell/dbf/field_value.h"
+#include "platform/mfc/date_time.h"
+#include "platform/mfc/file.h"
 #include "platform/mfc/object.h"
 
 #include <ctime>
@@ -16,7 +18,7 @@
 
 class CMemoFile;
 namespace insolar::shell::dbf {
-class TableFile;
+class FileIo;
 }
 
 /// The table's descriptors, field count and record buffer, shared by pointer with a record set.
@@ -94,8 +96,8 @@ public:
     /// File name and full path of the table (UTF-8, as the file system names them).
     std::string GetName() const;
     std::string GetPath() const;
-    /// Creation time of the table file.
-    std::time_t GetDateCreated() const;
+    /// Creation time of the table file, from the file's status.
+    CTime GetDateCreated() const;
     /// The header's date of last update as a variant date (0 when the header holds no valid date).
     double GetDateLastUpdated() const;
 
@@ -113,7 +115,7 @@ private:
     void sync_info();
     void free_backup();
     void stamp_today();
-    [[nodiscard]] Result<void> write_structure_to(insolar::shell::dbf::TableFile& out, bool copy_records);
+    [[nodiscard]] Result<void> write_structure_to(CFile& out, bool copy_records);
     [[nodiscard]] Result<void> replace_table(const std::string& tmp_path);
     CMemoFile* memo_for_use(const char* what);
 
@@ -124,7 +126,8 @@ private:
     bool open_ = false;
     bool structure_written_ = false;
     UINT open_flags_ = 0x8040;
-    std::unique_ptr<insolar::shell::dbf::TableFile> file_;
+    CFile file_;
+    std::unique_ptr<insolar::shell::dbf::FileIo> io_;
     std::unique_ptr<CMemoFile> memo_;
     int mode_ = 0;  // 0 none, 1 altering an open table, 2 defining a new table
     std::string path_;         // the table's path (UTF-8)
