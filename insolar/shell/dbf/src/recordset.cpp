@@ -167,7 +167,16 @@ void CDBFRecordset::AddNew() {
     edit_mode_ = 2;
     auto rec = record();
     std::fill(rec.begin(), rec.end(), 0);
-    for (int i = 0; i < info_.nFieldCount; ++i) (void)write_field(rec, info_.pFields[i], FieldValue::empty());
+    const bool smt = def_->header().version == kVersionSmtMemo;
+    for (int i = 0; i < info_.nFieldCount; ++i) {
+        const DBFFieldDesc& d = info_.pFields[i];
+        (void)write_field(rec, d, FieldValue::empty());
+        // Text memo pointers of the dBASE and FoxPro kinds say "no memo" with blanks; zero bytes
+        // would read as an .SMT pointer, and other programs could not read the record.
+        if (!smt && d.length == 10 && (d.type == 'M' || d.type == 'G' || d.type == 'P') &&
+            d.offset + 10u <= rec.size())
+            std::memset(rec.data() + d.offset, ' ', 10);
+    }
     if (!rec.empty()) rec[0] = kLiveMark;
 }
 
@@ -318,18 +327,19 @@ void CDBFRecordset::SetFieldValue(int index, const FieldValue& value) {
     if (d.type == 'M') {
         if (value.kind != VarKind::Bstr) return;
         const std::string oem = wide_to_oem(value.text);
+        // The pointer's form follows the table's memo kind, not the bytes that happen to be in the
+        // field (a zero-filled dBASE pointer looks like an empty .SMT one).
         FieldValue pointer = read_field(record(), d).value;
-        if (pointer.kind == VarKind::UI4) {
-            auto block = static_cast<std::uint32_t>(pointer.integer);
+        if (def_->header().version != kVersionSmtMemo) {
+            auto block = pointer.kind == VarKind::UI4 ? static_cast<std::uint32_t>(pointer.integer) : 0u;
             def_->WriteMemoText(block, 0, oem);
             pointer = FieldValue::of_block(block);
-        } else if (pointer.kind == VarKind::Decimal) {
-            std::uint32_t block = pointer.memo_block;
-            const std::uint32_t old = pointer.memo_length ? pointer.memo_length : static_cast<std::uint32_t>(oem.size());
+        } else {
+            std::uint32_t block = pointer.kind == VarKind::Decimal ? pointer.memo_block : 0u;
+            const std::uint32_t length = pointer.kind == VarKind::Decimal ? pointer.memo_length : 0u;
+            const std::uint32_t old = length ? length : static_cast<std::uint32_t>(oem.size());
             def_->WriteMemoText(block, old, oem);
             pointer = FieldValue::of_smt_pointer(static_cast<std::uint32_t>(oem.size()), block);
-        } else {
-            return;
         }
         (void)write_field(record(), d, pointer);
         return;

@@ -49,14 +49,14 @@ inline std::wstring wide(const std::string& utf8) {
     return out;
 }
 
-struct Run {
+struct RunResult {
     int status = -1;
     std::string out;
 };
 
 /// Runs a shell command and collects its standard output.
-inline Run run(const std::string& command) {
-    Run r;
+inline RunResult run(const std::string& command) {
+    RunResult r;
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -71,7 +71,7 @@ inline bool have_program(const char* name) {
 }
 
 /// The records of a table as dbfread reads them, as one JSON line (see data/dbf_dump.py).
-inline Run dbfread_dump(const std::string& table) {
+inline RunResult dbfread_dump(const std::string& table) {
     return run(std::string("/usr/bin/python3 ") + SUITE_TEST_DATA_DIR + "/dbf_dump.py '" + table + "' 2>&1");
 }
 
