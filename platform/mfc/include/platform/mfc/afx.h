@@ -10,3 +10,4 @@
 #include "platform/mfc/archive.h"
 #include "platform/mfc/collections.h"
 #include "platform/mfc/map.h"
+#include "platform/mfc/variant.h"

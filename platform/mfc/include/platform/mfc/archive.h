@@ -162,10 +162,3 @@ private:
     std::unordered_map<const void*, DWORD> stored_;  // objects and classes written so far
     std::vector<Loaded> loaded_;                     // index -> object or class read so far
 };
-
-template <class T>
-    requires std::is_base_of_v<CObject, T>
-CArchive& operator<<(CArchive& ar, T* object) {
-    ar.WriteObject(object);
-    return ar;
-}
