@@ -8,6 +8,15 @@
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CDBFException, CException)
+IMPLEMENT_DYNAMIC(CDBFValueException, COleException)
+
+BOOL CDBFValueException::GetErrorMessage(LPTSTR buffer, UINT max_length, UINT* help_context) const {
+    CString text;
+    text.Format(L"OLE error 0x%08X.", static_cast<unsigned>(m_sc));
+    text += L" ";
+    text += platform::win::widen(detail_).c_str();
+    return copy_message(text, buffer, max_length, help_context);
+}
 
 CDBFException::CDBFException(int code, std::string detail) : code_(code), detail_(std::move(detail)) {}
 

@@ -2,6 +2,7 @@
 // field needs (the automation ChangeType rules for the kinds the library meets).
 #include "insolar/shell/dbf/field_value.h"
 
+#include "platform/mfc/win_types.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
 
@@ -75,7 +76,7 @@ Result<std::wstring> to_text(const FieldValue& v) {
         case VarKind::Bool: return std::wstring(v.integer ? L"True" : L"False");
         case VarKind::Date: return widen_ascii(date_text(v.real));
         case VarKind::Cy: return widen_ascii(shortest_real(static_cast<double>(v.integer) / 10000.0, false));
-        default: return fail("a value of " + kind_name(v.kind) + " cannot become text");
+        default: return fail("a value of " + kind_name(v.kind) + " cannot become text", DISP_E_TYPEMISMATCH);
     }
 }
 
@@ -86,7 +87,7 @@ Result<double> parse_real(const std::wstring& text) {
     double d = std::wcstod(begin, &end);
     while (end && *end && std::iswspace(static_cast<wint_t>(*end))) ++end;
     if (end == begin || (end && *end) || errno == ERANGE || !std::isfinite(d))
-        return fail("\"" + platform::win::narrow(text) + "\" is not a number");
+        return fail("\"" + platform::win::narrow(text) + "\" is not a number", DISP_E_TYPEMISMATCH);
     return d;
 }
 
@@ -97,7 +98,7 @@ Result<double> to_real(const FieldValue& v) {
         case VarKind::R4: case VarKind::R8: case VarKind::Date: return v.real;
         case VarKind::Cy: return static_cast<double>(v.integer) / 10000.0;
         case VarKind::Bstr: return parse_real(v.text);
-        default: return fail("a value of " + kind_name(v.kind) + " is not a number");
+        default: return fail("a value of " + kind_name(v.kind) + " is not a number", DISP_E_TYPEMISMATCH);
     }
 }
 
@@ -105,7 +106,7 @@ Result<std::int64_t> to_integer(const FieldValue& v, double lo, double hi, const
     auto d = to_real(v);
     if (!d) return platform::Unexpected(d.error());
     double r = std::nearbyint(*d);  // round half to even, as the automation conversion does
-    if (!(r >= lo && r <= hi)) return fail(strf("%.17g does not fit %s", *d, what));
+    if (!(r >= lo && r <= hi)) return fail(strf("%.17g does not fit %s", *d, what), DISP_E_OVERFLOW);
     return static_cast<std::int64_t>(r);
 }
 
@@ -125,7 +126,7 @@ Result<bool> to_bool(const FieldValue& v) {
 /// Returns nothing (and no error) when the text does not parse.
 Result<std::optional<double>> to_date(const FieldValue& v) {
     if (v.kind == VarKind::Date) return std::optional<double>(v.real);
-    if (v.kind == VarKind::Null) return fail("a null value is not a date");
+    if (v.kind == VarKind::Null) return fail("a null value is not a date", DISP_E_TYPEMISMATCH);
     auto text = to_text(v);
     if (!text) return std::optional<double>();
     double d = 0;
@@ -246,12 +247,12 @@ bool parse_date_text(std::wstring_view text, double& out) {
 }
 
 Result<std::string> format_number(double value, unsigned width, unsigned decimals) {
-    if (!std::isfinite(value)) return fail(strf("%g is not a finite number", value));
+    if (!std::isfinite(value)) return fail(strf("%g is not a finite number", value), DISP_E_OVERFLOW);
     for (int places = static_cast<int>(decimals); places >= 0; --places) {
         std::string t = strf("%.*f", places, value);
         if (t.size() <= width) return std::string(width - t.size(), ' ') + t;
     }
-    return fail(strf("%.17g needs more than %u characters", value, width));
+    return fail(strf("%.17g needs more than %u characters", value, width), DISP_E_OVERFLOW);
 }
 
 std::string value_to_text(const FieldValue& v) {
@@ -370,7 +371,7 @@ Result<void> write_field(std::span<unsigned char> record, const DBFFieldDesc& de
     unsigned char* p = record.data() + desc.offset;
     const bool is_null = value.kind == VarKind::Null;
     auto named = [&](const Error& e) {
-        return fail("field " + field_name(desc) + " (" + std::string(1, desc.type) + "): " + e.message);
+        return fail("field " + field_name(desc) + " (" + std::string(1, desc.type) + "): " + e.message, e.code);
     };
     switch (desc.type) {
         case 'C': {
@@ -445,7 +446,7 @@ Result<void> write_field(std::span<unsigned char> record, const DBFFieldDesc& de
                     auto d = to_real(value);
                     if (!d) return named(d.error());
                     const double scaled = std::nearbyint(*d * 10000.0);
-                    if (!(std::fabs(scaled) < 9.2e18)) return named(Error(strf("%.17g does not fit a currency", *d)));
+                    if (!(std::fabs(scaled) < 9.2e18)) return named(Error(strf("%.17g does not fit a currency", *d), DISP_E_OVERFLOW));
                     cy = static_cast<std::int64_t>(scaled);
                 }
             }

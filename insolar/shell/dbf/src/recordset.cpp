@@ -230,7 +230,7 @@ int CDBFRecordset::FindField(const wchar_t* name) const {
     return name ? FindField(wide_to_oem(name).c_str()) : -1;
 }
 
-int CDBFRecordset::GetFieldValue(int index, FieldValue& value) {
+int CDBFRecordset::read_value(int index, FieldValue& value) {
     if (index < 0 || index >= info_.nFieldCount) return 0;
     const DBFFieldDesc& d = info_.pFields[index];
     ReadResult r = read_field(record(), d);
@@ -266,16 +266,33 @@ int CDBFRecordset::GetFieldValue(int index, FieldValue& value) {
     return r.length;
 }
 
-int CDBFRecordset::GetFieldValueByName(const char* name, FieldValue& value) {
-    const int i = FindField(name);
-    return i < 0 ? 0 : GetFieldValue(i, value);
+int CDBFRecordset::GetFieldVariant(int index, VARIANT* value) {
+    FieldValue v;
+    if (!value || index < 0 || index >= info_.nFieldCount) return 0;
+    const int result = read_value(index, v);
+    to_variant(v, value);
+    return result;
 }
+
+int CDBFRecordset::GetFieldVariantByName(const char* name, VARIANT* value) {
+    return GetFieldVariant(FindField(name), value);
+}
+
+COleVariant CDBFRecordset::GetFieldValue(int index) {
+    COleVariant v;
+    GetFieldVariant(index, &v);
+    return v;
+}
+
+COleVariant CDBFRecordset::GetFieldValueByName(const wchar_t* name) { return GetFieldValue(FindField(name)); }
 
 namespace {
 std::string text_of(CDBFRecordset& rs, int index, int& result) {
-    FieldValue v;
-    result = rs.GetFieldValue(index, v);
-    return value_to_text(v);
+    COleVariant v;
+    result = rs.GetFieldVariant(index, &v);
+    std::string text;
+    VariantToText(v, text);
+    return text;
 }
 }  // namespace
 
@@ -320,7 +337,7 @@ int CDBFRecordset::GetFieldStringByName(const wchar_t* name, CString* value) {
     return result;
 }
 
-void CDBFRecordset::SetFieldValue(int index, const FieldValue& value) {
+void CDBFRecordset::write_value(int index, const FieldValue& value) {
     if (index < 0 || index >= info_.nFieldCount) return;
     const DBFFieldDesc& d = info_.pFields[index];
     if (is_binary_memo(d)) return;  // binary memos are read only
@@ -344,24 +361,37 @@ void CDBFRecordset::SetFieldValue(int index, const FieldValue& value) {
         (void)write_field(record(), d, pointer);
         return;
     }
-    if (auto r = write_field(record(), d, value); !r) RaiseDBFError(DBF_ERR_FIELD_VALUE, r.error().message);
+    if (auto r = write_field(record(), d, value); !r)
+        throw new CDBFValueException(r.error().code ? r.error().code : DISP_E_TYPEMISMATCH, r.error().message);
 }
 
-void CDBFRecordset::SetFieldValueByName(const char* name, const FieldValue& value) {
-    SetFieldValue(FindField(name), value);
+void CDBFRecordset::SetFieldVariant(int index, VARIANT* value) {
+    if (value) write_value(index, from_variant(*value));
 }
 
-void CDBFRecordset::SetFieldInt(int index, int value) { SetFieldValue(index, FieldValue::of_int(value)); }
-void CDBFRecordset::SetFieldDouble(int index, double value) { SetFieldValue(index, FieldValue::of_double(value)); }
+void CDBFRecordset::SetFieldVariantByName(const char* name, VARIANT* value) { SetFieldVariant(FindField(name), value); }
+
+void CDBFRecordset::SetFieldInt(int index, int value) {
+    COleVariant v(value);
+    SetFieldVariant(index, &v);
+}
+void CDBFRecordset::SetFieldDouble(int index, double value) {
+    COleVariant v(value);
+    SetFieldVariant(index, &v);
+}
 void CDBFRecordset::SetFieldText(int index, const char* value) {
-    if (value) SetFieldValue(index, FieldValue::of_text(ansi_to_wide(value)));
+    if (!value) return;
+    COleVariant v{CString(value)};
+    SetFieldVariant(index, &v);
 }
 void CDBFRecordset::SetFieldIntByName(const wchar_t* name, int value) { SetFieldInt(FindField(name), value); }
 void CDBFRecordset::SetFieldDoubleByName(const wchar_t* name, double value) {
     SetFieldDouble(FindField(name), value);
 }
 void CDBFRecordset::SetFieldTextByName(const wchar_t* name, const wchar_t* value) {
-    if (value) SetFieldValue(FindField(name), FieldValue::of_text(ansi_to_wide(wide_to_oem(value))));
+    if (!value) return;
+    COleVariant v{CString(wide_to_oem(value).c_str())};
+    SetFieldVariant(FindField(name), &v);
 }
 
 CString CDBFRecordset::GetDefaultText() { return CString(); }
@@ -377,7 +407,7 @@ BOOL CDBFRecordset::UnlockRecord() { return edit_mode_ == 0 && !bof_ && !eof_ ? 
 std::string CDBFRecordset::GetName() const { return def_ ? def_->GetName() : std::string(); }
 std::string CDBFRecordset::GetPath() const { return def_ ? def_->GetPath() : std::string(); }
 CTime CDBFRecordset::GetDateCreated() const { return def_ ? def_->GetDateCreated() : CTime(); }
-double CDBFRecordset::GetDateLastUpdated() const { return def_ ? def_->GetDateLastUpdated() : 0; }
+COleDateTime CDBFRecordset::GetDateLastUpdated() const { return def_ ? def_->GetDateLastUpdated() : COleDateTime(); }
 BOOL CDBFRecordset::ChangeOpenMode(UINT open_mode) { return def_ ? def_->ChangeOpenMode(open_mode) : FALSE; }
 
 // ------------------------------------------------------------------ DbfTable
@@ -527,7 +557,13 @@ void DbfField::SetInt(int value) { store() = platform::win::widen(strf("%d", val
 void DbfField::SetDouble(double value) { store() = platform::win::widen(strf("%f", value)); }
 void DbfField::SetString(const wchar_t* value) { store() = value ? value : L""; }
 
-FieldValue DbfField::ToValue() const {
+COleVariant DbfField::ToVariant() const {
+    COleVariant out;
+    to_variant(to_value(), &out);
+    return out;
+}
+
+FieldValue DbfField::to_value() const {
     switch (GetType()) {
         case 'N':
             if (desc_->decimals == 0) return FieldValue::of_int(AsInt());
@@ -538,7 +574,8 @@ FieldValue DbfField::ToValue() const {
     }
 }
 
-void DbfField::FromValue(const FieldValue& value) {
+void DbfField::FromVariant(const VARIANT& variant) {
+    const FieldValue value = from_variant(variant);
     switch (value.kind) {
         case VarKind::I2: case VarKind::I4: SetInt(static_cast<int>(value.integer)); break;
         case VarKind::R4: case VarKind::R8: SetDouble(value.real); break;

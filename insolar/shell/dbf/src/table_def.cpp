@@ -515,10 +515,12 @@ CTime CDBFTableDef::GetDateCreated() const {
     return status.m_ctime;
 }
 
-double CDBFTableDef::GetDateLastUpdated() const {
+COleDateTime CDBFTableDef::GetDateLastUpdated() const {
     double d = 0;
-    if (!date_from_ymd(header_.year + 1900, header_.month, header_.day, d)) return 0;
-    return d;
+    COleDateTime date;
+    if (date_from_ymd(header_.year + 1900, header_.month, header_.day, d)) date = COleDateTime(d);
+    else date.SetStatus(COleDateTime::invalid);
+    return date;
 }
 
 const DBFFieldInfo* DBFTableInfo::GetFieldInfo(int index) {

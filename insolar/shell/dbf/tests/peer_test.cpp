@@ -146,11 +146,11 @@ TEST(DbfPeers, GdalTablesReadInOurs) {
             EXPECT_EQ(lon, row.lon);
             EXPECT_EQ(lat, row.lat);
             EXPECT_EQ(people, row.people);
-            FieldValue founded;
-            t->GetFieldValueByName("founded", founded);
+            COleVariant founded;
+            t->GetFieldVariantByName("founded", &founded);
             DateParts parts;
             std::string date;
-            if (founded.kind == VarKind::Date && ymd_from_date(founded.real, parts))
+            if (founded.vt == VT_DATE && ymd_from_date(founded.date, parts))
                 date = platform::strf("%04d-%02d-%02d", parts.year, parts.month, parts.day);
             EXPECT_EQ(date, row.founded);
             t->Next(TRUE);
@@ -201,15 +201,17 @@ TEST_P(DbfMemoPeers, EveryFieldKindAndMemosReadBackInDbfread) {
         t->BeginAppend();
         t->SetFieldTextByName(L"名称", i == 0 ? L"南向窗户" : L"ab");
         t->SetFieldDoubleByName(L"数量", i == 0 ? 123.456 : -7);
-        t->SetFieldValueByName(wide_to_oem(L"比例").c_str(), FieldValue::of_double(0.125));
-        t->SetFieldValueByName(wide_to_oem(L"日期").c_str(), FieldValue::of_text(L"2005-03-09"));
-        t->SetFieldValueByName(wide_to_oem(L"是否").c_str(), FieldValue::of_bool(i == 0));
+        COleVariant ratio(0.125), date(L"2005-03-09"), flag(static_cast<short>(i == 0 ? VARIANT_TRUE : VARIANT_FALSE), VT_BOOL);
+        t->SetFieldVariantByName(WideToOem(L"比例").c_str(), &ratio);
+        t->SetFieldVariantByName(WideToOem(L"日期").c_str(), &date);
+        t->SetFieldVariantByName(WideToOem(L"是否").c_str(), &flag);
         t->SetFieldTextByName(L"备注", i == 0 ? L"短" : kLongMemo.c_str());
         if (c.foxpro_fields) {
             t->SetFieldIntByName(L"序号", -42 + i);
             t->SetFieldDoubleByName(L"双精", 0.1);
             t->SetFieldDoubleByName(L"金额", 12.3456);
-            t->SetFieldValueByName(wide_to_oem(L"时刻").c_str(), FieldValue::of_text(L"2010-01-01 12:30:15"));
+            COleVariant when(L"2010-01-01 12:30:15");
+            t->SetFieldVariantByName(WideToOem(L"时刻").c_str(), &when);
         }
         t->EndAppend();
     }

@@ -13,7 +13,6 @@ inline constexpr int DBF_ERR_MEMO_READ = 3013;         // a dBASE III memo could
 inline constexpr int DBF_ERR_RECORD_OUTSIDE = 3017;    // short record read outside the file
 inline constexpr int DBF_ERR_RECORD_READ = 3018;       // short or failed record read inside the file
 inline constexpr int DBF_ERR_RECORD_WRITE = 3019;      // file error writing a record (or its memo)
-inline constexpr int DBF_ERR_FIELD_VALUE = 3021;       // a value cannot be converted to, or does not fit, its field
 inline constexpr int DBF_ERR_MEMO_FILE = 3024;         // a memo field is used but its memo file is unusable
 
 /// The error-information record of an exception: the code and a text with the particulars.
@@ -42,6 +41,20 @@ private:
     int code_;
     std::string detail_;
     std::unique_ptr<DBFErrorInfo> info_;
+};
+
+/// A value that cannot be converted to its field's kind (DISP_E_TYPEMISMATCH) or does not fit the
+/// field (DISP_E_OVERFLOW): the framework's OLE exception, with the field and value named.
+class CDBFValueException : public COleException {
+    DECLARE_DYNAMIC(CDBFValueException)
+public:
+    CDBFValueException(SCODE sc, std::string detail) : COleException(sc), detail_(std::move(detail)) {}
+    /// The OLE error text followed by the particulars.
+    BOOL GetErrorMessage(LPTSTR buffer, UINT max_length, UINT* help_context = nullptr) const override;
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::string detail_;
 };
 
 /// Throws a new CDBFException carrying `code` (and the particulars, when given).

@@ -52,7 +52,8 @@ struct ReadResult {
 };
 ReadResult read_field(std::span<const unsigned char> record, const DBFFieldDesc& desc);
 
-/// Writes `value` into field `desc` of `record`. Fails, leaving the field blank (C, F, N) or as it
+/// Writes `value` into field `desc` of `record`. The error's code is DISP_E_TYPEMISMATCH for a value
+/// of the wrong kind and DISP_E_OVERFLOW for one that does not fit. Fails, leaving the field blank (C, F, N) or as it
 /// was (other letters), when the value cannot be converted to the field's kind ("abc" for N) or does
 /// not fit it (a number with more integer digits than the field holds). Writing nothing outside
 /// the record.

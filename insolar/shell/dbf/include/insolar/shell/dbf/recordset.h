@@ -6,6 +6,7 @@
 // Hard failures (file errors in record transfer, unusable memo files, values that do not convert
 // or fit) raise CDBFException pointers; soft ones (a table that does not open, a name that matches
 // no field) give FALSE, 0 or empty results.
+#include "insolar/shell/dbf/field_convert.h"
 #include "insolar/shell/dbf/field_value.h"
 #include "insolar/shell/dbf/table_def.h"
 #include "platform/mfc/cstring.h"
@@ -51,11 +52,13 @@ public:
     virtual void Delete();
     virtual void Undelete();
 
-    /// Field `index` of the current record; memo fields give their text (M) or their bytes (B, G,
-    /// P). Returns the field length (or the memo length); 0, with `value` untouched, for an index
-    /// past the fields.
-    virtual int GetFieldValue(int index, insolar::shell::dbf::FieldValue& value);
-    virtual int GetFieldValueByName(const char* name, insolar::shell::dbf::FieldValue& value);
+    /// Field `index` of the current record into `value` (cleared first); memo fields give their
+    /// text (M: VT_BSTR) or their bytes (B, G, P: VT_UI1 | VT_BYREF into a buffer the record set
+    /// owns until the next binary read). Returns the field length (or the memo length); 0, with
+    /// `value` untouched, for an index past the fields.
+    virtual int GetFieldVariant(int index, VARIANT* value);
+    /// The same by field name (ASCII letters in any case); 0 when no field has that name.
+    virtual int GetFieldVariantByName(const char* name, VARIANT* value);
     /// Typed getters: the value's text form (numbers with all their digits, dates and logicals as
     /// empty text) parsed as the type. Return what the value getter returns.
     virtual int GetFieldInt(int index, int* value);
@@ -65,18 +68,21 @@ public:
     virtual int GetFieldFloatByName(const wchar_t* name, float* value);
     virtual int GetFieldDoubleByName(const wchar_t* name, double* value);
     virtual int GetFieldStringByName(const wchar_t* name, CString* value);
+    virtual COleVariant GetFieldValue(int index);
+    virtual COleVariant GetFieldValueByName(const wchar_t* name);
 
-    /// Stores `value` in field `index` of the record buffer (memo text in the memo file); the
-    /// record reaches the table at Update(). Raises CDBFException 3021 when the value cannot be
-    /// converted to the field or does not fit it.
-    virtual void SetFieldValue(int index, const insolar::shell::dbf::FieldValue& value);
-    virtual void SetFieldValueByName(const char* name, const insolar::shell::dbf::FieldValue& value);
+    /// Typed setters: the value as VT_I4, VT_R8 or VT_BSTR through SetFieldVariant.
     virtual void SetFieldInt(int index, int value);
     virtual void SetFieldDouble(int index, double value);
     virtual void SetFieldText(int index, const char* value);
     virtual void SetFieldIntByName(const wchar_t* name, int value);
     virtual void SetFieldDoubleByName(const wchar_t* name, double value);
     virtual void SetFieldTextByName(const wchar_t* name, const wchar_t* value);
+    /// Stores `value` in field `index` of the record buffer (memo text in the memo file); the
+    /// record reaches the table at Update(). Binary memos are not written. A value of the wrong kind
+    /// or one that does not fit throws CDBFValueException* (a COleException) naming the field.
+    virtual void SetFieldVariant(int index, VARIANT* value);
+    virtual void SetFieldVariantByName(const char* name, VARIANT* value);
 
     /// The path Open uses when given none; empty here.
     virtual CString GetDefaultText();
@@ -88,12 +94,15 @@ public:
     std::string GetName() const;
     std::string GetPath() const;
     CTime GetDateCreated() const;
-    double GetDateLastUpdated() const;
+    COleDateTime GetDateLastUpdated() const;
     BOOL ChangeOpenMode(UINT open_mode);
 
     /// The index of the field named `name` (ASCII letters in any case), or -1.
     int FindField(const char* name) const;
     int FindField(const wchar_t* name) const;
+    /// The value-level forms of GetFieldVariant and SetFieldVariant.
+    int read_value(int index, insolar::shell::dbf::FieldValue& value);
+    void write_value(int index, const insolar::shell::dbf::FieldValue& value);
     CDBFTableDef* table_def() const { return def_.get(); }
     const std::string& last_error() const { return last_error_; }
 
@@ -127,8 +136,8 @@ public:
     void SetString(const wchar_t* value);
     /// The store as a value: N as an integer (no decimals) or real, C as text, L as the integer
     /// value of the text, other letters empty.
-    insolar::shell::dbf::FieldValue ToValue() const;
-    void FromValue(const insolar::shell::dbf::FieldValue& value);
+    COleVariant ToVariant() const;
+    void FromVariant(const VARIANT& value);
     /// Three-way comparison of the two fields' type letters and then the store (always equal
     /// stores, as they are shared): -1, 0 or 1.
     int Compare(const DbfField& other) const;
@@ -136,6 +145,7 @@ public:
     static std::wstring& store();
 
 private:
+    insolar::shell::dbf::FieldValue to_value() const;
     const DBFFieldDesc* desc_;
 };
 

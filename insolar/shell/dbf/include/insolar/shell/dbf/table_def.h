@@ -98,8 +98,8 @@ public:
     std::string GetPath() const;
     /// Creation time of the table file, from the file's status.
     CTime GetDateCreated() const;
-    /// The header's date of last update as a variant date (0 when the header holds no valid date).
-    double GetDateLastUpdated() const;
+    /// The header's date of last update (invalid status when the header holds no valid date).
+    COleDateTime GetDateLastUpdated() const;
 
     const DBFHeader& header() const { return header_; }
     /// Sets the record count in the header held in memory (written by WriteHeader).
