@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <algorithm>
+#include <atomic>
 
 namespace insolar::shell::dbf {
 namespace {
@@ -166,20 +167,78 @@ const long long kDateZeroFromEpoch = days_from_civil(1899, 12, 30);
 
 // ---- text and dates ----
 
-std::string wide_to_oem(std::wstring_view text) {
-    if (text.empty()) return {};
-    auto r = platform::win::encode(text, platform::win::Encoding::Gbk);
-    if (r) return *r;
-    std::string out;
-    for (wchar_t c : text) {
-        auto one = platform::win::encode(std::wstring_view(&c, 1), platform::win::Encoding::Gbk);
-        out += one ? *one : std::string("?");
+// GBK conversions run for every field read and written, so characters are converted once through
+// the code-page layer and remembered: ASCII directly, double-byte characters from these tables.
+namespace {
+
+constexpr int kGbkTrails = 0xFF - 0x40;  // trail bytes 0x40..0xFE
+std::atomic<std::uint32_t> g_gbk_to_wide[(0xFE - 0x81 + 1) * kGbkTrails];  // 0: not yet known
+constexpr std::uint32_t kNotGbk = 0xFFFFFFFFu;
+std::atomic<std::uint32_t> g_wide_to_gbk[0x10000];  // 0: not yet known; else length << 16 | bytes
+
+/// The wide character of the double-byte sequence (lead, trail), or kNotGbk.
+std::uint32_t gbk_pair(unsigned char lead, unsigned char trail) {
+    auto& slot = g_gbk_to_wide[(lead - 0x81) * kGbkTrails + (trail - 0x40)];
+    std::uint32_t w = slot.load(std::memory_order_relaxed);
+    if (w == 0) {
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        auto r = platform::win::decode(std::string_view(pair, 2), platform::win::Encoding::Gbk);
+        w = r && r->size() == 1 ? static_cast<std::uint32_t>((*r)[0]) : kNotGbk;
+        slot.store(w, std::memory_order_relaxed);
     }
+    return w;
+}
+
+/// Appends the GBK bytes of `c`; false when GBK has no such character.
+bool append_gbk(std::string& out, wchar_t c) {
+    const auto u = static_cast<std::uint32_t>(c);
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+        return true;
+    }
+    std::uint32_t code = 0;
+    if (u < 0x10000) code = g_wide_to_gbk[u].load(std::memory_order_relaxed);
+    if (code == 0) {
+        auto r = platform::win::encode(std::wstring_view(&c, 1), platform::win::Encoding::Gbk);
+        code = r && !r->empty() && r->size() <= 2
+                   ? static_cast<std::uint32_t>(r->size() << 16) | static_cast<unsigned char>((*r)[0]) |
+                         (r->size() == 2 ? static_cast<std::uint32_t>(static_cast<unsigned char>((*r)[1])) << 8 : 0u)
+                   : kNotGbk;
+        if (u < 0x10000) g_wide_to_gbk[u].store(code, std::memory_order_relaxed);
+    }
+    if (code == kNotGbk) return false;
+    out += static_cast<char>(code & 0xFF);
+    if ((code >> 16) == 2) out += static_cast<char>((code >> 8) & 0xFF);
+    return true;
+}
+
+}  // namespace
+
+std::string wide_to_oem(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (wchar_t c : text)
+        if (!append_gbk(out, c)) out += '?';
     return out;
 }
 
 std::wstring ansi_to_wide(std::string_view bytes) {
-    return platform::win::decode_lossy(bytes, platform::win::Encoding::Gbk);
+    std::wstring out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out += static_cast<wchar_t>(b);
+            continue;
+        }
+        const auto t = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        const std::uint32_t w = b >= 0x81 && b <= 0xFE && t >= 0x40 && t <= 0xFE ? gbk_pair(b, t) : kNotGbk;
+        // Anything irregular: let the code-page layer decide (U+FFFD for what is not GBK).
+        if (w == kNotGbk) return platform::win::decode_lossy(bytes, platform::win::Encoding::Gbk);
+        out += static_cast<wchar_t>(w);
+        ++i;
+    }
+    return out;
 }
 
 std::string_view oem_prefix(std::string_view oem, std::size_t max_bytes) {

@@ -3,6 +3,7 @@
 
 #include "platform/win/codepage.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace insolar::shell::dbf {
@@ -17,6 +18,22 @@ Error error_of(CFileException* e) {
 }  // namespace
 
 Result<std::size_t> FileIo::read_at(std::uint64_t offset, void* data, std::size_t size) {
+    // A file on a descriptor is read in one positioned call: a record set reads one record a move.
+    if (file_.m_hFile >= 0) {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(file_.m_hFile, static_cast<char*>(data) + done, size - done,
+                                      static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                CFileException e(CFileException::ErrnoToException(errno), errno, file_.GetFilePath());
+                return platform::fail(platform::win::narrow(e.message().str()));
+            }
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
     try {
         file_.Seek(static_cast<LONGLONG>(offset), CFile::begin);
         std::size_t done = 0;
