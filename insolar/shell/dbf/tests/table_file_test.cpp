@@ -313,3 +313,58 @@ TEST(TableFile, CreateWritesNothingOverAnExistingFileUntilComplete) {
     EXPECT_EQ(made[32 + 32], '\x0D');
     EXPECT_EQ(made.back(), '\x1A');
 }
+
+TEST(TableFile, DamagedTablesAndMemosNeverReadOutsideTheirBytes) {
+    // Seeded damage to every part of a table with records and memos: opening and reading every
+    // field must end in a result or the library's exception (run under AddressSanitizer).
+    struct Kind {
+        std::uint8_t version, flags;
+        const char* memo;
+        char memo_kind;
+        unsigned pointer;
+    } kinds[] = {{0x30, 2, "t.FPT", 'F', 4}, {0x83, 0, "t.DBT", '3', 10}, {0x8B, 0, "t.DBT", '4', 10}, {0xE5, 0, "t.SMT", 'S', 10}};
+    std::uint32_t seed = 42;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(static_cast<int>(k.version));
+        TempDir dir;
+        const std::string path = dir.file("t.dbf");
+        write_bytes(path, table_image(k.version, k.flags,
+                                      {{L"C", 'C', 6}, {L"N", 'N', 8, 2}, {L"D", 'D', 8}, {L"M", 'M', k.pointer}, {L"T", 'T', 8}}));
+        write_bytes(dir.file(k.memo), memo_image(k.memo_kind));
+        {
+            DbfTableHolder holder;
+            DbfTable* t = holder.Open(wide(path).c_str());
+            ASSERT_NE(t, nullptr) << holder.last_error();
+            for (int i = 0; i < 4; ++i) {
+                t->BeginAppend();
+                t->SetFieldTextByName(L"C", L"文字");
+                t->SetFieldDoubleByName(L"N", i * 1.25);
+                t->SetFieldTextByName(L"M", std::wstring(static_cast<std::size_t>(100 * i + 1), L'记').c_str());
+                t->EndAppend();
+            }
+        }
+        const std::string table = read_bytes(path), memo = read_bytes(dir.file(k.memo));
+        for (int round = 0; round < 150; ++round) {
+            std::string t = table, m = memo;
+            std::string& target = round % 2 ? m : t;
+            for (int hits = 1 + static_cast<int>(next() % 4); hits > 0; --hits)
+                target[next() % target.size()] = static_cast<char>(next() >> 24);
+            if (round % 7 == 0) target.resize(next() % target.size());
+            write_bytes(path, t);
+            write_bytes(dir.file(k.memo), m);
+            DbfTableHolder holder;
+            DbfTable* table_set = holder.Open(wide(path).c_str());
+            if (!table_set) continue;
+            try {
+                for (table_set->First(FALSE); !table_set->IsEOF(); table_set->Next(FALSE))
+                    for (int f = 0; f < table_set->GetFieldCount(); ++f) {
+                        COleVariant v;
+                        table_set->GetFieldVariant(f, &v);
+                    }
+            } catch (CDBFException* e) {
+                e->Delete();
+            }
+        }
+    }
+}
