@@ -175,6 +175,8 @@ const std::wstring kLongMemo = [] {
     return s;
 }();
 
+void PrintTo(const MemoCase& c, std::ostream* os) { *os << c.name; }
+
 }  // namespace
 
 class DbfMemoPeers : public ::testing::TestWithParam<MemoCase> {};
@@ -237,6 +239,15 @@ TEST_P(DbfMemoPeers, EveryFieldKindAndMemosReadBackInDbfread) {
                            std::string(c.foxpro_fields ? ", -41, 0.1, \"12.3456\", \"2010-01-01T12:30:15\"" : "") +
                            "]], \"deleted\": 0}\n";
     EXPECT_EQ(r.out, expected);
+
+    // GDAL reads the dBASE III kinds (memo fields show their block numbers).
+    if (c.foxpro_fields || !have_program("ogrinfo")) return;
+    RunResult g = run("ogrinfo -ro -al -q -oo ENCODING=CP936 '" + path + "' 2>&1");
+    ASSERT_EQ(g.status, 0) << g.out;
+    for (const char* line : {"  名称 (String) = 南向窗户\n", "  数量 (Real) = 123.46\n", "  比例 (Real) = 0.125\n",
+                             "  日期 (Date) = 2005/03/09\n", "  是否 (String) = T\n", "  名称 (String) = ab\n",
+                             "  数量 (Real) = -7.00\n", "  是否 (String) = F\n"})
+        EXPECT_NE(g.out.find(line), std::string::npos) << line << g.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DbfMemoPeers,
