@@ -273,19 +273,14 @@ void CString::Truncate(int length) {
     if (length >= 0 && static_cast<size_t>(length) < s_.size()) s_.resize(static_cast<size_t>(length));
 }
 
-void CString::Format(const wchar_t* fmt, ...) {
+void CString::format_impl(bool append, const wchar_t* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    FormatV(fmt, ap);
+    std::wstring text = platform::mfc::format_wide(fmt, ap);
     va_end(ap);
+    if (append) s_ += text; else s_ = std::move(text);
 }
 void CString::FormatV(const wchar_t* fmt, va_list args) { s_ = platform::mfc::format_wide(fmt, args); }
-void CString::AppendFormat(const wchar_t* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    AppendFormatV(fmt, ap);
-    va_end(ap);
-}
 void CString::AppendFormatV(const wchar_t* fmt, va_list args) { s_ += platform::mfc::format_wide(fmt, args); }
 
 wchar_t* CString::GetBuffer() { return s_.data(); }

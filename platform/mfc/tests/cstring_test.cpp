@@ -134,6 +134,10 @@ TEST(CString, FormatUsesWideTextForPercentS) {
     s.Format(L"%d-%s", 1, L"a");
     s.AppendFormat(L"+%d", 2);
     EXPECT_EQ(s, L"1-a+2");
+    // String objects given straight to Format travel as their text.
+    CString name(L"北京");
+    s.Format(L"%s/%s/%5.1f", name, std::wstring(L"w"), 2.25f);
+    EXPECT_EQ(s, L"北京/w/  2.2");
 }
 
 TEST(CString, BufferAccess) {
