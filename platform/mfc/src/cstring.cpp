@@ -132,6 +132,8 @@ CString CString::SpanExcluding(const wchar_t* chars) const {
 CString CString::Tokenize(const wchar_t* delims, int& start) const {
     if (start >= 0 && static_cast<size_t>(start) < s_.size()) {
         if (!delims || !*delims) {
+            // Without delimiters the rest is one token; moving `start` to the end lets the
+            // caller's loop finish instead of returning the same token forever.
             CString rest = Mid(start);
             start = GetLength();
             return rest;
@@ -150,15 +152,12 @@ CString CString::Tokenize(const wchar_t* delims, int& start) const {
 }
 
 int CString::Find(wchar_t ch, int start) const {
-    if (start < 0) start = 0;
-    if (static_cast<size_t>(start) >= s_.size()) return -1;
+    if (start < 0 || static_cast<size_t>(start) >= s_.size()) return -1;
     size_t p = s_.find(ch, static_cast<size_t>(start));
     return p == std::wstring::npos ? -1 : static_cast<int>(p);
 }
 int CString::Find(const wchar_t* sub, int start) const {
-    if (!sub) return -1;
-    if (start < 0) start = 0;
-    if (static_cast<size_t>(start) > s_.size()) return -1;
+    if (!sub || start < 0 || static_cast<size_t>(start) > s_.size()) return -1;
     size_t p = s_.find(sub, static_cast<size_t>(start));
     return p == std::wstring::npos ? -1 : static_cast<int>(p);
 }

@@ -48,6 +48,8 @@ TEST(CString, SearchReturnsMinusOneWhenAbsentOrPastEnd) {
     EXPECT_EQ(s.Find(L',', 2), 3);
     EXPECT_EQ(s.Find(L',', 4), -1);
     EXPECT_EQ(s.Find(L',', 50), -1);
+    EXPECT_EQ(s.Find(L',', -1), -1);
+    EXPECT_EQ(s.Find(L"a", -1), -1);
     EXPECT_EQ(s.Find(L"b,c"), 2);
     EXPECT_EQ(s.Find(L"x"), -1);
     EXPECT_EQ(s.ReverseFind(L','), 3);
@@ -105,6 +107,11 @@ TEST(CString, TokenizeSkipsEmptyFieldsAndEndsWithMinusOne) {
     EXPECT_EQ(tokens, (std::vector<std::wstring>{L"a", L"bc"}));
     pos = 0;
     EXPECT_EQ(CString(L"").Tokenize(L";", pos), L"");
+    EXPECT_EQ(pos, -1);
+    // Without delimiters the rest is one token, and the walk ends after it.
+    pos = 1;
+    EXPECT_EQ(CString(L"abc").Tokenize(L"", pos), L"bc");
+    EXPECT_EQ(CString(L"abc").Tokenize(L"", pos), L"");
     EXPECT_EQ(pos, -1);
 }
 

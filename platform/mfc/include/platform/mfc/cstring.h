@@ -72,7 +72,7 @@ public:
     /// and sets `start` to -1.
     CString Tokenize(const wchar_t* delims, int& start) const;
 
-    // Searching: -1 when not found or when `start` lies past the end.
+    // Searching: -1 when not found or when `start` is negative or lies past the end.
     int Find(wchar_t ch, int start = 0) const;
     int Find(const wchar_t* sub, int start = 0) const;
     int ReverseFind(wchar_t ch) const;
