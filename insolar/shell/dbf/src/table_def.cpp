@@ -220,6 +220,12 @@ BOOL CDBFTableDef::ReadHeader() {
     auto n = io_->read_at(0, &h, sizeof h);
     if (!n) RaiseDBFError(DBF_ERR_HEADER_IO, n.error().message);
     if (*n != sizeof h) return FALSE;
+    // Another program may append (the count changes), but a table whose layout changed under us
+    // would have our record buffer and descriptors read and write the wrong bytes.
+    if (open_ && (h.headerLength != header_.headerLength || h.recordLength != header_.recordLength))
+        RaiseDBFError(DBF_ERR_HEADER_IO,
+                      strf("%s: the table's layout changed since it was opened (header %u -> %u bytes, record %u -> %u bytes)",
+                           path_.c_str(), header_.headerLength, h.headerLength, header_.recordLength, h.recordLength));
     header_ = h;
     return TRUE;
 }

@@ -259,3 +259,56 @@ TEST(RecordSet, FieldObjectsAndInfos) {
     EXPECT_EQ(infos[1].decimals, 4);
     EXPECT_EQ(infos[3].type, 'D');
 }
+
+TEST(RecordSet, WritesCheckTheTableAsOthersLeftIt) {
+    Fixture f("  ");
+    ASSERT_NE(f.t, nullptr);
+    // Another program appends a record: our append counts it and goes after it.
+    {
+        DbfTableHolder other;
+        DbfTable* o = other.Open(wide(f.path).c_str());
+        ASSERT_NE(o, nullptr);
+        o->BeginAppend();
+        o->SetFieldTextByName(L"CITY", L"other");
+        o->EndAppend();
+    }
+    f.t->BeginAppend();
+    f.t->SetFieldTextByName(L"CITY", L"mine");
+    f.t->EndAppend();
+    EXPECT_EQ(f.t->GetAbsolutePosition(), 3);
+    EXPECT_EQ(f.t->GetRecordCount(FALSE), 4);
+
+    // Another program changes the layout: our next write is refused, nothing is written.
+    std::string changed = read_bytes(f.path);
+    changed[10] = static_cast<char>(changed[10] + 1);  // record length + 1
+    write_bytes(f.path, changed);
+    f.t->MoveFirst();
+    f.t->Edit();
+    try {
+        f.t->Update();
+        ADD_FAILURE() << "no exception";
+    } catch (CDBFException* e) {
+        EXPECT_EQ(e->GetErrorCode(), DBF_ERR_HEADER_IO);
+        EXPECT_NE(e->detail().find("layout changed"), std::string::npos) << e->detail();
+        e->Delete();
+    }
+    EXPECT_EQ(read_bytes(f.path), changed);
+}
+
+TEST(RecordSet, MemoFieldsOfATableWithoutMemoFileRaise) {
+    TempDir dir;
+    const std::string path = dir.file("t.dbf");
+    write_bytes(path, table_image(kVersionDbase3, 0, {{L"M", 'M', 10}}));
+    DbfTableHolder holder;
+    DbfTable* t = holder.Open(wide(path).c_str());
+    ASSERT_NE(t, nullptr);
+    t->BeginAppend();
+    try {
+        t->SetFieldTextByName(L"M", L"text with nowhere to go");
+        ADD_FAILURE() << "no exception";
+    } catch (CDBFException* e) {
+        EXPECT_EQ(e->GetErrorCode(), DBF_ERR_MEMO_FILE);
+        EXPECT_NE(e->detail().find("version 0x03 has no memo file"), std::string::npos) << e->detail();
+        e->Delete();
+    }
+}

@@ -63,7 +63,8 @@ public:
     void ReadRecord(std::int32_t index, unsigned char* buffer);
     /// Writes `buffer` as record `index` (index = count appends). Raises 3019 on a file error.
     void WriteRecord(std::int32_t index, const unsigned char* buffer);
-    /// Reads the 32-byte header again; FALSE on a short read. Raises 3005 on a file error.
+    /// Reads the 32-byte header again; FALSE on a short read. Raises 3005 on a file error, and when
+    /// the header and record lengths are no longer those the table was opened with.
     BOOL ReadHeader();
     /// Writes the 32-byte header. Raises 3005 on a file error.
     void WriteHeader();
