@@ -368,3 +368,29 @@ TEST(TableFile, DamagedTablesAndMemosNeverReadOutsideTheirBytes) {
         }
     }
 }
+
+TEST(TableFile, OpenModesAndDates) {
+    TempDir dir;
+    const std::string path = dir.file("t.dbf");
+    write_bytes(path, small_table(1));
+    CDBFTableDef def;
+    ASSERT_TRUE(def.Open(wide(path).c_str(), 0x40));  // read only
+    std::vector<unsigned char> rec(def.header().recordLength);
+    def.ReadRecord(0, rec.data());
+    rec[0] = '*';
+    try {
+        def.WriteRecord(0, rec.data());
+        ADD_FAILURE() << "a read-only table took a write";
+    } catch (CDBFException* e) {
+        EXPECT_EQ(e->GetErrorCode(), DBF_ERR_RECORD_WRITE);
+        e->Delete();
+    }
+    ASSERT_TRUE(def.ChangeOpenMode(0x42));
+    def.WriteRecord(0, rec.data());
+    EXPECT_EQ(read_bytes(path)[33 + 64], '*');
+    const COleDateTime updated = def.GetDateLastUpdated();
+    EXPECT_EQ(updated.GetYear() * 10000 + updated.GetMonth() * 100 + updated.GetDay(), 20240601);
+    EXPECT_GT(def.GetDateCreated().GetTime(), 0);
+    EXPECT_EQ(def.GetName(), "t.dbf");
+    EXPECT_EQ(def.GetPath(), path);
+}
