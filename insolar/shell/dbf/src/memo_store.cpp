@@ -26,7 +26,7 @@ void put_be32(unsigned char* p, std::uint32_t v) {
 
 std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
-#define TRY(expr)                                                   \
+#define DBF_TRY(expr)                                                   \
     do {                                                            \
         auto _r = (expr);                                           \
         if (!_r) return platform::Unexpected(_r.error());           \
@@ -60,7 +60,7 @@ public:
 
     Result<void> open(BlockIo& io) override {
         unsigned char h[22];
-        TRY(read_exact(io, 0, h, sizeof h));
+        DBF_TRY(read_exact(io, 0, h, sizeof h));
         block_size_ = get_le16(h + 20);
         if (block_size_ == 0) block_size_ = 512;  // dBASE III leaves it 0 and means 512
         return {};
@@ -91,16 +91,16 @@ public:
             }
         }
         unsigned char h[22];
-        TRY(read_exact(io, 0, h, sizeof h));
+        DBF_TRY(read_exact(io, 0, h, sizeof h));
         auto size = io.size();
         if (!size) return platform::Unexpected(size.error());
         // A header whose next-free block lies inside the file would make us overwrite other memos.
         const std::uint64_t start = std::max<std::uint64_t>({get_le32(h), ceil_div(*size, block_size_), 1});
         const std::uint64_t next = start + ceil_div(data.size() + 1, block_size_);
         if (next > 0xFFFFFFFFu) return fail("memo file: no block numbers left");
-        TRY(put(io, start * block_size_, data));
+        DBF_TRY(put(io, start * block_size_, data));
         put_le32(h, static_cast<std::uint32_t>(next));
-        TRY(io.write_at(0, h, sizeof h));
+        DBF_TRY(io.write_at(0, h, sizeof h));
         block = static_cast<std::uint32_t>(start);
         return {};
     }
@@ -122,7 +122,7 @@ public:
 
     Result<void> open(BlockIo& io) override {
         unsigned char h[22];
-        TRY(read_exact(io, 0, h, sizeof h));
+        DBF_TRY(read_exact(io, 0, h, sizeof h));
         block_size_ = get_le16(h + 20);
         if (block_size_ == 0) return fail("dBASE IV memo file: block size 0 in the header");
         return {};
@@ -131,12 +131,12 @@ public:
     Result<std::string> read(BlockIo& io, std::uint32_t block, std::uint32_t) override {
         const std::uint64_t at = std::uint64_t{block} * block_size_;
         unsigned char len[4];
-        TRY(read_exact(io, at + 4, len, 4));
+        DBF_TRY(read_exact(io, at + 4, len, 4));
         const std::int64_t data_length = std::int64_t{get_le32(len)} - 8;
         if (data_length <= 0) return fail(strf("dBASE IV memo at block %u: stored length %u", block, get_le32(len)));
-        TRY(check_inside(io, at + 8, static_cast<std::uint64_t>(data_length)));
+        DBF_TRY(check_inside(io, at + 8, static_cast<std::uint64_t>(data_length)));
         std::string out(static_cast<std::size_t>(data_length), '\0');
-        TRY(read_exact(io, at + 8, out.data(), out.size()));
+        DBF_TRY(read_exact(io, at + 8, out.data(), out.size()));
         return out;
     }
 
@@ -147,7 +147,7 @@ public:
             if (!stored) return platform::Unexpected(stored.error());
             if (!data.empty() && ceil_div(*stored, block_size_) == need)
                 return put(io, block, data, /*with_marker=*/false);
-            TRY(free_run(io, block, static_cast<std::uint32_t>(ceil_div(*stored, block_size_))));
+            DBF_TRY(free_run(io, block, static_cast<std::uint32_t>(ceil_div(*stored, block_size_))));
             block = 0;
         }
         if (data.empty()) return {};
@@ -162,7 +162,7 @@ private:
 
     Result<std::uint32_t> stored_length(BlockIo& io, std::uint32_t block) {
         unsigned char len[4];
-        TRY(read_exact(io, std::uint64_t{block} * block_size_ + 4, len, 4));
+        DBF_TRY(read_exact(io, std::uint64_t{block} * block_size_ + 4, len, 4));
         return get_le32(len);
     }
     Result<std::uint32_t> block_count(BlockIo& io) {
@@ -172,7 +172,7 @@ private:
     }
     Result<std::uint32_t> head(BlockIo& io) {
         unsigned char h[4];
-        TRY(read_exact(io, 0, h, 4));
+        DBF_TRY(read_exact(io, 0, h, 4));
         return get_le32(h);
     }
     Result<void> set_next(BlockIo& io, std::uint32_t pred, std::uint32_t next) {
@@ -182,7 +182,7 @@ private:
     }
     Result<Run> read_run(BlockIo& io, std::uint32_t run) {
         unsigned char b[8];
-        TRY(read_exact(io, std::uint64_t{run} * block_size_, b, 8));
+        DBF_TRY(read_exact(io, std::uint64_t{run} * block_size_, b, 8));
         return Run{get_le32(b), get_le32(b + 4)};
     }
     Result<void> write_run(BlockIo& io, std::uint32_t at, Run r) {
@@ -220,13 +220,13 @@ private:
             if (!r) return std::uint32_t{0};
             if (r->length > need) {
                 const auto start = static_cast<std::uint32_t>(run + r->length - need);
-                TRY(put(io, start, data, /*with_marker=*/true));
-                TRY(write_run(io, run, Run{r->next, static_cast<std::uint32_t>(r->length - need)}));
+                DBF_TRY(put(io, start, data, /*with_marker=*/true));
+                DBF_TRY(write_run(io, run, Run{r->next, static_cast<std::uint32_t>(r->length - need)}));
                 return start;
             }
             if (r->length == need) {
-                TRY(put(io, run, data, /*with_marker=*/true));
-                TRY(set_next(io, pred, r->next));
+                DBF_TRY(put(io, run, data, /*with_marker=*/true));
+                DBF_TRY(set_next(io, pred, r->next));
                 return run;
             }
             pred = run;
@@ -239,14 +239,14 @@ private:
         auto count = block_count(io);
         if (!count) return platform::Unexpected(count.error());
         const std::uint32_t start = std::max<std::uint32_t>(*count, 1);
-        TRY(put(io, start, data, /*with_marker=*/true));
+        DBF_TRY(put(io, start, data, /*with_marker=*/true));
         auto size = io.size();
         if (!size) return platform::Unexpected(size.error());
         const std::uint64_t end_blocks = ceil_div(*size, block_size_);
         auto first = head(io);
         if (!first) return platform::Unexpected(first.error());
-        if (*first == start || *first == *count) TRY(set_next(io, 0, static_cast<std::uint32_t>(end_blocks)));
-        TRY(io.resize(end_blocks * block_size_));
+        if (*first == start || *first == *count) DBF_TRY(set_next(io, 0, static_cast<std::uint32_t>(end_blocks)));
+        DBF_TRY(io.resize(end_blocks * block_size_));
         block = start;
         return {};
     }
@@ -258,7 +258,7 @@ private:
         auto first = head(io);
         if (!first) return platform::Unexpected(first.error());
         if (chain_end(*first, *count)) {
-            TRY(write_run(io, b, Run{*count, n}));
+            DBF_TRY(write_run(io, b, Run{*count, n}));
             return set_next(io, 0, b);
         }
         std::uint32_t pred = 0, run = *first;
@@ -268,11 +268,11 @@ private:
             if (run + r->length == b)
                 return write_run(io, run, Run{r->next, r->length + n});
             if (b + n == run) {
-                TRY(write_run(io, b, Run{r->next, n + r->length}));
+                DBF_TRY(write_run(io, b, Run{r->next, n + r->length}));
                 return set_next(io, pred, b);
             }
             if (chain_end(r->next, *count)) {
-                TRY(write_run(io, b, Run{*count, n}));
+                DBF_TRY(write_run(io, b, Run{*count, n}));
                 return set_next(io, run, b);
             }
             pred = run;
@@ -289,7 +289,7 @@ public:
 
     Result<void> open(BlockIo& io) override {
         unsigned char h[8];
-        TRY(read_exact(io, 0, h, sizeof h));
+        DBF_TRY(read_exact(io, 0, h, sizeof h));
         block_size_ = (std::uint32_t{h[6]} << 8) | h[7];
         if (block_size_ == 0) return fail("FoxPro memo file: block size 0 in the header");
         return {};
@@ -298,13 +298,13 @@ public:
     Result<std::string> read(BlockIo& io, std::uint32_t block, std::uint32_t) override {
         const std::uint64_t at = std::uint64_t{block} * block_size_;
         unsigned char len[4];
-        TRY(read_exact(io, at + 4, len, 4));
+        DBF_TRY(read_exact(io, at + 4, len, 4));
         const std::uint32_t length = get_be32(len);
         if (length == 0 || (length & 0x80000000u))
             return fail(strf("FoxPro memo at block %u: stored length %u", block, length));
-        TRY(check_inside(io, at + 8, length));
+        DBF_TRY(check_inside(io, at + 8, length));
         std::string out(length, '\0');
-        TRY(read_exact(io, at + 8, out.data(), out.size()));
+        DBF_TRY(read_exact(io, at + 8, out.data(), out.size()));
         return out;
     }
 
@@ -312,7 +312,7 @@ public:
         if (data.empty()) { block = 0; return {}; }
         if (block != 0) {
             unsigned char len[4];
-            TRY(read_exact(io, std::uint64_t{block} * block_size_ + 4, len, 4));
+            DBF_TRY(read_exact(io, std::uint64_t{block} * block_size_ + 4, len, 4));
             const std::uint64_t capacity = ceil_div(std::uint64_t{get_be32(len)} + 8, block_size_) * block_size_ - 8;
             if (data.size() <= capacity) {
                 std::string bytes(4, '\0');
@@ -322,7 +322,7 @@ public:
             }
         }
         unsigned char h[8];
-        TRY(read_exact(io, 0, h, sizeof h));
+        DBF_TRY(read_exact(io, 0, h, sizeof h));
         auto size = io.size();
         if (!size) return platform::Unexpected(size.error());
         const std::uint64_t start = std::max<std::uint64_t>({get_be32(h), ceil_div(*size, block_size_), 1});
@@ -332,9 +332,9 @@ public:
         put_be32(reinterpret_cast<unsigned char*>(bytes.data()), 1);  // type 1: text
         put_be32(reinterpret_cast<unsigned char*>(bytes.data()) + 4, static_cast<std::uint32_t>(data.size()));
         bytes += data;
-        TRY(io.write_at(start * block_size_, bytes.data(), bytes.size()));
+        DBF_TRY(io.write_at(start * block_size_, bytes.data(), bytes.size()));
         put_be32(h, static_cast<std::uint32_t>(next));
-        TRY(io.write_at(0, h, 4));
+        DBF_TRY(io.write_at(0, h, 4));
         block = static_cast<std::uint32_t>(start);
         return {};
     }
@@ -349,7 +349,7 @@ public:
     MemoKind kind() const override { return MemoKind::Smt; }
 
     Result<void> open(BlockIo& io) override {
-        TRY(read_exact(io, 0, header_, sizeof header_));
+        DBF_TRY(read_exact(io, 0, header_, sizeof header_));
         block_size_ = get_le32(header_ + 4);
         if (block_size_ == 0) return fail(".SMT memo file: block size 0 in the header");
         return {};
@@ -359,9 +359,9 @@ public:
         if (stored_length == 0 || (stored_length & 0x80000000u))
             return fail(strf(".SMT memo at block %u: length %u", block, stored_length));
         const std::uint64_t at = std::uint64_t{block} * block_size_;
-        TRY(check_inside(io, at, stored_length));
+        DBF_TRY(check_inside(io, at, stored_length));
         std::string out(stored_length, '\0');
-        TRY(read_exact(io, at, out.data(), out.size()));
+        DBF_TRY(read_exact(io, at, out.data(), out.size()));
         return out;
     }
 
@@ -370,11 +370,11 @@ public:
         if (block != 0) {
             const std::uint64_t old = ceil_div(old_length, block_size_);
             if (!data.empty() && old == need) return io.write_at(std::uint64_t{block} * block_size_, data.data(), data.size());
-            TRY(free_run(io, block, static_cast<std::uint32_t>(old)));
+            DBF_TRY(free_run(io, block, static_cast<std::uint32_t>(old)));
             block = 0;
         }
         if (data.empty()) return {};  // nothing is stored for an empty text
-        TRY(read_exact(io, 0, header_, sizeof header_));
+        DBF_TRY(read_exact(io, 0, header_, sizeof header_));
         const int count = runs();
         for (int i = 0; i < count; ++i) {
             unsigned char* e = header_ + 20 + 6 * i;
@@ -390,8 +390,8 @@ public:
                 std::memset(header_ + 20 + 6 * (count - 1), 0, 6);
                 put_le16(header_ + 18, static_cast<std::uint16_t>(count - 1));
             }
-            TRY(io.write_at(std::uint64_t{start} * block_size_, data.data(), data.size()));
-            TRY(io.write_at(0, header_, sizeof header_));
+            DBF_TRY(io.write_at(std::uint64_t{start} * block_size_, data.data(), data.size()));
+            DBF_TRY(io.write_at(0, header_, sizeof header_));
             block = start;
             return {};
         }
@@ -399,12 +399,12 @@ public:
         if (!size) return platform::Unexpected(size.error());
         const std::uint64_t start = std::max<std::uint64_t>(ceil_div(*size, block_size_), 1);
         if (start + need > 0xFFFFFFFFu) return fail(".SMT memo file: no block numbers left");
-        TRY(io.write_at(start * block_size_, data.data(), data.size()));
+        DBF_TRY(io.write_at(start * block_size_, data.data(), data.size()));
         auto grown = io.size();
         if (!grown) return platform::Unexpected(grown.error());
-        TRY(read_exact(io, 0, header_, sizeof header_));
+        DBF_TRY(read_exact(io, 0, header_, sizeof header_));
         put_le32(header_, static_cast<std::uint32_t>(ceil_div(*grown, block_size_)));
-        TRY(io.write_at(0, header_, sizeof header_));
+        DBF_TRY(io.write_at(0, header_, sizeof header_));
         block = static_cast<std::uint32_t>(start);
         return {};
     }
@@ -417,7 +417,7 @@ private:
 
     Result<void> free_run(BlockIo& io, std::uint32_t s, std::uint32_t n) {
         if (n == 0) return {};
-        TRY(read_exact(io, 0, header_, sizeof header_));
+        DBF_TRY(read_exact(io, 0, header_, sizeof header_));
         const int count = runs();
         int insert_at = count;
         for (int i = 0; i < count; ++i) {
