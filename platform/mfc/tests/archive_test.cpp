@@ -324,6 +324,22 @@ TEST(Archive, DirectionIsChecked) {
     }
 }
 
+TEST(Archive, FlushFailureInTheDestructorIsShown) {
+    CString shown;
+    platform::mfc::set_message_hook([&](const CString& text, UINT) {
+        shown = text;
+        return IDOK;
+    });
+    BYTE fixed[2] = {};
+    CMemFile file(fixed, sizeof fixed);  // cannot grow
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << 1.0;  // 8 bytes, written when the archive goes away
+    }
+    platform::mfc::set_message_hook({});
+    EXPECT_EQ(shown, L"Out of memory.");
+}
+
 TEST(Archive, WorksOverADiskFile) {
     std::string path = ::testing::TempDir() + "archive_test.dat";
     CString wpath(platform::win::widen(path));

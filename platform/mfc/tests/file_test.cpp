@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -104,6 +105,29 @@ TEST(File, RenameRefusesToReplaceAndRemoveReportsMissingFiles) {
         EXPECT_EQ(e->m_cause, CFileException::fileNotFound);
         e->Delete();
     }
+}
+
+TEST(File, ReplacingFileLeavesTheTargetAloneUntilClose) {
+    CString path = temp_path("replaced.dat");
+    spit(path, "old contents");
+    {
+        platform::mfc::ReplacingFile f;
+        ASSERT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeWrite));
+        f.Write("new", 3);
+        EXPECT_EQ(slurp(path), "old contents");  // still the old file while writing
+        f.Close();
+    }
+    EXPECT_EQ(slurp(path), "new");
+    {
+        platform::mfc::ReplacingFile f;
+        ASSERT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeWrite));
+        f.Write("half", 4);
+    }  // destroyed without Close: as if the writer failed half way
+    EXPECT_EQ(slurp(path), "new");
+    std::string dir = ::testing::TempDir();
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find("replaced.dat.tmp"), std::string::npos);
+    CFile::Remove(path);
 }
 
 TEST(File, MemFileGrowsAndRefusesWhenFixed) {
