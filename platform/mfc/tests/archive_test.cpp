@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kIdOk = 1;          // the answer of an OK button
+
 using Bytes = std::vector<BYTE>;
 
 class City : public CObject {
@@ -328,7 +330,7 @@ TEST(Archive, FlushFailureInTheDestructorIsShown) {
     CString shown;
     platform::mfc::set_message_hook([&](const CString& text, UINT) {
         shown = text;
-        return IDOK;
+        return kIdOk;
     });
     BYTE fixed[2] = {};
     CMemFile file(fixed, sizeof fixed);  // cannot grow

@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr int kIdOk = 1;          // the answer of an OK button
+constexpr UINT kIconStop = 0x10;  // a message box style
+
 CString temp_path(const char* name) { return CString(platform::win::widen(::testing::TempDir() + name)); }
 
 std::string slurp(const CString& path) {
@@ -190,11 +193,11 @@ TEST(Exception, MessagesAndReportingThroughTheHook) {
     platform::mfc::set_message_hook([&](const CString& text, UINT type) {
         shown = text;
         shown_type = type;
-        return IDOK;
+        return kIdOk;
     });
-    EXPECT_EQ(e.ReportError(MB_ICONSTOP), IDOK);
+    EXPECT_EQ(e.ReportError(kIconStop), kIdOk);
     EXPECT_NE(shown.Find(L"out.dat"), -1);
-    EXPECT_EQ(shown_type, MB_ICONSTOP);
+    EXPECT_EQ(shown_type, kIconStop);
     CException plain(FALSE);
     plain.ReportError();
     EXPECT_EQ(shown, L"No error message is available.");
