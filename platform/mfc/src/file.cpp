@@ -49,7 +49,9 @@ CFile::~CFile() {
 }
 
 void CFile::throw_errno(int err) const {
-    AfxThrowFileException(CFileException::ErrnoToException(err), err, m_strFileName);
+    // EBADF on an open descriptor means it was opened without the needed access.
+    int cause = err == EBADF && m_hFile != hFileNull ? CFileException::accessDenied : CFileException::ErrnoToException(err);
+    AfxThrowFileException(cause, err, m_strFileName);
 }
 
 BOOL CFile::Open(LPCTSTR file_name, UINT open_flags, CFileException* error) {

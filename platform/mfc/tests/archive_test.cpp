@@ -67,6 +67,7 @@ void delete_all(CObList& list) {
 TEST(Archive, StringsUseTheWideFormWithGrowingLengthPrefix) {
     EXPECT_EQ(store([](CArchive& ar) { ar << CString(L"AB"); }), bytes_of({0xFF, 0xFE, 0xFF, 0x02, 0x41, 0x00, 0x42, 0x00}));
     EXPECT_EQ(store([](CArchive& ar) { ar << CString(); }), bytes_of({0xFF, 0xFE, 0xFF, 0x00}));
+    EXPECT_EQ(store([](CArchive& ar) { ar << "AB"; }), bytes_of({0xFF, 0xFE, 0xFF, 0x02, 0x41, 0x00, 0x42, 0x00}));
 
     struct Case {
         const char* name;

@@ -49,6 +49,17 @@ TEST(File, OpenModesAndFailures) {
     }
     EXPECT_EQ(slurp(path), "0123");
     {
+        CFile f(path, CFile::modeWrite);
+        char c;
+        try {
+            f.Read(&c, 1);
+            ADD_FAILURE() << "read from a file opened for writing";
+        } catch (CFileException* e) {
+            EXPECT_EQ(e->m_cause, CFileException::accessDenied);
+            e->Delete();
+        }
+    }
+    {
         CFile f(path, CFile::modeCreate | CFile::modeWrite);  // truncates
     }
     EXPECT_EQ(slurp(path), "");

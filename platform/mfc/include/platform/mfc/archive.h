@@ -93,6 +93,10 @@ public:
     CArchive& operator<<(double v);
     CArchive& operator<<(const CString& s);
     CArchive& operator<<(const wchar_t* s) { return *this << CString(s); }
+    /// Narrow text (GBK) is stored as the wide string it stands for.
+    CArchive& operator<<(const char* s) { return *this << CString(s); }
+    /// Other pointers would silently turn into a bool: refuse them at compile time.
+    CArchive& operator<<(const void*) = delete;
     CArchive& operator<<(const CObject* object) {
         WriteObject(object);
         return *this;
