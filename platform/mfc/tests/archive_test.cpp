@@ -112,6 +112,19 @@ TEST(Archive, ReadsNarrowStringsAndSupplementaryCharacters) {
     // A character above U+FFFF counts as two UTF-16 units.
     Bytes wide = store([](CArchive& out) { out << CString(L"\U0001F600"); });
     EXPECT_EQ(wide, bytes_of({0xFF, 0xFE, 0xFF, 0x02, 0x3D, 0xD8, 0x00, 0xDE}));
+    CMemFile back_in(wide.data(), static_cast<UINT>(wide.size()));
+    CArchive back(&back_in, CArchive::load);
+    CString smiley;
+    back >> smiley;
+    EXPECT_EQ(smiley, L"\U0001F600");
+
+    // An unpaired surrogate, which UTF-16 files written elsewhere may hold, reads as U+FFFD.
+    Bytes lone = bytes_of({0xFF, 0xFE, 0xFF, 0x02, 0x00, 0xD8, 'x', 0x00});
+    CMemFile lone_in(lone.data(), static_cast<UINT>(lone.size()));
+    CArchive lone_ar(&lone_in, CArchive::load);
+    CString replaced;
+    lone_ar >> replaced;
+    EXPECT_EQ(replaced, L"\xFFFDx");
 }
 
 TEST(Archive, NumbersAreLittleEndian) {
