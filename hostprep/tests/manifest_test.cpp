@@ -1,0 +1,227 @@
+// Manifest removal on executables built by the MinGW toolchains, checked by pefile and wrestool, and
+// the PE reader on broken and hostile copies of them.
+#include "hostprep/flow.h"
+#include "hostprep/manifest.h"
+#include "hostprep/pe_image.h"
+#include "hostprep/resources.h"
+#include "pe_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace hostprep {
+namespace {
+
+using namespace hostprep::testing;
+
+std::string compare_with_pefile(const std::string& before, const std::string& after) {
+    auto r = run("/usr/bin/python3 " + quoted(std::string(SUITE_TEST_DATA_DIR) + "/compare_pe.py") +
+                 " " + quoted(before) + " " + quoted(after));
+    return r.output;
+}
+
+TEST(ManifestRemoval, LeavesEverythingElseAsPefileAndWrestoolSeeIt) {
+    for (const char* triplet : kTriplets) {
+        SCOPED_TRACE(triplet);
+        const std::string original = build_executable(triplet, standard_rc());
+        const std::string exe = scratch_dir() + "/acad.exe";
+        copy(original, exe);
+        ASSERT_EQ(HasManifest(exe).value_or(false), true);
+
+        auto removed = RemoveManifest(exe, kApplicationManifest);
+        ASSERT_TRUE(removed) << removed.error().message;
+        EXPECT_EQ(compare_with_pefile(original, exe), "OK\n");
+        EXPECT_EQ(HasManifest(exe).value_or(true), false);
+
+        auto listed = run("wrestool -l " + quoted(exe));
+        EXPECT_EQ(listed.status, 0) << listed.output;
+        for (const char* kind : {"--type=3 ", "--type=14 ", "--type=6 ", "--type=16 "})
+            EXPECT_NE(listed.output.find(kind), std::string::npos) << kind << " in\n" << listed.output;
+        EXPECT_EQ(listed.output.find("--type=24 "), std::string::npos) << listed.output;
+
+        // A second run finds nothing to do and leaves the file alone.
+        const auto after = read_bytes(exe);
+        auto again = RemoveManifest(exe, kApplicationManifest);
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error().code, kNoManifest);
+        EXPECT_EQ(read_bytes(exe), after);
+    }
+}
+
+TEST(ManifestRemoval, RemovesEveryLanguageOfNameOneAndKeepsOtherManifests) {
+    const std::string rc = "LANGUAGE 0, 0\n1 24 \"app.manifest\"\n"
+                           "LANGUAGE 4, 2\n1 24 \"app.manifest\"\n2 24 \"app.manifest\"\n" +
+                           standard_rc().substr(standard_rc().find('\n') + 1);
+    for (const char* triplet : kTriplets) {
+        SCOPED_TRACE(triplet);
+        const std::string original = build_executable(triplet, rc);
+        const auto bytes = read_bytes(original);
+        std::vector<std::uint16_t> languages;
+        auto rewritten = remove_manifest(bytes, kApplicationManifest, &languages);
+        ASSERT_TRUE(rewritten) << rewritten.error().message;
+        EXPECT_EQ(languages, (std::vector<std::uint16_t>{0, 0x804}));
+
+        const std::string exe = scratch_dir() + "/multi.exe";
+        write_bytes(exe, *rewritten);
+        EXPECT_EQ(compare_with_pefile(original, exe), "OK\n");  // manifest 2 among the kept ones
+        auto listed = run("wrestool -l --type=24 " + quoted(exe));
+        EXPECT_NE(listed.output.find("--name=2 "), std::string::npos) << listed.output;
+        EXPECT_EQ(listed.output.find("--name=1 "), std::string::npos) << listed.output;
+    }
+}
+
+TEST(ManifestRemoval, ResultStartsAsBeforeUnderWine) {
+    if (!have_program("wine")) GTEST_SKIP() << "wine is not installed; the run check is skipped";
+    for (const char* triplet : kTriplets) {
+        SCOPED_TRACE(triplet);
+        const std::string original = build_executable(triplet, standard_rc());
+        const std::string exe = scratch_dir() + "/run.exe";
+        copy(original, exe);
+        ASSERT_TRUE(RemoveManifest(exe, kApplicationManifest));
+        auto before = run("WINEDEBUG=-all wine " + quoted(original));
+        auto after = run("WINEDEBUG=-all wine " + quoted(exe));
+        EXPECT_EQ(before.status, 0) << before.output;
+        EXPECT_EQ(after.status, before.status) << after.output;
+        EXPECT_EQ(after.output, before.output);
+    }
+}
+
+TEST(PeChecksum, MatchesTheLinkersChecksum) {
+    // MinGW's linker stores the checksum; ours must agree with it on the untouched file.
+    for (const char* triplet : kTriplets) {
+        SCOPED_TRACE(triplet);
+        const auto bytes = read_bytes(build_executable(triplet, standard_rc()));
+        auto pe = read_pe_image(bytes);
+        ASSERT_TRUE(pe) << pe.error().message;
+        ASSERT_NE(pe->checksum, 0u);
+        EXPECT_EQ(pe_checksum(bytes, pe->checksum_offset), pe->checksum);
+    }
+}
+
+// Offsets of the resource tree of the 32-bit fixture, for patching hostile copies.
+struct TreeOffsets {
+    std::size_t root = 0;        // file offset of the root directory table
+    std::size_t first_leaf = 0;  // file offset of the first data entry (type / name / language)
+};
+
+TreeOffsets find_tree(const std::vector<std::uint8_t>& b) {
+    auto pe = read_pe_image(b);
+    EXPECT_TRUE(pe);
+    const std::uint32_t rva = pe->data_directories[kResourceDirectory].rva;
+    TreeOffsets t;
+    t.root = *pe->file_offset(rva, 16, b.size());
+    std::size_t dir = t.root;
+    for (int level = 0; level < 3; ++level) {
+        const std::uint32_t target = get_u32(b, dir + 16 + 4);
+        dir = t.root + (target & 0x7FFFFFFF);
+    }
+    t.first_leaf = dir;
+    return t;
+}
+
+TEST(PeReader, RefusesHostileAndBrokenImagesNamingThePlace) {
+    const auto good = read_bytes(build_executable(kTriplets[0], standard_rc()));
+    const TreeOffsets tree = find_tree(good);
+    const auto pe = *read_pe_image(good);
+    using Patch = void (*)(std::vector<std::uint8_t>&, const TreeOffsets&, const PeImage&);
+    struct Case {
+        const char* name;
+        Patch patch;
+        const char* expected;  // part of the message
+    } cases[] = {
+        {"empty file", [](auto& b, auto&, auto&) { b.clear(); }, "no MZ header"},
+        {"text file", [](auto& b, auto&, auto&) { b.assign({'h', 'i', '\n'}); }, "no MZ header"},
+        {"PE header offset past the end",
+         [](auto& b, auto&, auto&) { put_u32(b, 0x3C, static_cast<std::uint32_t>(b.size())); },
+         "past the end of the file"},
+        {"PE signature missing", [](auto& b, auto&, auto& p) { b[p.pe_offset] = 'X'; }, "no PE signature"},
+        {"optional header magic", [](auto& b, auto&, auto& p) { put_u16(b, p.optional_header_offset, 0x107); },
+         "unknown optional header magic"},
+        {"too many data directories",
+         [](auto& b, auto&, auto& p) {
+             put_u32(b, p.data_directories_offset - 4, 0x1000);
+         }, "data directories do not fit"},
+        {"section count past the end",
+         [](auto& b, auto&, auto& p) { put_u16(b, p.pe_offset + 6, 0xFFFF); }, "section table"},
+        {"section raw data past the end",
+         [](auto& b, auto&, auto& p) { put_u32(b, p.sections.back().header_offset + 20, 0x7FFFFFF0); },
+         "raw data ends at"},
+        {"resource directory in no section",
+         [](auto& b, auto&, auto& p) { put_u32(b, p.data_directories_offset + 16, 0x7FFF0000); },
+         "lies in no section"},
+        {"directory entry loops to the root",
+         [](auto& b, auto& t, auto&) { put_u32(b, t.root + 16 + 4, 0x80000000u); }, "reached twice"},
+        {"entry count past the resources",
+         [](auto& b, auto& t, auto&) { put_u16(b, t.root + 14, 0xFFFF); }, "entries run past"},
+        {"name offset past the resources",
+         [](auto& b, auto& t, auto&) { put_u32(b, t.root + 16, 0xFFFFFFF0u); }, "resource name at"},
+        {"data size past the file",
+         [](auto& b, auto& t, auto&) { put_u32(b, t.first_leaf + 4, 0x7FFFFFFF); }, "data adds up"},
+        {"data in no section",
+         [](auto& b, auto& t, auto&) { put_u32(b, t.first_leaf, 0xFFFFFF00u); }, "lies in no section"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        c.patch(bytes, tree, pe);
+        auto has = has_manifest(bytes);
+        ASSERT_FALSE(has);
+        EXPECT_EQ(has.error().code, kBrokenImage);
+        EXPECT_NE(has.error().message.find(c.expected), std::string::npos) << has.error().message;
+        auto removed = remove_manifest(bytes);
+        ASSERT_FALSE(removed);
+        EXPECT_EQ(removed.error().code, kBrokenImage);
+    }
+}
+
+TEST(PeReader, EveryTruncationIsRefused) {
+    // The last section's data reaches the end of the file, so every shorter prefix is incomplete.
+    for (const char* triplet : kTriplets) {
+        SCOPED_TRACE(triplet);
+        const auto good = read_bytes(build_executable(triplet, standard_rc()));
+        for (std::size_t n = 0; n < good.size(); n += n < 1024 ? 1 : 61) {
+            auto has = has_manifest(Bytes(good.data(), n));
+            ASSERT_FALSE(has) << "prefix of " << n << " bytes";
+            ASSERT_EQ(has.error().code, kBrokenImage);
+        }
+    }
+}
+
+TEST(ResourceLayout, WritingAReadTreeGivesAnEquivalentTree) {
+    const auto bytes = read_bytes(build_executable(kTriplets[1], standard_rc()));
+    auto pe = *read_pe_image(bytes);
+    const std::uint32_t rva = pe.data_directories[kResourceDirectory].rva;
+    const Section* s = pe.section_at_rva(rva);
+    auto tree = read_resources(bytes, pe, rva, s->raw_size);
+    ASSERT_TRUE(tree) << tree.error().message;
+    // A named entry after numbered ones: the writer must put it first in its table.
+    auto strings = std::find_if(tree->children.begin(), tree->children.end(),
+                                [](const ResourceNode& c) { return c.id.is(6); });
+    ASSERT_NE(strings, tree->children.end());
+    ResourceNode named = *strings;
+    named.id = {true, 0, u"CUSTOM"};
+    tree->children.push_back(named);
+
+    auto section = write_resources(*tree, rva, 8);
+    auto image = bytes;
+    ASSERT_LE(section.size(), s->raw_size);
+    std::copy(section.begin(), section.end(), image.begin() + s->raw_offset);
+    auto again = read_resources(image, pe, rva, s->raw_size);
+    ASSERT_TRUE(again) << again.error().message;
+    ASSERT_EQ(again->children.size(), tree->children.size());
+    EXPECT_TRUE(again->children.front().id.is_name);
+    EXPECT_EQ(again->children.front().id.name, u"CUSTOM");
+    auto leaves = [](const ResourceNode& root) {
+        std::vector<std::vector<std::uint8_t>> out;
+        for (const auto& t : root.children)
+            for (const auto& n : t.children)
+                for (const auto& l : n.children) out.push_back(l.data);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(leaves(*again), leaves(*tree));
+}
+
+}  // namespace
+}  // namespace hostprep
