@@ -175,6 +175,42 @@ TEST(PeReader, RefusesHostileAndBrokenImagesNamingThePlace) {
     }
 }
 
+TEST(ManifestRemoval, RefusesLayoutsItCannotRewriteSafely) {
+    const auto good = read_bytes(build_executable(kTriplets[1], standard_rc()));
+    const auto pe = *read_pe_image(good);
+    const std::uint32_t rva = pe.data_directories[kResourceDirectory].rva;
+    const std::size_t rsrc_header = pe.section_at_rva(rva)->header_offset;
+    using Patch = void (*)(std::vector<std::uint8_t>&, const PeImage&, std::uint32_t, std::size_t);
+    struct Case {
+        const char* name;
+        Patch patch;
+        const char* expected;
+    } cases[] = {
+        {"another table inside the resource section",
+         [](auto& b, auto& p, auto rva, auto) { put_u32(b, p.data_directories_offset + 8 * 6, rva + 0x40); },
+         "data directory 6"},
+        {"resources after other data in their section",
+         [](auto& b, auto&, auto rva, auto header) {
+             // The section starts 16 bytes earlier in memory and in the file; the tree stays put.
+             put_u32(b, header + 8, get_u32(b, header + 8) + 0x10);
+             put_u32(b, header + 12, rva - 0x10);
+             put_u32(b, header + 16, get_u32(b, header + 16) + 0x10);
+             put_u32(b, header + 20, get_u32(b, header + 20) - 0x10);
+         },
+         "rather than at its start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        c.patch(bytes, pe, rva, rsrc_header);
+        ASSERT_TRUE(has_manifest(bytes).value_or(false));
+        auto removed = remove_manifest(bytes);
+        ASSERT_FALSE(removed);
+        EXPECT_EQ(removed.error().code, kUnsupported);
+        EXPECT_NE(removed.error().message.find(c.expected), std::string::npos) << removed.error().message;
+    }
+}
+
 TEST(PeReader, EveryTruncationIsRefused) {
     // The last section's data reaches the end of the file, so every shorter prefix is incomplete.
     for (const char* triplet : kTriplets) {
