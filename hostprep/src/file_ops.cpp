@@ -79,7 +79,8 @@ Result<void> replace_file(const std::string& path, std::span<const std::uint8_t>
     const std::string target = final_target(path);
     mode_t mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) mode = st.st_mode & 07777;
 
     std::string temp = target + ".XXXXXX";
     Fd f{::mkstemp(temp.data())};
@@ -90,6 +91,9 @@ Result<void> replace_file(const std::string& path, std::span<const std::uint8_t>
         return fail(std::move(why));
     };
     if (auto w = write_all(f.fd, bytes, temp); !w) return give_up(w.error().message);
+    if (exists && ::fchown(f.fd, st.st_uid, st.st_gid) != 0) {
+        // Only root may give a file away; for anyone else the replacement stays theirs.
+    }
     if (::fchmod(f.fd, mode) != 0 || ::fsync(f.fd) != 0)
         return give_up(strf("cannot finish %s: %s", temp.c_str(), reason().c_str()));
     if (::close(f.fd) != 0) {
