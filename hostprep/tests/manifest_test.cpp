@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace hostprep {
 namespace {
@@ -222,6 +223,39 @@ TEST(PeReader, EveryTruncationIsRefused) {
             ASSERT_EQ(has.error().code, kBrokenImage);
         }
     }
+}
+
+TEST(PeReader, DamagedResourcesAreRefusedOrRewrittenSoundly) {
+    // Seeded random damage to the headers and the resource section: either a refusal, or a result
+    // that reads back without manifest 1 and keeps the file size.
+    std::mt19937 rng(42);
+    int refused = 0;
+    for (const char* triplet : kTriplets) {
+        SCOPED_TRACE(triplet);
+        const auto good = read_bytes(build_executable(triplet, standard_rc()));
+        const auto pe = *read_pe_image(good);
+        const Section& rsrc = *pe.section_at_rva(pe.data_directories[kResourceDirectory].rva);
+        const std::size_t header_end = pe.sections.back().header_offset + 40;
+        for (int round = 0; round < 2000; ++round) {
+            auto bytes = good;
+            const int flips = 1 + static_cast<int>(rng() % 4);
+            for (int i = 0; i < flips; ++i) {
+                const bool in_headers = rng() % 4 == 0;
+                const std::size_t at = in_headers ? rng() % header_end
+                                                  : rsrc.raw_offset + rng() % rsrc.raw_size;
+                bytes[at] = static_cast<std::uint8_t>(rng());
+            }
+            auto removed = remove_manifest(bytes);
+            if (!removed) { ++refused; continue; }
+            ASSERT_EQ(removed->size(), bytes.size()) << "round " << round;
+            auto again = has_manifest(*removed);
+            ASSERT_TRUE(again) << "round " << round << ": " << again.error().message;
+            ASSERT_FALSE(*again) << "round " << round;
+        }
+    }
+    // Both outcomes must be exercised for the test to mean something.
+    EXPECT_GT(refused, 200);
+    EXPECT_LT(refused, 3800);
 }
 
 TEST(ResourceLayout, WritingAReadTreeGivesAnEquivalentTree) {
