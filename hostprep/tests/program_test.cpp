@@ -28,20 +28,23 @@ TEST(HostprepProgram, ScriptedRuns) {
     } cases[] = {
         {"backup under the proposed name", "", "@3\n@1\n@OK\n@2\n", 0, true, "acad.exb", "优化成功!"},
         {"backup name edited by its label", "", "@3\n@备份为=keep.bak\n@备份\n@退出\n", 0, true,
-         "keep.bak", "@1001 edit = acad.exb"},
-        {"the button 不备份 is @2", "", "@3\n@2\n", 0, true, nullptr, "优化成功!"},
-        {"the close box calls it off", "", "@3\n@CANCEL\n@2\n", 0, false, nullptr, "[选择备份]"},
-        {"an empty line in the backup dialog is OK", "", "@3\n\n", 0, true, "acad.exb", "优化成功!"},
-        {"executable on the command line", "other.exe", "@3\n@2\n@2\n", 0, false, nullptr,
+         "keep.bak", "1001 edit      \"备份为\" = \"acad.exb\""},
+        {"the button 不备份 is @2", "", "@3\n@2\n@2\n", 0, true, nullptr, "优化成功!"},
+        {"the close box calls it off", "", "@3\n@CANCEL\n@2\n", 0, false, nullptr, "Dialog \"选择备份\""},
+        {"an empty line in the backup dialog is OK", "", "@3\n\n@退出\n", 0, true, "acad.exb", "优化成功!"},
+        {"executable on the command line", "other.exe", "@3\n@2\n", 0, false, nullptr,
          "找不到该EXE文件!"},
-        {"script file with comments", "SCRIPT", "; remove it\n@执行优化\n@不备份\n", 0, true, nullptr,
+        {"script file with comments", "SCRIPT", "; remove it\n@执行优化\n@不备份\n@OK\n@退出\n", 0, true, nullptr,
          "优化成功!"},
-        {"a file without manifest is not taken", "", "@1000\nplain.exe\n@3\n@2\n", 0, true, nullptr,
+        {"a file without manifest is not taken", "", "@1000\nplain.exe\n@3\n@2\n@2\n", 0, true, nullptr,
          "该EXE文件不需要优化!"},
-        {"unknown control stops the script", "", "@3\n@99\n", 2, false, nullptr,
-         "line 2: no control with id 99"},
-        {"read-only path edit", "", "@1001=x.exe\n", 2, false, nullptr, "read-only"},
-        {"script ends in the backup dialog", "", "@3\n", 2, false, nullptr, "[选择备份]"},
+        {"unknown control stops the script", "", "@3\n@99\n", 1, false, nullptr,
+         "standard input:2: dialog \"选择备份\" has no control 99"},
+        {"read-only path edit", "", "@1001=x.exe\n", 1, false, nullptr, "is read-only"},
+        {"script ends in the backup dialog", "", "@3\n", 1, false, nullptr,
+         "end of input while dialog \"选择备份\" waits"},
+        {"the file dialog is cancelled", "", "@1000\n@CANCEL\n@3\n@2\n@2\n", 0, true, nullptr,
+         "File dialog \"Open\" (open) filter: *.exe *.exe  default: acad.exe"},
     };
     const std::string original = build_executable(kTriplets[1], standard_rc());
     std::string plain_rc = standard_rc();
@@ -70,7 +73,7 @@ TEST(HostprepProgram, ScriptedRuns) {
 TEST(HostprepProgram, BadArguments) {
     auto missing_script = run(quoted(kProgram) + " --script /nonexistent/run.scr");
     EXPECT_EQ(missing_script.status, 2);
-    EXPECT_NE(missing_script.output.find("cannot open the script"), std::string::npos);
+    EXPECT_NE(missing_script.output.find("/nonexistent/run.scr"), std::string::npos) << missing_script.output;
     auto unknown = run(quoted(kProgram) + " --frobnicate </dev/null");
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.output.find("usage: hostprep"), std::string::npos);

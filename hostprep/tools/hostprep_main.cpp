@@ -1,18 +1,19 @@
 // hostprep [EXECUTABLE] [--script FILE]: removes the manifest of a Windows executable after an
-// optional backup. The dialogs read the driver's line syntax from the script or standard input.
-#include "hostprep/console_dialogs.h"
-#include "hostprep/flow.h"
+// optional backup. The dialogs read the driver's line syntax from the script, else standard input.
+#include "hostprep/dialogs.h"
+#include "platform/mfc/ui/resources.h"
+#include "platform/mfc/ui/script_reader.h"
 
-#include <cstring>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char* kUsage = "usage: hostprep [EXECUTABLE] [--script FILE]\n";
+constexpr int kScriptFailed = 1;
+constexpr int kBadArguments = 2;
 
 }  // namespace
 
@@ -29,20 +30,23 @@ int main(int argc, char** argv) {
             executable = arg;
         } else {
             std::cerr << "hostprep: unexpected argument \"" << arg << "\"\n" << kUsage;
-            return 2;
+            return kBadArguments;
         }
     }
-    std::ifstream file;
+    std::unique_ptr<ui::ScriptReader> reader;
     if (script) {
-        file.open(*script);
-        if (!file) {
-            std::cerr << "hostprep: cannot open the script " << *script << ": " << std::strerror(errno) << "\n";
-            return 2;
+        auto opened = ui::ScriptReader::open_file(*script);
+        if (!opened) {
+            std::cerr << "hostprep: " << opened.error().message << "\n";
+            return kBadArguments;
         }
+        reader = std::move(*opened);
+    } else {
+        reader = ui::ScriptReader::standard_input();
     }
-    hostprep::LineInput input(script ? static_cast<std::istream&>(file) : std::cin,
-                              /*interactive=*/!script && ::isatty(STDIN_FILENO));
-    hostprep::ConsoleDialogs dialogs(input, std::cout);
-    hostprep::PrepFlow flow(dialogs, executable.value_or(hostprep::text::kDefaultExecutable));
-    return dialogs.run_main_dialog(flow);
+    ui::ReaderScope reading(*reader);
+    ui::ResourceScope resources(hostprep::hostprep_resources());
+    CHostprepDlg dialog(executable.value_or(hostprep::text::kDefaultExecutable));
+    dialog.DoModal();
+    return reader->stopped() ? kScriptFailed : 0;
 }
