@@ -45,10 +45,18 @@ Result<Located> locate(Bytes image) {
     return out;
 }
 
-ResourceNode* child(ResourceNode& dir, std::uint16_t number) {
-    for (auto& c : dir.children)
-        if (!c.is_leaf && c.id.is(number)) return &c;
-    return nullptr;
+// Whether manifest `name` is in the tree: a directory RT_MANIFEST / name holding a language leaf.
+// A damaged file may repeat an id, so every matching directory counts.
+bool holds_manifest(const ResourceNode& root, std::uint16_t name) {
+    for (const auto& type : root.children) {
+        if (type.is_leaf || !type.id.is(RT_MANIFEST)) continue;
+        for (const auto& entry : type.children)
+            if (!entry.is_leaf && entry.id.is(name) &&
+                std::any_of(entry.children.begin(), entry.children.end(),
+                            [](const ResourceNode& c) { return c.is_leaf; }))
+                return true;
+    }
+    return false;
 }
 
 std::uint64_t align_up(std::uint64_t v, std::uint64_t a) { return a ? (v + a - 1) / a * a : v; }
@@ -59,10 +67,7 @@ Result<bool> has_manifest(Bytes image) {
     auto located = locate(image);
     if (!located) return platform::Unexpected(located.error());
     if (!located->section) return false;
-    ResourceNode* type = child(located->root, RT_MANIFEST);
-    ResourceNode* name = type ? child(*type, kApplicationManifest) : nullptr;
-    return name && std::any_of(name->children.begin(), name->children.end(),
-                               [](const ResourceNode& c) { return c.is_leaf; });
+    return holds_manifest(located->root, kApplicationManifest);
 }
 
 Result<std::vector<std::uint8_t>> remove_manifest(Bytes image, std::uint16_t manifest_name,
@@ -74,9 +79,7 @@ Result<std::vector<std::uint8_t>> remove_manifest(Bytes image, std::uint16_t man
     const Section& section = located->resource_section();
     const std::uint32_t root_rva = pe.data_directories[kResourceDirectory].rva;
 
-    ResourceNode* type = child(located->root, RT_MANIFEST);
-    ResourceNode* name = type ? child(*type, manifest_name) : nullptr;
-    if (!name)
+    if (!holds_manifest(located->root, manifest_name))
         return fail(strf("the executable has no manifest resource %u", manifest_name), kNoManifest);
 
     // The section is rewritten whole, so it must hold nothing but the resources.
@@ -95,13 +98,18 @@ Result<std::vector<std::uint8_t>> remove_manifest(Bytes image, std::uint16_t man
                         kUnsupported);
     }
 
-    if (removed_languages) {
-        removed_languages->clear();
-        for (const auto& lang : name->children) removed_languages->push_back(lang.id.number);
+    if (removed_languages) removed_languages->clear();
+    for (auto& type : located->root.children) {
+        if (type.is_leaf || !type.id.is(RT_MANIFEST)) continue;
+        for (const auto& entry : type.children)
+            if (entry.id.is(manifest_name) && removed_languages)
+                for (const auto& lang : entry.children) removed_languages->push_back(lang.id.number);
+        std::erase_if(type.children, [&](const ResourceNode& c) { return c.id.is(manifest_name); });
     }
-    std::erase_if(type->children, [&](const ResourceNode& c) { return c.id.is(manifest_name); });
-    if (type->children.empty())
-        std::erase_if(located->root.children, [](const ResourceNode& c) { return c.id.is(RT_MANIFEST); });
+    // A manifest type left without entries goes too.
+    std::erase_if(located->root.children, [](const ResourceNode& c) {
+        return !c.is_leaf && c.id.is(RT_MANIFEST) && c.children.empty();
+    });
 
     // Data aligned to 8 bytes as linkers do; 4 (what the loader needs) when 8 would not fit.
     const std::uint64_t room = std::min<std::uint64_t>(section.raw_size, old_extent);

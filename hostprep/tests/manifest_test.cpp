@@ -72,6 +72,47 @@ TEST(ManifestRemoval, RemovesEveryLanguageOfNameOneAndKeepsOtherManifests) {
     }
 }
 
+TEST(ManifestRemoval, ClearsEveryDirectoryOfARepeatedManifestType) {
+    // A damaged tree that lists RT_MANIFEST twice: one entry with manifest 1 and another with
+    // manifests 1 and 2. Both copies of 1 go; manifest 2 and its directory stay.
+    const auto bytes = read_bytes(build_executable(kTriplets[1], standard_rc()));
+    const auto pe = *read_pe_image(bytes);
+    const std::uint32_t rva = pe.data_directories[kResourceDirectory].rva;
+    const Section& s = *pe.section_at_rva(rva);
+    auto tree = *read_resources(bytes, pe, rva, s.raw_size);
+    auto manifest = std::find_if(tree.children.begin(), tree.children.end(),
+                                 [](const ResourceNode& c) { return c.id.is(RT_MANIFEST); });
+    ASSERT_NE(manifest, tree.children.end());
+    ResourceNode second = *manifest;
+    for (auto& lang : second.children.front().children) lang.data = {'<', 'a', '/', '>'};
+    ResourceNode name2 = second.children.front();
+    name2.id.number = 2;
+    second.children.push_back(name2);
+    tree.children.push_back(second);
+    const auto section = write_resources(tree, rva, 8);
+    ASSERT_LE(section.size(), s.raw_size);
+    auto image = bytes;
+    std::copy(section.begin(), section.end(), image.begin() + s.raw_offset);
+    put_u32(image, s.header_offset + 8, static_cast<std::uint32_t>(section.size()));
+    put_u32(image, pe.data_directories_offset + 8 * kResourceDirectory + 4,
+            static_cast<std::uint32_t>(section.size()));
+
+    std::vector<std::uint16_t> languages;
+    auto removed = remove_manifest(image, kApplicationManifest, &languages);
+    ASSERT_TRUE(removed) << removed.error().message;
+    EXPECT_EQ(languages.size(), 2u);
+    EXPECT_EQ(has_manifest(*removed).value_or(true), false);
+    auto after = *read_resources(*removed, *read_pe_image(*removed), rva, s.raw_size);
+    int manifest_types = 0;
+    for (const auto& type : after.children)
+        if (type.id.is(RT_MANIFEST)) {
+            ++manifest_types;
+            ASSERT_EQ(type.children.size(), 1u);
+            EXPECT_TRUE(type.children[0].id.is(2));
+        }
+    EXPECT_EQ(manifest_types, 1);
+}
+
 TEST(ManifestRemoval, ResultStartsAsBeforeUnderWine) {
     if (!have_program("wine")) GTEST_SKIP() << "wine is not installed; the run check is skipped";
     for (const char* triplet : kTriplets) {
