@@ -132,6 +132,8 @@ CString CString::SpanExcluding(const wchar_t* chars) const {
 CString CString::Tokenize(const wchar_t* delims, int& start) const {
     if (start >= 0 && static_cast<size_t>(start) < s_.size()) {
         if (!delims || !*delims) {
+            // Without delimiters the rest is one token; moving `start` to the end lets the
+            // caller's loop finish instead of returning the same token forever.
             CString rest = Mid(start);
             start = GetLength();
             return rest;
@@ -150,15 +152,12 @@ CString CString::Tokenize(const wchar_t* delims, int& start) const {
 }
 
 int CString::Find(wchar_t ch, int start) const {
-    if (start < 0) start = 0;
-    if (static_cast<size_t>(start) >= s_.size()) return -1;
+    if (start < 0 || static_cast<size_t>(start) >= s_.size()) return -1;
     size_t p = s_.find(ch, static_cast<size_t>(start));
     return p == std::wstring::npos ? -1 : static_cast<int>(p);
 }
 int CString::Find(const wchar_t* sub, int start) const {
-    if (!sub) return -1;
-    if (start < 0) start = 0;
-    if (static_cast<size_t>(start) > s_.size()) return -1;
+    if (!sub || start < 0 || static_cast<size_t>(start) > s_.size()) return -1;
     size_t p = s_.find(sub, static_cast<size_t>(start));
     return p == std::wstring::npos ? -1 : static_cast<int>(p);
 }
@@ -273,19 +272,14 @@ void CString::Truncate(int length) {
     if (length >= 0 && static_cast<size_t>(length) < s_.size()) s_.resize(static_cast<size_t>(length));
 }
 
-void CString::Format(const wchar_t* fmt, ...) {
+void CString::format_impl(bool append, const wchar_t* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    FormatV(fmt, ap);
+    std::wstring text = platform::mfc::format_wide(fmt, ap);
     va_end(ap);
+    if (append) s_ += text; else s_ = std::move(text);
 }
 void CString::FormatV(const wchar_t* fmt, va_list args) { s_ = platform::mfc::format_wide(fmt, args); }
-void CString::AppendFormat(const wchar_t* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    AppendFormatV(fmt, ap);
-    va_end(ap);
-}
 void CString::AppendFormatV(const wchar_t* fmt, va_list args) { s_ += platform::mfc::format_wide(fmt, args); }
 
 wchar_t* CString::GetBuffer() { return s_.data(); }

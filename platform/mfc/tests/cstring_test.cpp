@@ -48,6 +48,8 @@ TEST(CString, SearchReturnsMinusOneWhenAbsentOrPastEnd) {
     EXPECT_EQ(s.Find(L',', 2), 3);
     EXPECT_EQ(s.Find(L',', 4), -1);
     EXPECT_EQ(s.Find(L',', 50), -1);
+    EXPECT_EQ(s.Find(L',', -1), -1);
+    EXPECT_EQ(s.Find(L"a", -1), -1);
     EXPECT_EQ(s.Find(L"b,c"), 2);
     EXPECT_EQ(s.Find(L"x"), -1);
     EXPECT_EQ(s.ReverseFind(L','), 3);
@@ -106,6 +108,11 @@ TEST(CString, TokenizeSkipsEmptyFieldsAndEndsWithMinusOne) {
     pos = 0;
     EXPECT_EQ(CString(L"").Tokenize(L";", pos), L"");
     EXPECT_EQ(pos, -1);
+    // Without delimiters the rest is one token, and the walk ends after it.
+    pos = 1;
+    EXPECT_EQ(CString(L"abc").Tokenize(L"", pos), L"bc");
+    EXPECT_EQ(CString(L"abc").Tokenize(L"", pos), L"");
+    EXPECT_EQ(pos, -1);
 }
 
 TEST(CString, FormatUsesWideTextForPercentS) {
@@ -134,6 +141,10 @@ TEST(CString, FormatUsesWideTextForPercentS) {
     s.Format(L"%d-%s", 1, L"a");
     s.AppendFormat(L"+%d", 2);
     EXPECT_EQ(s, L"1-a+2");
+    // String objects given straight to Format travel as their text.
+    CString name(L"北京");
+    s.Format(L"%s/%s/%5.1f", name, std::wstring(L"w"), 2.25f);
+    EXPECT_EQ(s, L"北京/w/  2.2");
 }
 
 TEST(CString, BufferAccess) {

@@ -646,6 +646,7 @@ Result<void> click(HWND h) {
             break;
         default: break;
     }
+    if (h->object && h->object->ui_action(L"click", L"")) return {};
     return platform::fail(strf("%s needs a value: @%d=value", describe(h).c_str(), h->id));
 }
 

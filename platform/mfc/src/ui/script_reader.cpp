@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/mfc/exception.h"
+#include "platform/mfc/ui/common_dialogs.h"
 #include "platform/strfmt.h"
 
 namespace ui {
@@ -115,13 +117,22 @@ void ScriptReader::stop(const std::string& message) {
     out() << failure_ << "\n";
 }
 
+void install_message_hooks() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    platform::mfc::set_message_hook([](const CString& text, UINT type) { return AfxMessageBox(text, type); });
+}
+
 ScriptReader& current_reader() {
+    install_message_hooks();
     if (g_current) return *g_current;
     if (!g_default) g_default = ScriptReader::standard_input();
     return *g_default;
 }
 
 ScriptReader* set_current_reader(ScriptReader* reader) {
+    install_message_hooks();
     ScriptReader* previous = g_current;
     g_current = reader;
     return previous;

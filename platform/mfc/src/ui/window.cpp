@@ -467,6 +467,7 @@ void pump_posted() {
 }  // namespace ui::detail
 
 namespace ui {
+ControlKind kind_of_window(HWND h) { return detail::is_live(h) ? h->kind : ControlKind::Custom; }
 void advance_clock(unsigned ms) { detail::run_timers(detail::g_now + ms); }
 unsigned long long clock_ms() { return detail::g_now; }
 void pump_messages() { detail::pump_posted(); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/mfc/ui/common_dialogs.h"
+#include "platform/mfc/ui/controls.h"
 #include "platform/mfc/ui/dialog.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
@@ -85,8 +86,30 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
     if (!is_live(hwnd)) return nullptr;
     if (hwnd->object) return hwnd->object;
     if (!hwnd->temporary) {
-        hwnd->temporary = std::make_unique<CWnd>();
-        hwnd->temporary->m_hWnd = hwnd;
+        // The temporary has the class of the window's kind, so that code may use it as that control.
+        std::unique_ptr<CWnd> t;
+        switch (hwnd->kind) {
+            case ui::ControlKind::Static: t = std::make_unique<CStatic>(); break;
+            case ui::ControlKind::GroupBox:
+            case ui::ControlKind::Button:
+            case ui::ControlKind::CheckBox:
+            case ui::ControlKind::Radio: t = std::make_unique<CButton>(); break;
+            case ui::ControlKind::Edit: t = std::make_unique<CEdit>(); break;
+            case ui::ControlKind::ComboBox: t = std::make_unique<CComboBox>(); break;
+            case ui::ControlKind::ListBox: t = std::make_unique<CListBox>(); break;
+            case ui::ControlKind::ListCtrl: t = std::make_unique<CListCtrl>(); break;
+            case ui::ControlKind::TreeCtrl: t = std::make_unique<CTreeCtrl>(); break;
+            case ui::ControlKind::DateTime: t = std::make_unique<CDateTimeCtrl>(); break;
+            case ui::ControlKind::Spin: t = std::make_unique<CSpinButtonCtrl>(); break;
+            case ui::ControlKind::Slider: t = std::make_unique<CSliderCtrl>(); break;
+            case ui::ControlKind::Progress: t = std::make_unique<CProgressCtrl>(); break;
+            case ui::ControlKind::Tab: t = std::make_unique<CTabCtrl>(); break;
+            case ui::ControlKind::Toolbar: t = std::make_unique<CToolBarCtrl>(); break;
+            case ui::ControlKind::Tooltip: t = std::make_unique<CToolTipCtrl>(); break;
+            default: t = std::make_unique<CWnd>(); break;
+        }
+        t->m_hWnd = hwnd;
+        hwnd->temporary = std::move(t);
     }
     return hwnd->temporary.get();
 }

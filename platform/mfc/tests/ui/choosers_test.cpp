@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/mfc/exception.h"
 #include "platform/mfc/ui/common_dialogs.h"
 #include "platform/mfc/ui/driver.h"
 #include "platform/mfc/ui/host_dialogs.h"
@@ -261,4 +262,14 @@ TEST(Resources, TheCurrentModuleDecidesWhichTemplateAndStringLoad) {
     EXPECT_NE(s.out.str().find("dialog template 4242 is missing"), std::string::npos);
 }
 
+}  // namespace
+
+namespace {
+TEST(MessageBox, FrameworkErrorReportsGoThroughTheMessageBox) {
+    Session s("@CANCEL\n");
+    CException* e = new CException();
+    EXPECT_EQ(e->ReportError(MB_OKCANCEL), IDCANCEL);
+    e->Delete();
+    EXPECT_NE(s.out.str().find("[@OK @CANCEL; default @OK]"), std::string::npos) << s.out.str();
+}
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 class CString {
 public:
@@ -71,7 +72,7 @@ public:
     /// and sets `start` to -1.
     CString Tokenize(const wchar_t* delims, int& start) const;
 
-    // Searching: -1 when not found or when `start` lies past the end.
+    // Searching: -1 when not found or when `start` is negative or lies past the end.
     int Find(wchar_t ch, int start = 0) const;
     int Find(const wchar_t* sub, int start = 0) const;
     int ReverseFind(wchar_t ch) const;
@@ -101,12 +102,36 @@ public:
 
     // Formatting with the wide printf of the original platform: %s and %c take wide text
     // (wchar_t*, wchar_t), %S and %C narrow (GBK) text, %hs narrow and %ls wide explicitly;
-    // %ld/%lu/%lx take 32-bit values, %I64d/%lld 64-bit ones. Pass CString arguments as
-    // GetString() or (LPCTSTR): a class object cannot travel through "...".
-    void Format(const wchar_t* fmt, ...);
+    // %ld/%lu/%lx take 32-bit values, %I64d/%lld 64-bit ones. CString and std::wstring arguments
+    // are passed as their text, so Format(L"%s", name) works as it does in ported code (a class
+    // object given to "..." directly would hand over its bytes, not its text).
+    template <class... Args>
+    void Format(const wchar_t* fmt, const Args&... args) {
+        format_impl(/*append=*/false, fmt, platform_vararg(args)...);
+    }
+    /// Formats with the string resource `format_id` as the format.
+    template <class... Args>
+    void Format(UINT format_id, const Args&... args) {
+        CString f;
+        f.LoadString(format_id);
+        format_impl(/*append=*/false, f.GetString(), platform_vararg(args)...);
+    }
+    template <class... Args>
+    void AppendFormat(const wchar_t* fmt, const Args&... args) {
+        format_impl(/*append=*/true, fmt, platform_vararg(args)...);
+    }
     void FormatV(const wchar_t* fmt, va_list args);
-    void AppendFormat(const wchar_t* fmt, ...);
     void AppendFormatV(const wchar_t* fmt, va_list args);
+
+    /// How an argument of Format travels through "...": strings as their text, the rest as is.
+    static const wchar_t* platform_vararg(const CString& s) { return s.GetString(); }
+    static const wchar_t* platform_vararg(const std::wstring& s) { return s.c_str(); }
+    template <class T>
+    static const T& platform_vararg(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T> || std::is_array_v<T>,
+                      "Format takes numbers, characters, pointers and strings");
+        return v;
+    }
 
     // Raw buffer access: GetBuffer gives room for at least `min_length` characters plus a
     // terminator; ReleaseBuffer(-1) takes the length up to the first zero, or `new_length`.
@@ -123,6 +148,8 @@ public:
     BOOL LoadString(UINT id);
 
 private:
+    void format_impl(bool append, const wchar_t* fmt, ...);
+
     std::wstring s_;
 };
 

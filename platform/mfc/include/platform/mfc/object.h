@@ -96,7 +96,7 @@ public:                                     \
     CObject* class_name::CreateObject() { return new class_name; }                      \
     SUITE_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, schema, class_name::CreateObject) \
     static const ::platform::mfc::ClassRegistration suite_registration_##class_name(RUNTIME_CLASS(class_name)); \
-    CArchive& operator>>(CArchive& ar, class_name*& object) {                           \
+    [[maybe_unused]] CArchive& operator>>(CArchive& ar, class_name*& object) {          \
         object = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));    \
         return ar;                                                                      \
     }

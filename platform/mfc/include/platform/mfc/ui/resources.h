@@ -39,6 +39,8 @@ enum class ControlKind {
 const wchar_t* class_name_of(ControlKind kind);
 /// The kind of a window class name; Custom for unknown names.
 ControlKind kind_of_class(const wchar_t* class_name);
+/// The kind of a live window (Custom for none).
+ControlKind kind_of_window(HWND h);
 
 /// One control of a dialog template. Positions are in dialog units; 0 sizes get a default.
 struct ControlTemplate {

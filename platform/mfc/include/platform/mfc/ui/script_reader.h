@@ -92,6 +92,10 @@ ScriptReader& current_reader();
 /// The caller keeps ownership.
 ScriptReader* set_current_reader(ScriptReader* reader);
 
+/// Routes the framework's error reports (CException::ReportError) to the message box of the dialog
+/// layer; done by the first use of the current reader.
+void install_message_hooks();
+
 /// Makes a reader current for one scope, restoring the previous one on exit.
 class ReaderScope {
 public:

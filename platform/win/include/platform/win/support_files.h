@@ -1,0 +1,28 @@
+#pragma once
+// Finding support files (zone.dbf, config.ini, sunSet.dat, block drawings) by name on the search
+// path: the drawing's folder, the user's config folder, then the installed support folder.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform::win {
+
+/// $XDG_CONFIG_HOME/cadhost, else ~/.config/cadhost.
+std::filesystem::path user_config_dir();
+
+/// The installed support folder: $CADHOST_SUPPORT_DIR, else <folder of the program>/../support
+/// when it exists, else $SUITE_SOURCE_DIR/support (set for the tests of a build tree). Empty when
+/// none of them is a folder.
+std::filesystem::path installed_support_dir();
+
+/// The folders searched, in order: `drawing_dir` (when given), the user's config folder and the
+/// installed support folder; folders that do not exist are left out.
+std::vector<std::filesystem::path> support_search_path(const std::filesystem::path& drawing_dir = {});
+
+/// The first file called `name` on the search path. A name that differs only in letter case
+/// matches too, as on Windows ("sunSet.dat" finds "sunset.dat"). A name with a folder part is
+/// looked up as given.
+std::optional<std::filesystem::path> find_support_file(std::string_view name, const std::filesystem::path& drawing_dir = {});
+
+}  // namespace platform::win

@@ -1,0 +1,86 @@
+// The support-file search path.
+#include "platform/win/support_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace platform::win {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_dir(const fs::path& p) {
+    std::error_code ec;
+    return !p.empty() && fs::is_directory(p, ec);
+}
+
+bool is_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+bool same_ignoring_case(const std::string& a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// `name` inside `dir`, exactly or by a case-insensitive match.
+std::optional<fs::path> lookup(const fs::path& dir, std::string_view name) {
+    fs::path exact = dir / fs::path(std::string(name));
+    if (is_file(exact)) return exact;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (same_ignoring_case(it->path().filename().string(), name) && is_file(it->path())) return it->path();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path user_config_dir() {
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return fs::path(x) / "cadhost";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : ".") / ".config" / "cadhost";
+}
+
+std::filesystem::path installed_support_dir() {
+    if (const char* d = std::getenv("CADHOST_SUPPORT_DIR"); d && *d) return is_dir(d) ? fs::path(d) : fs::path();
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path beside = exe.parent_path().parent_path() / "support";
+        if (is_dir(beside)) return beside;
+    }
+    if (const char* src = std::getenv("SUITE_SOURCE_DIR"); src && *src) {
+        fs::path repo = fs::path(src) / "support";
+        if (is_dir(repo)) return repo;
+    }
+    return {};
+}
+
+std::vector<std::filesystem::path> support_search_path(const std::filesystem::path& drawing_dir) {
+    std::vector<fs::path> dirs;
+    for (const fs::path& d : {drawing_dir, user_config_dir(), installed_support_dir()}) {
+        if (is_dir(d) && std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
+    }
+    return dirs;
+}
+
+std::optional<std::filesystem::path> find_support_file(std::string_view name, const std::filesystem::path& drawing_dir) {
+    if (name.empty()) return std::nullopt;
+    fs::path given{std::string(name)};
+    if (given.has_parent_path()) {
+        if (is_file(given)) return given;
+        return is_dir(given.parent_path()) ? lookup(given.parent_path(), given.filename().string()) : std::nullopt;
+    }
+    for (const auto& dir : support_search_path(drawing_dir)) {
+        if (auto hit = lookup(dir, name)) return hit;
+    }
+    return std::nullopt;
+}
+
+}  // namespace platform::win
