@@ -1,0 +1,72 @@
+#pragma once
+// The hostprep dialogs on the dialog framework: the main dialog (template 102) with the path and
+// its three buttons, and the backup dialog (template 129). The main dialog answers the flow's
+// questions with the backup dialog, the Open dialog and message boxes.
+#include "hostprep/flow.h"
+#include "platform/mfc/ui/dialog.h"
+
+namespace ui {
+class ResourceModule;
+}
+
+namespace hostprep {
+
+inline constexpr UINT IDD_HOSTPREP_DIALOG = 102;
+inline constexpr UINT IDD_BACKUP = 129;
+inline constexpr int IDC_PATH = 1001;         // the path (main dialog), the backup name (backup dialog)
+inline constexpr int IDC_CHOOSE_EXE = 1000;   // "选择EXE"
+inline constexpr int IDC_OPTIMISE = 3;        // "执行优化"
+
+/// The program's resources: both dialog templates. Make them current (ui::ResourceScope) before
+/// running a dialog.
+ui::ResourceModule& hostprep_resources();
+
+}  // namespace hostprep
+
+/// The backup dialog: the proposed name in edit 1001, "备份" (IDOK) and "不备份" (id IDCANCEL).
+/// The button and Escape or the close box both end it with IDCANCEL; `closed()` tells them apart.
+class CBackupDlg : public CDialog {
+    DECLARE_DYNAMIC(CBackupDlg)
+public:
+    explicit CBackupDlg(CWnd* parent = nullptr);
+
+    CString m_strBackupName;
+
+    /// True when the dialog ended by Escape or the close box rather than a button.
+    [[nodiscard]] bool closed() const { return closed_; }
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    afx_msg void OnClose();
+
+private:
+    bool closed_ = false;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+/// The main dialog. `path` starts as given (the program's argument, else "acad.exe").
+class CHostprepDlg : public CDialog, private hostprep::PrepUi {
+public:
+    explicit CHostprepDlg(const std::string& path = hostprep::text::kDefaultExecutable,
+                          CWnd* parent = nullptr);
+
+    /// The executable the dialog works on (UTF-8).
+    [[nodiscard]] const std::string& path() const { return flow_.path(); }
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    afx_msg void OnChooseExe();
+    afx_msg void OnOptimise();
+
+private:
+    std::optional<std::string> choose_file(const std::string& initial_name,
+                                           const std::string& filter) override;
+    hostprep::BackupChoice ask_backup(std::string& name) override;
+    void message(const std::string& text) override;
+
+    hostprep::PrepFlow flow_;
+    CString m_strPath;
+
+    DECLARE_MESSAGE_MAP()
+};
