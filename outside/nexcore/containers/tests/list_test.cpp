@@ -294,8 +294,10 @@ TYPED_TEST(LinkedList, RotateShiftsCyclically) {
     }
 }
 
+namespace {
 int compare_keys(const Item& a, const Item& b) { return a.key - b.key; }
 int compare_none(const Item&, const Item&) { return 0; }
+}  // namespace
 
 TYPED_TEST(LinkedList, SortsAreStableInBothForms) {
     using Items = Rebind<TypeParam, Item>;
