@@ -189,14 +189,45 @@ TYPED_TEST(LinkedList, DetachAndConbineMoveNodesWithoutCopying) {
         TypeParam t;
         fill(t, {1, 2, 3});
         const int* kept = t.GetFirst();
+        std::vector<typename TypeParam::Node*> cut;
+        for (int i : {1, 2}) {
+            t.MoveTo(i);
+            cut.push_back(t.GetCurPos());
+        }
         t.DetachAfter(0);
         EXPECT_EQ(contents(t), (V{1}));
         EXPECT_EQ(t.GetCur(), 0);
         EXPECT_EQ(t.GetFirst(), kept);
-        // The cut-off nodes belong to nobody now; this test takes them back.
         t.MoveToLast();
         t.DetachAfterCur();  // on the last item: nothing changes
         EXPECT_EQ(contents(t), (V{1}));
+        t.AddTail(4);
+        EXPECT_EQ(contents(t), (V{1, 4}));
+        // The cut-off nodes belong to nobody now: the caller frees them as the list would.
+        for (auto* n : cut) {
+            if constexpr (requires { typename TypeParam::DualNode; })
+                delete static_cast<typename TypeParam::DualNode*>(n);
+            else
+                delete n;
+        }
+    }
+    {
+        SCOPED_TRACE("DetachAfter(-1) empties the list");
+        TypeParam t;
+        fill(t, {1, 2});
+        t.MoveTo(0);
+        typename TypeParam::Node* first = t.GetCurPos();
+        typename TypeParam::Node* second = first->next;
+        t.DetachAfter(-1);
+        EXPECT_TRUE(t.IsEmpty());
+        EXPECT_EQ(t.GetCur(), -1);
+        EXPECT_EQ(t.GetFirst(), nullptr);
+        for (auto* n : {first, second}) {
+            if constexpr (requires { typename TypeParam::DualNode; })
+                delete static_cast<typename TypeParam::DualNode*>(n);
+            else
+                delete n;
+        }
     }
     struct Case {
         const char* name;
