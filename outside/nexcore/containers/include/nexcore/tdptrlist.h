@@ -35,7 +35,7 @@ public:
     TDPtrList(const TDPtrList&) = delete;
     TDPtrList& operator=(const TDPtrList&) = delete;
     /// Frees every node, destroying non-null items when the list owns them.
-    ~TDPtrList() { free_nodes(); }
+    ~TDPtrList() { free_nodes(head_); }
 
     /// As the destructor, then empty: no current node, current index 0. The owns flag stays.
     void Reset();
@@ -98,7 +98,8 @@ protected:
     Node* tail_node() const { return tail_; }
 
 private:
-    void free_nodes();
+    /// Frees the nodes from `chain` on, destroying their items when the list owns them.
+    void free_nodes(Node* chain) const;
     void destroy_item(T* item) const {
         if (owns && item) nexcore::DPtrItemDeleter<T>::destroy(item);
     }
@@ -111,8 +112,8 @@ private:
 };
 
 template <class T>
-void TDPtrList<T>::free_nodes() {
-    for (Node* n = head_; n;) {
+void TDPtrList<T>::free_nodes(Node* chain) const {
+    for (Node* n = chain; n;) {
         Node* next = n->next;
         T* item = n->item;
         delete n;
@@ -126,13 +127,7 @@ void TDPtrList<T>::Reset() {
     Node* chain = head_;
     head_ = tail_ = cur_ = nullptr;
     count_ = cur_index_ = 0;
-    for (Node* n = chain; n;) {
-        Node* next = n->next;
-        T* item = n->item;
-        delete n;
-        destroy_item(item);
-        n = next;
-    }
+    free_nodes(chain);
 }
 
 template <class T>

@@ -112,6 +112,18 @@ protected:
     /// When the insertion throws, the pointer goes back into its item.
     bool move_by_pointer(std::int32_t from, std::int32_t to);
 
+    /// The end of a move: the old place of the item inserted at `to` is removed and the cursor put
+    /// on the moved item.
+    void remove_moved_from(std::int32_t from, std::int32_t to) {
+        if (from > to) {
+            DelAt(from + 1);  // the insertion pushed the old place up by one
+            MoveTo(to);
+        } else {
+            DelAt(from);
+            MoveTo(to - 1);
+        }
+    }
+
     bool move_args_valid(std::int32_t from, std::int32_t to) const {
         return IsValidIndex(from) && to >= 0 && to <= length_ && to != from && to != from + 1;
     }
@@ -135,13 +147,7 @@ bool TTable<T>::Move(std::int32_t from, std::int32_t to) {
     // Copied before inserting: insertion may shift items or replace the storage.
     const T copy(GetCurData());
     Insert(to, copy);
-    if (from > to) {
-        DelAt(from + 1);
-        MoveTo(to);
-    } else {
-        DelAt(from);
-        MoveTo(to - 1);
-    }
+    remove_moved_from(from, to);
     return true;
 }
 
@@ -159,13 +165,7 @@ bool TTable<T>::move_by_pointer(std::int32_t from, std::int32_t to) {
         SetCurData(p);
         throw;
     }
-    if (from > to) {
-        DelAt(from + 1);
-        MoveTo(to);
-    } else {
-        DelAt(from);
-        MoveTo(to - 1);
-    }
+    remove_moved_from(from, to);
     return true;
 }
 
