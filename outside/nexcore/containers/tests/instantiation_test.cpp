@@ -41,6 +41,22 @@ template class TDPtrList<double>;
 template class TDPtrList<Owned>;
 template class TDPtrStack<Owned>;
 
+namespace {
+/// An element that owns what it holds and so has no assignment, as a group of owning lists.
+struct OwningGroup {
+    TPDList<Owned> members;
+};
+}  // namespace
+
+TEST(Instantiation, ArraysOfOwningElementsResizeWithoutKeeping) {
+    nexcore_test::reset_counts();
+    TArray<OwningGroup> groups(2);
+    groups[1].members.AddTail(new Owned(1, 1));
+    groups.SetLength(3, false);
+    EXPECT_EQ(groups[1].members.GetLength(), 0);
+    EXPECT_EQ(Owned::live, 0);
+}
+
 TEST(Instantiation, IndexesAndCountsAre32BitSigned) {
     static_assert(std::is_same_v<decltype(TList<int>().GetLength()), std::int32_t>);
     static_assert(std::is_same_v<decltype(TSqTable<int>().GetCur()), std::int32_t>);

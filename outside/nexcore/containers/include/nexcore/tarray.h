@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 template <class T>
 class TArray {
@@ -28,13 +29,18 @@ public:
     virtual ~TArray() { delete[] buf_; }
 
     /// Nothing when n is the length; otherwise a new buffer of n elements (none when n <= 0), the
-    /// first elements copied when keep is true.
+    /// first elements copied when keep is true. Elements that cannot be assigned (groups that own
+    /// their contents) are only ever resized without keep.
     void SetLength(std::int32_t n, bool keep) {
         if (n < 0) n = 0;
         if (n == length_) return;
         std::unique_ptr<T[]> fresh(n > 0 ? new T[n]() : nullptr);
-        if (keep)
-            for (std::int32_t i = 0; i < std::min(length_, n); ++i) fresh[i] = buf_[i];
+        if constexpr (std::is_copy_assignable_v<T>) {
+            if (keep)
+                for (std::int32_t i = 0; i < std::min(length_, n); ++i) fresh[i] = buf_[i];
+        } else {
+            assert(!keep && "elements that cannot be assigned are not kept");
+        }
         delete[] buf_;
         buf_ = fresh.release();
         length_ = n;
