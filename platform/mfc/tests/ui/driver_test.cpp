@@ -426,6 +426,51 @@ TEST(Driver, DragListReordersAndMenusRunTheirCommands) {
     }
 }
 
+/// A dialog whose "apply" button runs a second dialog and then asks a question.
+class NestedDialog : public TestDialog {
+public:
+    CString inner_name;
+    int answer = 0;
+    afx_msg void OnApplyNested() {
+        TestDialog inner;
+        if (inner.DoModal() == IDOK) inner_name = inner.name;
+        answer = AfxMessageBox(L"继续?", MB_YESNO | MB_ICONQUESTION);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(NestedDialog, TestDialog)
+    ON_BN_CLICKED(118, &NestedDialog::OnApplyNested)
+END_MESSAGE_MAP()
+
+TEST(Driver, NestedDialogsAndMessageBoxesTakeTheirLinesInTurn) {
+    NestedDialog d;
+    Outcome r = run(d, "@118\n@101=内层\n@OK\n@NO\n@101=外层\n@OK\n");
+    EXPECT_EQ(r.code, IDOK) << r.out;
+    EXPECT_FALSE(r.stopped) << r.failure;
+    EXPECT_EQ(d.inner_name, L"内层");
+    EXPECT_EQ(d.name, L"外层");
+    EXPECT_EQ(d.answer, IDNO);
+    EXPECT_TRUE(std::find(d.log.begin(), d.log.end(), "apply") == d.log.end());  // the derived map wins
+}
+
+TEST(Driver, LabelsIgnoreMnemonicsColonsAndCase) {
+    struct Case {
+        const char* line;
+        int count;
+    };
+    // "名称(&N):" "数量：" "系数" are the labels before edits 101, 102 and 103.
+    const Case cases[] = {{"@数量=4", 4}, {"@数量：=5", 5}, {"@数量:=6", 6}, {"@ 数量 = 7", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TestDialog d;
+        Outcome r = run(d, std::string(c.line) + "\n@名称=x\n@名称(&N)=y\n@OK\n");
+        ASSERT_FALSE(r.stopped) << r.failure;
+        EXPECT_EQ(d.count, c.count);
+        EXPECT_EQ(d.name, L"y");
+    }
+}
+
 TEST(Driver, TimersFireOnlyWhenTheClockAdvances) {
     TestDialog d;
     Outcome r = run(d, "@WAIT 99\n@WAIT 250\n@CANCEL\n");
