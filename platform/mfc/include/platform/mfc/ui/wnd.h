@@ -429,6 +429,12 @@ private:
     mutable std::vector<std::unique_ptr<CMenu>> temporaries_;
 };
 
+namespace ui {
+/// Asks the parent of `control` for the control's colours as painting would (WM_CTLCOLOR with the
+/// kind that fits the control); returns the brush and leaves the text colour in `dc`.
+HBRUSH paint_colours(CWnd& control, CDC& dc);
+}  // namespace ui
+
 // ---- Window functions by handle
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
