@@ -238,6 +238,30 @@ LRESULT tooltip_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
     }
 }
 
+LRESULT toolbar_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
+    if (message != TB_GETBUTTONINFO && message != TB_SETBUTTONINFO) return 0;
+    auto* info = reinterpret_cast<TBBUTTONINFO*>(l);
+    for (size_t i = 0; info && i < h->buttons.size(); ++i) {
+        TBBUTTON& b = h->buttons[i];
+        if ((b.fsStyle & TBSTYLE_SEP) || b.idCommand != static_cast<int>(w)) continue;
+        if (message == TB_GETBUTTONINFO) {
+            if (info->dwMask & TBIF_STYLE) info->fsStyle = b.fsStyle;
+            if (info->dwMask & TBIF_STATE) info->fsState = b.fsState;
+            if (info->dwMask & TBIF_IMAGE) info->iImage = b.iBitmap;
+            if (info->dwMask & TBIF_COMMAND) info->idCommand = b.idCommand;
+            if (info->dwMask & TBIF_LPARAM) info->lParam = b.dwData;
+            return static_cast<LRESULT>(i);
+        }
+        if (info->dwMask & TBIF_STYLE) b.fsStyle = info->fsStyle;
+        if (info->dwMask & TBIF_STATE) b.fsState = info->fsState;
+        if (info->dwMask & TBIF_IMAGE) b.iBitmap = info->iImage;
+        if (info->dwMask & TBIF_COMMAND) b.idCommand = info->idCommand;
+        if (info->dwMask & TBIF_LPARAM) b.dwData = info->lParam;
+        return TRUE;
+    }
+    return message == TB_GETBUTTONINFO ? -1 : FALSE;
+}
+
 }  // namespace
 
 bool is_live(HWND h) { return h && g_live.count(h) != 0; }
@@ -351,6 +375,7 @@ LRESULT default_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
         case ControlKind::GroupBox: return button_proc(h, message, w, l);
         case ControlKind::Spin: return spin_proc(h, message, w, l);
         case ControlKind::Tooltip: return tooltip_proc(h, message, w, l);
+        case ControlKind::Toolbar: return toolbar_proc(h, message, w, l);
         default: return 0;
     }
 }
