@@ -115,7 +115,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 }
 
 BOOL CWnd::Create(LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                  void* context) {
+                  CCreateContext* context) {
     (void)context;
     return CreateEx(0, class_name, window_name, style, rect, parent, id, nullptr);
 }

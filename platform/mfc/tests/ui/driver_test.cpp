@@ -180,6 +180,15 @@ protected:
         DDX_Control(dx, 131, proposed);
     }
     afx_msg void OnLock() { log.push_back("click 104"); }
+    afx_msg BOOL OnToolTipText(UINT, NMHDR* hdr, LRESULT* result) {
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(hdr);
+        CString text;
+        if (hdr->idFrom == 0 || !text.LoadString(static_cast<UINT>(hdr->idFrom))) return FALSE;
+        wcsncpy(info->szText, text, 79);
+        info->szText[79] = 0;
+        *result = 0;
+        return TRUE;
+    }
     afx_msg void OnMode(UINT id) { log.push_back("mode " + std::to_string(id) + (modes.IsButtonChecked(static_cast<int>(id)) ? " checked" : "")); }
     afx_msg void OnPlace() { log.push_back("sel 107"); }
     afx_msg void OnNameKillFocus() { log.push_back("killfocus 101"); }
@@ -222,6 +231,7 @@ protected:
 BEGIN_MESSAGE_MAP(TestDialog, CDialog)
     ON_BN_CLICKED(104, &TestDialog::OnLock)
     ON_COMMAND_RANGE(32794, 32796, &TestDialog::OnMode)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, &TestDialog::OnToolTipText)
     ON_CBN_SELCHANGE(107, &TestDialog::OnPlace)
     ON_EN_KILLFOCUS(101, &TestDialog::OnNameKillFocus)
     ON_EN_CHANGE(102, &TestDialog::OnCountChange)
@@ -291,6 +301,8 @@ ui::ResourceModule& test_resources() {
     static ui::ResourceModule* module = [] {
         auto* m = new ui::ResourceModule("driver_test");
         m->add_dialog(test_template());
+        m->add_string(32794, L"两点自由绘制");
+        m->add_string(32795, std::wstring(100, L'长'));
         m->add_menu(kMenu, {{0, L"弹出", {{601, L"删除", {}, 0}, {602, L"上移", {}, 0}}, 0}});
         return m;
     }();
@@ -532,6 +544,8 @@ TEST(Driver, DropsIntoAPartnerListAndToolbarButtons) {
     }
     TestDialog d;
     Outcome r = run(d, "@1492=32796\n@1492=32799\n");
+    EXPECT_NE(r.out.find("1492 toolbar   {32794 \"两点自由绘制\"* | 32795 \"" + platform::win::narrow(std::wstring(79, L'长')) + "\" | 32796}"),
+              std::string::npos) << r.out;
     EXPECT_EQ(d.log.back(), "mode 32796 checked");
     EXPECT_NE(r.failure.find("has no button \"32799\" (buttons: 32794, 32795, 32796)"), std::string::npos) << r.failure;
 }

@@ -14,6 +14,7 @@
 
 class CCmdTarget;
 class CCmdUI;
+struct CCreateContext;
 class CDataExchange;
 class CMenu;
 class CScrollBar;
@@ -236,7 +237,7 @@ public:
 
     // Creation and destruction
     virtual BOOL Create(LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect,
-                        CWnd* parent, UINT id, void* context = nullptr);
+                        CWnd* parent, UINT id, CCreateContext* context = nullptr);
     virtual BOOL CreateEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style,
                           const RECT& rect, CWnd* parent, UINT id, LPVOID param = nullptr);
     virtual BOOL DestroyWindow();
