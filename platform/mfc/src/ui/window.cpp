@@ -12,7 +12,9 @@ namespace ui::detail {
 
 namespace {
 
-std::unordered_set<HWND> g_live;
+// Process-lifetime state, never destroyed, so that windows and objects outliving static destruction
+// (globals of plug-ins) still find it.
+std::unordered_set<HWND>& g_live = *new std::unordered_set<HWND>;
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
 POINT g_cursor{};
@@ -25,9 +27,9 @@ struct Timer {
     unsigned long long due;
     void (*callback)(HWND, UINT, UINT_PTR, DWORD);
 };
-std::vector<Timer> g_timers;
+std::vector<Timer>& g_timers = *new std::vector<Timer>;
 unsigned long long g_now = 0;
-std::deque<MSG> g_posted;
+std::deque<MSG>& g_posted = *new std::deque<MSG>;
 
 int default_height(ControlKind kind) {
     switch (kind) {
