@@ -397,15 +397,21 @@ LRESULT notify_parent(HWND h, NMHDR* header, UINT code) {
 }
 
 void set_text(HWND h, const std::wstring& text) {
+    if (h->kind == ControlKind::ComboBox && (h->style & 0x3) == CBS_DROPDOWNLIST) {
+        // A drop-down list shows only its items: the text selects the item it names, if any.
+        for (size_t i = 0; i < h->items.size(); ++i)
+            if (h->items[i].text == text) {
+                h->cur_sel = static_cast<int>(i);
+                h->text = text;
+                break;
+            }
+        return;
+    }
     h->text = text;
     if (h->kind == ControlKind::Edit) {
         h->sel_start = h->sel_end = 0;
         h->modified = false;
         edit_changed(h);
-    } else if (h->kind == ControlKind::ComboBox) {
-        h->cur_sel = -1;
-        for (size_t i = 0; i < h->items.size(); ++i)
-            if (h->items[i].text == text) { h->cur_sel = static_cast<int>(i); break; }
     }
 }
 
