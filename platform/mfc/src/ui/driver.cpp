@@ -560,12 +560,18 @@ Result<void> set_value(HWND h, const std::wstring& value) {
             t.wYear = static_cast<WORD>(y);
             t.wMonth = static_cast<WORD>(m);
             t.wDay = static_cast<WORD>(d);
+            // As with the mouse: the calendar drops down, the date is picked, the calendar closes.
+            NMHDR drop;
+            notify_parent(h, &drop, DTN_DROPDOWN);
+            if (!is_live(h)) return {};
             h->time = t;
             h->has_time = true;
             NMDATETIMECHANGE nm;
             nm.dwFlags = GDT_VALID;
             nm.st = t;
             notify_parent(h, &nm.nmhdr, DTN_DATETIMECHANGE);
+            NMHDR close;
+            if (is_live(h)) notify_parent(h, &close, DTN_CLOSEUP);
             return {};
         }
         case ControlKind::Spin:
