@@ -8,12 +8,16 @@
 //   @OK or an empty line      Enter (IDOK);   @CANCEL  Escape / close box (WM_CLOSE, then IDCANCEL
 //                             without a button), told apart from @2, a click of a button with id 2
 //   @CLOSE                    closes a modeless panel;   @WAIT ms  advances the clock, timers fire
+// Trees: `@ID=a/b` selects by path, `@ID:expand=a/b`, `@ID:drag=a/b,c` drags an item onto another;
+// `@ID:key=F2` edits the selected label (when the tree allows it), then `@ID=text` ends the edit
+// with that text and `@ID:key=Escape` cancels it. Grids answer cell=, button= and dblclick=.
 // Invalid lines are reported: a terminal asks again, a script stops at that line.
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "platform/mfc/ui/script_reader.h"
+#include "platform/mfc/win_types.h"
 #include "platform/result.h"
 
 class CDialog;
@@ -49,6 +53,10 @@ void advance_clock(unsigned ms);
 unsigned long long clock_ms();
 /// Delivers posted messages.
 void pump_messages();
+
+/// The tooltip text of toolbar button `command` as the toolbar's owner answers the tooltip's
+/// TTN_NEEDTEXT request (shown in the driver's listing); empty when nobody answers.
+std::wstring toolbar_tip(CWnd& toolbar, UINT command);
 
 /// The host's main frame window: the parent of dialogs opened without one.
 CWnd* main_frame();
