@@ -603,24 +603,10 @@ int CToolBarCtrl::GetState(int command) const {
     return b ? b->fsState : -1;
 }
 BOOL CToolBarCtrl::GetButtonInfo(int command, TBBUTTONINFO* info) const {
-    TBBUTTON* b = button_of(m_hWnd, command);
-    if (!b || !info) return FALSE;
-    if (info->dwMask & TBIF_STYLE) info->fsStyle = b->fsStyle;
-    if (info->dwMask & TBIF_STATE) info->fsState = b->fsState;
-    if (info->dwMask & TBIF_IMAGE) info->iImage = b->iBitmap;
-    if (info->dwMask & TBIF_COMMAND) info->idCommand = b->idCommand;
-    if (info->dwMask & TBIF_LPARAM) info->lParam = b->dwData;
-    return TRUE;
+    return ::SendMessage(m_hWnd, TB_GETBUTTONINFO, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(info)) >= 0;
 }
 BOOL CToolBarCtrl::SetButtonInfo(int command, TBBUTTONINFO* info) {
-    TBBUTTON* b = button_of(m_hWnd, command);
-    if (!b || !info) return FALSE;
-    if (info->dwMask & TBIF_STYLE) b->fsStyle = info->fsStyle;
-    if (info->dwMask & TBIF_STATE) b->fsState = info->fsState;
-    if (info->dwMask & TBIF_IMAGE) b->iBitmap = info->iImage;
-    if (info->dwMask & TBIF_COMMAND) b->idCommand = info->idCommand;
-    if (info->dwMask & TBIF_LPARAM) b->dwData = info->lParam;
-    return TRUE;
+    return static_cast<BOOL>(::SendMessage(m_hWnd, TB_SETBUTTONINFO, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(info)));
 }
 void CToolBarCtrl::SetStyle(DWORD style) {
     if (is_live(m_hWnd)) m_hWnd->style = (m_hWnd->style & 0xFFFF0000u) | (style & 0xFFFF);

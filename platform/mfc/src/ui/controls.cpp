@@ -396,6 +396,26 @@ BOOL CDateTimeCtrl::SetTime(const SYSTEMTIME* time) {
     m_hWnd->has_time = true;
     return TRUE;
 }
+BOOL CDateTimeCtrl::GetTime(CTime& time) const {
+    SYSTEMTIME st;
+    if (GetTime(&st) != GDT_VALID) return FALSE;
+    time = CTime(st);
+    return TRUE;
+}
+BOOL CDateTimeCtrl::SetTime(const CTime& time) {
+    SYSTEMTIME st;
+    return time.GetAsSystemTime(st) && SetTime(&st);
+}
+BOOL CDateTimeCtrl::GetTime(COleDateTime& time) const {
+    SYSTEMTIME st;
+    if (GetTime(&st) != GDT_VALID) return FALSE;
+    time = COleDateTime(st);
+    return TRUE;
+}
+BOOL CDateTimeCtrl::SetTime(const COleDateTime& time) {
+    SYSTEMTIME st;
+    return time.GetAsSystemTime(st) && SetTime(&st);
+}
 BOOL CDateTimeCtrl::SetRange(const SYSTEMTIME*, const SYSTEMTIME*) { return TRUE; }
 BOOL CDateTimeCtrl::SetFormat(LPCTSTR) { return TRUE; }
 

@@ -134,6 +134,19 @@ std::wstring date_text(const SYSTEMTIME& t) {
     return buffer;
 }
 
+std::wstring tip_of(HWND bar, UINT command) {
+    if (!bar->parent) return {};
+    NMTTDISPINFOW info;
+    info.hdr.hwndFrom = is_live(bar->tooltip) ? bar->tooltip : bar;
+    info.hdr.idFrom = command;
+    info.hdr.code = TTN_NEEDTEXTW;
+    send(bar->parent, WM_NOTIFY, command, reinterpret_cast<LPARAM>(&info));
+    const wchar_t* text = info.lpszText ? info.lpszText : info.szText;
+    size_t n = 0;
+    while (n < 80 && text[n]) ++n;  // the buffer holds 80 characters; a pointer answer is read as far
+    return info.lpszText ? std::wstring(info.lpszText) : std::wstring(text, n);
+}
+
 /// The value part of a control's listing line, empty for controls without one.
 std::wstring value_text(HWND h) {
     if (h->object)
@@ -177,6 +190,8 @@ std::wstring value_text(HWND h) {
             for (auto& b : h->buttons) {
                 if (b.fsStyle & TBSTYLE_SEP) continue;
                 std::wstring t = std::to_wstring(b.idCommand);
+                std::wstring tip = tip_of(h, static_cast<UINT>(b.idCommand));
+                if (!tip.empty()) t += L" \"" + tip + L"\"";
                 if (b.fsState & TBSTATE_CHECKED) t += L"*";
                 if (!(b.fsState & TBSTATE_ENABLED)) t += L"(disabled)";
                 buttons.push_back(t);
@@ -988,6 +1003,10 @@ void run_panels() {
             break;
         }
     }
+}
+
+std::wstring toolbar_tip(CWnd& toolbar, UINT command) {
+    return is_live(toolbar.m_hWnd) ? tip_of(toolbar.m_hWnd, command) : std::wstring();
 }
 
 CWnd* main_frame() {

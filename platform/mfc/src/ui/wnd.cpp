@@ -115,7 +115,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 }
 
 BOOL CWnd::Create(LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                  void* context) {
+                  CCreateContext* context) {
     (void)context;
     return CreateEx(0, class_name, window_name, style, rect, parent, id, nullptr);
 }
@@ -505,3 +505,22 @@ BOOL CWnd::UpdateData(BOOL save_and_validate) {
     }
     return TRUE;
 }
+
+namespace ui {
+HBRUSH paint_colours(CWnd& control, CDC& dc) {
+    HWND h = control.m_hWnd;
+    if (!is_live(h) || !h->parent) return nullptr;
+    UINT kind = CTLCOLOR_STATIC;
+    switch (h->kind) {
+        case ControlKind::Edit:
+        case ControlKind::ComboBox: kind = (h->style & ES_READONLY) ? CTLCOLOR_STATIC : CTLCOLOR_EDIT; break;
+        case ControlKind::ListBox: kind = CTLCOLOR_LISTBOX; break;
+        case ControlKind::Button: kind = CTLCOLOR_BTN; break;
+        case ControlKind::Dialog: kind = CTLCOLOR_DLG; break;
+        default: break;
+    }
+    CtlColorRequest request{&dc, &control, kind};
+    return reinterpret_cast<HBRUSH>(::SendMessage(h->parent, WM_CTLCOLOR, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                                  reinterpret_cast<LPARAM>(&request)));
+}
+}  // namespace ui
