@@ -96,8 +96,15 @@ protected:
         reader_ = std::make_unique<ui::ScriptReader>(input_, /*terminal=*/false, "test", &output_);
         scope_ = std::make_unique<ui::ReaderScope>(*reader_);
         BuildSTermTables();
+        // Each test starts from the settings of a fresh start.
         TSunSettings::CurCity = L"北京";
+        TSunSettings::StartHour = 9;
+        TSunSettings::StartMinute = 0;
+        TSunSettings::EndHour = 15;
+        TSunSettings::EndMinute = 0;
+        TSunSettings::Interval = 10;
         TSunSettings::CurStdIndex = 0;
+        TSunSettings::AnaDate = TSunDate();
     }
     void TearDown() override {
         scope_.reset();
@@ -444,9 +451,6 @@ TEST_F(SunSettingsTest, SettingTextNamesTheTermOnlyOnATermDate) {
     TSunSettings::Interval = 1;
     EXPECT_EQ(utf8(GetSunSettingText()),
               "分析标准:国家标准;地区:北京;时间:2024年12月21日(冬至)08:05～15:00,计算精度:1分钟");
-    TSunSettings::StartHour = 9;
-    TSunSettings::StartMinute = 0;
-    TSunSettings::Interval = 10;
 }
 
 TEST(ZoneRecordTest, DegreeTextsCarryRoundedMinutes) {
