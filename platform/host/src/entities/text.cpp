@@ -82,7 +82,7 @@ bool AcDbText::read_text_tag(const DxfTag& t, bool attrib) {
     std::int64_t v;
     switch (t.code) {
     case 10: case 20: case 30: if (host_parse_double(t.value, d)) pos_[(t.code - 10) / 10] = d; return true;
-    case 11: case 21: case 31: if (host_parse_double(t.value, d)) align_[(t.code - 11) / 10] = d; return true;
+    case 11: case 21: case 31: if (host_parse_double(t.value, d)) align_[(t.code - 11) / 10] = d; has_align_ = true; return true;
     case 40: if (host_parse_double(t.value, d) && d > 0) height_ = d; return true;
     case 41: if (host_parse_double(t.value, d) && d > 0) width_ = d; return true;
     case 50: if (host_parse_double(t.value, d)) rotation_ = rad(d); return true;
@@ -110,7 +110,7 @@ void AcDbText::write_text_tags(AcDbDxfFiler* f) const {
     if (style_ != L"Standard") f->writeString(7, style_);
     if (gen_) f->writeInt16(71, gen_);
     if (hmode_) f->writeInt16(72, hmode_);
-    if (!isDefaultAlignment()) f->writePoint3d(11, wcs_to_ocs(align_, normal_));
+    if (!isDefaultAlignment() || has_align_) f->writePoint3d(11, wcs_to_ocs(align_, normal_));
     write_normal(f, normal_);
 }
 namespace {

@@ -528,7 +528,7 @@ public:
     AcGePoint3d position() const { return pos_; }
     Acad::ErrorStatus setPosition(const AcGePoint3d& p) { assertWriteEnabled(); pos_ = p; return Acad::eOk; }
     AcGePoint3d alignmentPoint() const { return align_; }
-    Acad::ErrorStatus setAlignmentPoint(const AcGePoint3d& p) { assertWriteEnabled(); align_ = p; return Acad::eOk; }
+    Acad::ErrorStatus setAlignmentPoint(const AcGePoint3d& p) { assertWriteEnabled(); align_ = p; has_align_ = true; return Acad::eOk; }
     bool isDefaultAlignment() const { return hmode_ == 0 && vmode_ == 0; }
     double height() const { return height_; }
     Acad::ErrorStatus setHeight(double h);
@@ -574,6 +574,7 @@ protected:
     double height_ = 2.5, width_ = 1, rotation_ = 0, oblique_ = 0, thickness_ = 0;
     std::wstring text_, style_ = L"Standard";
     std::int16_t gen_ = 0, hmode_ = 0, vmode_ = 0;
+    bool has_align_ = false;   // group 11 present: written back even for left-aligned text
     AcGeVector3d normal_ = AcGeVector3d::kZAxis;
 };
 
