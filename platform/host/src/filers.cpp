@@ -15,7 +15,6 @@ namespace {
 enum Kind : unsigned char { kI8 = 1, kU8, kBool, kI16, kU16, kI32, kU32, kI64, kDouble, kString, kBytes, kId, kHandle };
 
 std::string utf8(const ACHAR* s) { return s ? platform::win::narrow(s) : std::string(); }
-std::string utf8(const std::wstring& s) { return platform::win::narrow(s); }
 }  // namespace
 
 std::string host_format_double(double v) {

@@ -1,6 +1,7 @@
 // The run-time class registry: class objects, protocol extensions and the system registry.
 #include "platform/host/rxobject.h"
 
+#include "dxf/dxf_internal.h"
 #include "platform/win/codepage.h"
 
 #include <cstdarg>
@@ -130,6 +131,9 @@ AcRxClass* newAcRxClass(const ACHAR* className, const ACHAR* parentClassName, in
                         int maintenanceVersion, int proxyFlags, AcRxPseudoConstructor ctor,
                         const ACHAR* dxfName, const ACHAR* appName) {
     if (!className) return nullptr;
+    // A plug-in class may name a host class that nothing has asked for yet.
+    if (parentClassName && *parentClassName && !host_class_dictionary()->at(parentClassName))
+        platform::host::register_host_classes();
     std::lock_guard lock(registry_mutex());
     if (auto* existing = AcRxClass::cast(host_class_dictionary()->at(className))) return existing;
     auto* cls = new AcRxClass(className, parentClassName, dwgVersion, maintenanceVersion, proxyFlags,

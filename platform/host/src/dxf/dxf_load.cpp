@@ -16,26 +16,63 @@
 #include <strings.h>
 #include <cwchar>
 #include <map>
+#include <set>
 
 namespace platform::host {
 
-void register_host_classes() {
-    static const bool done = [] {
-        AcDbObject::desc(); AcDbEntity::desc(); AcDbCurve::desc();
-        AcDbSymbolTable::desc(); AcDbBlockTable::desc(); AcDbLayerTable::desc(); AcDbTextStyleTable::desc();
-        AcDbLinetypeTable::desc(); AcDbRegAppTable::desc(); AcDbSymbolTableRecord::desc();
-        AcDbBlockTableRecord::desc(); AcDbLayerTableRecord::desc(); AcDbTextStyleTableRecord::desc();
-        AcDbLinetypeTableRecord::desc(); AcDbRegAppTableRecord::desc(); AcDbDictionary::desc(); AcDbGroup::desc();
-        AcDbLine::desc(); AcDbCircle::desc(); AcDbArc::desc(); AcDbPoint::desc(); AcDbRay::desc(); AcDbFace::desc();
-        AcDbSolid::desc(); AcDbPolyline::desc(); AcDb2dPolyline::desc(); AcDb2dVertex::desc(); AcDb3dPolyline::desc();
-        AcDb3dPolylineVertex::desc(); AcDbPolyFaceMesh::desc(); AcDbPolyFaceMeshVertex::desc(); AcDbFaceRecord::desc();
-        AcDbText::desc(); AcDbAttribute::desc(); AcDbAttributeDefinition::desc(); AcDbMText::desc();
-        AcDbBlockReference::desc(); AcDbLeader::desc(); AcDbHatch::desc();
-        AcDbProxyEntity::desc(); AcDbProxyObject::desc(); AcDbDatabase::desc();
-        return true;
-    }();
-    (void)done;
+namespace {
+const std::set<const AcRxClass*>& builtin_classes() {
+    static const std::set<const AcRxClass*> classes = {
+        AcDbObject::desc(),
+        AcDbEntity::desc(),
+        AcDbCurve::desc(),
+        AcDbSymbolTable::desc(),
+        AcDbBlockTable::desc(),
+        AcDbLayerTable::desc(),
+        AcDbTextStyleTable::desc(),
+        AcDbLinetypeTable::desc(),
+        AcDbRegAppTable::desc(),
+        AcDbSymbolTableRecord::desc(),
+        AcDbBlockTableRecord::desc(),
+        AcDbLayerTableRecord::desc(),
+        AcDbTextStyleTableRecord::desc(),
+        AcDbLinetypeTableRecord::desc(),
+        AcDbRegAppTableRecord::desc(),
+        AcDbDictionary::desc(),
+        AcDbGroup::desc(),
+        AcDbLine::desc(),
+        AcDbCircle::desc(),
+        AcDbArc::desc(),
+        AcDbPoint::desc(),
+        AcDbRay::desc(),
+        AcDbFace::desc(),
+        AcDbSolid::desc(),
+        AcDbPolyline::desc(),
+        AcDb2dPolyline::desc(),
+        AcDb2dVertex::desc(),
+        AcDb3dPolyline::desc(),
+        AcDb3dPolylineVertex::desc(),
+        AcDbPolyFaceMesh::desc(),
+        AcDbPolyFaceMeshVertex::desc(),
+        AcDbFaceRecord::desc(),
+        AcDbText::desc(),
+        AcDbAttribute::desc(),
+        AcDbAttributeDefinition::desc(),
+        AcDbMText::desc(),
+        AcDbBlockReference::desc(),
+        AcDbLeader::desc(),
+        AcDbHatch::desc(),
+        AcDbProxyEntity::desc(),
+        AcDbProxyObject::desc(),
+        AcDbDatabase::desc(),
+    };
+    return classes;
 }
+}  // namespace
+
+void register_host_classes() { (void)builtin_classes(); }
+
+bool is_builtin_class(const AcRxClass* cls) { return builtin_classes().count(cls) != 0; }
 
 namespace {
 

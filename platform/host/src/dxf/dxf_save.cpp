@@ -23,17 +23,6 @@
 
 namespace platform::host {
 
-bool is_builtin_class(const AcRxClass* cls) {
-    register_host_classes();
-    static const std::set<const AcRxClass*> builtin = [] {
-        std::set<const AcRxClass*> s;
-        for (auto& [name, obj] : acrxClassDictionary->entries())
-            if (auto* c = AcRxClass::cast(obj)) s.insert(c);
-        return s;
-    }();
-    return builtin.count(cls) != 0;
-}
-
 namespace {
 
 std::string hex(std::uint64_t h) {

@@ -101,7 +101,8 @@ enum ErrorStatus {
     eXRefDependent = 96,
     eSelfReference = 97,
     eMissingXRefFile = 98,
-    eNotAllowedForThisProxy = 301,
+    eMakeMeProxy = 301,        // a newer object version: keep it as read
+    eNotAllowedForThisProxy = 302,
     eNotInDatabase = 153,
     eDegenerateGeometry = 158,
     eNotInGroup = 170,
