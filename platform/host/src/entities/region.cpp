@@ -408,7 +408,7 @@ std::vector<std::string> AcDbRegion::host_sat() const {
     for (size_t fi = 0; fi < face_index.size(); ++fi) {
         int next = fi + 1 < face_index.size() ? face_index[fi + 1] : -1;
         rec[static_cast<size_t>(face_index[fi])] = "face $-1 -1 $-1 " + ref(next) + " " + ref(face_index[fi] + 2) + " $2 $-1 " +
-                                                   ref(face_index[fi] + 1) + " forward double both #";
+                                                   ref(face_index[fi] + 1) + " forward double out #";
     }
     rec[0] = "body $-1 -1 $-1 $1 $-1 $-1 #";
     rec[1] = "lump $-1 -1 $-1 $-1 $2 $0 #";
