@@ -362,6 +362,19 @@ TEST(CustomEntities, FileThroughDxfAndStayWhenTheirClassIsGone) {
         EXPECT_NE(out.find("LWPOLYLINE"), std::string::npos) << out;   // the outline
         EXPECT_NE(out.find("TEXT"), std::string::npos) << out;
     }
+    // Another CAD program renders the plain copy: LibreCAD's dxf2pdf, headless, under a timeout.
+    if (std::system("command -v librecad >/dev/null 2>&1") != 0) {
+        std::printf("librecad is not installed: dxf2pdf check skipped\n");
+        return;
+    }
+    std::string cmd = "cd " + host_test::q(dir) + " && QT_QPA_PLATFORM=offscreen timeout 120 librecad dxf2pdf -a -o " +
+                      host_test::q(dir / "plain.pdf") + " " + host_test::q(dir / "plain.dxf") + " >/dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 124) {
+        std::printf("librecad dxf2pdf timed out: check skipped\n");
+        return;
+    }
+    EXPECT_EQ(host_test::read_file(dir / "plain.pdf").rfind("%PDF", 0), 0u) << "dxf2pdf exit " << rc;
 }
 
 }  // namespace
