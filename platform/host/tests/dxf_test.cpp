@@ -151,6 +151,21 @@ TEST(DxfRead, DamagedInputGivesClearErrors) {
     for (size_t cut = 0; cut < good.size(); cut += 97) (void)platform::host::read_dxf_text(good.substr(0, cut), "cut.dxf");
 }
 
+TEST(DxfWrite, UnitsFollowTheRegisteredProvider) {
+    AcDbDatabase db;
+    auto units_of = [](const std::string& text) {
+        size_t at = text.find("$INSUNITS\n 70\n");
+        return at == std::string::npos ? std::string() : text.substr(at + 14, text.find('\n', at + 14) - at - 14);
+    };
+    EXPECT_EQ(units_of(*platform::host::write_dxf_text(db)), "4");   // new drawings: millimetres
+    // A configuration object with its metre flag: metres from now on.
+    platform::host::set_insunits_provider([](AcDbDatabase&) { return std::optional(AcDb::kUnitsMeters); });
+    EXPECT_EQ(units_of(*platform::host::write_dxf_text(db)), "6");
+    platform::host::set_insunits_provider([](AcDbDatabase&) { return std::optional<AcDb::UnitsValue>(); });
+    EXPECT_EQ(units_of(*platform::host::write_dxf_text(db)), "6");   // nothing to say: kept
+    platform::host::set_insunits_provider({});
+}
+
 TEST(DxfWrite, FailureLeavesTheTargetAlone) {
     auto dir = host_test::temp_dir("write");
     AcDbDatabase db;

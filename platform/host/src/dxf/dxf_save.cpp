@@ -24,6 +24,15 @@
 namespace platform::host {
 
 namespace {
+InsunitsProvider& insunits_provider() {
+    static InsunitsProvider provider;
+    return provider;
+}
+}  // namespace
+
+void set_insunits_provider(InsunitsProvider provider) { insunits_provider() = std::move(provider); }
+
+namespace {
 
 std::string hex(std::uint64_t h) {
     char buf[20];
@@ -266,6 +275,8 @@ void Saver::write_block_entities(AcDbBlockTableRecord* btr) {
 
 Result<std::string> Saver::run() {
     register_host_classes();
+    if (insunits_provider())
+        if (auto units = insunits_provider()(db_)) db_.setInsunits(*units);
     ensure_references();
     auto* bt = object_of<AcDbBlockTable>(im_.block_table);
     if (!bt) return platform::fail("the drawing has no block table");
