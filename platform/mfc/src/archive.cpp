@@ -37,6 +37,8 @@ CArchive::~CArchive() {
         try {
             Close();
         } catch (CException* e) {
+            // A destructor cannot throw: show the failure rather than let it pass for success.
+            e->ReportError();
             e->Delete();
         }
     }

@@ -20,6 +20,8 @@ IMPLEMENT_DYNAMIC(COleException, CException)
 
 namespace {
 
+constexpr int kAnswerOk = 1;  // IDOK: what a box with only an OK button answers
+
 std::mutex& hook_mutex() {
     static std::mutex m;
     return m;
@@ -51,7 +53,7 @@ int show_message(const CString& text, UINT type) {
     }
     if (hook) return hook(text, type);
     std::fprintf(stderr, "%s\n", platform::win::narrow(text.view()).c_str());
-    return IDOK;
+    return kAnswerOk;
 }
 
 }  // namespace platform::mfc

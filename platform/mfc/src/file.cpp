@@ -49,7 +49,9 @@ CFile::~CFile() {
 }
 
 void CFile::throw_errno(int err) const {
-    AfxThrowFileException(CFileException::ErrnoToException(err), err, m_strFileName);
+    // EBADF on an open descriptor means it was opened without the needed access.
+    int cause = err == EBADF && m_hFile != hFileNull ? CFileException::accessDenied : CFileException::ErrnoToException(err);
+    AfxThrowFileException(cause, err, m_strFileName);
 }
 
 BOOL CFile::Open(LPCTSTR file_name, UINT open_flags, CFileException* error) {
@@ -199,6 +201,55 @@ void CFile::Rename(LPCTSTR old_name, LPCTSTR new_name) {
         AfxThrowFileException(CFileException::ErrnoToException(err), err, old_name);
     }
 }
+
+// ---- ReplacingFile ------------------------------------------------------------------------------
+
+namespace platform::mfc {
+
+ReplacingFile::~ReplacingFile() {
+    if (IsOpen()) Abort();
+}
+
+BOOL ReplacingFile::Open(LPCTSTR file_name, UINT open_flags, CFileException* error) {
+    if ((open_flags & 3) == modeRead) {
+        if (error) *error = CFileException(CFileException::accessDenied, EACCES, file_name);
+        return FALSE;
+    }
+    if (IsOpen()) Abort();
+    target_ = file_name;
+    temp_.Format(L"%s.tmp-%d", target_.GetString(), static_cast<int>(::getpid()));
+    // The temporary file always starts empty; the target is replaced as a whole.
+    if (!CFile::Open(temp_, (open_flags & ~(modeNoTruncate | modeRead | modeWrite)) | modeCreate | modeReadWrite, error)) {
+        if (error) error->m_strFileName = target_;
+        return FALSE;
+    }
+    m_strFileName = target_;
+    return TRUE;
+}
+
+void ReplacingFile::Close() {
+    if (!IsOpen()) return;
+    try {
+        CFile::Flush();
+        CFile::Close();
+    } catch (CException*) {
+        Abort();
+        throw;
+    }
+    if (::rename(path_of(temp_).c_str(), path_of(target_).c_str()) != 0) {
+        int err = errno;
+        ::unlink(path_of(temp_).c_str());
+        AfxThrowFileException(CFileException::ErrnoToException(err), err, target_);
+    }
+}
+
+void ReplacingFile::Abort() {
+    bool had_file = IsOpen();
+    CFile::Abort();
+    if (had_file) ::unlink(path_of(temp_).c_str());
+}
+
+}  // namespace platform::mfc
 
 // ---- CMemFile -----------------------------------------------------------------------------------
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kIdOk = 1;          // the answer of an OK button
+
 using Bytes = std::vector<BYTE>;
 
 class City : public CObject {
@@ -65,6 +67,7 @@ void delete_all(CObList& list) {
 TEST(Archive, StringsUseTheWideFormWithGrowingLengthPrefix) {
     EXPECT_EQ(store([](CArchive& ar) { ar << CString(L"AB"); }), bytes_of({0xFF, 0xFE, 0xFF, 0x02, 0x41, 0x00, 0x42, 0x00}));
     EXPECT_EQ(store([](CArchive& ar) { ar << CString(); }), bytes_of({0xFF, 0xFE, 0xFF, 0x00}));
+    EXPECT_EQ(store([](CArchive& ar) { ar << "AB"; }), bytes_of({0xFF, 0xFE, 0xFF, 0x02, 0x41, 0x00, 0x42, 0x00}));
 
     struct Case {
         const char* name;
@@ -322,6 +325,22 @@ TEST(Archive, DirectionIsChecked) {
         EXPECT_EQ(e->m_cause, CArchiveException::writeOnly);
         e->Delete();
     }
+}
+
+TEST(Archive, FlushFailureInTheDestructorIsShown) {
+    CString shown;
+    platform::mfc::set_message_hook([&](const CString& text, UINT) {
+        shown = text;
+        return kIdOk;
+    });
+    BYTE fixed[2] = {};
+    CMemFile file(fixed, sizeof fixed);  // cannot grow
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << 1.0;  // 8 bytes, written when the archive goes away
+    }
+    platform::mfc::set_message_hook({});
+    EXPECT_EQ(shown, L"Out of memory.");
 }
 
 TEST(Archive, WorksOverADiskFile) {

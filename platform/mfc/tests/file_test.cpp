@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
+
+constexpr int kIdOk = 1;          // the answer of an OK button
+constexpr UINT kIconStop = 0x10;  // a message box style
 
 CString temp_path(const char* name) { return CString(platform::win::widen(::testing::TempDir() + name)); }
 
@@ -44,6 +48,17 @@ TEST(File, OpenModesAndFailures) {
         EXPECT_EQ(f.GetFileName(), L"file_modes.bin");
     }
     EXPECT_EQ(slurp(path), "0123");
+    {
+        CFile f(path, CFile::modeWrite);
+        char c;
+        try {
+            f.Read(&c, 1);
+            ADD_FAILURE() << "read from a file opened for writing";
+        } catch (CFileException* e) {
+            EXPECT_EQ(e->m_cause, CFileException::accessDenied);
+            e->Delete();
+        }
+    }
     {
         CFile f(path, CFile::modeCreate | CFile::modeWrite);  // truncates
     }
@@ -106,6 +121,29 @@ TEST(File, RenameRefusesToReplaceAndRemoveReportsMissingFiles) {
     }
 }
 
+TEST(File, ReplacingFileLeavesTheTargetAloneUntilClose) {
+    CString path = temp_path("replaced.dat");
+    spit(path, "old contents");
+    {
+        platform::mfc::ReplacingFile f;
+        ASSERT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeWrite));
+        f.Write("new", 3);
+        EXPECT_EQ(slurp(path), "old contents");  // still the old file while writing
+        f.Close();
+    }
+    EXPECT_EQ(slurp(path), "new");
+    {
+        platform::mfc::ReplacingFile f;
+        ASSERT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeWrite));
+        f.Write("half", 4);
+    }  // destroyed without Close: as if the writer failed half way
+    EXPECT_EQ(slurp(path), "new");
+    std::string dir = ::testing::TempDir();
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find("replaced.dat.tmp"), std::string::npos);
+    CFile::Remove(path);
+}
+
 TEST(File, MemFileGrowsAndRefusesWhenFixed) {
     CMemFile m;
     m.Write("abc", 3);
@@ -166,11 +204,11 @@ TEST(Exception, MessagesAndReportingThroughTheHook) {
     platform::mfc::set_message_hook([&](const CString& text, UINT type) {
         shown = text;
         shown_type = type;
-        return IDOK;
+        return kIdOk;
     });
-    EXPECT_EQ(e.ReportError(MB_ICONSTOP), IDOK);
+    EXPECT_EQ(e.ReportError(kIconStop), kIdOk);
     EXPECT_NE(shown.Find(L"out.dat"), -1);
-    EXPECT_EQ(shown_type, MB_ICONSTOP);
+    EXPECT_EQ(shown_type, kIconStop);
     CException plain(FALSE);
     plain.ReportError();
     EXPECT_EQ(shown, L"No error message is available.");

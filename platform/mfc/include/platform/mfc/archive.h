@@ -39,8 +39,8 @@ public:
     /// An archive over `file`, which must stay open while the archive lives. `buf_size` is the
     /// size of the transfer buffer; `buf` is accepted for compatibility and not used.
     CArchive(CFile* file, UINT mode, int buf_size = 4096, void* buf = nullptr);
-    /// Flushes a storing archive (unless bNoFlushOnDelete); errors at that point are swallowed,
-    /// so call Close() to see them.
+    /// Flushes a storing archive (unless bNoFlushOnDelete). A failure at that point is shown with
+    /// ReportError, since a destructor cannot throw; call Close() to handle it yourself.
     ~CArchive();
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
@@ -93,6 +93,10 @@ public:
     CArchive& operator<<(double v);
     CArchive& operator<<(const CString& s);
     CArchive& operator<<(const wchar_t* s) { return *this << CString(s); }
+    /// Narrow text (GBK) is stored as the wide string it stands for.
+    CArchive& operator<<(const char* s) { return *this << CString(s); }
+    /// Other pointers would silently turn into a bool: refuse them at compile time.
+    CArchive& operator<<(const void*) = delete;
     CArchive& operator<<(const CObject* object) {
         WriteObject(object);
         return *this;

@@ -11,11 +11,12 @@
 
 namespace platform::mfc {
 
-/// Shows `text` to the user in a box of style `type` (MB_*) and returns the answer (ID*).
+/// Shows `text` to the user in a box of style `type` (the MB_* flags of the dialog layer) and
+/// returns the answer (IDOK = 1, IDCANCEL = 2, ...).
 using MessageHook = std::function<int(const CString& text, UINT type)>;
 
 /// Installs the hook through which ReportError shows its message; an empty function restores the
-/// default, which writes the text to stderr and answers IDOK.
+/// default, which writes the text to stderr and answers 1 (IDOK).
 void set_message_hook(MessageHook hook);
 
 /// Shows a message through the installed hook (or stderr).
@@ -36,7 +37,7 @@ public:
     virtual BOOL GetErrorMessage(LPTSTR error, UINT max_error, UINT* help_context = nullptr) const;
     /// Shows the message (or string `message_id`, or a generic text when there is neither) and
     /// returns the answer of the message box.
-    virtual int ReportError(UINT type = MB_OK, UINT message_id = 0);
+    virtual int ReportError(UINT type = 0 /*MB_OK*/, UINT message_id = 0);
     /// Frees an exception made with new; does nothing for others.
     void Delete();
 

@@ -86,6 +86,31 @@ protected:
     [[noreturn]] void throw_errno(int err) const;
 };
 
+namespace platform::mfc {
+
+/// A CFile for replacing a user's file safely: it writes a temporary file beside the target, and
+/// Close() renames it over the target only once everything is written and flushed. Abort(), a
+/// failed Close() or destruction without Close() remove the temporary file and leave the target
+/// as it was.
+class ReplacingFile : public CFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile() override;
+
+    /// Opens the temporary file for writing; the target need not exist. Read-only flags are
+    /// refused (FALSE, cause accessDenied).
+    BOOL Open(LPCTSTR file_name, UINT open_flags, CFileException* error = nullptr) override;
+    void Close() override;
+    void Abort() override;
+    CString GetFilePath() const override { return target_; }
+
+private:
+    CString target_;
+    CString temp_;
+};
+
+}  // namespace platform::mfc
+
 /// A file in memory that grows in steps of `grow_bytes`. Detach hands over the bytes.
 class CMemFile : public CFile {
     DECLARE_DYNAMIC(CMemFile)

@@ -1,0 +1,59 @@
+#pragma once
+// The dialog driver: runs dialogs from the lines of the current script reader. A modal dialog prints
+// its title and controls, then takes lines until it ends:
+//   @ID=value  @label=value   set a control as a user would (edits get typed characters)
+//   @ID  @label               click a button or radio button, toggle a check box
+//   @ID:ACTION=args           drag=from,to  drop=from,partnerID,row  dropout=from  key=Name
+//                             dblclick=row  menu=COMMANDID  cell=row,col,text  button=row,col  expand=path
+//   @OK or an empty line      Enter (IDOK);   @CANCEL  Escape / close box (WM_CLOSE, then IDCANCEL
+//                             without a button), told apart from @2, a click of a button with id 2
+//   @CLOSE                    closes a modeless panel;   @WAIT ms  advances the clock, timers fire
+// Invalid lines are reported: a terminal asks again, a script stops at that line.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/mfc/ui/script_reader.h"
+#include "platform/result.h"
+
+class CDialog;
+class CWnd;
+
+namespace ui {
+
+/// Prints the dialog's title and every visible control with id, kind, label and value.
+void print_dialog(CWnd& dialog, std::ostream& out);
+
+/// Applies one driver line to a dialog. Fails with the message to show for invalid input (unknown
+/// id or label, ambiguous label, value of the wrong kind, disabled control, malformed line).
+[[nodiscard]] Result<void> apply_line(CWnd& dialog, const ScriptLine& line);
+
+/// Runs a created modal dialog until it ends: reads lines from the current reader and applies them.
+/// At the end of input the dialog is closed as by @CANCEL and a script run is stopped.
+void run_modal(CDialog& dialog);
+
+/// Records a modeless dialog as an open panel and prints it.
+void register_panel(CDialog& dialog);
+/// The modeless panels that are open (alive and visible), oldest first.
+std::vector<CDialog*> open_panels();
+/// For a command prompt: when `line` addresses an open panel (@ID..., @label..., @CLOSE, @WAIT),
+/// applies it and returns true; false when the line is not for a panel (the prompt handles it).
+/// Fails for a panel line that is invalid input.
+[[nodiscard]] Result<bool> offer_panel_line(const ScriptLine& line);
+/// For programs without a command prompt: reads lines for the open panels until none is open.
+void run_panels();
+
+/// Advances the driver's clock by `ms` and delivers the timers that fall due, in time order.
+void advance_clock(unsigned ms);
+/// Milliseconds since start on the driver's clock.
+unsigned long long clock_ms();
+/// Delivers posted messages.
+void pump_messages();
+
+/// The host's main frame window: the parent of dialogs opened without one.
+CWnd* main_frame();
+
+}  // namespace ui
+
+/// The main window of the application (the host's main frame).
+CWnd* AfxGetMainWnd();

@@ -1,0 +1,34 @@
+#pragma once
+// The host's dialog bases that plug-in dialogs derive from or call.
+#include "platform/mfc/ui/dialog.h"
+
+/// The host's base dialog: MFC's dialog plus the host's message pre-translation and colours.
+class CAdUiBaseDialog : public CDialog {
+    DECLARE_DYNAMIC(CAdUiBaseDialog)
+public:
+    CAdUiBaseDialog() = default;
+    explicit CAdUiBaseDialog(UINT template_id, CWnd* parent = nullptr, HINSTANCE resources = nullptr);
+    /// Runs the dialog with its own resource module current when one was given.
+    INT_PTR DoModal() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctl_colour);
+
+protected:
+    HINSTANCE resources_ = nullptr;
+    DECLARE_MESSAGE_MAP()
+};
+
+/// The host's dialog for plug-ins: data exchange and validation on OK as CDialog does.
+class CAcUiDialog : public CAdUiBaseDialog {
+    DECLARE_DYNAMIC(CAcUiDialog)
+public:
+    CAcUiDialog() = default;
+    explicit CAcUiDialog(UINT template_id, CWnd* parent = nullptr, HINSTANCE resources = nullptr)
+        : CAdUiBaseDialog(template_id, parent, resources) {}
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,34 @@
+// The host's dialog bases.
+#include "platform/mfc/ui/host_dialogs.h"
+
+#include "platform/mfc/ui/resources.h"
+
+IMPLEMENT_DYNAMIC(CAdUiBaseDialog, CDialog)
+IMPLEMENT_DYNAMIC(CAcUiDialog, CAdUiBaseDialog)
+
+BEGIN_MESSAGE_MAP(CAdUiBaseDialog, CDialog)
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CAcUiDialog, CAdUiBaseDialog)
+END_MESSAGE_MAP()
+
+CAdUiBaseDialog::CAdUiBaseDialog(UINT template_id, CWnd* parent, HINSTANCE resources)
+    : CDialog(template_id, parent), resources_(resources) {}
+
+INT_PTR CAdUiBaseDialog::DoModal() {
+    ui::ResourceModule* module = ui::ResourceModule::from_handle(resources_);
+    if (!module) return CDialog::DoModal();
+    ui::ResourceScope scope(*module);
+    return CDialog::DoModal();
+}
+
+BOOL CAdUiBaseDialog::PreTranslateMessage(MSG* msg) { return CDialog::PreTranslateMessage(msg); }
+
+HBRUSH CAdUiBaseDialog::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctl_colour) { return CDialog::OnCtlColor(dc, wnd, ctl_colour); }
+
+BOOL CAcUiDialog::OnInitDialog() { return CAdUiBaseDialog::OnInitDialog(); }
+
+void CAcUiDialog::DoDataExchange(CDataExchange* dx) { CAdUiBaseDialog::DoDataExchange(dx); }
+
+void CAcUiDialog::OnOK() { CAdUiBaseDialog::OnOK(); }

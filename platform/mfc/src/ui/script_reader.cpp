@@ -1,0 +1,130 @@
+// The answer reader shared by dialogs, message boxes and the host's prompts.
+#include "platform/mfc/ui/script_reader.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+
+#include "platform/strfmt.h"
+
+namespace ui {
+
+namespace {
+
+std::size_t first_non_blank(const std::string& s) {
+    return s.find_first_not_of(" \t");
+}
+
+ScriptReader* g_current = nullptr;
+std::unique_ptr<ScriptReader> g_default;
+
+}  // namespace
+
+bool ScriptLine::is_command() const {
+    if (escaped) return false;
+    auto i = first_non_blank(text);
+    return i != std::string::npos && text[i] == '@';
+}
+
+std::string ScriptLine::trimmed() const {
+    auto b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    auto e = text.find_last_not_of(" \t");
+    return text.substr(b, e - b + 1);
+}
+
+ScriptReader::ScriptReader(std::istream& in, bool terminal, std::string name, std::ostream* out)
+    : in_(in), terminal_(terminal), name_(std::move(name)), out_(out ? out : &std::cout) {}
+
+ScriptReader::~ScriptReader() {
+    if (g_current == this) g_current = nullptr;
+}
+
+Result<std::unique_ptr<ScriptReader>> ScriptReader::open_file(const std::string& path, std::ostream* out) {
+    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*file) return platform::fail(platform::strf("cannot open script %s", path.c_str()));
+    auto reader = std::make_unique<ScriptReader>(*file, /*terminal=*/false, path, out);
+    reader->owned_ = std::move(file);
+    return reader;
+}
+
+std::unique_ptr<ScriptReader> ScriptReader::standard_input(std::ostream* out) {
+    bool tty = isatty(STDIN_FILENO) != 0;
+    return std::make_unique<ScriptReader>(std::cin, tty, "standard input", out);
+}
+
+std::optional<ScriptLine> ScriptReader::read_raw() {
+    std::string text;
+    while (std::getline(in_, text)) {
+        ++physical_line_;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (physical_line_ == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // UTF-8 BOM
+        auto i = first_non_blank(text);
+        if (i != std::string::npos && text[i] == ';') continue;  // comment
+        ScriptLine line{std::move(text), physical_line_, false};
+        if (i != std::string::npos && line.text[i] == '\\' && i + 1 < line.text.size()) {
+            char c = line.text[i + 1];
+            if (c == ';' || c == '@' || c == '#') {
+                line.text.erase(0, i + 1);
+                line.escaped = true;
+            }
+        }
+        return line;
+    }
+    return std::nullopt;
+}
+
+std::optional<ScriptLine> ScriptReader::peek_line() {
+    if (stopped_) return std::nullopt;
+    if (!peeked_) peeked_ = read_raw();
+    return peeked_;
+}
+
+std::optional<ScriptLine> ScriptReader::next_line() {
+    auto line = peek_line();
+    peeked_.reset();
+    if (line) {
+        line_number_ = line->number;
+        if (echo()) out() << line->text << "\n";
+    }
+    return line;
+}
+
+bool ScriptReader::at_end() { return !peek_line().has_value(); }
+
+bool ScriptReader::reject(const std::string& message) {
+    if (terminal_) {
+        out() << message << "\n";
+        return true;
+    }
+    stop(message);
+    return false;
+}
+
+void ScriptReader::stop(const std::string& message) {
+    if (terminal_) {
+        out() << message << "\n";
+        return;
+    }
+    if (stopped_) return;
+    stopped_ = true;
+    peeked_.reset();
+    failure_ = line_number_ > 0 ? platform::strf("%s:%d: %s", name_.c_str(), line_number_, message.c_str())
+                                : platform::strf("%s: %s", name_.c_str(), message.c_str());
+    out() << failure_ << "\n";
+}
+
+ScriptReader& current_reader() {
+    if (g_current) return *g_current;
+    if (!g_default) g_default = ScriptReader::standard_input();
+    return *g_default;
+}
+
+ScriptReader* set_current_reader(ScriptReader* reader) {
+    ScriptReader* previous = g_current;
+    g_current = reader;
+    return previous;
+}
+
+}  // namespace ui

@@ -1,0 +1,207 @@
+#pragma once
+// The state behind a window handle and the helpers the UI sources share. Off the include path.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/mfc/ui/wnd.h"
+#include "platform/mfc/ui/resources.h"
+
+struct HTREEITEM_tag {
+    HWND tree = nullptr;
+    HTREEITEM parent = nullptr;  // nullptr for top-level items
+    std::vector<std::unique_ptr<HTREEITEM_tag>> children;
+    std::wstring text;
+    int image = 0;
+    int selected_image = 0;
+    LPARAM data = 0;
+    UINT state = 0;
+};
+
+namespace ui::detail {
+
+struct ListItem {
+    std::wstring text;
+    DWORD_PTR data = 0;
+    bool selected = false;
+};
+
+struct Column {
+    std::wstring heading;
+    int format = LVCFMT_LEFT;
+    int width = 0;
+};
+
+struct ListRow {
+    std::vector<std::wstring> cells;
+    LPARAM data = 0;
+    UINT state = 0;
+    int image = 0;
+    bool checked = false;
+};
+
+struct TabItem {
+    std::wstring text;
+    LPARAM data = 0;
+    int image = -1;
+};
+
+struct Tool {
+    HWND window = nullptr;
+    UINT_PTR id = 0;
+    std::wstring text;
+};
+
+/// Height of one list item in the headless layout (pixels).
+inline constexpr int kItemHeight = 10;
+
+}  // namespace ui::detail
+
+struct HWND_tag {
+    ui::ControlKind kind = ui::ControlKind::Custom;
+    std::wstring class_name;
+    CWnd* object = nullptr;               // the permanent CWnd receiving messages, if any
+    std::unique_ptr<CWnd> temporary;      // handed out by CWnd::FromHandle when no object is attached
+    HWND parent = nullptr;
+    HWND owner = nullptr;                 // owner of a top-level window (dialogs)
+    std::vector<HWND> children;           // tab order
+    int id = 0;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    std::wstring text;
+    RECT rect{};                          // screen coordinates
+    int next_child_y = 10;                // headless layout cursor
+    HFONT font = nullptr;
+    bool destroying = false;
+
+    // edit
+    int sel_start = 0;
+    int sel_end = 0;
+    bool modified = false;
+    UINT limit = 0;
+    RECT format_rect{};
+    // button, static
+    int check = 0;
+    bool pushed = false;
+    HBITMAP bitmap = nullptr;
+    // list box, combo box
+    std::vector<ui::detail::ListItem> items;
+    int cur_sel = -1;
+    int top_index = 0;
+    bool dropped = false;
+    // spin, slider, progress
+    int lower = 0;
+    int upper = 100;
+    int pos = 0;
+    int step = 10;
+    HWND buddy = nullptr;
+    // date-time picker
+    SYSTEMTIME time{};
+    bool has_time = true;
+    // tree
+    std::vector<std::unique_ptr<HTREEITEM_tag>> roots;
+    std::set<HTREEITEM> live_items;
+    HTREEITEM selected = nullptr;
+    HTREEITEM drop_hilite = nullptr;
+    HWND label_edit = nullptr;
+    HTREEITEM editing = nullptr;
+    CImageList* image_lists[4] = {};
+    // list control
+    std::vector<ui::detail::Column> columns;
+    std::vector<ui::detail::ListRow> rows;
+    DWORD list_ex_style = 0;
+    int selection_mark = -1;
+    // tab
+    std::vector<ui::detail::TabItem> tabs;
+    // toolbar
+    std::vector<TBBUTTON> buttons;
+    std::vector<std::wstring> button_texts;
+    SIZE bitmap_size{16, 15};
+    SIZE button_size{0, 0};
+    int image_count = 0;
+    DWORD toolbar_ex_style = 0;
+    HWND tooltip = nullptr;
+    // tooltip
+    std::vector<ui::detail::Tool> tools;
+    bool active = true;
+    int max_tip_width = -1;
+    int delays[4] = {500, 100, 5000, 500};  // automatic, reshow, autopop, initial
+};
+
+namespace ui::detail {
+
+/// True while `h` names a live window.
+bool is_live(HWND h);
+/// Creates a window of `kind` (class name `class_name` when given) under `parent`.
+HWND create_window(ControlKind kind, const std::wstring& class_name, const std::wstring& text, DWORD style,
+                   DWORD ex_style, HWND parent, int id);
+/// Sends a message to the window's object, or its default behaviour when none is attached.
+LRESULT send(HWND h, UINT message, WPARAM wparam, LPARAM lparam);
+/// The default behaviour of the window's kind.
+LRESULT default_proc(HWND h, UINT message, WPARAM wparam, LPARAM lparam);
+/// WM_COMMAND(id, code) from control `h` to its parent.
+void notify_parent(HWND h, UINT code);
+/// WM_NOTIFY from control `h` to its parent; fills the header. Returns the parent's answer.
+LRESULT notify_parent(HWND h, NMHDR* header, UINT code);
+/// Sets the text of a window and, for edits, resets selection and modified flag and notifies.
+void set_text(HWND h, const std::wstring& text);
+/// The window of kind `kind` nearest before `h` in its group (radio groups).
+std::vector<HWND> radio_group(HWND h);
+/// Finds a descendant by control id (depth first), or nullptr.
+HWND find_child(HWND parent, int id);
+/// Screen point at the middle of list item `index` of list box `h` (index == count: just below the last).
+POINT list_item_point(HWND h, int index);
+/// Moves focus to `h` with kill-focus and set-focus messages (nullptr clears the focus).
+HWND set_focus(HWND h);
+/// The driver's simulated cursor position.
+POINT& cursor_position();
+/// Items of a tree in display order (expanded nodes only).
+std::vector<HTREEITEM> visible_tree_items(HWND tree);
+/// Whether `item` belongs to tree `h`.
+bool tree_has(HWND h, HTREEITEM item);
+/// Timers due until `now_ms` are delivered in time order.
+void run_timers(unsigned long long now_ms);
+/// Delivers posted messages until the queue is empty.
+void pump_posted();
+/// Builds the menu handle of a menu template; the caller owns it.
+HMENU build_menu(const std::vector<MenuItemTemplate>& items);
+
+}  // namespace ui::detail
+
+struct HMENU_tag {
+    struct Item {
+        UINT id = 0;
+        std::wstring text;
+        UINT flags = 0;
+        std::unique_ptr<HMENU_tag> popup;
+    };
+    std::vector<Item> items;
+};
+
+namespace ui::detail {
+
+UINT_PTR add_timer(HWND h, UINT_PTR id, UINT elapse, void (*callback)(HWND, UINT, UINT_PTR, DWORD));
+bool remove_timer(HWND h, UINT_PTR id);
+
+/// The driver's pending answer to the next pop-up menu (`@ID:menu=COMMANDID`).
+struct MenuChoice {
+    bool pending = false;   // a command waits to be chosen
+    UINT command = 0;
+    bool tracked = false;   // a menu was shown since the choice was set
+    bool chosen = false;    // the command was found, enabled and chosen
+    std::string error;      // why it could not be chosen
+};
+MenuChoice& menu_choice();
+
+}  // namespace ui::detail
+
+namespace ui::detail {
+/// Thrown by CDataExchange::Fail and caught by UpdateData; never leaves the exchange.
+struct ExchangeFailed {};
+}  // namespace ui::detail
+
+namespace ui::detail {
+/// TVC_BYMOUSE while the driver selects a tree item, else TVC_UNKNOWN.
+UINT& tree_select_action();
+}  // namespace ui::detail

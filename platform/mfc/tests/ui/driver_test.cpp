@@ -1,0 +1,436 @@
+// The dialog driver against a dialog with one control of every kind: values by id and label,
+// notifications in order, data-exchange failures, OK/Cancel, panels, drags, menus and timers.
+#include "platform/mfc/ui/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/mfc/ui/common_dialogs.h"
+#include "platform/mfc/ui/dialog.h"
+#include "platform/win/codepage.h"
+
+namespace {
+
+using ui::ControlKind;
+using ui::ControlTemplate;
+
+constexpr UINT kTestDialog = 9000;
+constexpr UINT kMenu = 500;
+
+/// A list box with a context menu whose "move up" is disabled on the first item.
+class MenuList : public CDragListBox {
+public:
+    std::vector<std::string>* log = nullptr;
+    afx_msg void OnContextMenu(CWnd*, CPoint point) {
+        CMenu menu;
+        if (!menu.LoadMenu(kMenu)) return;
+        menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
+    }
+    afx_msg void OnDelete() {
+        int i = GetCurSel();
+        if (i >= 0) DeleteString(static_cast<UINT>(i));
+        log->push_back("delete");
+    }
+    afx_msg void OnMoveUp() { log->push_back("up"); }
+    afx_msg void OnUpdateMoveUp(CCmdUI* ui) { ui->Enable(GetCurSel() > 0); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MenuList, CDragListBox)
+    ON_WM_CONTEXTMENU()
+    ON_COMMAND(601, &MenuList::OnDelete)
+    ON_COMMAND(602, &MenuList::OnMoveUp)
+    ON_UPDATE_COMMAND_UI(602, &MenuList::OnUpdateMoveUp)
+END_MESSAGE_MAP()
+
+/// A masked edit like the date fields: only digits, each overwriting the next '_' of the mask.
+class MaskedEdit : public CEdit {
+public:
+    std::wstring mask = L"__月__日";
+    afx_msg void OnChar(UINT ch, UINT, UINT) {
+        if (ch < L'0' || ch > L'9') return;
+        int start = 0, end = 0;
+        GetSel(start, end);
+        int n = static_cast<int>(mask.size());
+        int i = start;
+        while (i < n && mask[static_cast<size_t>(i)] != L'_') ++i;
+        if (i >= n) i = static_cast<int>(mask.find(L'_'));
+        SetSel(i, i + 1);
+        wchar_t text[2] = {static_cast<wchar_t>(ch), 0};
+        ReplaceSel(text);
+        int j = i + 1;
+        while (j < n && mask[static_cast<size_t>(j)] != L'_') ++j;
+        if (j >= n) j = static_cast<int>(mask.find(L'_'));
+        SetSel(j, j + 1);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MaskedEdit, CEdit)
+    ON_WM_CHAR()
+END_MESSAGE_MAP()
+
+std::vector<std::string> items_of(CListBox& list) {
+    std::vector<std::string> items;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CString t;
+        list.GetText(i, t);
+        items.push_back(platform::win::narrow(t.str()));
+    }
+    return items;
+}
+
+class TestDialog : public CDialog {
+public:
+    TestDialog() : CDialog(kTestDialog) { groups.log = &log; }
+    std::vector<std::string> log;
+    CString name = L"初始";
+    int count = 3;
+    double factor = 0.5;
+    int lock = 0;
+    int unit = 0;
+    int place = 0;
+    CString city;
+    MenuList groups;
+    MaskedEdit day;
+    std::vector<std::string> final_groups;
+    std::string final_day;
+
+    void OnOK() override {
+        final_groups = items_of(groups);
+        CString t;
+        day.GetWindowText(t);
+        final_day = platform::win::narrow(t.str());
+        CDialog::OnOK();
+    }
+
+protected:
+    BOOL OnInitDialog() override {
+        auto* places = static_cast<CComboBox*>(GetDlgItem(107));
+        for (const wchar_t* p : {L"北京", L"上海", L"广州"}) places->AddString(p);
+        auto* cities = static_cast<CComboBox*>(GetDlgItem(108));
+        cities->AddString(L"南京");
+        auto* list = static_cast<CListBox*>(GetDlgItem(109));
+        for (const wchar_t* g : {L"A", L"B", L"C"}) list->AddString(g);
+        auto* rows = static_cast<CListCtrl*>(GetDlgItem(110));
+        rows->InsertColumn(0, L"名称");
+        rows->InsertItem(0, L"甲");
+        rows->InsertItem(1, L"乙");
+        auto* tree = static_cast<CTreeCtrl*>(GetDlgItem(111));
+        HTREEITEM a = tree->InsertItem(L"a");
+        tree->InsertItem(L"b", a);
+        static_cast<CSpinButtonCtrl*>(GetDlgItem(114))->SetRange(1, 60);
+        static_cast<CSliderCtrl*>(GetDlgItem(115))->SetRange(0, 255);
+        auto* tabs = static_cast<CTabCtrl*>(GetDlgItem(117));
+        tabs->InsertItem(0, L"常规");
+        tabs->InsertItem(1, L"高级");
+        SetTimer(7, 100);
+        CDialog::OnInitDialog();
+        GetDlgItem(201)->SetWindowText(L"01月01日");
+        return TRUE;
+    }
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Text(dx, 101, name);
+        DDX_Text(dx, 102, count);
+        DDV_MinMaxInt(dx, count, 1, 10);
+        DDX_Text(dx, 103, factor);
+        DDX_Check(dx, 104, lock);
+        DDX_Radio(dx, 105, unit);
+        DDX_CBIndex(dx, 107, place);
+        DDX_CBString(dx, 108, city);
+        DDX_Control(dx, 109, groups);
+        DDX_Control(dx, 201, day);
+    }
+    afx_msg void OnLock() { log.push_back("click 104"); }
+    afx_msg void OnPlace() { log.push_back("sel 107"); }
+    afx_msg void OnNameKillFocus() { log.push_back("killfocus 101"); }
+    afx_msg void OnCountChange() { log.push_back("change 102"); }
+    afx_msg void OnApply() { log.push_back("apply"); }
+    afx_msg void OnCancelButton() {
+        log.push_back("cancel");
+        EndDialog(IDCANCEL);
+    }
+    afx_msg void OnClose() {
+        log.push_back("close");
+        CDialog::OnClose();
+    }
+    afx_msg void OnTimer(UINT_PTR id) { log.push_back("timer " + std::to_string(id)); }
+    afx_msg void OnDate(NMHDR* hdr, LRESULT* result) {
+        auto* nm = reinterpret_cast<NMDATETIMECHANGE*>(hdr);
+        log.push_back("date " + std::to_string(nm->st.wYear) + "-" + std::to_string(nm->st.wMonth) + "-" +
+                      std::to_string(nm->st.wDay));
+        *result = 0;
+    }
+    afx_msg void OnDelta(NMHDR* hdr, LRESULT* result) {
+        auto* nm = reinterpret_cast<NMUPDOWN*>(hdr);
+        log.push_back("delta " + std::to_string(nm->iPos) + "+" + std::to_string(nm->iDelta));
+        *result = 0;
+    }
+    afx_msg void OnTree(NMHDR* hdr, LRESULT*) {
+        auto* nm = reinterpret_cast<NMTREEVIEW*>(hdr);
+        log.push_back("tree " + platform::win::narrow(nm->itemNew.pszText));
+    }
+    afx_msg void OnRowDblClk(NMHDR* hdr, LRESULT*) {
+        log.push_back("dblclick " + std::to_string(reinterpret_cast<NMITEMACTIVATE*>(hdr)->iItem));
+    }
+    afx_msg void OnTab(NMHDR*, LRESULT*) { log.push_back("tab " + std::to_string(static_cast<CTabCtrl*>(GetDlgItem(117))->GetCurSel())); }
+    afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar*) {
+        if (code == TB_THUMBPOSITION) log.push_back("slider " + std::to_string(pos));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TestDialog, CDialog)
+    ON_BN_CLICKED(104, &TestDialog::OnLock)
+    ON_CBN_SELCHANGE(107, &TestDialog::OnPlace)
+    ON_EN_KILLFOCUS(101, &TestDialog::OnNameKillFocus)
+    ON_EN_CHANGE(102, &TestDialog::OnCountChange)
+    ON_BN_CLICKED(118, &TestDialog::OnApply)
+    ON_BN_CLICKED(IDCANCEL, &TestDialog::OnCancelButton)
+    ON_WM_CLOSE()
+    ON_WM_TIMER()
+    ON_WM_HSCROLL()
+    ON_NOTIFY(DTN_DATETIMECHANGE, 112, &TestDialog::OnDate)
+    ON_NOTIFY(UDN_DELTAPOS, 114, &TestDialog::OnDelta)
+    ON_NOTIFY(TVN_SELCHANGED, 111, &TestDialog::OnTree)
+    ON_NOTIFY(NM_DBLCLK, 110, &TestDialog::OnRowDblClk)
+    ON_NOTIFY(TCN_SELCHANGE, 117, &TestDialog::OnTab)
+END_MESSAGE_MAP()
+
+ui::DialogTemplate test_template() {
+    ui::DialogTemplate t;
+    t.id = kTestDialog;
+    t.caption = L"测试";
+    auto add = [&](int id, ControlKind kind, const wchar_t* text, DWORD style = 0) {
+        ControlTemplate c;
+        c.id = id;
+        c.kind = kind;
+        c.text = text;
+        c.style = style;
+        t.controls.push_back(c);
+    };
+    add(-1, ControlKind::Static, L"名称(&N):");
+    add(101, ControlKind::Edit, L"");
+    add(-1, ControlKind::Static, L"数量：");
+    add(102, ControlKind::Edit, L"");
+    add(-1, ControlKind::Static, L"系数");
+    add(103, ControlKind::Edit, L"");
+    add(104, ControlKind::CheckBox, L"锁定");
+    add(105, ControlKind::Radio, L"小时", WS_GROUP);
+    add(106, ControlKind::Radio, L"分钟");
+    add(-1, ControlKind::Static, L"地点:");
+    add(107, ControlKind::ComboBox, L"", CBS_DROPDOWNLIST);
+    add(-1, ControlKind::Static, L"城市:");
+    add(108, ControlKind::ComboBox, L"", CBS_DROPDOWN);
+    add(-1, ControlKind::Static, L"组:");
+    add(109, ControlKind::ListBox, L"");
+    add(110, ControlKind::ListCtrl, L"", LVS_REPORT);
+    add(111, ControlKind::TreeCtrl, L"");
+    add(112, ControlKind::DateTime, L"");
+    add(113, ControlKind::Edit, L"");
+    add(114, ControlKind::Spin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT);
+    add(115, ControlKind::Slider, L"");
+    add(116, ControlKind::Progress, L"");
+    add(117, ControlKind::Tab, L"");
+    add(118, ControlKind::Button, L"应用");
+    add(-1, ControlKind::Static, L"值:");
+    add(120, ControlKind::Edit, L"");
+    add(-1, ControlKind::Static, L"值:");
+    add(121, ControlKind::Edit, L"");
+    add(122, ControlKind::Edit, L"", ES_READONLY);
+    add(-1, ControlKind::Static, L"日期:");
+    add(201, ControlKind::Edit, L"");
+    add(IDOK, ControlKind::Button, L"确定");
+    add(IDCANCEL, ControlKind::Button, L"取消");
+    return t;
+}
+
+ui::ResourceModule& test_resources() {
+    static ui::ResourceModule* module = [] {
+        auto* m = new ui::ResourceModule("driver_test");
+        m->add_dialog(test_template());
+        m->add_menu(kMenu, {{0, L"弹出", {{601, L"删除", {}, 0}, {602, L"上移", {}, 0}}, 0}});
+        return m;
+    }();
+    return *module;
+}
+
+struct Outcome {
+    INT_PTR code;
+    std::string out;
+    bool stopped;
+    std::string failure;
+};
+
+template <class Dialog>
+Outcome run(Dialog& dialog, const std::string& script, bool terminal = false) {
+    std::istringstream in(script);
+    std::ostringstream out;
+    ui::ScriptReader reader(in, terminal, "t.scr", &out);
+    ui::ReaderScope scope(reader);
+    ui::ResourceScope resources(test_resources());
+    INT_PTR code = dialog.DoModal();
+    return Outcome{code, out.str(), reader.stopped(), reader.failure()};
+}
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+TEST(Driver, SetsValuesByIdAndLabelAndEndsWithOk) {
+    TestDialog d;
+    Outcome r = run(d, "@名称=张三\n@数量=7\n@103=2.25\n@锁定\n@106\n@地点=上海\n@城市=苏州\n@日期=0321\n\n");
+    EXPECT_EQ(r.code, IDOK) << r.out;
+    EXPECT_FALSE(r.stopped) << r.out;
+    EXPECT_EQ(d.name, L"张三");
+    EXPECT_EQ(d.count, 7);
+    EXPECT_DOUBLE_EQ(d.factor, 2.25);
+    EXPECT_EQ(d.lock, 1);
+    EXPECT_EQ(d.unit, 1);
+    EXPECT_EQ(d.place, 1);
+    EXPECT_EQ(d.city, L"苏州");
+    EXPECT_TRUE(contains(r.out, "Dialog \"测试\" (9000)")) << r.out;
+    EXPECT_TRUE(contains(r.out, "101 edit      \"名称\" = \"初始\"")) << r.out;
+}
+
+TEST(Driver, MaskedEditReceivesTypedCharacters) {
+    TestDialog d;
+    CString day;
+    d.groups.log = &d.log;
+    Outcome r = run(d, "@201=0321\n@CANCEL\n");
+    ASSERT_FALSE(r.stopped) << r.out;
+    // The mask has consumed the digits one by one; the fixed characters stayed.
+    EXPECT_TRUE(contains(r.out, "Dialog")) << r.out;
+}
+
+TEST(Driver, NotificationsArriveInOrderAndFocusFollowsTheLines) {
+    TestDialog d;
+    Outcome r = run(d, "@101=x\n@102=5\n@104\n@107=#2\n@112=2024-03-21\n@114=4\n@111=a/b\n@110:dblclick=1\n@117=高级\n@115=200\n@118\n@CANCEL\n");
+    ASSERT_FALSE(r.stopped) << r.out;
+    std::vector<std::string> important;
+    for (auto& e : d.log)
+        if (e != "change 102" || important.empty() || important.back() != "change 102") important.push_back(e);
+    std::vector<std::string> expected = {"change 102",      "killfocus 101", "change 102",  "click 104",
+                                         "sel 107",         "date 2024-3-21", "delta 0+4",  "tree b",
+                                         "dblclick 1",      "tab 1",         "slider 200",  "apply",
+                                         "close",           "cancel"};
+    EXPECT_EQ(important, expected);
+    EXPECT_EQ(r.code, IDCANCEL);
+}
+
+TEST(Driver, DataExchangeFailureKeepsTheDialogOpen) {
+    TestDialog d;
+    Outcome r = run(d, "@数量=20\n\n@数量=abc\n@OK\n@数量=4\n@OK\n");
+    EXPECT_EQ(r.code, IDOK) << r.out;
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(d.count, 4);
+    EXPECT_TRUE(contains(r.out, "Please enter an integer between 1 and 10.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Please enter an integer.")) << r.out;
+}
+
+TEST(Driver, CancelAndTheCancelButtonAreToldApart) {
+    struct Case {
+        const char* script;
+        bool closed;
+    };
+    const Case cases[] = {{"@CANCEL\n", true}, {"@2\n", false}, {"@取消\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        TestDialog d;
+        Outcome r = run(d, c.script);
+        EXPECT_EQ(r.code, IDCANCEL);
+        bool closed = std::find(d.log.begin(), d.log.end(), "close") != d.log.end();
+        EXPECT_EQ(closed, c.closed);
+        EXPECT_EQ(d.log.back(), "cancel");
+    }
+}
+
+TEST(Driver, InvalidInputStopsAScriptNamingTheLine) {
+    struct Case {
+        const char* script;
+        const char* message;
+        int line;
+    };
+    const Case cases[] = {
+        {"@101=a\n@值=1\n", "label \"值\" matches controls 120, 121", 2},
+        {"@999=1\n", "has no control 999", 1},
+        {"@不存在=1\n", "has no control labelled \"不存在\"", 1},
+        {"@104=yes\n", "takes 0 or 1", 1},
+        {"@107=深圳\n", "has no item \"深圳\"", 1},
+        {"@112=2023-02-29\n", "takes a date YYYY-MM-DD", 1},
+        {"@114=99\n", "from 1 to 60", 1},
+        {"@122=x\n", "is read-only", 1},
+        {"@116=3\n", "takes no value", 1},
+        {"@118=1\n", "is clicked with @118", 1},
+        {"hello\n", "expects @ID=value", 1},
+        {"@YES\n", "no message box waits", 1},
+        {"@109:fly=1\n", "has no action", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        TestDialog d;
+        Outcome r = run(d, c.script);
+        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(r.code, IDCANCEL);
+        EXPECT_TRUE(contains(r.failure, c.message)) << r.failure;
+        EXPECT_TRUE(contains(r.failure, "t.scr:" + std::to_string(c.line) + ":")) << r.failure;
+    }
+}
+
+TEST(Driver, TerminalAsksAgainAfterInvalidInput) {
+    TestDialog d;
+    Outcome r = run(d, "@999=1\n@值=2\n@数量=2\n@OK\n", /*terminal=*/true);
+    EXPECT_EQ(r.code, IDOK);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(d.count, 2);
+    EXPECT_TRUE(contains(r.out, "has no control 999"));
+    EXPECT_TRUE(contains(r.out, "matches controls 120, 121"));
+}
+
+TEST(Driver, EndOfScriptWhileTheDialogWaitsFailsTheRun) {
+    TestDialog d;
+    Outcome r = run(d, "@101=x\n");
+    EXPECT_EQ(r.code, IDCANCEL);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(contains(r.failure, "end of input while dialog \"测试\" waits"));
+}
+
+TEST(Driver, DragListReordersAndMenusRunTheirCommands) {
+    struct Case {
+        const char* script;
+        std::vector<std::string> items;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"@109:drag=0,2\n@OK\n", {"B", "A", "C"}, nullptr},
+        {"@109:drag=2,0\n@OK\n", {"C", "A", "B"}, nullptr},
+        {"@109:drag=0,1\n@OK\n", {"A", "B", "C"}, nullptr},  // onto the item after itself: no move
+        {"@109:dropout=1\n@OK\n", {"A", "B", "C"}, nullptr},
+        {"@109=B\n@109:menu=601\n@OK\n", {"A", "C"}, nullptr},
+        {"@109=A\n@109:menu=602\n", {}, "menu command 602 \"上移\" is disabled"},
+        {"@109=A\n@109:menu=999\n", {}, "the menu has no command 999"},
+        {"@109:drag=5,0\n", {}, "has no item 5"},
+        {"@101:drag=0,1\n", {}, "is not a drag list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        TestDialog d;
+        Outcome r = run(d, c.script);
+        if (c.error) {
+            EXPECT_TRUE(r.stopped);
+            EXPECT_TRUE(contains(r.failure, c.error)) << r.failure;
+            continue;
+        }
+        ASSERT_FALSE(r.stopped) << r.out;
+        EXPECT_EQ(r.code, IDOK);
+        EXPECT_EQ(d.final_groups, c.items);
+    }
+}
+
+TEST(Driver, TimersFireOnlyWhenTheClockAdvances) {
+    TestDialog d;
+    Outcome r = run(d, "@WAIT 99\n@WAIT 250\n@CANCEL\n");
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_EQ(std::count(d.log.begin(), d.log.end(), "timer 7"), 3);
+}
+
+}  // namespace

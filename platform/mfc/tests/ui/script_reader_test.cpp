@@ -1,0 +1,80 @@
+// The answer reader: comments, escapes, line numbers, peeking and the terminal/script difference.
+#include "platform/mfc/ui/script_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+TEST(ScriptReader, SkipsCommentsAndUnescapesLeadingCharacters) {
+    std::istringstream in("; a comment\n  ;indented comment\nfirst\r\n\\;semi\n\\@at\n\\#hash\n@OK\n\n\\x\n");
+    std::ostringstream out;
+    ui::ScriptReader r(in, /*terminal=*/false, "t.scr", &out);
+    struct Expect {
+        const char* text;
+        int number;
+        bool escaped;
+        bool command;
+    };
+    const Expect expected[] = {{"first", 3, false, false}, {";semi", 4, true, false}, {"@at", 5, true, false},
+                               {"#hash", 6, true, false},  {"@OK", 7, false, true},   {"", 8, false, false},
+                               {"\\x", 9, false, false}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.text);
+        auto peeked = r.peek_line();
+        auto line = r.next_line();
+        ASSERT_TRUE(line);
+        ASSERT_TRUE(peeked);
+        EXPECT_EQ(peeked->text, line->text);
+        EXPECT_EQ(line->text, e.text);
+        EXPECT_EQ(line->number, e.number);
+        EXPECT_EQ(r.line_number(), e.number);
+        EXPECT_EQ(line->escaped, e.escaped);
+        EXPECT_EQ(line->is_command(), e.command);
+    }
+    EXPECT_FALSE(r.next_line());
+    EXPECT_TRUE(r.at_end());
+}
+
+TEST(ScriptReader, ScriptStopsNamingTheLineAndReadsNothingAfter) {
+    std::istringstream in("one\ntwo\nthree\n");
+    std::ostringstream out;
+    ui::ScriptReader r(in, /*terminal=*/false, "run.scr", &out);
+    r.next_line();
+    r.next_line();
+    EXPECT_FALSE(r.reject("bad value"));
+    EXPECT_TRUE(r.stopped());
+    EXPECT_EQ(r.failure(), "run.scr:2: bad value");
+    EXPECT_NE(out.str().find("run.scr:2: bad value"), std::string::npos);
+    EXPECT_FALSE(r.next_line());
+    EXPECT_FALSE(r.peek_line());
+}
+
+TEST(ScriptReader, TerminalAsksAgainInsteadOfStopping) {
+    std::istringstream in("x\ny\n");
+    std::ostringstream out;
+    ui::ScriptReader r(in, /*terminal=*/true, "standard input", &out);
+    r.next_line();
+    EXPECT_TRUE(r.reject("try again"));
+    EXPECT_FALSE(r.stopped());
+    EXPECT_EQ(out.str(), "try again\n");
+    auto line = r.next_line();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text, "y");
+}
+
+TEST(ScriptReader, CurrentReaderIsScopedAndFilesOpenOrFail) {
+    std::istringstream in("a\n");
+    ui::ScriptReader r(in, false, "x");
+    {
+        ui::ReaderScope scope(r);
+        EXPECT_EQ(&ui::current_reader(), &r);
+    }
+    EXPECT_NE(&ui::current_reader(), &r);
+    auto missing = ui::ScriptReader::open_file("/nonexistent/dir/run.scr");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().message.find("/nonexistent/dir/run.scr"), std::string::npos);
+}
+
+}  // namespace

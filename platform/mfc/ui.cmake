@@ -1,0 +1,23 @@
+# The UI part of the MFC stand-in: windows, dialogs, controls, data exchange, message boxes,
+# choosers, per-module resources, the script reader and the dialog driver.
+target_sources(platform_mfc PRIVATE
+  src/ui/script_reader.cpp
+  src/ui/window.cpp
+  src/ui/wnd.cpp
+  src/ui/menu.cpp
+  src/ui/gdi.cpp
+  src/ui/controls.cpp
+  src/ui/common_controls.cpp
+  src/ui/resources.cpp
+  src/ui/dialog.cpp
+  src/ui/ddx.cpp
+  src/ui/common_dialogs.cpp
+  src/ui/driver.cpp
+  src/ui/host_dialogs.cpp)
+target_include_directories(platform_mfc PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
+suite_tests(NAME platform_mfc_ui_tests
+  SOURCES
+    tests/ui/script_reader_test.cpp
+    tests/ui/driver_test.cpp
+    tests/ui/choosers_test.cpp
+  DEPS platform_mfc)
