@@ -14,7 +14,12 @@
 namespace {
 constexpr const wchar_t* kApplicationsKey = L"HKEY_CURRENT_USER\\Software\\cadhost\\Applications";
 
-bool report(const Result<void>& done) {
+// Sets a text value unless it holds that text already: plug-ins write their entries at every
+// load, and each change rewrites the registry file.
+bool put_text(const std::wstring& key, const std::wstring& name, const std::wstring& text) {
+    auto& reg = platform::win::Registry::user();
+    if (auto old = reg.get_string(key, name); old && *old && **old == text) return true;
+    auto done = reg.set(key, platform::win::RegValue::string(name, text));
     if (done) return true;
     VskGeLib::adsout << L"\n" << platform::win::widen(done.error().message).c_str();
     return false;
@@ -54,16 +59,15 @@ __attribute__((noinline)) int InitDLRegistry(const void* module, const wchar_t* 
     }
     std::wstring path = platform::win::widen(std::filesystem::absolute(info.dli_fname).string());
     std::wstring key = std::wstring(kApplicationsKey) + L"\\" + app;
-    return report(platform::win::Registry::user().set(key, platform::win::RegValue::string(L"LOADER", path))) ? 1 : 0;
+    return put_text(key, L"LOADER", path) ? 1 : 0;
 }
 
 int UpdateDLRegistry(const wchar_t* app, const STArxCommandTable* table, int count) {
     if (!app || !*app || !table) return 0;
     std::wstring key = std::wstring(kApplicationsKey) + L"\\" + app + L"\\Commands";
-    auto& reg = platform::win::Registry::user();
     for (int i = 0; i < count; ++i) {
         if (!table[i].name || !*table[i].name) continue;
-        if (!report(reg.set(key, platform::win::RegValue::string(table[i].name, table[i].name)))) return 0;
+        if (!put_text(key, table[i].name, table[i].name)) return 0;
     }
     return 1;
 }
