@@ -44,7 +44,7 @@ HostRun cadhost(const fs::path& dir, const std::string& args, const std::string&
 HostRun python(const fs::path& dir, const std::string& code) {
     write_file(dir / "check.py", code);
     HostRun r;
-    std::FILE* p = popen(("/usr/bin/python3 " + q(dir / "check.py") + " 2>&1").c_str(), "r");
+    std::FILE* p = popen(("cd " + q(dir) + " && /usr/bin/python3 check.py 2>&1").c_str(), "r");
     if (!p) return r;
     char buf[4096];
     size_t n;

@@ -212,11 +212,11 @@ TEST_F(Drawing, ModesOfSSGet) {
     ASSERT_EQ(acedSSGet(L"W", a, b, nullptr, ss), RTNORM);
     EXPECT_EQ(names(ss), "LWPOLYLINE LINE");
     acedSSFree(ss);
-    ads_point c1 = {5, 5, 0}, c2 = {48, 6, 0};
+    ads_point c1 = {5, -1, 0}, c2 = {48, 6, 0};
     ASSERT_EQ(acedSSGet(L"C", c1, c2, nullptr, ss), RTNORM);
     EXPECT_EQ(names(ss), "LWPOLYLINE LINE CIRCLE");
     acedSSFree(ss);
-    resbuf* fence = acutBuildList(RTPOINT, pt(25, -5, 0), RTPOINT, pt(105, 5, 0), 0);
+    resbuf* fence = acutBuildList(RTPOINT, pt(25, -5, 0), RTPOINT, pt(25, 4, 0), RTPOINT, pt(105, 4, 0), 0);
     ASSERT_EQ(acedSSGet(L"F", fence, nullptr, nullptr, ss), RTNORM);
     EXPECT_EQ(names(ss), "LINE CIRCLE VSK_SLAB");
     acutRelRb(fence);
@@ -250,8 +250,9 @@ TEST_F(Drawing, InteractiveSelectionLines) {
     } cases[] = {
         {"all", "ALL\n\n", nullptr, "LWPOLYLINE LINE CIRCLE VSK_SLAB INSERT", RTNORM},
         {"window on one line", "W -1,-1 35,11\n\n", nullptr, "LWPOLYLINE LINE", RTNORM},
-        {"crossing over lines", "C\n5,5\n48,6\n\n", nullptr, "LWPOLYLINE LINE CIRCLE", RTNORM},
-        {"fence", "F 25,-5 105,5\n\n", nullptr, "LINE CIRCLE VSK_SLAB", RTNORM},
+        {"crossing over lines", "C\n5,-1\n48,6\n\n", nullptr, "LWPOLYLINE LINE CIRCLE", RTNORM},
+        {"fence on one line", "F 25,-5 25,4 105,4\n\n", nullptr, "LINE CIRCLE VSK_SLAB", RTNORM},
+        {"fence over lines", "F\n25,-5\n25,4\n105,4\n\n\n", nullptr, "LINE CIRCLE VSK_SLAB", RTNORM},
         {"remove then add", "ALL\nR\n20,0\n50,5\nA\n25,0\n\n", nullptr, "LWPOLYLINE VSK_SLAB INSERT LINE", RTNORM},
         {"last", "L\n\n", nullptr, "INSERT", RTNORM},
         {"pick misses", "500,500\n\n", nullptr, "", RTERROR},

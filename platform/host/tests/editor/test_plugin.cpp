@@ -83,7 +83,7 @@ void ed_ask() {
     ads_point e;
     asAdsPoint(jig.end_, e);
     report("jig", st, pt_text(e) + L" updates=" + std::to_wstring(jig.updates_));
-    if (st == AcEdJig::kNormal) jig.append();
+    if (st == AcEdJig::kNormal && !jig.append().isNull()) jig.line_ = nullptr;   // the drawing owns it now
     else if (st == AcEdJig::kCancel) return;
 
     acedSetStatusBarProgressMeter(L"Working", 0, 3);
