@@ -12,10 +12,12 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace platform::host {
@@ -39,6 +41,15 @@ void set_colour(cairo_t* cr, const GiPrimitive& p) {
 }  // namespace
 
 Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const PlotOptions& opt) {
+    // Font caches live until exit; release them then, so that leak checkers see a clean exit.
+    static const bool cleanup = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)cleanup;
     std::string ext = lower_ext(path);
     if (ext != "png" && ext != "svg" && ext != "pdf")
         return platform::fail(path + ": plots are PNG, SVG or PDF (by the file name's extension)");
