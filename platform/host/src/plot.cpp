@@ -119,8 +119,17 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
             continue;
         }
         if (p.points.empty()) continue;
+        size_t next_loop = 0;
         cairo_move_to(cr, px(p.points[0].x), py(p.points[0].y));
-        for (size_t i = 1; i < p.points.size(); ++i) cairo_line_to(cr, px(p.points[i].x), py(p.points[i].y));
+        for (size_t i = 1; i < p.points.size(); ++i) {
+            if (next_loop < p.loop_starts.size() && p.loop_starts[next_loop] == i) {
+                cairo_close_path(cr);
+                cairo_move_to(cr, px(p.points[i].x), py(p.points[i].y));
+                ++next_loop;
+                continue;
+            }
+            cairo_line_to(cr, px(p.points[i].x), py(p.points[i].y));
+        }
         if (p.kind == GiPrimitive::Kind::Polygon) {
             cairo_close_path(cr);
             if (p.filled) { cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD); cairo_fill_preserve(cr); }
