@@ -195,3 +195,68 @@ TEST(Transforms, RefusedOnesLeaveTheEntityUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Intersections, CurvesMeetWhereGeometrySays) {
+    auto line = [](double x0, double y0, double x1, double y1) {
+        return std::make_unique<AcDbLine>(AcGePoint3d(x0, y0, 0), AcGePoint3d(x1, y1, 0));
+    };
+    struct Case {
+        const char* name;
+        std::unique_ptr<AcDbEntity> a, b;
+        AcDb::Intersect type;
+        std::vector<AcGePoint3d> expected;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"crossing lines", line(0, 0, 2, 2), line(0, 2, 2, 0), AcDb::kOnBothOperands, {{1, 1, 0}}});
+    cases.push_back({"lines short of each other", line(0, 0, 1, 0), line(3, -1, 3, -0.5), AcDb::kOnBothOperands, {}});
+    cases.push_back({"the same lines extended", line(0, 0, 1, 0), line(3, -1, 3, -0.5), AcDb::kExtendBoth, {{3, 0, 0}}});
+    cases.push_back({"line through a circle", line(-10, 0, 10, 0),
+                     std::make_unique<AcDbCircle>(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 5), AcDb::kOnBothOperands,
+                     {{-5, 0, 0}, {5, 0, 0}}});
+    cases.push_back({"tangent line", line(-10, 5, 10, 5),
+                     std::make_unique<AcDbCircle>(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 5), AcDb::kOnBothOperands,
+                     {{0, 5, 0}}});
+    cases.push_back({"upper half arc keeps one of two", line(-10, 3, 10, 3),
+                     std::make_unique<AcDbArc>(AcGePoint3d(0, 0, 0), 5, 0, kPi / 2), AcDb::kOnBothOperands, {{4, 3, 0}}});
+    cases.push_back({"two circles", std::make_unique<AcDbCircle>(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 5),
+                     std::make_unique<AcDbCircle>(AcGePoint3d(8, 0, 0), AcGeVector3d::kZAxis, 5), AcDb::kOnBothOperands,
+                     {{4, 3, 0}, {4, -3, 0}}});
+    cases.push_back({"line passing above the plane", line(0, 0, 1, 0),
+                     std::make_unique<AcDbLine>(AcGePoint3d(0.5, -1, 1), AcGePoint3d(0.5, 1, 1)), AcDb::kOnBothOperands, {}});
+    auto stadium_pl = stadium();
+    cases.push_back({"polyline with bulges", std::move(stadium_pl), line(11, -5, 11, 10), AcDb::kOnBothOperands,
+                     {{11, 2 - std::sqrt(3.0), 0}, {11, 2 + std::sqrt(3.0), 0}}});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcGePoint3dArray pts;
+        ASSERT_EQ(c.a->intersectWith(c.b.get(), c.type, pts), Acad::eOk);
+        ASSERT_EQ(pts.length(), static_cast<std::int32_t>(c.expected.size()));
+        for (const AcGePoint3d& e : c.expected) {
+            bool found = false;
+            for (const AcGePoint3d& p : pts) found = found || p.isEqualTo(e, [] { AcGeTol t; t.setEqualPoint(1e-7); return t; }());
+            EXPECT_TRUE(found) << e.x << "," << e.y;
+        }
+    }
+    AcDbFace face(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0), AcGePoint3d(1, 1, 0));
+    AcGePoint3dArray pts;
+    EXPECT_EQ(face.intersectWith(line(0, 0, 1, 1).get(), AcDb::kOnBothOperands, pts), Acad::eNotApplicable);
+}
+
+TEST(Intersections, ProjectionOntoPlanes) {
+    AcGePlane tilted(AcGePoint3d(0, 0, 10), AcGeVector3d(0, 1, 1));
+    AcDbLine line(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 4, 0));
+    AcDbCurve* projected = nullptr;
+    ASSERT_EQ(line.getProjectedCurve(tilted, AcGeVector3d::kZAxis, projected), Acad::eOk);
+    std::unique_ptr<AcDbCurve> owned(projected);
+    auto* pl = AcDbLine::cast(projected);
+    ASSERT_NE(pl, nullptr);
+    EXPECT_TRUE(pl->startPoint().isEqualTo(AcGePoint3d(0, 0, 10)));
+    EXPECT_TRUE(pl->endPoint().isEqualTo(AcGePoint3d(0, 4, 6)));   // y + z = 10 on the plane
+    EXPECT_EQ(line.getProjectedCurve(AcGePlane::kXYPlane, AcGeVector3d::kXAxis, projected), Acad::eInvalidInput);
+    AcGePoint3d foot = AcGePoint3d(3, 3, 3).orthoProject(AcGePlane(AcGePoint3d(0, 0, 1), AcGeVector3d::kZAxis));
+    EXPECT_TRUE(foot.isEqualTo(AcGePoint3d(3, 3, 1)));
+}
+
+}  // namespace
