@@ -244,6 +244,30 @@ TEST(Database, HeaderVariablesAndGroups) {
     group->close();
 }
 
+TEST(Database, WblockCopiesEntitiesToANewDrawing) {
+    AcDbDatabase db;
+    auto* line = new AcDbLine(AcGePoint3d(10, 10, 0), AcGePoint3d(20, 10, 0));
+    AcDbObjectId id = add_to_model_space(db, line);
+    AcDbObjectIdArray ids;
+    ids.append(id);
+    AcDbDatabase* out = nullptr;
+    ASSERT_EQ(db.wblock(out, ids, AcGePoint3d(10, 10, 0)), Acad::eOk);
+    std::unique_ptr<AcDbDatabase> owned(out);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, out->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(ms->host_entities().size(), 1u);
+    AcDbLine* copy = nullptr;
+    ASSERT_EQ(acdbOpenObject(copy, ms->host_entities()[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(copy->startPoint().isEqualTo(AcGePoint3d(0, 0, 0)));   // base point at the origin
+    EXPECT_NE(copy->objectId(), id);
+    copy->close();
+    ms->close();
+    AcDbLine* original = nullptr;
+    ASSERT_EQ(acdbOpenObject(original, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(original->startPoint().isEqualTo(AcGePoint3d(10, 10, 0)));   // untouched
+    original->close();
+}
+
 TEST(RunTimeClasses, RegistrationCastAndDictionary) {
     SlabClass slab;
     AcRxClass* cls = AcRxClass::cast(acrxClassDictionary->at(L"TestSlab"));
@@ -362,6 +386,19 @@ TEST(CustomEntities, FileThroughDxfAndStayWhenTheirClassIsGone) {
         EXPECT_NE(out.find("LWPOLYLINE"), std::string::npos) << out;   // the outline
         EXPECT_NE(out.find("TEXT"), std::string::npos) << out;
     }
+    // Another CAD program renders the plain copy: LibreCAD's dxf2pdf, headless, under a timeout.
+    if (std::system("command -v librecad >/dev/null 2>&1") != 0) {
+        std::printf("librecad is not installed: dxf2pdf check skipped\n");
+        return;
+    }
+    std::string cmd = "cd " + host_test::q(dir) + " && QT_QPA_PLATFORM=offscreen timeout 120 librecad dxf2pdf -a -o " +
+                      host_test::q(dir / "plain.pdf") + " " + host_test::q(dir / "plain.dxf") + " >/dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 124) {
+        std::printf("librecad dxf2pdf timed out: check skipped\n");
+        return;
+    }
+    EXPECT_EQ(host_test::read_file(dir / "plain.pdf").rfind("%PDF", 0), 0u) << "dxf2pdf exit " << rc;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/host/dbdict.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbproxy.h"
+#include "platform/host/dbregion.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
@@ -62,6 +63,7 @@ const std::set<const AcRxClass*>& builtin_classes() {
         AcDbBlockReference::desc(),
         AcDbLeader::desc(),
         AcDbHatch::desc(),
+        AcDbRegion::desc(),
         AcDbProxyEntity::desc(),
         AcDbProxyObject::desc(),
         AcDbDatabase::desc(),

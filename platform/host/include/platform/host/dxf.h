@@ -3,9 +3,12 @@
 // in the drawing's code page, GBK unless it says ANSI_1252); writing produces R2010 in UTF-8, or
 // the drawing's own version when it holds binary ACIS data from an R2013+ file. Everything not
 // modelled is kept as read and written back unchanged.
+#include "platform/host/dbmain.h"
 #include "platform/result.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +33,11 @@ struct DxfWriteOptions {
 /// when complete; on failure `path` is untouched and the temporary file removed.
 [[nodiscard]] Result<void> write_dxf_file(AcDbDatabase& db, const std::string& path,
                                           const DxfWriteOptions& options = {});
+
+/// The drawing's unit follows its $INSUNITS until the kernel's configuration object exists; the
+/// kernel then registers this function, and every save stores the unit it answers (nothing keeps
+/// the stored value). Pass an empty function to remove it.
+using InsunitsProvider = std::function<std::optional<AcDb::UnitsValue>(AcDbDatabase&)>;
+void set_insunits_provider(InsunitsProvider provider);
 
 }  // namespace platform::host
