@@ -20,6 +20,53 @@ T from_le(const BYTE* p) {
     return v;
 }
 
+// UTF-16LE to wide text; unpaired surrogates become U+FFFD. Done here rather than through iconv:
+// archives hold many short strings.
+std::wstring from_utf16le(const std::string& raw) {
+    std::wstring out;
+    out.reserve(raw.size() / 2);
+    auto unit = [&](size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(raw[2 * i])) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(raw[2 * i + 1])) << 8);
+    };
+    size_t n = raw.size() / 2;
+    for (size_t i = 0; i < n; ++i) {
+        std::uint32_t u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
+            out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00)));
+            ++i;
+        } else if (u >= 0xD800 && u < 0xE000) {
+            out.push_back(L'\xFFFD');
+        } else {
+            out.push_back(static_cast<wchar_t>(u));
+        }
+    }
+    return out;
+}
+
+// Wide text to UTF-16LE; characters that are not Unicode scalar values become U+FFFD.
+std::string to_utf16le(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    auto put = [&](std::uint32_t u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    };
+    for (wchar_t ch : text) {
+        auto c = static_cast<std::uint32_t>(ch);
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            c -= 0x10000;
+            put(0xD800 + (c >> 10));
+            put(0xDC00 + (c & 0x3FF));
+        } else if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+            put(0xFFFD);
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 static_assert(std::endian::native == std::endian::little, "the archive format is little-endian");
@@ -200,13 +247,7 @@ CArchive& CArchive::operator>>(wchar_t& v) {
 // ---- strings ------------------------------------------------------------------------------------
 
 CArchive& CArchive::operator<<(const CString& s) {
-    std::string units = platform::win::encode(s.view(), platform::win::Encoding::Utf16Le).value_or(std::string());
-    if (units.empty() && !s.IsEmpty()) {
-        // Only unpaired surrogates fail to encode; write them as replacement characters.
-        units = platform::win::encode(platform::win::decode_lossy(platform::win::narrow(s.view()), platform::win::Encoding::Utf8),
-                                      platform::win::Encoding::Utf16Le)
-                    .value_or(std::string());
-    }
+    std::string units = to_utf16le(s.view());
     ULONGLONG length = units.size() / 2;
     *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFE);
     if (length < 0xFF) {
@@ -264,7 +305,7 @@ CArchive& CArchive::operator>>(CString& s) {
             throw new CArchiveException(CArchiveException::endOfFile, m_strFileName, d);
         }
     }
-    s = CString(platform::win::decode_lossy(raw, wide ? platform::win::Encoding::Utf16Le : platform::win::Encoding::Gbk));
+    s = CString(wide ? from_utf16le(raw) : platform::win::decode_lossy(raw, platform::win::Encoding::Gbk));
     return *this;
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,8 +62,11 @@ Bytes bytes_of(std::initializer_list<int> values) {
     return b;
 }
 
+// Frees the objects of a loaded list; an object read through back-references appears more than once.
 void delete_all(CObList& list) {
-    while (!list.IsEmpty()) delete list.RemoveHead();
+    std::set<CObject*> owned;
+    while (!list.IsEmpty()) owned.insert(list.RemoveHead());
+    for (CObject* ob : owned) delete ob;
 }
 
 TEST(Archive, StringsUseTheWideFormWithGrowingLengthPrefix) {
@@ -107,6 +112,19 @@ TEST(Archive, ReadsNarrowStringsAndSupplementaryCharacters) {
     // A character above U+FFFF counts as two UTF-16 units.
     Bytes wide = store([](CArchive& out) { out << CString(L"\U0001F600"); });
     EXPECT_EQ(wide, bytes_of({0xFF, 0xFE, 0xFF, 0x02, 0x3D, 0xD8, 0x00, 0xDE}));
+    CMemFile back_in(wide.data(), static_cast<UINT>(wide.size()));
+    CArchive back(&back_in, CArchive::load);
+    CString smiley;
+    back >> smiley;
+    EXPECT_EQ(smiley, L"\U0001F600");
+
+    // An unpaired surrogate, which UTF-16 files written elsewhere may hold, reads as U+FFFD.
+    Bytes lone = bytes_of({0xFF, 0xFE, 0xFF, 0x02, 0x00, 0xD8, 'x', 0x00});
+    CMemFile lone_in(lone.data(), static_cast<UINT>(lone.size()));
+    CArchive lone_ar(&lone_in, CArchive::load);
+    CString replaced;
+    lone_ar >> replaced;
+    EXPECT_EQ(replaced, L"\xFFFDx");
 }
 
 TEST(Archive, NumbersAreLittleEndian) {
@@ -311,6 +329,30 @@ TEST(Archive, MalformedArchivesRaiseClearErrors) {
     } catch (CArchiveException* e) {
         EXPECT_EQ(e->m_cause, CArchiveException::badClass);
         e->Delete();
+    }
+}
+
+TEST(Archive, DamagedCopiesNeverCrash) {
+    // Seeded byte flips of a valid archive: each read either succeeds or throws an archive
+    // exception (run under AddressSanitizer to see that nothing is read out of bounds).
+    City a(L"日照"), b(L"B");
+    CObList list;
+    list.AddTail(&a);
+    list.AddTail(&b);
+    list.AddTail(&a);
+    Bytes valid = store([&](CArchive& ar) {
+        list.Serialize(ar);
+        ar << CString(L'q', 40);
+    });
+    std::mt19937 rng(42);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes damaged = valid;
+        int flips = 1 + static_cast<int>(rng() % 3);
+        for (int f = 0; f < flips; ++f) damaged[rng() % damaged.size()] = static_cast<BYTE>(rng());
+        if (round % 4 == 0) damaged.resize(rng() % damaged.size());
+        int cause = read_city_list(damaged);
+        EXPECT_TRUE(cause == -1 || (cause >= CArchiveException::genericException && cause <= CArchiveException::badSchema))
+            << "round " << round << " cause " << cause;
     }
 }
 

@@ -34,20 +34,34 @@ const char* display_name(Encoding e) {
     return "?";
 }
 
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (ok()) iconv_close(cd_);
+// One iconv descriptor per direction and thread, opened on first use: opening one costs far more
+// than a short conversion, and readers convert many short strings. The state is reset before each
+// use.
+iconv_t converter(const char* to, const char* from) {
+    struct Entry {
+        std::string to, from;
+        iconv_t cd;
+    };
+    struct Cache {
+        std::vector<Entry> entries;
+        ~Cache() {
+            for (auto& e : entries)
+                if (e.cd != reinterpret_cast<iconv_t>(-1)) iconv_close(e.cd);
+        }
+    };
+    thread_local Cache cache;
+    for (auto& e : cache.entries) {
+        if (e.to == to && e.from == from) {
+            if (e.cd != reinterpret_cast<iconv_t>(-1)) iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+            return e.cd;
+        }
     }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
+    iconv_t cd = iconv_open(to, from);
+    cache.entries.push_back(Entry{to, from, cd});
+    return cd;
+}
 
-private:
-    iconv_t cd_;
-};
+bool usable(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
 
 struct RawResult {
     std::string out;
@@ -89,9 +103,9 @@ Result<std::string> encode(std::wstring_view text, Encoding to) {
                 return fail(strf("character %zu (U+%04X) cannot be written as %s", i, c, display_name(to)));
         }
     }
-    Converter cv(iconv_name(to), "UTF-32LE");
-    if (!cv.ok()) return fail(strf("no converter to %s", display_name(to)));
-    auto r = run(cv.get(), reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    iconv_t cd = converter(iconv_name(to), "UTF-32LE");
+    if (!usable(cd)) return fail(strf("no converter to %s", display_name(to)));
+    auto r = run(cd, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
     if (r.err) {
         size_t index = r.bad_offset / sizeof(wchar_t);
         auto c = index < text.size() ? static_cast<std::uint32_t>(text[index]) : 0u;
@@ -101,9 +115,9 @@ Result<std::string> encode(std::wstring_view text, Encoding to) {
 }
 
 Result<std::wstring> decode(std::string_view bytes, Encoding from) {
-    Converter cv("UTF-32LE", iconv_name(from));
-    if (!cv.ok()) return fail(strf("no converter from %s", display_name(from)));
-    auto r = run(cv.get(), bytes.data(), bytes.size());
+    iconv_t cd = converter("UTF-32LE", iconv_name(from));
+    if (!usable(cd)) return fail(strf("no converter from %s", display_name(from)));
+    auto r = run(cd, bytes.data(), bytes.size());
     if (r.err) {
         return fail(strf("%s %s sequence at byte offset %zu", r.err == EINVAL ? "incomplete" : "invalid",
                     display_name(from), r.bad_offset));
@@ -122,8 +136,9 @@ std::wstring decode_lossy(std::string_view bytes, Encoding from) {
             break;
         }
         // Decode the good prefix, replace one bad unit, and go on.
-        Converter cv("UTF-32LE", iconv_name(from));
-        auto raw = run(cv.get(), bytes.data(), bytes.size());
+        iconv_t cd = converter("UTF-32LE", iconv_name(from));
+        if (!usable(cd)) return out;
+        auto raw = run(cd, bytes.data(), bytes.size());
         std::wstring good(raw.out.size() / sizeof(wchar_t), L'\0');
         std::memcpy(good.data(), raw.out.data(), good.size() * sizeof(wchar_t));
         out += good;

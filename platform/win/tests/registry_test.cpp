@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +134,25 @@ TEST(Registry, DamagedFileIsReportedByLineAndNeverOverwritten) {
         EXPECT_FALSE(written);
         EXPECT_EQ(slurp(file), c.text);  // the user's file is untouched
     }
+}
+
+TEST(Registry, FailedWriteLeavesTheFileAsItWas) {
+    fs::path file = fresh_dir("reg_failed_write") / "registry.reg";
+    Registry reg(file);
+    ASSERT_TRUE(reg.set(kKey, RegValue::dword(L"Kept", 1)));
+    std::string before = slurp(file);
+    // Block the temporary file's name with a folder, so that writing it fails.
+    fs::path blocker = file;
+    blocker += ".tmp-" + std::to_string(::getpid());
+    fs::create_directory(blocker);
+    auto r = reg.set(kKey, RegValue::dword(L"Lost", 2));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, ERROR_CANTWRITE);
+    EXPECT_NE(r.error().message.find("cannot write"), std::string::npos) << r.error().message;
+    EXPECT_EQ(slurp(file), before);
+    fs::remove(blocker);
+    // The next read comes from the file again, not from the change that was not saved.
+    EXPECT_EQ(*reg.get(kKey, L"Lost"), std::nullopt);
 }
 
 TEST(Registry, WindowsCalls) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/mfc/exception.h"
+#include "platform/mfc/ui/common_dialogs.h"
 #include "platform/strfmt.h"
 
 namespace ui {
@@ -52,6 +54,11 @@ Result<std::unique_ptr<ScriptReader>> ScriptReader::open_file(const std::string&
 std::unique_ptr<ScriptReader> ScriptReader::standard_input(std::ostream* out) {
     bool tty = isatty(STDIN_FILENO) != 0;
     return std::make_unique<ScriptReader>(std::cin, tty, "standard input", out);
+}
+
+Result<std::unique_ptr<ScriptReader>> ScriptReader::for_program(const std::string* script_path, std::ostream* out) {
+    if (script_path) return open_file(*script_path, out);
+    return standard_input(out);
 }
 
 std::optional<ScriptLine> ScriptReader::read_raw() {
@@ -115,13 +122,22 @@ void ScriptReader::stop(const std::string& message) {
     out() << failure_ << "\n";
 }
 
+void install_message_hooks() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    platform::mfc::set_message_hook([](const CString& text, UINT type) { return AfxMessageBox(text, type); });
+}
+
 ScriptReader& current_reader() {
+    install_message_hooks();
     if (g_current) return *g_current;
     if (!g_default) g_default = ScriptReader::standard_input();
     return *g_default;
 }
 
 ScriptReader* set_current_reader(ScriptReader* reader) {
+    install_message_hooks();
     ScriptReader* previous = g_current;
     g_current = reader;
     return previous;
