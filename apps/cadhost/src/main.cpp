@@ -1,0 +1,19 @@
+// cadhost: the headless CAD host. Opens a DXF drawing (or starts a new one), loads plug-ins, runs
+// the commands of a script or the terminal, and writes the drawing, a plain copy and a plot.
+// Everything but argument handling lives in platform_host (hostsession.h).
+#include "platform/host/hostsession.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto options = platform::host::parse_session_options(args);
+    if (!options) {
+        std::fprintf(stderr, "cadhost: %s\n%s", options.error().message.c_str(),
+                     platform::host::session_usage().c_str());
+        return 2;
+    }
+    return platform::host::run_cadhost(*options);
+}

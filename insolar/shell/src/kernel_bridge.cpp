@@ -1,0 +1,32 @@
+// The kernel services the shell's settings use.
+#include "kernel_bridge.h"
+
+#include "nexcore/kernel_globals.h"
+#include "nexcore/settings.h"
+#include "nexcore/text_utils.h"
+#include "platform/host/aced.h"
+#include "platform/mfc/ui/common_dialogs.h"
+#include "platform/win/codepage.h"
+
+namespace insolar::shell::detail {
+
+namespace {
+/// Room for a found path, as the kernel's callers give it.
+constexpr int kPathSize = 256;
+}  // namespace
+
+std::int32_t whole_part(double v, double tolerance) { return TNumeric(v, tolerance).AsInt(); }
+
+double zero_tolerance() { return VskGeLib::g_fZero; }
+
+std::optional<std::filesystem::path> find_file(const wchar_t* name) {
+    wchar_t path[kPathSize] = {};
+    if (!VskExport::FindFile(name, path, kPathSize)) return std::nullopt;
+    return std::filesystem::path(platform::win::narrow(path));
+}
+
+void print_command_line(const CString& text) { acutPrintf(L"%s", text.GetString()); }
+
+void message_box(const CString& text) { AfxMessageBox(text, MB_OK); }
+
+}  // namespace insolar::shell::detail

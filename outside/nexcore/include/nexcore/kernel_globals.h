@@ -1,0 +1,40 @@
+#pragma once
+// Process-wide tolerances, switches and paths of the kernel. Plug-ins read them directly and hold
+// them for a scope with TPushValue or TPushPrec (guards.h).
+#include "nexcore/wcstring.h"
+
+class AcDbDatabase;
+
+namespace VskGeLib {
+/// Effective snap distance in drawing units: lengths up to it count as zero.
+extern double _DIST_SNAP;
+/// The snap distance as the user set it, in millimetres; _DIST_SNAP follows it through
+/// SetDistSnap, scaled to the current drawing's unit.
+extern double _distSnap;
+/// Distance tolerance of geometric tests (drawing units).
+extern double g_distZero;
+/// Angle tolerance in radians.
+extern double g_angleZero;
+/// Tolerance of plain floating-point comparisons.
+extern double g_fZero;
+/// Largest chord deviation (drawing units) when arcs and circles are approximated by segments.
+extern double g_nCirDeviation;
+/// Non-zero during analysis runs: ray-crossing counts take the fast path.
+extern int g_bFastCalMode;
+/// Non-zero while models are collected: slab outlines are taken as thick polylines.
+extern int g_bSlabThickPolyline;
+/// Non-zero: searches print their progress on the command line.
+extern int g_bEchoSearch;
+/// The kernel's application folder, with a trailing '/': the folder of the kernel library.
+extern TWCString g_sAppPath;
+/// The drawing the kernel works on; null means the host's working database.
+extern AcDbDatabase* g_pCurrentDb;
+
+/// Sets _distSnap (millimetres) and recomputes _DIST_SNAP for the current drawing's unit.
+void SetDistSnap(double snap_mm);
+}  // namespace VskGeLib
+
+namespace nexcore {
+/// VskGeLib::g_pCurrentDb when set, else the host's working database (may be null).
+AcDbDatabase* current_database();
+}  // namespace nexcore

@@ -1,0 +1,188 @@
+// config.ini dictionaries, registry values and support files.
+#include "nexcore/settings.h"
+#include "nexcore/wdict.h"
+
+#include "platform/win/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::filesystem::path fresh_dir(const std::string& name) {
+    auto p = std::filesystem::path(SUITE_BINARY_DIR) / "test-tmp" / "nexcore" / name;
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+const wchar_t* const kConfig =
+    L"; 日照分析设置\n"
+    L"[模型]\n"
+    L"日照窗厚度(mm) = 240\n"
+    L"是否使用拉伸曲线做为平板模型=是\n"
+    L"[分析]\n"
+    L"是否忽略阳台对自身建筑的遮挡=0\n"
+    L"[分析/主客体范围]\n"
+    L"客体范围半径(米)=250.5\n"
+    L"[分析/高级设置/遮挡分析]\n"
+    L"是否启用高级遮挡=true\n"
+    L"[分析/高级设置]\n"
+    L"光线最小高度角=abc\n"
+    L"切割器对象时间精度（分钟）=15\n"
+    L"这一行不是设置\n";
+
+// The walk the plug-in does: nested sections, typed reads that report presence.
+void check_config(const TWDict& dict) {
+    TWDict& d = const_cast<TWDict&>(dict);
+    double thick = 200, radius = 300, min_alt = 5, cutter = 10, missing = 42;
+    bool extruded = false, ignore_balcony = true, advanced = false, untouched = true;
+    int alarm = 5;
+    TWDict* model = d.FindOrAddDict(L"模型");
+    EXPECT_TRUE(model->GetValue(L"日照窗厚度(mm)", thick));
+    EXPECT_EQ(thick, 240);
+    EXPECT_TRUE(model->GetValue(L"是否使用拉伸曲线做为平板模型", extruded));
+    EXPECT_TRUE(extruded);
+    TWDict* analysis = d.FindOrAddDict(L"分析");
+    EXPECT_TRUE(analysis->GetValue(L"是否忽略阳台对自身建筑的遮挡", ignore_balcony));
+    EXPECT_FALSE(ignore_balcony);
+    EXPECT_TRUE(analysis->FindOrAddDict(L"主客体范围")->GetValue(L"客体范围半径(米)", radius));
+    EXPECT_EQ(radius, 250.5);
+    TWDict* advanced_dict = analysis->FindOrAddDict(L"高级设置");
+    EXPECT_TRUE(advanced_dict->FindOrAddDict(L"遮挡分析")->GetValue(L"是否启用高级遮挡", advanced));
+    EXPECT_TRUE(advanced);
+    // Missing keys and values of the wrong kind leave the variables as they were.
+    EXPECT_FALSE(advanced_dict->GetValue(L"光线最小高度角", min_alt));
+    EXPECT_EQ(min_alt, 5);
+    EXPECT_FALSE(advanced_dict->FindOrAddDict(L"管理控制报警")->GetValue(L"报警时间(分钟)", alarm));
+    EXPECT_EQ(alarm, 5);
+    EXPECT_FALSE(advanced_dict->GetValue(L"无此项", missing));
+    EXPECT_EQ(missing, 42);
+    EXPECT_FALSE(advanced_dict->GetValue(L"切割器对象时间精度（分钟）", untouched));   // 15 is no boolean
+    EXPECT_TRUE(untouched);
+    EXPECT_TRUE(advanced_dict->GetValue(L"切割器对象时间精度（分钟）", cutter));
+    EXPECT_EQ(cutter, 15);
+    EXPECT_EQ(dict.FindDict(L"分析/高级设置/遮挡分析"), advanced_dict->FindDict(L"遮挡分析"));
+}
+
+TEST(WDict, ReadsNestedChineseSectionsInUtf8AndGbk) {
+    auto dir = fresh_dir("wdict");
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"utf8.ini", *platform::win::to_utf8(kConfig)},
+        {"utf8-bom.ini", "\xEF\xBB\xBF" + *platform::win::to_utf8(kConfig)},
+        {"gbk.ini", *platform::win::to_gbk(kConfig)},
+        {"crlf-gbk.ini", [] {
+             std::wstring crlf;
+             for (const wchar_t* p = kConfig; *p; ++p) { if (*p == L'\n') crlf += L'\r'; crlf += *p; }
+             return *platform::win::to_gbk(crlf);
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir / c.name, c.bytes);
+        TWDict dict;
+        ASSERT_EQ(dict.ReadFile(platform::win::widen((dir / c.name).string()).c_str()), 1);
+        check_config(dict);
+        ASSERT_EQ(dict.Problems().size(), 1u);
+        EXPECT_NE(dict.Problems()[0].find(L":14:"), std::wstring::npos) << platform::win::narrow(dict.Problems()[0]);
+    }
+}
+
+TEST(WDict, MissingFileAndBrokenSections) {
+    TWDict dict;
+    EXPECT_EQ(dict.ReadFile(L"/nonexistent/config.ini"), 0);
+    EXPECT_EQ(dict.FindDict(L"分析"), nullptr);
+
+    // Keys under a broken header are not filed into the section before it.
+    dict.ReadText(L"[a]\nx=1\n[b\ny=2\n[]\nz=3\n[ c / d ]\nw=4\n");
+    int x = 0, y = 0, z = 0, w = 0;
+    const TWDict* a = dict.FindDict(L"a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->GetValue(L"x", x));
+    EXPECT_FALSE(a->GetValue(L"y", y));
+    EXPECT_FALSE(a->GetValue(L"z", z));
+    ASSERT_NE(dict.FindDict(L"c/d"), nullptr);
+    EXPECT_TRUE(dict.FindDict(L"c/d")->GetValue(L"w", w));
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(dict.Problems().size(), 2u);
+
+    dict.ReadText(L"k=1\n");   // reading again replaces what was there
+    EXPECT_EQ(dict.FindDict(L"a"), nullptr);
+    TWDict again;
+    again.ReadText(L"k=99999999999\n");
+    int big = 1;
+    EXPECT_FALSE(again.GetValue(L"k", big));   // beyond int: left alone
+    EXPECT_EQ(big, 1);
+}
+
+class RegistryTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto dir = fresh_dir("registry");
+        setenv("CADHOST_REGISTRY", (dir / "registry.reg").c_str(), 1);
+    }
+};
+
+TEST_F(RegistryTest, ValuesRoundTripAndMissingOnesLeaveVariables) {
+    {
+        TRegProperty key(GetRegLocation(), L"Settings");
+        key.SetTopRootKey(HKEY_CURRENT_USER);
+        EXPECT_TRUE(key.SetValue(L"SunDistPrec", 0.05));
+        EXPECT_TRUE(key.SetValue(L"Count", -3));
+        EXPECT_TRUE(key.SetValue(L"SunAviFile", L"/tmp/日照.avi"));
+        key.Close();
+    }
+    TRegProperty key(GetRegLocation(), L"Settings");
+    double prec = 0, missing = 7;
+    int count = 0;
+    TWCString file;
+    EXPECT_TRUE(key.GetValue(L"sundistprec", prec));   // names without regard to case
+    EXPECT_EQ(prec, 0.05);
+    EXPECT_TRUE(key.GetValue(L"Count", count));
+    EXPECT_EQ(count, -3);
+    EXPECT_TRUE(key.GetValue(L"SunAviFile", file));
+    EXPECT_EQ(file.str(), L"/tmp/日照.avi");
+    EXPECT_FALSE(key.GetValue(L"NoSuchValue", missing));
+    EXPECT_EQ(missing, 7);
+    EXPECT_FALSE(key.GetValue(L"SunAviFile", missing));   // text is no double
+    EXPECT_EQ(missing, 7);
+    TRegProperty other(GetRegLocation(), L"NoSuchKey");
+    EXPECT_FALSE(other.GetValue(L"SunDistPrec", missing));
+
+    auto text = std::ifstream(std::getenv("CADHOST_REGISTRY"));
+    std::string all((std::istreambuf_iterator<char>(text)), {});
+    EXPECT_NE(all.find("[HKEY_CURRENT_USER\\Software\\nexcore\\Settings]"), std::string::npos) << all;
+}
+
+TEST(FindFile, SearchesTheSupportPath) {
+    auto dir = fresh_dir("support");
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("CADHOST_SUPPORT_DIR", (dir / "support").c_str(), 1);
+    std::filesystem::create_directories(dir / "config" / "cadhost");
+    std::filesystem::create_directories(dir / "support");
+    write_bytes(dir / "support" / "config.ini", "");
+    write_bytes(dir / "support" / "sunset.dat", "");
+    write_bytes(dir / "config" / "cadhost" / "config.ini", "");
+
+    wchar_t path[256];
+    ASSERT_TRUE(VskExport::FindFile(L"config.ini", path));   // the user's copy comes first
+    EXPECT_EQ(platform::win::narrow(path), (dir / "config" / "cadhost" / "config.ini").string());
+    ASSERT_TRUE(VskExport::FindFile(L"sunSet.dat", path));   // letter case does not matter
+    EXPECT_EQ(platform::win::narrow(path), (dir / "support" / "sunset.dat").string());
+    EXPECT_FALSE(VskExport::FindFile(L"zone.dbf", path));
+    EXPECT_STREQ(path, L"");
+    wchar_t tiny[8];
+    EXPECT_FALSE(VskExport::FindFile(L"config.ini", tiny, 8));   // would not fit: not found
+    EXPECT_STREQ(tiny, L"");
+}
+
+}  // namespace

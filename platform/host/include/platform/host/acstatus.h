@@ -1,0 +1,143 @@
+#pragma once
+// Status codes of the host: database call results (Acad::ErrorStatus), input and command results
+// (RTNORM...) and result-buffer value kinds (RTSHORT...). They are part of the plug-in contract:
+// named here once and never renumbered.
+
+namespace Acad {
+enum ErrorStatus {
+    eOk = 0,
+    eNotImplementedYet = 1,
+    eNotApplicable = 2,
+    eInvalidInput = 3,
+    eAmbiguousInput = 4,
+    eAmbiguousOutput = 5,
+    eOutOfMemory = 6,
+    eBufferTooSmall = 7,
+    eInvalidOpenState = 8,
+    eEntityInInactiveLayout = 9,
+    eHandleExists = 10,
+    eNullHandle = 11,
+    eBrokenHandle = 12,
+    eUnknownHandle = 13,
+    eHandleInUse = 14,
+    eNullObjectPointer = 15,
+    eNullObjectId = 16,
+    eNullBlockName = 17,
+    eContainerNotEmpty = 18,
+    eNullEntityPointer = 20,
+    eIllegalEntityType = 21,
+    eKeyNotFound = 22,
+    eDuplicateKey = 23,
+    eInvalidIndex = 24,
+    eDuplicateIndex = 25,
+    eAlreadyInDb = 26,
+    eOutOfDisk = 27,
+    eDeletedEntry = 28,
+    eNegativeValueNotAllowed = 29,
+    eInvalidExtents = 30,
+    eInvalidAdsName = 31,
+    eInvalidSymbolTableName = 32,
+    eInvalidKey = 33,
+    eWrongObjectType = 34,
+    eWrongDatabase = 35,
+    eObjectToBeDeleted = 36,
+    eInvalidDwgVersion = 37,
+    eAnonymousEntry = 38,
+    eIllegalReplacement = 39,
+    eEndOfObject = 40,
+    eEndOfFile = 41,
+    eIsReading = 42,
+    eIsWriting = 43,
+    eNotOpenForRead = 44,
+    eNotOpenForWrite = 45,
+    eNotThatKindOfClass = 46,
+    eInvalidBlockName = 47,
+    eMissingDxfField = 48,
+    eDuplicateDxfField = 49,
+    eInvalidDxfCode = 50,
+    eInvalidResBuf = 51,
+    eBadDxfSequence = 52,
+    eFilerError = 53,
+    eVertexAfterFace = 54,
+    eInvalidFaceVertexIndex = 55,
+    eInvalidMeshVertexIndex = 56,
+    eOtherObjectsBusy = 57,
+    eMustFirstAddBlockToDb = 58,
+    eCannotNestBlockDefs = 59,
+    eDwgRecoveredOK = 60,
+    eDwgNotRecoverable = 61,
+    eDxfPartiallyRead = 62,
+    eDxfReadAborted = 63,
+    eDxbPartiallyRead = 64,
+    eDwgCRCDoesNotMatch = 65,
+    eDwgSentinelDoesNotMatch = 66,
+    eDwgObjectImproperlyRead = 67,
+    eNoInputFiler = 68,
+    eDwgNeedsAFullSave = 69,
+    eDxbReadAborted = 70,
+    eFileLockedByACAD = 71,
+    eFileAccessErr = 72,
+    eFileSystemErr = 73,
+    eFileInternalErr = 74,
+    eFileTooManyOpen = 75,
+    eFileNotFound = 76,
+    eDwkLockFileFound = 77,
+    eWasErased = 80,
+    ePermanentlyErased = 81,
+    eWasOpenForRead = 82,
+    eWasOpenForWrite = 83,
+    eWasOpenForUndo = 84,
+    eWasNotifying = 85,
+    eWasOpenForNotify = 86,
+    eOnLockedLayer = 87,
+    eMustOpenThruOwner = 88,
+    eSubentitiesStillOpen = 89,
+    eAtMaxReaders = 90,
+    eIsWriteProtected = 91,
+    eIsXRefObject = 92,
+    eNotAnEntity = 93,
+    eHadMultipleReaders = 94,
+    eDuplicateRecordName = 95,
+    eXRefDependent = 96,
+    eSelfReference = 97,
+    eMissingXRefFile = 98,
+    eMakeMeProxy = 301,        // a newer object version: keep it as read
+    eNotAllowedForThisProxy = 302,
+    eNotInDatabase = 153,
+    eDegenerateGeometry = 158,
+    eNotInGroup = 170,
+    eAlreadyInGroup = 171,
+    eInvalidContext = 386,
+};
+}  // namespace Acad
+
+// Results of input functions, commands and LISP calls.
+constexpr int RTNORM = 5100;   // request completed
+constexpr int RTNONE = 5000;   // empty input (Enter)
+constexpr int RTERROR = -5001; // call failed
+constexpr int RTCAN = -5002;   // cancelled by the user
+constexpr int RTREJ = -5003;   // request rejected as invalid
+constexpr int RTFAIL = -5004;  // link failure
+constexpr int RTKWORD = -5005; // a keyword was entered
+constexpr int RTINPUTTRUNCATED = -5008;
+
+// Value kinds of result buffers outside the DXF group-code range.
+constexpr short RTREAL = 5001;
+constexpr short RTPOINT = 5002;    // 2D point
+constexpr short RTSHORT = 5003;    // 16-bit integer
+constexpr short RTANG = 5004;
+constexpr short RTSTR = 5005;
+constexpr short RTENAME = 5006;
+constexpr short RTPICKS = 5007;
+constexpr short RTORINT = 5008;
+constexpr short RT3DPOINT = 5009;
+constexpr short RTLONG = 5010;     // 32-bit integer
+constexpr short RTVOID = 5014;
+constexpr short RTLB = 5016;       // list begin
+constexpr short RTLE = 5017;       // list end
+constexpr short RTDOTE = 5018;
+constexpr short RTNIL = 5019;
+constexpr short RTDXF0 = 5020;     // group 0 in filter lists built with acutBuildList
+constexpr short RTT = 5021;
+constexpr short RTRESBUF = 5023;
+constexpr short RTMODELESS = 5027;

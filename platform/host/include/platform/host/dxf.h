@@ -1,0 +1,43 @@
+#pragma once
+// Reading and writing drawings as DXF. Reading accepts ASCII DXF R12 to R2018 (text before R2007
+// in the drawing's code page, GBK unless it says ANSI_1252); writing produces R2010 in UTF-8, or
+// the drawing's own version when it holds binary ACIS data from an R2013+ file. Everything not
+// modelled is kept as read and written back unchanged.
+#include "platform/host/dbmain.h"
+#include "platform/result.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class AcDbDatabase;
+
+namespace platform::host {
+
+struct DxfWriteOptions {
+    /// Replace every entity of a class the host does not define (plug-in entities, kept
+    /// foreign entities stay) by the plain entities its worldDraw produces.
+    bool plain = false;
+};
+
+/// Reads a DXF file into a new database. Fails with "FILE:LINE: what" for malformed input.
+[[nodiscard]] Result<std::unique_ptr<AcDbDatabase>> read_dxf_file(const std::string& path);
+/// Reads DXF text (`name` appears in messages).
+[[nodiscard]] Result<std::unique_ptr<AcDbDatabase>> read_dxf_text(std::string_view text,
+                                                                  const std::string& name = "<memory>");
+/// The DXF text of `db`.
+[[nodiscard]] Result<std::string> write_dxf_text(AcDbDatabase& db, const DxfWriteOptions& options = {});
+/// Writes `db` to `path` through a temporary file in the same folder, renamed over `path` only
+/// when complete; on failure `path` is untouched and the temporary file removed.
+[[nodiscard]] Result<void> write_dxf_file(AcDbDatabase& db, const std::string& path,
+                                          const DxfWriteOptions& options = {});
+
+/// The drawing's unit follows its $INSUNITS until the kernel's configuration object exists; the
+/// kernel then registers this function, and every save stores the unit it answers (nothing keeps
+/// the stored value). Pass an empty function to remove it.
+using InsunitsProvider = std::function<std::optional<AcDb::UnitsValue>(AcDbDatabase&)>;
+void set_insunits_provider(InsunitsProvider provider);
+
+}  // namespace platform::host

@@ -1,0 +1,178 @@
+#pragma once
+// The graphics interface entities draw through (worldDraw): geometry calls and drawing traits.
+// The host's own implementation records primitives in world coordinates; plots and the plain
+// DXF copy are made from those records.
+#include "platform/host/dbmain.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum AcGiArcType { kAcGiArcSimple = 0, kAcGiArcSector = 1, kAcGiArcChord = 2 };
+enum AcGiFillType { kAcGiFillAlways = 1, kAcGiFillNever = 2 };
+enum AcGiRegenType { kAcGiStandardDisplay = 2, kAcGiHideOrShadeCommand = 3, kAcGiRenderCommand = 4,
+                     kAcGiForExplode = 5, kAcGiSaveWorldDrawForProxy = 6 };
+
+class AcGiTextStyle {
+public:
+    AcGiTextStyle() = default;
+    double textSize() const { return size_; }
+    void setTextSize(double s) { size_ = s; }
+    double xScale() const { return xscale_; }
+    void setXScale(double s) { xscale_ = s; }
+    double obliquingAngle() const { return oblique_; }
+    void setObliquingAngle(double a) { oblique_ = a; }
+    const std::wstring& styleName() const { return name_; }
+    void setStyleName(const ACHAR* n) { name_ = n ? n : L""; }
+
+private:
+    double size_ = 2.5, xscale_ = 1, oblique_ = 0;
+    std::wstring name_ = L"Standard";
+};
+
+class AcGiSubEntityTraits {
+public:
+    virtual ~AcGiSubEntityTraits() = default;
+    virtual void setColor(std::uint16_t color) { color_ = color; }
+    virtual std::uint16_t color() const { return color_; }
+    virtual void setTrueColor(std::int32_t rgb) { rgb_ = rgb; }
+    virtual std::int32_t trueColor() const { return rgb_; }
+    virtual void setLayer(AcDbObjectId layerId);
+    virtual AcDbObjectId layerId() const { return layer_id_; }
+    virtual void setLineWeight(AcDb::LineWeight w) { weight_ = w; }
+    virtual AcDb::LineWeight lineWeight() const { return weight_; }
+    virtual void setFillType(AcGiFillType f) { fill_ = f; }
+    virtual AcGiFillType fillType() const { return fill_; }
+    // Our own: the layer by name (entities name their layer; ids need a database).
+    void set_layer_name(const std::wstring& n) { layer_ = n; }
+    const std::wstring& layer_name() const { return layer_; }
+
+private:
+    std::uint16_t color_ = 256;
+    std::int32_t rgb_ = -1;
+    AcDbObjectId layer_id_;
+    std::wstring layer_ = L"0";
+    AcDb::LineWeight weight_ = AcDb::kLnWtByLayer;
+    AcGiFillType fill_ = kAcGiFillNever;
+};
+
+class AcGiWorldGeometry {
+public:
+    virtual ~AcGiWorldGeometry() = default;
+    virtual bool polyline(std::uint32_t nbPoints, const AcGePoint3d* points, const AcGeVector3d* normal = nullptr,
+                          std::int32_t baseSubEntMarker = -1) const = 0;
+    /// A closed outline, filled when the traits' fill type says so.
+    virtual bool polygon(std::uint32_t nbPoints, const AcGePoint3d* points) const = 0;
+    virtual bool circle(const AcGePoint3d& center, double radius, const AcGeVector3d& normal) const = 0;
+    /// An arc from `startVector` (from the centre) sweeping `sweepAngle` radians about `normal`.
+    virtual bool circularArc(const AcGePoint3d& center, double radius, const AcGeVector3d& normal,
+                             const AcGeVector3d& startVector, double sweepAngle,
+                             AcGiArcType arcType = kAcGiArcSimple) const = 0;
+    /// Text with its baseline starting at `position`, running along `direction`.
+    virtual bool text(const AcGePoint3d& position, const AcGeVector3d& normal, const AcGeVector3d& direction,
+                      double height, double width, double oblique, const ACHAR* msg) const = 0;
+    virtual bool text(const AcGePoint3d& position, const AcGeVector3d& normal, const AcGeVector3d& direction,
+                      const ACHAR* msg, std::int32_t length, bool raw, const AcGiTextStyle& style) const;
+    /// A rows x columns grid of vertices forming quadrilaterals.
+    virtual bool mesh(std::uint32_t rows, std::uint32_t columns, const AcGePoint3d* vertices) const;
+    /// Faces given as (count, index...) runs over `vertices`; a negative count is a hole.
+    virtual bool shell(std::uint32_t nbVertex, const AcGePoint3d* vertices, std::uint32_t faceListSize,
+                       const std::int32_t* faceList) const;
+    /// Draws another entity (a block's contents, a sub-entity) in the current transform.
+    virtual bool draw(AcDbEntity* entity) const = 0;
+    virtual bool pushModelTransform(const AcGeMatrix3d& m) = 0;
+    virtual bool popModelTransform() = 0;
+};
+
+class AcGiWorldDraw {
+public:
+    virtual ~AcGiWorldDraw() = default;
+    virtual AcGiWorldGeometry& geometry() const = 0;
+    virtual AcGiSubEntityTraits& subEntityTraits() const = 0;
+    virtual AcGiRegenType regenType() const { return kAcGiStandardDisplay; }
+    virtual bool isDragging() const { return false; }
+    virtual double deviation() const { return 0.0; }
+    virtual bool regenAbort() const { return false; }
+    virtual AcDbDatabase* database() const { return nullptr; }
+};
+
+class AcGiViewportDraw : public AcGiWorldDraw {};
+
+namespace platform::host {
+
+/// One recorded drawing primitive, in world coordinates.
+struct GiPrimitive {
+    enum class Kind { Polyline, Polygon, Text };
+    Kind kind = Kind::Polyline;
+    std::uint16_t color = 7;     // resolved ACI colour (ByLayer and ByBlock resolved by the recorder's caller)
+    std::int32_t rgb = -1;
+    std::wstring layer;
+    bool filled = false;
+    std::vector<AcGePoint3d> points;   // arcs and circles come flattened
+    /// Polygons with holes: index in `points` where each further loop starts (holes follow the
+    /// outer loop; fills use the even-odd rule).
+    std::vector<size_t> loop_starts;
+    // Text only.
+    AcGePoint3d position;
+    AcGeVector3d direction = AcGeVector3d::kXAxis, normal = AcGeVector3d::kZAxis;
+    double height = 0, width = 1, oblique = 0;
+    std::wstring text;
+    // True arcs and circles are kept beside their flattened points for exact plain output.
+    bool is_circle = false, is_arc = false;
+    AcGePoint3d center;
+    double radius = 0, start_angle = 0, sweep = 0;
+};
+
+/// Records what entities draw. Colours 256 (ByLayer) and 0 (ByBlock) are resolved through
+/// `layer_colour` and the colour of the enclosing block reference.
+class GiRecorder : public AcGiWorldDraw, public AcGiWorldGeometry {
+public:
+    explicit GiRecorder(AcDbDatabase* db = nullptr, AcGiRegenType regen = kAcGiStandardDisplay);
+    ~GiRecorder() override;
+    AcGiWorldGeometry& geometry() const override { return const_cast<GiRecorder&>(*this); }
+    AcGiSubEntityTraits& subEntityTraits() const override { return const_cast<AcGiSubEntityTraits&>(traits_); }
+    AcGiRegenType regenType() const override { return regen_; }
+    AcDbDatabase* database() const override { return db_; }
+
+    bool polyline(std::uint32_t n, const AcGePoint3d* pts, const AcGeVector3d* normal = nullptr,
+                  std::int32_t marker = -1) const override;
+    bool polygon(std::uint32_t n, const AcGePoint3d* pts) const override;
+    /// A face with holes (negative counts) becomes one polygon with several loops.
+    bool shell(std::uint32_t nbVertex, const AcGePoint3d* vertices, std::uint32_t faceListSize,
+               const std::int32_t* faceList) const override;
+    bool circle(const AcGePoint3d& center, double radius, const AcGeVector3d& normal) const override;
+    bool circularArc(const AcGePoint3d& center, double radius, const AcGeVector3d& normal,
+                     const AcGeVector3d& startVector, double sweepAngle, AcGiArcType arcType = kAcGiArcSimple) const override;
+    bool text(const AcGePoint3d& position, const AcGeVector3d& normal, const AcGeVector3d& direction,
+              double height, double width, double oblique, const ACHAR* msg) const override;
+    using AcGiWorldGeometry::text;
+    bool draw(AcDbEntity* entity) const override;
+    bool pushModelTransform(const AcGeMatrix3d& m) override;
+    bool popModelTransform() override;
+
+    /// Draws one entity with its own traits (layer, colour) set first; invisible entities and
+    /// entities on layers that are off or frozen draw nothing.
+    void draw_entity(AcDbEntity* entity);
+    const std::vector<GiPrimitive>& primitives() const { return prims_; }
+    std::vector<GiPrimitive>& primitives() { return prims_; }
+    /// Segments per full circle when arcs are flattened.
+    void set_circle_segments(int n) { circle_segments_ = n; }
+
+private:
+    std::uint16_t resolved_colour() const;
+    AcGePoint3d xf(const AcGePoint3d& p) const;
+    AcGeVector3d xfv(const AcGeVector3d& v) const;
+    AcDbDatabase* db_;
+    AcGiRegenType regen_;
+    AcGiSubEntityTraits traits_;
+    mutable std::vector<GiPrimitive> prims_;
+    std::vector<AcGeMatrix3d> stack_;
+    std::vector<std::uint16_t> block_colours_;   // colour of enclosing references for ByBlock
+    int circle_segments_ = 72;
+    int depth_ = 0;
+};
+
+/// ACI colour `index` (1..255) as 0xRRGGBB; 7 is black-or-white and given as white.
+std::uint32_t aci_rgb(int index);
+
+}  // namespace platform::host

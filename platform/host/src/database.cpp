@@ -1,0 +1,299 @@
+// The drawing database: handle slots, tables, dictionaries, header variables and the working
+// database accessor.
+#include "platform/host/dbdatabase.h"
+
+#include "database_internal.h"
+#include "dxf/dxf_internal.h"
+#include "platform/host/dbdict.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbsymtb.h"
+#include "platform/host/dxf.h"
+#include "platform/win/codepage.h"
+
+#include <cstdio>
+#include <cwchar>
+
+HOST_RX_DEFINE(AcDbDatabase, AcRxObject, 0, 0, 0, nullptr, nullptr, nullptr)
+
+AcDbHostApplicationServices* acdbHostApplicationServices() {
+    static AcDbHostApplicationServices services;
+    return &services;
+}
+
+AcDbStub* AcDbDatabase::Impl::stub_for(std::uint64_t handle) {
+    auto it = stubs.find(handle);
+    if (it != stubs.end()) return it->second.get();
+    auto stub = std::make_unique<AcDbStub>();
+    stub->db = self;
+    stub->handle = handle;
+    AcDbStub* raw = stub.get();
+    stubs.emplace(handle, std::move(stub));
+    order.push_back(raw);
+    if (handle >= next_handle) next_handle = handle + 1;
+    return raw;
+}
+AcDbStub* AcDbDatabase::Impl::new_stub() {
+    while (stubs.count(next_handle)) ++next_handle;
+    return stub_for(next_handle);
+}
+void AcDbDatabase::Impl::attach(AcDbStub* stub, AcDbObject* obj) {
+    stub->object = obj;
+    obj->host_attach(stub);
+}
+HostHeaderVar* AcDbDatabase::Impl::header_var(const std::string& name) {
+    for (auto& v : header)
+        if (v.name == name) return &v;
+    return nullptr;
+}
+void AcDbDatabase::Impl::clear() {
+    for (AcDbStub* s : order) {
+        delete s->object;
+        s->object = nullptr;
+    }
+    stubs.clear();
+    order.clear();
+    next_handle = 1;
+    block_table = layer_table = style_table = ltype_table = appid_table = nod = AcDbObjectId();
+    tables.clear();
+    header.clear();
+    classes.clear();
+    objects.clear();
+    extra_sections.clear();
+}
+
+AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : impl_(std::make_unique<Impl>()) {
+    impl_->self = this;
+    if (!buildDefaultDrawing) return;
+    auto loaded = platform::host::load_dxf(*this, host_new_drawing_template(), "<new drawing>");
+    if (!loaded) {   // the built-in template is ours: failing to read it is a bug
+        std::fprintf(stderr, "cadhost: new drawing template: %s\n", loaded.error().message.c_str());
+        std::abort();
+    }
+    setInsunits(AcDb::kUnitsMillimeters);
+}
+AcDbDatabase::~AcDbDatabase() {
+    if (acdbHostApplicationServices()->workingDatabase() == this)
+        acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    impl_->clear();
+}
+
+namespace {
+template <class T>
+Acad::ErrorStatus open_table(AcDbObjectId id, T*& t, AcDb::OpenMode mode) {
+    t = nullptr;
+    if (id.isNull()) return Acad::eKeyNotFound;
+    return acdbOpenObject(t, id, mode);
+}
+AcDbObjectId record_id(AcDbObjectId tableId, const ACHAR* name) {
+    AcDbSymbolTable* t = nullptr;
+    AcDbObjectId id;
+    if (acdbOpenObject(t, tableId, AcDb::kForRead) != Acad::eOk) return id;
+    (void)t->getAt(name, id);
+    t->close();
+    return id;
+}
+std::wstring record_name(AcDbObjectId id) {
+    AcDbSymbolTableRecord* r = nullptr;
+    if (acdbOpenObject(r, id, AcDb::kForRead) != Acad::eOk) return L"";
+    std::wstring n = r->name();
+    r->close();
+    return n;
+}
+}  // namespace
+
+Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& t, AcDb::OpenMode m) { return open_table(impl_->block_table, t, m); }
+Acad::ErrorStatus AcDbDatabase::getLayerTable(AcDbLayerTable*& t, AcDb::OpenMode m) { return open_table(impl_->layer_table, t, m); }
+Acad::ErrorStatus AcDbDatabase::getTextStyleTable(AcDbTextStyleTable*& t, AcDb::OpenMode m) { return open_table(impl_->style_table, t, m); }
+Acad::ErrorStatus AcDbDatabase::getLinetypeTable(AcDbLinetypeTable*& t, AcDb::OpenMode m) { return open_table(impl_->ltype_table, t, m); }
+Acad::ErrorStatus AcDbDatabase::getRegAppTable(AcDbRegAppTable*& t, AcDb::OpenMode m) { return open_table(impl_->appid_table, t, m); }
+AcDbObjectId AcDbDatabase::blockTableId() const { return impl_->block_table; }
+AcDbObjectId AcDbDatabase::layerTableId() const { return impl_->layer_table; }
+AcDbObjectId AcDbDatabase::textStyleTableId() const { return impl_->style_table; }
+AcDbObjectId AcDbDatabase::linetypeTableId() const { return impl_->ltype_table; }
+AcDbObjectId AcDbDatabase::regAppTableId() const { return impl_->appid_table; }
+AcDbObjectId AcDbDatabase::byLayerLinetype() const { return record_id(impl_->ltype_table, L"ByLayer"); }
+AcDbObjectId AcDbDatabase::continuousLinetype() const { return record_id(impl_->ltype_table, L"Continuous"); }
+AcDbObjectId AcDbDatabase::layerZero() const { return record_id(impl_->layer_table, L"0"); }
+AcDbObjectId AcDbDatabase::modelSpaceId() const { return record_id(impl_->block_table, ACDB_MODEL_SPACE); }
+AcDbObjectId AcDbDatabase::paperSpaceId() const { return record_id(impl_->block_table, ACDB_PAPER_SPACE); }
+
+AcDbObjectId AcDbDatabase::namedObjectsDictionaryId() const { return impl_->nod; }
+Acad::ErrorStatus AcDbDatabase::getNamedObjectsDictionary(AcDbDictionary*& d, AcDb::OpenMode m) {
+    return open_table(impl_->nod, d, m);
+}
+AcDbObjectId AcDbDatabase::groupDictionaryId() const {
+    AcDbDictionary* nod = nullptr;
+    AcDbObjectId id;
+    if (acdbOpenObject(nod, impl_->nod, AcDb::kForRead) != Acad::eOk) return id;
+    (void)nod->getAt(L"ACAD_GROUP", id);
+    nod->close();
+    return id;
+}
+Acad::ErrorStatus AcDbDatabase::getGroupDictionary(AcDbDictionary*& d, AcDb::OpenMode m) {
+    return open_table(groupDictionaryId(), d, m);
+}
+
+Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& id, AcDbObject* obj) {
+    if (!obj) return Acad::eNullObjectPointer;
+    if (obj->host_stub()) return Acad::eAlreadyInDb;
+    AcDbStub* stub = impl_->new_stub();
+    impl_->attach(stub, obj);
+    obj->host_open(AcDb::kForWrite);   // a new object stays open for write until closed
+    id = AcDbObjectId(stub);
+    if (!AcDbEntity::cast(obj) && !AcDbSymbolTableRecord::cast(obj) && !AcDbSymbolTable::cast(obj))
+        impl_->objects.push_back(id);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::getAcDbObjectId(AcDbObjectId& id, bool createIfNotFound, const AcDbHandle& h,
+                                                std::uint32_t) {
+    id.setNull();
+    if (h.isNull()) return Acad::eNullHandle;
+    auto it = impl_->stubs.find(h.value());
+    if (it != impl_->stubs.end()) { id = AcDbObjectId(it->second.get()); return Acad::eOk; }
+    if (!createIfNotFound) return Acad::eUnknownHandle;
+    id = AcDbObjectId(impl_->stub_for(h.value()));
+    return Acad::eOk;
+}
+std::int32_t AcDbDatabase::approxNumObjects() const { return static_cast<std::int32_t>(impl_->order.size()); }
+AcDbHandle AcDbDatabase::handseed() const { return AcDbHandle(impl_->next_handle); }
+
+// --- header variables ----------------------------------------------------------------------------
+
+const HostHeaderVar* AcDbDatabase::host_header(const std::string& name) const {
+    for (const auto& v : impl_->header)
+        if (v.name == name) return &v;
+    return nullptr;
+}
+void AcDbDatabase::host_set_header(const std::string& name, int code, const std::string& value) {
+    HostHeaderVar* v = impl_->header_var(name);
+    if (!v) { impl_->header.push_back({name, {}}); v = &impl_->header.back(); }
+    v->tags = {DxfTag{code, value, 0}};
+}
+const std::string& AcDbDatabase::host_last_error() const { return impl_->last_error; }
+
+namespace {
+std::string header_text(const AcDbDatabase& db, const char* name, const char* dflt) {
+    const HostHeaderVar* v = db.host_header(name);
+    return v && !v->tags.empty() ? v->tags[0].value : dflt;
+}
+double header_real(const AcDbDatabase& db, const char* name, double dflt) {
+    double d;
+    return host_parse_double(header_text(db, name, ""), d) ? d : dflt;
+}
+std::int64_t header_int(const AcDbDatabase& db, const char* name, std::int64_t dflt) {
+    std::int64_t v;
+    return host_parse_int(header_text(db, name, ""), v) ? v : dflt;
+}
+}  // namespace
+
+AcDbObjectId AcDbDatabase::clayer() const {
+    AcDbObjectId id = record_id(impl_->layer_table, platform::win::widen(header_text(*this, "$CLAYER", "0")).c_str());
+    return id.isNull() ? layerZero() : id;
+}
+Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layerId) {
+    std::wstring n = record_name(layerId);
+    if (n.empty()) return Acad::eKeyNotFound;
+    host_set_header("$CLAYER", 8, platform::win::narrow(n));
+    return Acad::eOk;
+}
+AcDbObjectId AcDbDatabase::textstyle() const {
+    return record_id(impl_->style_table, platform::win::widen(header_text(*this, "$TEXTSTYLE", "Standard")).c_str());
+}
+Acad::ErrorStatus AcDbDatabase::setTextstyle(AcDbObjectId styleId) {
+    std::wstring n = record_name(styleId);
+    if (n.empty()) return Acad::eKeyNotFound;
+    host_set_header("$TEXTSTYLE", 7, platform::win::narrow(n));
+    return Acad::eOk;
+}
+AcDbObjectId AcDbDatabase::celtype() const {
+    return record_id(impl_->ltype_table, platform::win::widen(header_text(*this, "$CELTYPE", "ByLayer")).c_str());
+}
+AcCmColor AcDbDatabase::cecolor() const {
+    AcCmColor c;
+    c.setColorIndex(static_cast<std::int16_t>(header_int(*this, "$CECOLOR", 256)));
+    return c;
+}
+Acad::ErrorStatus AcDbDatabase::setCecolor(const AcCmColor& c) {
+    host_set_header("$CECOLOR", 62, std::to_string(c.colorIndex()));
+    return Acad::eOk;
+}
+std::int16_t AcDbDatabase::luprec() const { return static_cast<std::int16_t>(header_int(*this, "$LUPREC", 4)); }
+Acad::ErrorStatus AcDbDatabase::setLuprec(std::int16_t v) {
+    if (v < 0 || v > 8) return Acad::eInvalidInput;
+    host_set_header("$LUPREC", 70, std::to_string(v));
+    return Acad::eOk;
+}
+std::int16_t AcDbDatabase::lunits() const { return static_cast<std::int16_t>(header_int(*this, "$LUNITS", 2)); }
+AcDb::UnitsValue AcDbDatabase::insunits() const {
+    return static_cast<AcDb::UnitsValue>(header_int(*this, "$INSUNITS", AcDb::kUnitsUndefined));
+}
+Acad::ErrorStatus AcDbDatabase::setInsunits(AcDb::UnitsValue u) {
+    host_set_header("$INSUNITS", 70, std::to_string(static_cast<int>(u)));
+    return Acad::eOk;
+}
+double AcDbDatabase::thickness() const { return header_real(*this, "$THICKNESS", 0.0); }
+Acad::ErrorStatus AcDbDatabase::setThickness(double v) { host_set_header("$THICKNESS", 40, host_format_double(v)); return Acad::eOk; }
+double AcDbDatabase::elevation() const { return header_real(*this, "$ELEVATION", 0.0); }
+Acad::ErrorStatus AcDbDatabase::setElevation(double v) { host_set_header("$ELEVATION", 40, host_format_double(v)); return Acad::eOk; }
+double AcDbDatabase::textsize() const { return header_real(*this, "$TEXTSIZE", 2.5); }
+Acad::ErrorStatus AcDbDatabase::setTextsize(double v) {
+    if (v <= 0) return Acad::eInvalidInput;
+    host_set_header("$TEXTSIZE", 40, host_format_double(v));
+    return Acad::eOk;
+}
+double AcDbDatabase::ltscale() const { return header_real(*this, "$LTSCALE", 1.0); }
+std::int16_t AcDbDatabase::attmode() const { return static_cast<std::int16_t>(header_int(*this, "$ATTMODE", 1)); }
+
+// --- files ---------------------------------------------------------------------------------------
+
+Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName) { return dxfOut(fileName); }
+Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName, int, int, bool) {
+    if (!fileName) return Acad::eInvalidInput;
+    auto r = platform::host::write_dxf_file(*this, platform::win::narrow(fileName));
+    if (!r) { impl_->last_error = r.error().message; return Acad::eFileAccessErr; }
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDatabase::readDxfFile(const ACHAR* fileName) {
+    if (!fileName) return Acad::eInvalidInput;
+    if (!impl_->order.empty()) return Acad::eInvalidContext;
+    std::string path = platform::win::narrow(fileName);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) { impl_->last_error = path + ": cannot open"; return Acad::eFileNotFound; }
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    auto r = platform::host::load_dxf(*this, text, path);
+    if (!r) {
+        std::string msg = r.error().message;
+        impl_->clear();
+        impl_->last_error = msg;
+        return Acad::eDxfReadAborted;
+    }
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& out, const AcDbObjectIdArray& ids, const AcGePoint3d& base) {
+    out = new AcDbDatabase(true);
+    AcDbBlockTable* bt = nullptr;
+    if (out->getBlockTable(bt, AcDb::kForRead) != Acad::eOk) { delete out; out = nullptr; return Acad::eInvalidInput; }
+    AcDbBlockTableRecord* ms = nullptr;
+    Acad::ErrorStatus es = bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForWrite);
+    bt->close();
+    if (es != Acad::eOk) { delete out; out = nullptr; return es; }
+    AcGeMatrix3d move = AcGeMatrix3d::translation(AcGePoint3d::kOrigin - base);
+    for (const AcDbObjectId& id : ids) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        auto* copy = AcDbEntity::cast(e->clone());
+        e->close();
+        if (!copy) continue;
+        copy->transformBy(move);
+        if (ms->appendAcDbEntity(copy) == Acad::eOk) copy->close();
+        else delete copy;
+    }
+    ms->close();
+    return Acad::eOk;
+}

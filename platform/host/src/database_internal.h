@@ -1,0 +1,51 @@
+#pragma once
+// The database's private state, shared by the database, object and DXF files of this module.
+#include "platform/host/dbdatabase.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+/// One handle's slot: ids point here. `object` is null for a handle referenced but not (yet) loaded.
+struct AcDbStub {
+    AcDbDatabase* db = nullptr;
+    std::uint64_t handle = 0;
+    AcDbObject* object = nullptr;
+};
+
+struct AcDbDatabase::Impl {
+    AcDbDatabase* self = nullptr;
+    std::unordered_map<std::uint64_t, std::unique_ptr<AcDbStub>> stubs;
+    std::vector<AcDbStub*> order;   // slots in creation order
+    std::uint64_t next_handle = 1;
+
+    AcDbObjectId block_table, layer_table, style_table, ltype_table, appid_table;
+    std::vector<AcDbObjectId> tables;    // every table in file order
+    AcDbObjectId nod;                    // named object dictionary
+    std::vector<HostHeaderVar> header;   // in file order
+    std::vector<std::vector<DxfTag>> classes;   // CLASS records as read
+    std::vector<AcDbObjectId> objects;   // OBJECTS section in file order, new ones appended
+    std::vector<std::pair<std::string, std::vector<DxfTag>>> extra_sections;   // kept as read
+    std::string source_version = "AC1024";
+    std::string last_error;
+
+    /// The slot of `handle`, made when missing.
+    AcDbStub* stub_for(std::uint64_t handle);
+    /// A slot with a fresh handle.
+    AcDbStub* new_stub();
+    /// Puts `obj` into `stub` (taking ownership).
+    void attach(AcDbStub* stub, AcDbObject* obj);
+    HostHeaderVar* header_var(const std::string& name);
+    void clear();
+};
+
+/// Resolves the table of `id`'s database by DXF table name ("LAYER"), null when absent.
+AcDbSymbolTable* host_table_by_name(AcDbDatabase* db, const std::wstring& name, AcDb::OpenMode mode);
+/// Text of the stored new-drawing template (R2010 DXF).
+std::string_view host_new_drawing_template();
+
+/// The name (group 2) of an object kept as read, empty for others.
+std::wstring host_object_name(const AcDbObject* obj);

@@ -1,0 +1,582 @@
+// Selection sets, interactive selection (ALL, W, C, F, L, P, R, A, picks) and entity picking.
+// Entities are tested through the outlines they draw (GiRecorder), so custom entities select like
+// host ones. The headless host has no view: PICKBOX is read in drawing units.
+#include "platform/host/ssget.h"
+
+#include "editor_internal.h"
+#include "plugins_internal.h"
+#include "platform/host/dbdatabase.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbmain.h"
+#include "platform/host/dbsymtb.h"
+#include "platform/host/gi.h"
+#include "platform/win/codepage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace platform::host::editor {
+namespace {
+
+constexpr std::intptr_t kSetTag = 0x5353;   // second element of a selection set's name
+
+struct Sets {
+    std::map<std::intptr_t, std::vector<AcDbObjectId>> sets;
+    std::intptr_t next = 1;
+};
+Sets& sets() {
+    static Sets s;
+    return s;
+}
+
+struct Seg {
+    AcGePoint2d a, b;
+};
+
+/// The outline of an entity in plan as segments (a single point as a zero-length segment).
+std::vector<Seg> outline(AcDbEntity* ent) {
+    std::vector<Seg> segs;
+    GiRecorder rec(ent->database());
+    rec.set_circle_segments(72);
+    rec.draw(ent);
+    for (const auto& p : rec.primitives()) {
+        if (p.kind == GiPrimitive::Kind::Text) {
+            // The text's box along its direction.
+            double w = p.height * p.width * 0.8 * static_cast<double>(std::max<size_t>(p.text.size(), 1));
+            AcGeVector3d d = p.direction;
+            d.z = 0;
+            if (d.isZeroLength()) d = AcGeVector3d::kXAxis;
+            d.normalize();
+            AcGeVector3d up(-d.y, d.x, 0);
+            AcGePoint3d c[4] = {p.position, p.position + d * w, p.position + d * w + up * p.height, p.position + up * p.height};
+            for (int i = 0; i < 4; ++i) segs.push_back({c[i].convert2d(), c[(i + 1) % 4].convert2d()});
+            continue;
+        }
+        const auto& pts = p.points;
+        if (pts.size() == 1) segs.push_back({pts[0].convert2d(), pts[0].convert2d()});
+        for (size_t i = 1; i < pts.size(); ++i) segs.push_back({pts[i - 1].convert2d(), pts[i].convert2d()});
+        if (p.kind == GiPrimitive::Kind::Polygon && pts.size() > 2)
+            segs.push_back({pts.back().convert2d(), pts.front().convert2d()});
+    }
+    if (segs.empty()) {
+        AcDbExtents ext;
+        if (ent->getGeomExtents(ext) == Acad::eOk && !ext.is_empty()) {
+            AcGePoint2d a = ext.minPoint().convert2d(), b = ext.maxPoint().convert2d();
+            AcGePoint2d c(a.x, b.y), d(b.x, a.y);
+            segs = {{a, d}, {d, b}, {b, c}, {c, a}};
+        }
+    }
+    return segs;
+}
+
+double seg_distance(const Seg& s, const AcGePoint2d& p) {
+    AcGeVector2d d = s.b - s.a;
+    double len2 = d.dotProduct(d);
+    double t = len2 > 0 ? std::clamp((p - s.a).dotProduct(d) / len2, 0.0, 1.0) : 0.0;
+    return p.distanceTo(s.a + d * t);
+}
+
+double cross(const AcGeVector2d& a, const AcGeVector2d& b) { return a.x * b.y - a.y * b.x; }
+
+bool segments_cross(const Seg& s, const Seg& t) {
+    AcGeVector2d r = s.b - s.a, q = t.b - t.a;
+    double den = cross(r, q);
+    AcGeVector2d w = t.a - s.a;
+    if (std::fabs(den) < 1e-15) {
+        // Parallel: touching when collinear and overlapping.
+        if (std::fabs(cross(w, r)) > 1e-12) return false;
+        double rr = r.dotProduct(r);
+        if (rr == 0) return seg_distance(t, s.a) < 1e-12;
+        double t0 = w.dotProduct(r) / rr, t1 = (t.b - s.a).dotProduct(r) / rr;
+        return std::max(t0, t1) >= 0 && std::min(t0, t1) <= 1;
+    }
+    double u = cross(w, q) / den, v = cross(w, r) / den;
+    return u >= -1e-12 && u <= 1 + 1e-12 && v >= -1e-12 && v <= 1 + 1e-12;
+}
+
+struct Rect {
+    double x0, y0, x1, y1;
+    bool inside(const AcGePoint2d& p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+};
+
+Rect rect_of(const AcGePoint3d& a, const AcGePoint3d& b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+bool in_window(const std::vector<Seg>& segs, const Rect& r) {
+    if (segs.empty()) return false;
+    for (const auto& s : segs)
+        if (!r.inside(s.a) || !r.inside(s.b)) return false;
+    return true;
+}
+
+bool crosses_window(const std::vector<Seg>& segs, const Rect& r) {
+    Seg edges[4] = {{{r.x0, r.y0}, {r.x1, r.y0}}, {{r.x1, r.y0}, {r.x1, r.y1}},
+                    {{r.x1, r.y1}, {r.x0, r.y1}}, {{r.x0, r.y1}, {r.x0, r.y0}}};
+    for (const auto& s : segs) {
+        if (r.inside(s.a) || r.inside(s.b)) return true;
+        for (const auto& e : edges)
+            if (segments_cross(s, e)) return true;
+    }
+    return false;
+}
+
+bool crosses_fence(const std::vector<Seg>& segs, const std::vector<AcGePoint3d>& fence) {
+    for (size_t i = 1; i < fence.size(); ++i) {
+        Seg f{fence[i - 1].convert2d(), fence[i].convert2d()};
+        for (const auto& s : segs)
+            if (segments_cross(s, f)) return true;
+    }
+    return false;
+}
+
+/// Entities of model space that pass `filter` and `test`.
+template <class Test>
+std::vector<AcDbObjectId> collect(const resbuf* filter, Test test) {
+    std::vector<AcDbObjectId> out;
+    for (AcDbObjectId id : model_space_entities(acdbHostApplicationServices()->workingDatabase())) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        bool ok = entity_matches_filter(ent, filter) && test(ent);
+        ent->close();
+        if (ok) out.push_back(id);
+    }
+    return out;
+}
+
+void add_ids(std::vector<AcDbObjectId>& into, const std::vector<AcDbObjectId>& ids, bool remove) {
+    for (AcDbObjectId id : ids) {
+        auto it = std::find(into.begin(), into.end(), id);
+        if (remove) {
+            if (it != into.end()) into.erase(it);
+        } else if (it == into.end()) {
+            into.push_back(id);
+        }
+    }
+}
+
+std::vector<AcDbObjectId> alive(const std::vector<AcDbObjectId>& ids) {
+    std::vector<AcDbObjectId> out;
+    for (AcDbObjectId id : ids)
+        if (id.isValid() && !id.isErased()) out.push_back(id);
+    return out;
+}
+
+std::vector<AcDbObjectId> last_entity(const resbuf* filter) {
+    auto all = model_space_entities(acdbHostApplicationServices()->workingDatabase());
+    if (all.empty()) return {};
+    AcDbObjectId id = all.back();
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return {};
+    bool ok = entity_matches_filter(ent, filter);
+    ent->close();
+    return ok ? std::vector<AcDbObjectId>{id} : std::vector<AcDbObjectId>{};
+}
+
+std::vector<AcDbObjectId> filtered(const std::vector<AcDbObjectId>& ids, const resbuf* filter) {
+    std::vector<AcDbObjectId> out;
+    for (AcDbObjectId id : alive(ids)) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (entity_matches_filter(ent, filter)) out.push_back(id);
+        ent->close();
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<AcDbObjectId> model_space_entities(AcDbDatabase* db) {
+    std::vector<AcDbObjectId> ids;
+    if (!db) return ids;
+    AcDbBlockTableRecord* ms = nullptr;
+    if (acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return ids;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (ms->newIterator(it) == Acad::eOk) {
+        for (; !it->done(); it->step()) {
+            AcDbObjectId id;
+            if (it->getEntityId(id) == Acad::eOk && !id.isErased()) ids.push_back(id);
+        }
+        delete it;
+    }
+    ms->close();
+    return ids;
+}
+
+void make_set(const std::vector<AcDbObjectId>& ids, ads_name ss) {
+    auto& s = sets();
+    std::intptr_t key = s.next++;
+    s.sets[key] = ids;
+    ss[0] = key;
+    ss[1] = kSetTag;
+}
+
+std::vector<AcDbObjectId>* set_ids(const ads_name ss) {
+    if (!ss || ss[1] != kSetTag) return nullptr;
+    auto it = sets().sets.find(ss[0]);
+    return it == sets().sets.end() ? nullptr : &it->second;
+}
+
+AcDbObjectId pick_entity(const AcGePoint3d& p, const resbuf* filter) {
+    double reach = real_var(L"PICKBOX", 3);
+    AcDbObjectId best;
+    double best_d = std::numeric_limits<double>::infinity();
+    AcGePoint2d q = p.convert2d();
+    for (AcDbObjectId id : model_space_entities(acdbHostApplicationServices()->workingDatabase())) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (entity_matches_filter(ent, filter)) {
+            for (const auto& s : outline(ent)) {
+                double d = seg_distance(s, q);
+                // The entity drawn last wins a tie, as the one on top.
+                if (d <= reach && d <= best_d) { best_d = d; best = id; }
+            }
+        }
+        ent->close();
+    }
+    return best;
+}
+
+int select_interactive(const std::wstring& prompt, const std::wstring& remove_prompt, bool single,
+                       const resbuf* filter, std::vector<AcDbObjectId>& out) {
+    bool remove = false;
+    std::deque<std::wstring> pending;   // words of a line not yet used ("W 0,0 10,10")
+    auto next_word = [&](const std::wstring& p, Answer& a) -> bool {
+        if (!pending.empty()) { a.kind = Answer::Text; a.text = pending.front(); pending.pop_front(); return true; }
+        a = read_answer(p);
+        return a.kind == Answer::Text;
+    };
+    auto get_point = [&](const std::wstring& p, AcGePoint3d& pt, Answer& a) -> int {
+        for (;;) {
+            if (!next_word(p, a)) return a.kind == Answer::Cancel ? RTCAN : RTERROR;
+            if (parse_point(a.text, nullptr, pt)) { set_last_point(pt); return RTNORM; }
+            if (!reject_input(a, L"Invalid point: " + a.text)) return RTERROR;
+        }
+    };
+    for (;;) {
+        Answer a;
+        const std::wstring& p = remove ? remove_prompt : prompt;
+        if (!next_word(p, a)) return a.kind == Answer::Cancel ? RTCAN : RTERROR;
+        std::wstring t = trim(a.text);
+        if (t.empty()) break;
+        if (pending.empty()) {
+            auto words = split_blanks(t);
+            if (words.size() > 1) {
+                t = words[0];
+                pending.assign(words.begin() + 1, words.end());
+            }
+        }
+        std::wstring u = upper(t);
+        std::vector<AcDbObjectId> found;
+        bool known = true;
+        if (u == L"ALL") {
+            found = collect(filter, [](AcDbEntity*) { return true; });
+        } else if (u == L"W" || u == L"WINDOW" || u == L"C" || u == L"CROSSING") {
+            AcGePoint3d p1, p2;
+            if (int rc = get_point(L"First corner: ", p1, a); rc != RTNORM) return rc;
+            if (int rc = get_point(L"Opposite corner: ", p2, a); rc != RTNORM) return rc;
+            Rect r = rect_of(p1, p2);
+            bool window = u[0] == L'W';
+            found = collect(filter, [&](AcDbEntity* e) {
+                auto segs = outline(e);
+                return window ? in_window(segs, r) : crosses_window(segs, r);
+            });
+        } else if (u == L"F" || u == L"FENCE") {
+            std::vector<AcGePoint3d> fence;
+            bool on_one_line = !pending.empty();   // "F p1 p2 ...": the line's end ends the fence
+            for (;;) {
+                if (on_one_line && pending.empty()) break;
+                if (!next_word(fence.empty() ? L"First fence point: " : L"Specify endpoint of line or [Undo]: ", a))
+                    return a.kind == Answer::Cancel ? RTCAN : RTERROR;
+                if (trim(a.text).empty()) break;
+                AcGePoint3d pt;
+                if (!parse_point(a.text, fence.empty() ? nullptr : &fence.back(), pt)) {
+                    if (!reject_input(a, L"Invalid point: " + a.text)) return RTERROR;
+                    continue;
+                }
+                fence.push_back(pt);
+            }
+            found = collect(filter, [&](AcDbEntity* e) { return crosses_fence(outline(e), fence); });
+        } else if (u == L"L" || u == L"LAST") {
+            found = last_entity(filter);
+        } else if (u == L"P" || u == L"PREVIOUS") {
+            found = filtered(state().previous, filter);
+        } else if (u == L"R" || u == L"REMOVE") {
+            remove = true;
+            continue;
+        } else if (u == L"A" || u == L"ADD") {
+            remove = false;
+            continue;
+        } else if (t[0] == L'\x01') {
+            // An entity passed as an acedCommand argument.
+            AcDbObjectId id = entity_of_answer(t);
+            if (id.isValid() && !id.isErased()) found = filtered({id}, filter);
+        } else {
+            AcGePoint3d pt;
+            if (parse_point(t, nullptr, pt)) {
+                set_last_point(pt);
+                AcDbObjectId id = pick_entity(pt, filter);
+                if (id.isNull()) {
+                    print_line(L"0 found");
+                    if (single) break;
+                    continue;
+                }
+                found.push_back(id);
+            } else {
+                known = false;
+            }
+        }
+        if (!known) {
+            if (!reject_input(a, L"Invalid selection: " + t)) return RTERROR;
+            pending.clear();
+            continue;
+        }
+        add_ids(out, found, remove);
+        print_line(std::to_wstring(found.size()) + L" found, " + std::to_wstring(out.size()) + L" total");
+        if (single) break;
+    }
+    return RTNORM;
+}
+
+}  // namespace platform::host::editor
+
+using namespace platform::host::editor;
+
+int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* filter, ads_name ss) {
+    if (!ss) return RTERROR;
+    std::wstring msg;
+    if (!platform::host::filter_is_valid(filter, &msg)) {
+        print_line(L"Invalid selection filter: " + msg);
+        return RTERROR;
+    }
+    std::wstring mode = str ? upper(str) : L"";
+    std::vector<AcDbObjectId> ids;
+    if (mode == L"X") {
+        ids = collect(filter, [](AcDbEntity*) { return true; });
+    } else if (mode == L"I") {
+        ids = filtered(state().pick_first, filter);
+    } else if (mode == L"L") {
+        ids = last_entity(filter);
+    } else if (mode == L"P") {
+        ids = filtered(state().previous, filter);
+    } else if (mode == L"W" || mode == L"C") {
+        if (!pt1 || !pt2) return RTERROR;
+        Rect r = rect_of(asPnt3d(static_cast<const ads_real*>(pt1)), asPnt3d(static_cast<const ads_real*>(pt2)));
+        bool window = mode == L"W";
+        ids = collect(filter, [&](AcDbEntity* e) {
+            auto segs = outline(e);
+            return window ? in_window(segs, r) : crosses_window(segs, r);
+        });
+    } else if (mode == L"F") {
+        std::vector<AcGePoint3d> fence;
+        for (auto* r = static_cast<const resbuf*>(pt1); r; r = r->rbnext)
+            if (r->restype == RTPOINT || r->restype == RT3DPOINT) fence.push_back(asPnt3d(r->resval.rpoint));
+        if (fence.size() < 2) return RTERROR;
+        ids = collect(filter, [&](AcDbEntity* e) { return crosses_fence(outline(e), fence); });
+    } else if (mode.empty() && pt1) {
+        // A point: the entity there.
+        AcDbObjectId id = pick_entity(asPnt3d(static_cast<const ads_real*>(pt1)), filter);
+        if (!id.isNull()) ids.push_back(id);
+    } else if (mode.empty() || mode == L":$" || mode == L":S" || mode == L"_:S" || mode == L":$:S" || mode == L":S:$") {
+        std::wstring prompt = L"Select objects: ", remove_prompt = L"Remove objects: ";
+        if (mode.find(L"$") != std::wstring::npos && pt1) {
+            auto prompts = static_cast<const ACHAR* const*>(pt1);
+            if (prompts[0]) prompt = prompts[0];
+            if (prompts[1]) remove_prompt = prompts[1];
+        }
+        bool single = mode.find(L":S") != std::wstring::npos;
+        // A pick-first set is taken first when there is one.
+        int rc = select_interactive(prompt, remove_prompt, single, filter, ids);
+        if (rc != RTNORM) return rc;
+    } else {
+        print_line(L"Unknown selection mode: " + mode);
+        return RTERROR;
+    }
+    if (ids.empty()) return RTERROR;
+    state().previous = ids;
+    make_set(ids, ss);
+    return RTNORM;
+}
+
+int acedSSFree(const ads_name ss) {
+    if (!set_ids(ss)) return RTERROR;
+    sets().sets.erase(ss[0]);
+    return RTNORM;
+}
+
+int acedSSLength(const ads_name ss, std::int32_t* len) {
+    auto* ids = set_ids(ss);
+    if (!ids || !len) return RTERROR;
+    *len = static_cast<std::int32_t>(ids->size());
+    return RTNORM;
+}
+
+int acedSSName(const ads_name ss, std::int32_t i, ads_name entres) {
+    auto* ids = set_ids(ss);
+    if (!ids || i < 0 || static_cast<size_t>(i) >= ids->size() || !entres) return RTERROR;
+    return acdbGetAdsName(*reinterpret_cast<ads_name*>(entres), (*ids)[static_cast<size_t>(i)]) == Acad::eOk ? RTNORM : RTERROR;
+}
+
+int acedSSAdd(const ads_name ename, const ads_name ss, ads_name result) {
+    if (!result) return RTERROR;
+    AcDbObjectId id;
+    if (ename && acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
+    if (!ss) {
+        std::vector<AcDbObjectId> ids;
+        if (!id.isNull()) ids.push_back(id);
+        make_set(ids, result);
+        return RTNORM;
+    }
+    auto* ids = set_ids(ss);
+    if (!ids) return RTERROR;
+    if (!id.isNull()) add_ids(*ids, {id}, /*remove=*/false);
+    result[0] = ss[0];
+    result[1] = ss[1];
+    return RTNORM;
+}
+
+int acedSSDel(const ads_name ename, const ads_name ss) {
+    auto* ids = set_ids(ss);
+    AcDbObjectId id;
+    if (!ids || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
+    auto it = std::find(ids->begin(), ids->end(), id);
+    if (it == ids->end()) return RTERROR;
+    ids->erase(it);
+    return RTNORM;
+}
+
+int acedSSMemb(const ads_name ename, const ads_name ss) {
+    auto* ids = set_ids(ss);
+    AcDbObjectId id;
+    if (!ids || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
+    return std::find(ids->begin(), ids->end(), id) != ids->end() ? RTNORM : RTERROR;
+}
+
+int acedSSSetFirst(const ads_name pset, const ads_name) {
+    if (!pset) { state().pick_first.clear(); return RTNORM; }
+    auto* ids = set_ids(pset);
+    if (!ids) return RTERROR;
+    state().pick_first = *ids;
+    return RTNORM;
+}
+
+int acedSSGetFirst(resbuf** gset, resbuf** pset) {
+    if (gset) *gset = nullptr;
+    if (!pset) return RTNORM;
+    *pset = nullptr;
+    auto ids = alive(state().pick_first);
+    if (ids.empty()) return RTNORM;
+    *pset = acutNewRb(RTPICKS);
+    make_set(ids, (*pset)->resval.rlname);
+    return RTNORM;
+}
+
+int acedEntSel(const ACHAR* prompt, ads_name entres, ads_point ptres) {
+    InitGet ig = take_init_get();
+    std::wstring p = prompt ? prompt : L"Select object: ";
+    for (;;) {
+        Answer a = read_answer(p);
+        if (a.kind == Answer::Cancel) return RTCAN;
+        if (a.kind == Answer::Failed) return RTERROR;
+        std::wstring t = trim(a.text);
+        if (t.empty()) return RTNONE;
+        if (const Keyword* k = match_keyword(ig.keywords, t)) {
+            state().last_input = k->global;
+            return RTKWORD;
+        }
+        if (t[0] == L'\x01') {
+            AcDbObjectId id = entity_of_answer(t);
+            if (!id.isValid() || id.isErased()) return RTERROR;
+            return acdbGetAdsName(*reinterpret_cast<ads_name*>(entres), id) == Acad::eOk ? RTNORM : RTERROR;
+        }
+        AcGePoint3d pt;
+        if (!parse_point(t, nullptr, pt)) {
+            if (!reject_input(a, L"Invalid point: " + t)) return RTERROR;
+            continue;
+        }
+        set_last_point(pt);
+        if (ptres) asAdsPoint(pt, ptres);
+        AcDbObjectId id = pick_entity(pt);
+        if (id.isNull()) {
+            print_line(L"Nothing selected.");
+            return RTERROR;
+        }
+        return acdbGetAdsName(*reinterpret_cast<ads_name*>(entres), id) == Acad::eOk ? RTNORM : RTERROR;
+    }
+}
+
+int acdbEntLast(ads_name result) {
+    auto all = model_space_entities(acdbHostApplicationServices()->workingDatabase());
+    if (all.empty() || !result) return RTERROR;
+    return acdbGetAdsName(*reinterpret_cast<ads_name*>(result), all.back()) == Acad::eOk ? RTNORM : RTERROR;
+}
+
+int acdbEntNext(const ads_name ent, ads_name result) {
+    auto all = model_space_entities(acdbHostApplicationServices()->workingDatabase());
+    if (!result) return RTERROR;
+    size_t at = 0;
+    if (ent) {
+        AcDbObjectId id;
+        if (acdbGetObjectId(id, ent) != Acad::eOk) return RTERROR;
+        auto it = std::find(all.begin(), all.end(), id);
+        if (it == all.end()) return RTERROR;
+        at = static_cast<size_t>(it - all.begin()) + 1;
+    }
+    if (at >= all.size()) return RTERROR;
+    return acdbGetAdsName(*reinterpret_cast<ads_name*>(result), all[at]) == Acad::eOk ? RTNORM : RTERROR;
+}
+
+int acdbEntDel(const ads_name ent) {
+    AcDbObjectId id;
+    if (!ent || acdbGetObjectId(id, ent) != Acad::eOk) return RTERROR;
+    AcDbEntity* e = nullptr;
+    bool erased = id.isErased();
+    if (acdbOpenObject(e, id, AcDb::kForWrite, /*openErased=*/true) != Acad::eOk) return RTERROR;
+    e->erase(!erased);
+    e->close();
+    return RTNORM;
+}
+
+resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps) {
+    AcDbObjectId id;
+    if (!ent || acdbGetObjectId(id, ent) != Acad::eOk) return nullptr;
+    AcDbEntity* e = nullptr;
+    if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) return nullptr;
+    resbuf head{};
+    resbuf* tail = &head;
+    auto push = [&](resbuf* r) { tail->rbnext = r; tail = r; };
+    resbuf* r = acutNewRb(-1);
+    acdbGetAdsName(*reinterpret_cast<ads_name*>(r->resval.rlname), id);
+    push(r);
+    r = acutNewRb(0);
+    host_set_rb_string(r, e->isA() ? e->isA()->dxfName() : L"");
+    push(r);
+    AcDbDxfFiler filer(e->database());
+    e->dxfOutFields(&filer);
+    filer.set_tags(filer.tags(), /*hasSubclassMarkers=*/true);
+    while (!filer.atEOF()) {
+        resbuf item{};
+        if (filer.readResBuf(&item) != Acad::eOk) break;
+        resbuf* copy = host_copy_rb(&item);
+        if (host_value_kind(item.restype) == HostValueKind::String) acdbFree(item.resval.rstring);
+        push(copy);
+    }
+    if (apps) {
+        for (const resbuf* a = apps; a; a = a->rbnext) {
+            if (a->restype != RTSTR || !a->resval.rstring) continue;
+            std::wstring name = a->resval.rstring;
+            resbuf* xd = e->xData(name == L"*" ? nullptr : name.c_str());
+            if (xd) {
+                push(xd);
+                while (tail->rbnext) tail = tail->rbnext;
+            }
+            if (name == L"*") break;
+        }
+    }
+    e->close();
+    return head.rbnext;
+}
+
+resbuf* acdbEntGet(const ads_name ent) { return acdbEntGetX(ent, nullptr); }

@@ -1,0 +1,157 @@
+// Plotting model space with cairo: primitives recorded through worldDraw, fitted to the sheet,
+// drawn in ACI colours (white shown as black on the white sheet), texts in a CJK font.
+#include "platform/host/plot.h"
+
+#include "database_internal.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbsymtb.h"
+#include "platform/host/gi.h"
+#include "platform/strfmt.h"
+#include "platform/win/codepage.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace platform::host {
+
+namespace {
+std::string lower_ext(const std::string& path) {
+    size_t dot = path.rfind('.');
+    std::string e = dot == std::string::npos ? "" : path.substr(dot + 1);
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+void set_colour(cairo_t* cr, const GiPrimitive& p) {
+    std::uint32_t rgb = p.rgb >= 0 ? static_cast<std::uint32_t>(p.rgb) : aci_rgb(p.color);
+    if (p.rgb < 0 && p.color == 7) rgb = 0x000000;   // "white" plots black on paper
+    double r = ((rgb >> 16) & 255) / 255.0, g = ((rgb >> 8) & 255) / 255.0, b = (rgb & 255) / 255.0;
+    // Very light colours would vanish on white: darken them.
+    double lum = 0.299 * r + 0.587 * g + 0.114 * b;
+    if (lum > 0.85) { r *= 0.6; g *= 0.6; b *= 0.6; }
+    cairo_set_source_rgb(cr, r, g, b);
+}
+}  // namespace
+
+Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const PlotOptions& opt) {
+    // Font caches live until exit; release them then, so that leak checkers see a clean exit.
+    static const bool cleanup = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)cleanup;
+    std::string ext = lower_ext(path);
+    if (ext != "png" && ext != "svg" && ext != "pdf")
+        return platform::fail(path + ": plots are PNG, SVG or PDF (by the file name's extension)");
+
+    GiRecorder rec(&db);
+    AcDbObjectId ms = db.modelSpaceId();
+    auto* btr = AcDbBlockTableRecord::cast(ms.isValid() ? ms.stub()->object : nullptr);
+    if (btr)
+        for (const AcDbObjectId& id : btr->host_entities())
+            if (auto* e = AcDbEntity::cast(id.isValid() ? id.stub()->object : nullptr)) {
+                if (AcDbRay::cast(e)) continue;   // unbounded: would swamp the extents
+                rec.draw_entity(e);
+            }
+
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    auto add = [&](double x, double y) { x0 = std::min(x0, x); y0 = std::min(y0, y); x1 = std::max(x1, x); y1 = std::max(y1, y); };
+    for (const GiPrimitive& p : rec.primitives()) {
+        for (const auto& q : p.points) add(q.x, q.y);
+        if (p.kind == GiPrimitive::Kind::Text) {
+            add(p.position.x, p.position.y);
+            AcGePoint3d end = p.position + p.direction * (p.height * static_cast<double>(p.text.size()));
+            add(end.x, end.y);
+        }
+    }
+    if (x0 > x1) { x0 = y0 = 0; x1 = y1 = 1; }
+    double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
+    double m = std::max(w, h) * opt.margin;
+    x0 -= m; y0 -= m; w += 2 * m; h += 2 * m;
+    double page_w, page_h;
+    if (w >= h) { page_w = opt.width_px; page_h = std::max(1.0, std::round(opt.width_px * h / w)); }
+    else { page_h = opt.width_px; page_w = std::max(1.0, std::round(opt.width_px * w / h)); }
+    double scale = page_w / w;
+
+    std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    cairo_surface_t* surface = nullptr;
+    if (ext == "png") surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(page_w), static_cast<int>(page_h));
+    else if (ext == "svg") surface = cairo_svg_surface_create(tmp.c_str(), page_w, page_h);
+    else surface = cairo_pdf_surface_create(tmp.c_str(), page_w, page_h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        std::remove(tmp.c_str());
+        return platform::fail(path + ": cannot create the plot surface");
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_line_width(cr, std::max(1.0, page_w / 1600.0));
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    auto px = [&](double x) { return (x - x0) * scale; };
+    auto py = [&](double y) { return page_h - (y - y0) * scale; };
+    cairo_select_font_face(cr, opt.font.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    for (const GiPrimitive& p : rec.primitives()) {
+        set_colour(cr, p);
+        if (p.kind == GiPrimitive::Kind::Text) {
+            double size = p.height * scale;
+            if (size < 0.5) continue;   // too small to see
+            std::string utf8 = platform::win::narrow(p.text);
+            cairo_save(cr);
+            cairo_move_to(cr, px(p.position.x), py(p.position.y));
+            cairo_rotate(cr, -std::atan2(p.direction.y, p.direction.x));
+            // Cap height of the font is about 0.75 of its size: scale so letters are `height` tall.
+            cairo_set_font_size(cr, size / 0.75);
+            cairo_scale(cr, p.width > 0 ? p.width : 1.0, 1.0);
+            cairo_show_text(cr, utf8.c_str());
+            cairo_restore(cr);
+            continue;
+        }
+        if (p.points.empty()) continue;
+        size_t next_loop = 0;
+        cairo_move_to(cr, px(p.points[0].x), py(p.points[0].y));
+        for (size_t i = 1; i < p.points.size(); ++i) {
+            if (next_loop < p.loop_starts.size() && p.loop_starts[next_loop] == i) {
+                cairo_close_path(cr);
+                cairo_move_to(cr, px(p.points[i].x), py(p.points[i].y));
+                ++next_loop;
+                continue;
+            }
+            cairo_line_to(cr, px(p.points[i].x), py(p.points[i].y));
+        }
+        if (p.kind == GiPrimitive::Kind::Polygon) {
+            cairo_close_path(cr);
+            if (p.filled) { cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD); cairo_fill_preserve(cr); }
+        }
+        cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_status_t st = CAIRO_STATUS_SUCCESS;
+    if (ext == "png") st = cairo_surface_write_to_png(surface, tmp.c_str());
+    cairo_surface_finish(surface);
+    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (st != CAIRO_STATUS_SUCCESS) {
+        std::remove(tmp.c_str());
+        return platform::fail(platform::strf("%s: cannot write the plot: %s", path.c_str(), cairo_status_to_string(st)));
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return platform::fail(path + ": cannot replace the file");
+    }
+    return {};
+}
+
+}  // namespace platform::host

@@ -1,0 +1,340 @@
+// Symbol tables and records: lookup by name, adding records, iteration and DXF filing.
+#include "platform/host/dbsymtb.h"
+
+#include "database_internal.h"
+#include "platform/host/dbdatabase.h"
+#include "platform/host/dbents.h"
+#include "platform/win/codepage.h"
+
+#include <cwchar>
+#include <cwctype>
+
+HOST_RX_DEFINE(AcDbSymbolTableRecord, AcDbObject, 0, 0, 0, nullptr, nullptr, nullptr)
+HOST_RX_DEFINE(AcDbBlockTableRecord, AcDbSymbolTableRecord, 0, 0, 0, L"BLOCK_RECORD", nullptr, []() -> AcRxObject* { return new AcDbBlockTableRecord(); })
+HOST_RX_DEFINE(AcDbLayerTableRecord, AcDbSymbolTableRecord, 0, 0, 0, L"LAYER", nullptr, []() -> AcRxObject* { return new AcDbLayerTableRecord(); })
+HOST_RX_DEFINE(AcDbTextStyleTableRecord, AcDbSymbolTableRecord, 0, 0, 0, L"STYLE", nullptr, []() -> AcRxObject* { return new AcDbTextStyleTableRecord(); })
+HOST_RX_DEFINE(AcDbLinetypeTableRecord, AcDbSymbolTableRecord, 0, 0, 0, L"LTYPE", nullptr, []() -> AcRxObject* { return new AcDbLinetypeTableRecord(); })
+HOST_RX_DEFINE(AcDbRegAppTableRecord, AcDbSymbolTableRecord, 0, 0, 0, L"APPID", nullptr, []() -> AcRxObject* { return new AcDbRegAppTableRecord(); })
+HOST_RX_DEFINE(AcDbSymbolTable, AcDbObject, 0, 0, 0, L"TABLE", nullptr, []() -> AcRxObject* { return new AcDbSymbolTable(); })
+HOST_RX_DEFINE(AcDbBlockTable, AcDbSymbolTable, 0, 0, 0, nullptr, nullptr, nullptr)
+HOST_RX_DEFINE(AcDbLayerTable, AcDbSymbolTable, 0, 0, 0, nullptr, nullptr, nullptr)
+HOST_RX_DEFINE(AcDbTextStyleTable, AcDbSymbolTable, 0, 0, 0, nullptr, nullptr, nullptr)
+HOST_RX_DEFINE(AcDbLinetypeTable, AcDbSymbolTable, 0, 0, 0, nullptr, nullptr, nullptr)
+HOST_RX_DEFINE(AcDbRegAppTable, AcDbSymbolTable, 0, 0, 0, nullptr, nullptr, nullptr)
+
+namespace {
+std::wstring wide(const std::string& s) { return platform::win::widen(s); }
+bool valid_symbol_name(const ACHAR* n) {
+    if (!n || !*n) return false;
+    for (const ACHAR* p = n; *p; ++p)
+        if (std::wcschr(L"<>/\\\":;?*|,=`", *p) || *p < 32) return false;
+    return true;
+}
+}  // namespace
+
+// --- records -------------------------------------------------------------------------------------
+
+Acad::ErrorStatus AcDbSymbolTableRecord::getName(ACHAR*& name) const {
+    assertReadEnabled();
+    name = host_strdup(name_.c_str());
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbSymbolTableRecord::getName(const ACHAR*& name) const {
+    assertReadEnabled();
+    name = name_.c_str();
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbSymbolTableRecord::setName(const ACHAR* name) {
+    // Model and paper space names start with '*', which users may not type but the host uses.
+    bool special = name && name[0] == L'*' && valid_symbol_name(name + 1);
+    if (!special && !valid_symbol_name(name)) return Acad::eInvalidSymbolTableName;
+    assertWriteEnabled();
+    name_ = name;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbSymbolTableRecord::dxfInFields(AcDbDxfFiler* f) {
+    residual_.clear();
+    while (const DxfTag* t = f->next_tag()) {
+        if (t->code == 100 && (t->value == "AcDbSymbolTableRecord" ||
+                               (record_subclass() && t->value == platform::win::narrow(record_subclass()))))
+            continue;
+        if (t->code == 2) { name_ = wide(t->value); continue; }
+        if (t->code == 70) {
+            std::int64_t v;
+            if (!host_parse_int(t->value, v)) return Acad::eInvalidDxfCode;
+            flags_ = static_cast<std::int16_t>(v);
+            continue;
+        }
+        if (read_record_tag(*t, f)) continue;
+        if (f->filerStatus() != Acad::eOk) return f->filerStatus();
+        residual_.push_back(*t);
+    }
+    return name_.empty() ? Acad::eMissingDxfField : f->filerStatus();
+}
+Acad::ErrorStatus AcDbSymbolTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
+    f->writeString(100, L"AcDbSymbolTableRecord");
+    if (record_subclass()) f->writeString(100, record_subclass());
+    f->writeString(2, name_);
+    f->writeInt16(70, flags_);
+    write_record_tags(f);
+    for (const DxfTag& t : residual_) f->writeTag(t);
+    return f->filerStatus();
+}
+
+AcDbBlockTableRecord::AcDbBlockTableRecord() = default;
+bool AcDbBlockTableRecord::read_record_tag(const DxfTag& t, AcDbDxfFiler* f) {
+    if (t.code == 340) { layout_ = f->id_from_handle(t.value); return true; }
+    return false;
+}
+void AcDbBlockTableRecord::write_record_tags(AcDbDxfFiler* f) const {
+    if (!layout_.isNull()) f->writeObjectId(340, layout_);
+}
+bool AcDbBlockTableRecord::isLayout() const { return !layout_.isNull(); }
+bool AcDbBlockTableRecord::hasAttributeDefinitions() const {
+    for (const AcDbObjectId& id : entities_) {
+        if (id.isErased()) continue;
+        if (id.objectClass() && id.objectClass()->isDerivedFrom(AcDbAttributeDefinition::desc())) return true;
+    }
+    return false;
+}
+Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbEntity* ent) {
+    AcDbObjectId id;
+    return appendAcDbEntity(id, ent);
+}
+Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbEntity* ent) {
+    if (!ent) return Acad::eNullEntityPointer;
+    AcDbDatabase* db = database();
+    if (!db) return Acad::eNotInDatabase;
+    if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
+    Acad::ErrorStatus es = db->addAcDbObject(id, ent);
+    if (es != Acad::eOk) return es;
+    ent->setOwnerId(objectId());
+    ent->host_set_paper_space(name() == ACDB_PAPER_SPACE);
+    entities_.push_back(id);
+    // Sub-entities that the entity carries (attributes, vertices) join the database with it.
+    if (auto* ref = AcDbBlockReference::cast(ent)) ref->host_adopt_pending();
+    if (auto* poly = AcDb2dPolyline::cast(ent)) poly->host_adopt_pending();
+    if (auto* poly = AcDb3dPolyline::cast(ent)) poly->host_adopt_pending();
+    if (auto* poly = AcDbPolyFaceMesh::cast(ent)) poly->host_adopt_pending();
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockTableRecord::newIterator(AcDbBlockTableRecordIterator*& it, bool atBeginning,
+                                                   bool skipDeleted) const {
+    it = new AcDbBlockTableRecordIterator(entities_, skipDeleted);
+    it->start(atBeginning, skipDeleted);
+    return Acad::eOk;
+}
+
+AcDbBlockTableRecordIterator::AcDbBlockTableRecordIterator(std::vector<AcDbObjectId> ids, bool skipDeleted)
+    : ids_(std::move(ids)), skip_deleted_(skipDeleted) {}
+void AcDbBlockTableRecordIterator::skip(bool forward) {
+    while (pos_ >= 0 && pos_ < static_cast<std::ptrdiff_t>(ids_.size()) && skip_deleted_ &&
+           (ids_[static_cast<size_t>(pos_)].isErased() || !ids_[static_cast<size_t>(pos_)].isValid()))
+        pos_ += forward ? 1 : -1;
+}
+void AcDbBlockTableRecordIterator::start(bool atBeginning, bool skipDeleted) {
+    skip_deleted_ = skipDeleted;
+    pos_ = atBeginning ? 0 : static_cast<std::ptrdiff_t>(ids_.size()) - 1;
+    skip(atBeginning);
+}
+bool AcDbBlockTableRecordIterator::done() const { return pos_ < 0 || pos_ >= static_cast<std::ptrdiff_t>(ids_.size()); }
+void AcDbBlockTableRecordIterator::step(bool forward, bool skipDeleted) {
+    skip_deleted_ = skipDeleted;
+    pos_ += forward ? 1 : -1;
+    skip(forward);
+}
+Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntityId(AcDbObjectId& id) const {
+    if (done()) return Acad::eInvalidIndex;
+    id = ids_[static_cast<size_t>(pos_)];
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntity(AcDbEntity*& ent, AcDb::OpenMode mode, bool openErased) const {
+    ent = nullptr;
+    if (done()) return Acad::eInvalidIndex;
+    return acdbOpenObject(ent, ids_[static_cast<size_t>(pos_)], mode, openErased);
+}
+
+bool AcDbLayerTableRecord::read_record_tag(const DxfTag& t, AcDbDxfFiler*) {
+    std::int64_t v;
+    switch (t.code) {
+    case 62:
+        if (!host_parse_int(t.value, v)) return false;
+        off_ = v < 0;
+        color_.setColorIndex(static_cast<std::int16_t>(v < 0 ? -v : v));
+        return true;
+    case 6: linetype_ = wide(t.value); return true;
+    case 290:
+        if (!host_parse_int(t.value, v)) return false;
+        plot_ = v != 0;
+        return true;
+    default: return false;
+    }
+}
+void AcDbLayerTableRecord::write_record_tags(AcDbDxfFiler* f) const {
+    f->writeInt16(62, static_cast<std::int16_t>(off_ ? -color_.colorIndex() : color_.colorIndex()));
+    f->writeString(6, linetype_);
+    if (!plot_) f->writeInt16(290, 0);
+}
+AcDbObjectId AcDbLayerTableRecord::linetypeObjectId() const {
+    AcDbDatabase* db = database();
+    if (!db) return AcDbObjectId();
+    AcDbLinetypeTable* t = nullptr;
+    AcDbObjectId id;
+    if (db->getLinetypeTable(t, AcDb::kForRead) == Acad::eOk) { (void)t->getAt(linetype_.c_str(), id); t->close(); }
+    return id;
+}
+
+bool AcDbTextStyleTableRecord::read_record_tag(const DxfTag& t, AcDbDxfFiler*) {
+    double d;
+    std::int64_t v;
+    switch (t.code) {
+    case 40: if (!host_parse_double(t.value, d)) return false; size_ = d; return true;
+    case 41: if (!host_parse_double(t.value, d)) return false; xscale_ = d; return true;
+    case 50: if (!host_parse_double(t.value, d)) return false; oblique_ = d * 3.14159265358979323846 / 180; return true;
+    case 42: if (!host_parse_double(t.value, d)) return false; prior_ = d; return true;
+    case 71: if (!host_parse_int(t.value, v)) return false; gen_flags_ = static_cast<std::uint8_t>(v); return true;
+    case 3: file_ = wide(t.value); return true;
+    case 4: bigfont_ = wide(t.value); return true;
+    default: return false;
+    }
+}
+void AcDbTextStyleTableRecord::write_record_tags(AcDbDxfFiler* f) const {
+    f->writeDouble(40, size_);
+    f->writeDouble(41, xscale_);
+    f->writeDouble(50, oblique_ * 180 / 3.14159265358979323846);
+    f->writeInt16(71, gen_flags_);
+    f->writeDouble(42, prior_);
+    f->writeString(3, file_);
+    f->writeString(4, bigfont_);
+}
+
+bool AcDbLinetypeTableRecord::read_record_tag(const DxfTag& t, AcDbDxfFiler*) {
+    if (t.code == 3 && pattern_.empty()) { comments_ = wide(t.value); return true; }
+    // The pattern (72 alignment, 73 dash count, 40 length, then 49/74/75/340/46/50/44/45/9 per
+    // dash) is kept in order as read.
+    pattern_.push_back(t);
+    return true;
+}
+void AcDbLinetypeTableRecord::write_record_tags(AcDbDxfFiler* f) const {
+    f->writeString(3, comments_);
+    if (pattern_.empty()) {
+        f->writeInt16(72, 65);
+        f->writeInt16(73, 0);
+        f->writeDouble(40, 0.0);
+    }
+    for (const DxfTag& t : pattern_) f->writeTag(t);
+}
+
+// --- tables --------------------------------------------------------------------------------------
+
+Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbObjectId& id, bool getErased) const {
+    id.setNull();
+    if (!name) return Acad::eInvalidInput;
+    for (const AcDbObjectId& r : records_) {
+        AcDbObject* o = r.stub() ? r.stub()->object : nullptr;
+        if (!o || (o->isErased() && !getErased)) continue;
+        std::wstring n;
+        if (auto* rec = AcDbSymbolTableRecord::cast(o)) n = rec->name();
+        else n = host_object_name(o);
+        if (wcscasecmp(n.c_str(), name) == 0) { id = r; return Acad::eOk; }
+    }
+    return Acad::eKeyNotFound;
+}
+Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode,
+                                         bool openErased) const {
+    rec = nullptr;
+    AcDbObjectId id;
+    Acad::ErrorStatus es = getAt(name, id, openErased);
+    return es == Acad::eOk ? acdbOpenObject(rec, id, mode, openErased) : es;
+}
+bool AcDbSymbolTable::has(const ACHAR* name) const { AcDbObjectId id; return getAt(name, id) == Acad::eOk; }
+bool AcDbSymbolTable::has(AcDbObjectId id) const {
+    for (const AcDbObjectId& r : records_)
+        if (r == id && !r.isErased()) return true;
+    return false;
+}
+Acad::ErrorStatus AcDbSymbolTable::add(AcDbSymbolTableRecord* rec) {
+    AcDbObjectId id;
+    return add(id, rec);
+}
+Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& id, AcDbSymbolTableRecord* rec) {
+    if (!rec) return Acad::eNullObjectPointer;
+    if (rec->name().empty()) return Acad::eInvalidSymbolTableName;
+    if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
+    if (has(rec->name().c_str())) return Acad::eDuplicateRecordName;
+    AcDbDatabase* db = database();
+    if (!db) return Acad::eNotInDatabase;
+    Acad::ErrorStatus es = db->addAcDbObject(id, rec);
+    if (es != Acad::eOk) return es;
+    rec->setOwnerId(objectId());
+    records_.push_back(id);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbSymbolTable::newIterator(AcDbSymbolTableIterator*& it, bool atBeginning, bool skipDeleted) const {
+    it = new AcDbSymbolTableIterator(records_, skipDeleted);
+    it->start(atBeginning, skipDeleted);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbSymbolTable::dxfInFields(AcDbDxfFiler* f) {
+    // Records are added by the loader; the table header holds the name, count and extras.
+    while (const DxfTag* t = f->next_tag()) {
+        if (t->code == 2) table_name_ = wide(t->value);
+        else if (t->code == 70 || (t->code == 100 && t->value == "AcDbSymbolTable")) continue;
+        else host_extra.push_back(*t);
+    }
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbSymbolTable::dxfOutFields(AcDbDxfFiler* f) const {
+    f->writeString(100, L"AcDbSymbolTable");
+    std::int16_t n = 0;
+    for (const AcDbObjectId& r : records_)
+        if (r.isValid() && !r.isErased()) ++n;
+    f->writeInt16(70, n);
+    for (const DxfTag& t : host_extra) f->writeTag(t);
+    return f->filerStatus();
+}
+
+AcDbSymbolTableIterator::AcDbSymbolTableIterator(std::vector<AcDbObjectId> ids, bool skipDeleted)
+    : ids_(std::move(ids)), skip_deleted_(skipDeleted) {}
+void AcDbSymbolTableIterator::skip(bool forward) {
+    while (pos_ >= 0 && pos_ < static_cast<std::ptrdiff_t>(ids_.size()) &&
+           (!ids_[static_cast<size_t>(pos_)].isValid() || (skip_deleted_ && ids_[static_cast<size_t>(pos_)].isErased())))
+        pos_ += forward ? 1 : -1;
+}
+void AcDbSymbolTableIterator::start(bool atBeginning, bool skipDeleted) {
+    skip_deleted_ = skipDeleted;
+    pos_ = atBeginning ? 0 : static_cast<std::ptrdiff_t>(ids_.size()) - 1;
+    skip(atBeginning);
+}
+bool AcDbSymbolTableIterator::done() const { return pos_ < 0 || pos_ >= static_cast<std::ptrdiff_t>(ids_.size()); }
+void AcDbSymbolTableIterator::step(bool forward, bool skipDeleted) {
+    skip_deleted_ = skipDeleted;
+    pos_ += forward ? 1 : -1;
+    skip(forward);
+}
+Acad::ErrorStatus AcDbSymbolTableIterator::getRecordId(AcDbObjectId& id) const {
+    if (done()) return Acad::eInvalidIndex;
+    id = ids_[static_cast<size_t>(pos_)];
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode, bool openErased) const {
+    rec = nullptr;
+    if (done()) return Acad::eInvalidIndex;
+    return acdbOpenObject(rec, ids_[static_cast<size_t>(pos_)], mode, openErased);
+}
+
+int acdbRegApp(const ACHAR* appName) {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    if (!db || !valid_symbol_name(appName)) return RTERROR;
+    AcDbRegAppTable* t = nullptr;
+    if (db->getRegAppTable(t, AcDb::kForWrite) != Acad::eOk) return RTERROR;
+    if (t->has(appName)) { t->close(); return RTERROR; }
+    auto* rec = new AcDbRegAppTableRecord();
+    rec->setName(appName);
+    Acad::ErrorStatus es = t->add(rec);
+    t->close();
+    if (es != Acad::eOk) { delete rec; return RTERROR; }
+    rec->close();
+    return RTNORM;
+}

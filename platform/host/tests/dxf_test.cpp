@@ -1,0 +1,220 @@
+// DXF files: round trips checked by ezdxf, things kept as read, old versions and code pages,
+// damaged input, and safe writing.
+#include "platform/host/dbdatabase.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbproxy.h"
+#include "platform/host/dbsymtb.h"
+#include "platform/host/dxf.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using host_test::q;
+using host_test::run_script;
+
+TEST(DxfRoundTrip, EzdxfDrawingComesBackTheSame) {
+    REQUIRE_EZDXF();
+    auto dir = host_test::temp_dir("roundtrip");
+    for (const char* version : {"R2010", "R2013", "R2018"}) {
+        SCOPED_TRACE(version);
+        auto in = dir / (std::string("in-") + version + ".dxf"), out = dir / (std::string("out-") + version + ".dxf");
+        std::string msg;
+        ASSERT_EQ(run_script("make_roundtrip.py", q(in) + " " + version, &msg), 0) << msg;
+        auto db = platform::host::read_dxf_file(in.string());
+        ASSERT_TRUE(db) << db.error().message;
+        auto w = platform::host::write_dxf_file(**db, out.string());
+        ASSERT_TRUE(w) << w.error().message;
+        EXPECT_EQ(run_script("audit_dxf.py", q(out), &msg), 0) << msg;
+        EXPECT_EQ(run_script("compare_dxf.py", q(in) + " " + q(out), &msg), 0) << msg;
+        EXPECT_NE(host_test::read_file(out).find("AC1024"), std::string::npos);   // written as R2010
+    }
+}
+
+TEST(DxfRoundTrip, UnmodelledKindsSurviveUnchanged) {
+    REQUIRE_EZDXF();
+    auto dir = host_test::temp_dir("opaque");
+    std::string msg;
+    ASSERT_EQ(run_script("make_opaque.py", q(dir / "in.dxf"), &msg), 0) << msg;
+    auto db = platform::host::read_dxf_file((dir / "in.dxf").string());
+    ASSERT_TRUE(db) << db.error().message;
+    // The foreign custom entity is a proxy: readable properties, no changes.
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, (*db)->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    int proxies = 0;
+    for (const AcDbObjectId& id : ms->host_entities()) {
+        AcDbProxyEntity* p = nullptr;
+        if (acdbOpenObject(p, id, AcDb::kForWrite) != Acad::eOk) continue;
+        ++proxies;
+        EXPECT_EQ(p->transformBy(AcGeMatrix3d::translation(AcGeVector3d(1, 0, 0))), Acad::eNotAllowedForThisProxy);
+        p->close();
+    }
+    ms->close();
+    EXPECT_EQ(proxies, 6);   // 3DSOLID, SPLINE, ELLIPSE, DIMENSION, IMAGE, VSK_SLAB
+    ASSERT_TRUE(platform::host::write_dxf_file(**db, (dir / "out.dxf").string()));
+    EXPECT_EQ(run_script("compare_records.py", q(dir / "in.dxf") + " " + q(dir / "out.dxf") +
+                         " 3DSOLID SPLINE ELLIPSE DIMENSION IMAGE IMAGEDEF VSK_SLAB VSK_CONFIG", &msg), 0) << msg;
+    EXPECT_EQ(run_script("audit_dxf.py", q(dir / "out.dxf"), &msg), 0) << msg;
+    // The plain copy shows only standard kinds.
+    platform::host::DxfWriteOptions plain;
+    plain.plain = true;
+    ASSERT_TRUE(platform::host::write_dxf_file(**db, (dir / "plain.dxf").string(), plain));
+    EXPECT_EQ(run_script("audit_dxf.py", q(dir / "plain.dxf"), &msg), 0) << msg;
+    EXPECT_EQ(msg.find("VSK_"), std::string::npos) << msg;
+}
+
+TEST(DxfRead, OldVersionsAndCodePages) {
+    // An R12 file: no handles, no subclass markers, a GBK text as its code page says, and a
+    // \U+ escape for a character outside it.
+    std::string r12 =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  9\n$DWGCODEPAGE\n  3\nANSI_936\n"
+        "  9\n$LUPREC\n 70\n2\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n  0\nLAYER\n  2\nWALLS\n 70\n0\n 62\n3\n  6\nCONTINUOUS\n"
+        "  0\nENDTAB\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nDOOR\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+        "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n  0\nENDBLK\n  8\n0\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nTEXT\n  8\nWALLS\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 40\n2.5\n  1\n\xC8\xD5\xD5\xD5 \\U+00B0\n"
+        "  0\nPOLYLINE\n  8\nWALLS\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n5.0\n 70\n1\n 39\n3.0\n"
+        "  0\nVERTEX\n  8\nWALLS\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  0\nVERTEX\n  8\nWALLS\n 10\n4.0\n 20\n0.0\n 30\n0.0\n"
+        "  0\nVERTEX\n  8\nWALLS\n 10\n4.0\n 20\n3.0\n 30\n0.0\n  0\nSEQEND\n  8\nWALLS\n"
+        "  0\nINSERT\n  8\nWALLS\n  2\nDOOR\n 10\n5.0\n 20\n5.0\n 30\n0.0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    auto db = platform::host::read_dxf_text(r12, "r12.dxf");
+    ASSERT_TRUE(db) << db.error().message;
+    EXPECT_EQ((*db)->luprec(), 2);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, (*db)->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(ms->host_entities().size(), 3u);
+    AcDbText* text = nullptr;
+    ASSERT_EQ(acdbOpenObject(text, ms->host_entities()[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_STREQ(text->textStringConst(), L"日照 \u00B0");
+    text->close();
+    AcDb2dPolyline* poly = nullptr;
+    ASSERT_EQ(acdbOpenObject(poly, ms->host_entities()[1], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(poly->host_drawn_points().size(), 3u);
+    EXPECT_EQ(poly->elevation(), 5.0);
+    EXPECT_EQ(poly->thickness(), 3.0);
+    poly->close();
+    AcDbBlockReference* ref = nullptr;
+    ASSERT_EQ(acdbOpenObject(ref, ms->host_entities()[2], AcDb::kForRead), Acad::eOk);
+    EXPECT_FALSE(ref->blockTableRecord().isNull());
+    ref->close();
+    ms->close();
+
+    if (host_test::have_ezdxf()) {
+        auto dir = host_test::temp_dir("r12");
+        ASSERT_TRUE(platform::host::write_dxf_file(**db, (dir / "out.dxf").string()));
+        std::string msg;
+        EXPECT_EQ(run_script("audit_dxf.py", q(dir / "out.dxf"), &msg), 0) << msg;
+        // An R12 file as ezdxf writes it comes out as R2010 with every entity.
+        ASSERT_EQ(run_script("make_r12.py", q(dir / "ezdxf-r12.dxf"), &msg), 0) << msg;
+        auto r12db = platform::host::read_dxf_file((dir / "ezdxf-r12.dxf").string());
+        ASSERT_TRUE(r12db) << r12db.error().message;
+        ASSERT_TRUE(platform::host::write_dxf_file(**r12db, (dir / "ezdxf-r12-out.dxf").string()));
+        EXPECT_EQ(run_script("audit_dxf.py", q(dir / "ezdxf-r12-out.dxf"), &msg), 0) << msg;
+        EXPECT_NE(msg.find("kinds: 3DFACE CIRCLE INSERT LINE POLYLINE SOLID TEXT"), std::string::npos) << msg;
+    }
+}
+
+TEST(DxfVersions, BinaryBodiesKeepTheirVersion) {
+    // An R2013 file whose ACIS bodies are binary data in ACDSDATA goes back as R2013 with that
+    // section unchanged; without such data it is written as R2010.
+    std::string base = *platform::host::write_dxf_text(*std::make_unique<AcDbDatabase>());
+    std::string r2013 = base;
+    r2013.replace(r2013.find("AC1024"), 6, "AC1027");
+    const std::string acds = "  0\nSECTION\n  2\nACDSDATA\n 70\n2\n 71\n6\n  0\nACDSSCHEMA\n 90\n0\n  1\nAcDb3DSolid_ASM_Data\n  0\nENDSEC\n";
+    std::string with_bodies = r2013;
+    with_bodies.insert(with_bodies.rfind("  0\nEOF"), acds);
+    struct Case { const char* name; std::string in; const char* version; bool acds; };
+    const Case cases[] = {
+        {"R2013 with binary bodies", with_bodies, "AC1027", true},
+        {"R2013 without", r2013, "AC1024", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = platform::host::read_dxf_text(c.in);
+        ASSERT_TRUE(db) << db.error().message;
+        std::string out = *platform::host::write_dxf_text(**db);
+        EXPECT_NE(out.find("$ACADVER\n  1\n" + std::string(c.version)), std::string::npos);
+        EXPECT_EQ(out.find(acds) != std::string::npos, c.acds);
+    }
+}
+
+TEST(DxfRead, DamagedInputGivesClearErrors) {
+    const std::string head = "  0\nSECTION\n  2\nENTITIES\n";
+    struct Case { const char* name; std::string text; const char* message; };
+    const Case cases[] = {
+        {"empty file", "", "no DXF sections"},
+        {"not DXF at all", "hello world\n", "expected a group code"},
+        {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), "binary DXF"},
+        {"group code that is not a number", head + "  0\nLINE\nxx\n0.0\n  0\nENDSEC\n", ":7: expected a group code, found \"xx\""},
+        {"value line missing at the end", head + "  0\nLINE\n 10\n", ":7: file ends after group code 10"},
+        {"truncated inside a section", head + "  0\nLINE\n  8\n0\n 10\n1.0\n", "not closed by ENDSEC"},
+        {"coordinate that is not a number", head + "  0\nLINE\n  8\n0\n 10\n1.0\n 20\nabc\n  0\nENDSEC\n  0\nEOF\n",
+         ":11: LINE: group 20: \"abc\" is not a number"},
+        {"vertex count that lies", head + "  0\nLWPOLYLINE\n 90\n5\n 10\n0\n 20\n0\n 10\n1\n 20\n1\n  0\nENDSEC\n",
+         "LWPOLYLINE declares 5 vertices but has 2"},
+        {"block without its end", "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n  0\nLINE\n  0\nENDSEC\n",
+         "BLOCK not closed by ENDBLK"},
+        {"section without a name", "  0\nSECTION\n  0\nENDSEC\n", "SECTION without a name"},
+        {"bad extended data", head + "  0\nLINE\n 10\n0\n1001\nAPP\n1070\nmany\n  0\nENDSEC\n", ":11: invalid extended data group 1070"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = platform::host::read_dxf_text(c.text, "bad.dxf");
+        ASSERT_FALSE(db);
+        EXPECT_NE(db.error().message.find(c.message), std::string::npos) << db.error().message;
+        EXPECT_EQ(db.error().message.rfind("bad.dxf", 0), 0u) << db.error().message;
+    }
+    // Seeded garbage and every truncation of a real file: errors, never crashes.
+    std::mt19937 rng(42);
+    std::string good = *platform::host::write_dxf_text(*std::make_unique<AcDbDatabase>());
+    for (int i = 0; i < 200; ++i) {
+        std::string g = good;
+        for (int k = 0; k < 20; ++k) g[rng() % g.size()] = static_cast<char>(rng() % 256);
+        (void)platform::host::read_dxf_text(g.substr(0, rng() % g.size()), "garbage.dxf");
+    }
+    for (size_t cut = 0; cut < good.size(); cut += 97) (void)platform::host::read_dxf_text(good.substr(0, cut), "cut.dxf");
+}
+
+TEST(DxfWrite, UnitsFollowTheRegisteredProvider) {
+    AcDbDatabase db;
+    auto units_of = [](const std::string& text) {
+        size_t at = text.find("$INSUNITS\n 70\n");
+        return at == std::string::npos ? std::string() : text.substr(at + 14, text.find('\n', at + 14) - at - 14);
+    };
+    EXPECT_EQ(units_of(*platform::host::write_dxf_text(db)), "4");   // new drawings: millimetres
+    // A configuration object with its metre flag: metres from now on.
+    platform::host::set_insunits_provider([](AcDbDatabase&) { return std::optional(AcDb::kUnitsMeters); });
+    EXPECT_EQ(units_of(*platform::host::write_dxf_text(db)), "6");
+    platform::host::set_insunits_provider([](AcDbDatabase&) { return std::optional<AcDb::UnitsValue>(); });
+    EXPECT_EQ(units_of(*platform::host::write_dxf_text(db)), "6");   // nothing to say: kept
+    platform::host::set_insunits_provider({});
+}
+
+TEST(DxfWrite, FailureLeavesTheTargetAlone) {
+    auto dir = host_test::temp_dir("write");
+    AcDbDatabase db;
+    auto target = dir / "drawing.dxf";
+    host_test::write_file(target, "the user's drawing");
+    // A folder where the temporary file cannot be made.
+    auto r = platform::host::write_dxf_file(db, (dir / "missing" / "x.dxf").string());
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("cannot create"), std::string::npos);
+    // A target that cannot be replaced (a folder): the temporary file goes away again.
+    std::filesystem::create_directories(dir / "folder.dxf" / "inside");
+    r = platform::host::write_dxf_file(db, (dir / "folder.dxf").string());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(host_test::read_file(target), "the user's drawing");
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    ASSERT_TRUE(platform::host::write_dxf_file(db, target.string()));
+    EXPECT_NE(host_test::read_file(target).find("SECTION"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Regions: booleans, areas, and the DXF round trip of their ACIS text.
+#include "platform/host/dbregion.h"
+#include "platform/host/dbsymtb.h"
+#include "platform/host/dxf.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::unique_ptr<AcDbRegion> region_of(AcDbEntity* curve) {
+    AcDbVoidPtrArray curves, regions;
+    curves.append(curve);
+    EXPECT_EQ(AcDbRegion::createFromCurves(curves, regions), Acad::eOk);
+    delete curve;
+    return std::unique_ptr<AcDbRegion>(regions.isEmpty() ? nullptr : static_cast<AcDbRegion*>(regions[0]));
+}
+std::unique_ptr<AcDbRegion> rectangle(double x0, double y0, double x1, double y1, double elevation = 0) {
+    auto* pl = new AcDbPolyline();
+    pl->addVertexAt(0, AcGePoint2d(x0, y0));
+    pl->addVertexAt(1, AcGePoint2d(x1, y0));
+    pl->addVertexAt(2, AcGePoint2d(x1, y1));
+    pl->addVertexAt(3, AcGePoint2d(x0, y1));
+    pl->setClosed(true);
+    pl->setElevation(elevation);
+    return region_of(pl);
+}
+double area(const AcDbRegion& r) {
+    double a = -1;
+    r.getArea(a);
+    return a;
+}
+
+TEST(Region, BooleansGiveTheExpectedAreas) {
+    struct Case { const char* name; AcDb::BoolOperType op; double expected; };
+    // Two 10 x 10 squares overlapping in a 5 x 10 strip.
+    const Case cases[] = {
+        {"unite", AcDb::kBoolUnite, 150},
+        {"intersect", AcDb::kBoolIntersect, 50},
+        {"subtract", AcDb::kBoolSubtract, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = rectangle(0, 0, 10, 10), b = rectangle(5, 0, 15, 10);
+        ASSERT_EQ(a->booleanOper(c.op, b.get()), Acad::eOk);
+        EXPECT_NEAR(area(*a), c.expected, 1e-9);
+        EXPECT_TRUE(b->isNull());   // the other region is used up
+    }
+    auto a = rectangle(0, 0, 1, 1), far = rectangle(5, 5, 6, 6);
+    ASSERT_EQ(a->booleanOper(AcDb::kBoolIntersect, far.get()), Acad::eOk);
+    EXPECT_TRUE(a->isNull());   // disjoint: nothing in common
+    auto p = rectangle(0, 0, 1, 1), q = rectangle(0, 0, 1, 1, /*elevation=*/5);
+    EXPECT_EQ(p->booleanOper(AcDb::kBoolUnite, q.get()), Acad::eInvalidInput);   // not coplanar
+    EXPECT_FALSE(q->isNull());
+}
+
+TEST(Region, HoleSurvivesDxfRoundTrip) {
+    auto outer = rectangle(0, 0, 100, 60);
+    auto hole = region_of(new AcDbCircle(AcGePoint3d(50, 30, 0), AcGeVector3d::kZAxis, 10));
+    ASSERT_TRUE(hole);
+    EXPECT_NEAR(area(*hole), kPi * 100, 1e-9);   // exact arcs before any boolean
+    ASSERT_EQ(outer->booleanOper(AcDb::kBoolSubtract, hole.get()), Acad::eOk);
+    ASSERT_EQ(outer->host_faces().size(), 1u);
+    ASSERT_EQ(outer->host_faces()[0].holes.size(), 1u);
+    double expected = area(*outer);
+    EXPECT_NEAR(expected, 6000 - kPi * 100, 1.0);   // the circle is flattened finely
+
+    AcDbDatabase db;
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    AcDbRegion* r = outer.release();
+    ASSERT_EQ(ms->appendAcDbEntity(r), Acad::eOk);
+    r->close();
+    // A circular region keeps its arcs through the file.
+    AcDbRegion* disc = region_of(new AcDbCircle(AcGePoint3d(200, 0, 0), AcGeVector3d::kZAxis, 5)).release();
+    ASSERT_EQ(ms->appendAcDbEntity(disc), Acad::eOk);
+    disc->close();
+    ms->close();
+
+    auto dir = host_test::temp_dir("region");
+    ASSERT_TRUE(platform::host::write_dxf_file(db, (dir / "region.dxf").string()));
+    auto back = platform::host::read_dxf_file((dir / "region.dxf").string());
+    ASSERT_TRUE(back) << back.error().message;
+    AcDbBlockTableRecord* bms = nullptr;
+    ASSERT_EQ(acdbOpenObject(bms, (*back)->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(bms->host_entities().size(), 2u);
+    AcDbRegion* got = nullptr;
+    ASSERT_EQ(acdbOpenObject(got, bms->host_entities()[0], AcDb::kForRead), Acad::eOk);   // not kept as read
+    ASSERT_EQ(got->host_faces().size(), 1u);
+    EXPECT_EQ(got->host_faces()[0].holes.size(), 1u);
+    EXPECT_NEAR(area(*got), expected, 1e-6);
+    got->close();
+    ASSERT_EQ(acdbOpenObject(got, bms->host_entities()[1], AcDb::kForRead), Acad::eOk);
+    EXPECT_NEAR(area(*got), kPi * 25, 1e-9);
+    got->close();
+    bms->close();
+
+    if (host_test::have_ezdxf()) {
+        std::string msg;
+        EXPECT_EQ(host_test::run_script("audit_dxf.py", host_test::q(dir / "region.dxf"), &msg), 0) << msg;
+        EXPECT_EQ(host_test::run_script("region_faces.py", host_test::q(dir / "region.dxf"), &msg), 0) << msg;
+        EXPECT_NE(msg.find("REGION faces=1 loops=2"), std::string::npos) << msg;
+    }
+}
+
+}  // namespace
