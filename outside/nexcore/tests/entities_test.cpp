@@ -468,15 +468,32 @@ TEST_F(EntitiesTest, TransformsGripsAndLayers) {
 TEST_F(EntitiesTest, PlotShowsSlabWallBalconyAndSheet) {
     auto dir = temp_dir("plot");
     AcDbDatabase db;
-    for (AcDbEntity* e : every_entity()) {
-        std::wstring n = e->isA()->dxfName();
-        if (n == L"VSK_SLAB" || n == L"VSK_WALL" || n == L"VSK_BALCONY" || n == L"VSK_SHEET") {
-            if (auto* k = dynamic_cast<TEntityBase*>(e); k && n != L"VSK_SHEET") e->setColorIndex(n == L"VSK_SLAB" ? 5 : n == L"VSK_WALL" ? 1 : 3);
-            VskExport::AddToModelSpace(e, 1, &db);
-        } else {
-            delete e;
-        }
-    }
+    // A drawing in millimetres at print scale 1:100: a slab building with a curved side, a wall
+    // south of it with a window, a balcony on its east side and a table to the right.
+    auto* slab = new TDbSlab({{0, 0, 0}, {20000, 0, 0}, {20000, 10000, 0.5}, {0, 10000, 0}}, 0, 30000);
+    slab->SetSubText(L"1#楼");
+    slab->SetPScale(100);
+    slab->setColorIndex(5);
+    TWallData wd;
+    wd.start.set(-2000, -4000, 0);
+    wd.end.set(22000, -4000, 0);
+    wd.width = 240;
+    wd.openings = {{5000, 1800, 900, 1500, 0}};
+    auto* wall = new TDbWall(wd);
+    wall->setColorIndex(1);
+    auto* balcony = new TDbBalcony();
+    balcony->SetOutline({{20000, 2000, 0}, {21500, 2000, 0}, {21500, 7000, 0}, {20000, 7000, 0}});
+    balcony->setColorIndex(3);
+    auto* sheet = new TDbSheet();
+    sheet->SetPScale(100);
+    sheet->SetTitleText(L"日照分析表");
+    sheet->InitSheet(3, 3, 7, 25);
+    const wchar_t* cells[] = {L"窗号", L"楼层", L"日照时间", L"W-1", L"1", L"2:30", L"W-2", L"2", L"0:45"};
+    for (int i = 0; i < 9; ++i) (*sheet)(i / 3, i % 3).SetText(cells[i]);
+    (*sheet)(2, 2).GetGridStyle().SetTextColor(1);
+    sheet->SetLocation(AcGePoint3d(26000, 12000, 0));
+    for (AcDbEntity* e : std::initializer_list<AcDbEntity*>{slab, wall, balcony, sheet})
+        ASSERT_FALSE(VskExport::AddToModelSpace(e, 1, &db).isNull());
     // Every entity draws something the plot sees.
     platform::host::GiRecorder rec(&db);
     std::map<std::uint16_t, int> by_colour;
