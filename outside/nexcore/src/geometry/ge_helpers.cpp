@@ -95,7 +95,11 @@ int PtInPoly2D(const TADSGePoint3d& point, QVGePoly2D& poly) {
             // outlines at another elevation are still counted in plan.
             TADSGePoint3d a = seg.StartPoint(), b = seg.EndPoint(), at;
             a.z = b.z = point.z;
-            if (acdbInters(a, b, point, far_end, /*teston=*/1, at) == RTNORM) ++crossings;
+            // The host bounds its segments by parameter, which on a ray 1e10 long admits points
+            // up to a unit behind the tested point: those are not crossings.
+            if (acdbInters(a, b, point, far_end, /*teston=*/1, at) == RTNORM &&
+                (at.x - point.x) * (far_end.x - point.x) + (at.y - point.y) * (far_end.y - point.y) > 0)
+                ++crossings;
         } else {
             crossings += seg.Intersection(ray, p1, p2);
         }
