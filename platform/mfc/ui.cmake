@@ -20,4 +20,6 @@ suite_tests(NAME platform_mfc_ui_tests
     tests/ui/script_reader_test.cpp
     tests/ui/driver_test.cpp
     tests/ui/choosers_test.cpp
+    tests/ui/controls_test.cpp
+    tests/ui/tree_test.cpp
   DEPS platform_mfc)

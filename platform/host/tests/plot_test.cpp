@@ -1,6 +1,8 @@
 // Plots: formats by extension, the sheet's size, refusals.
 #include "platform/host/dbents.h"
+#include "platform/host/dbregion.h"
 #include "platform/host/dbsymtb.h"
+#include "platform/host/dxf.h"
 #include "platform/host/gi.h"
 #include "platform/host/plot.h"
 
@@ -61,6 +63,27 @@ TEST(Plot, FormatsFollowTheExtension) {
     EXPECT_TRUE(platform::host::plot_model_space(empty, (dir / "empty.png").string()));
 }
 
+TEST(Plot, BlocksThatContainThemselvesStillEnd) {
+    // Block A holds two references to itself (a file made to hang readers that draw blocks).
+    std::string a = "  0\nINSERT\n  5\nA1\n330\nB0\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nA\n 10\n1.0\n 20\n0.0\n 30\n0.0\n"
+                    "  0\nINSERT\n  5\nA2\n330\nB0\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nA\n 10\n0.0\n 20\n1.0\n 30\n0.0\n"
+                    "  0\nLINE\n  5\nA3\n330\nB0\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n 31\n0\n";
+    auto db = small_drawing();
+    std::string text = *platform::host::write_dxf_text(*db);
+    // Add block A (record and definition) and one reference to it in model space.
+    text.insert(text.find("  0\nENDTAB\n", text.find("BLOCK_RECORD\n  5\n")),
+                "  0\nBLOCK_RECORD\n  5\nB0\n330\n" + std::string("1") + "\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\nA\n");
+    size_t blocks_end = text.find("  0\nENDSEC\n", text.find("  2\nBLOCKS\n"));
+    text.insert(blocks_end, "  0\nBLOCK\n  5\nB1\n330\nB0\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\nA\n 70\n0\n 10\n0\n 20\n0\n 30\n0\n  3\nA\n  1\n\n" + a +
+                "  0\nENDBLK\n  5\nB2\n330\nB0\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n");
+    size_t ents_end = text.find("  0\nENDSEC\n", text.find("  2\nENTITIES\n"));
+    text.insert(ents_end, "  0\nINSERT\n  5\nA9\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nA\n 10\n50\n 20\n0\n 30\n0\n");
+    auto loaded = platform::host::read_dxf_text(text);
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    auto dir = host_test::temp_dir("plot-cycle");
+    EXPECT_TRUE(platform::host::plot_model_space(**loaded, (dir / "cycle.png").string()));
+}
+
 TEST(Plot, RecorderResolvesColoursAndBlocks) {
     auto db = small_drawing();
     platform::host::GiRecorder rec(db.get());
@@ -77,6 +100,19 @@ TEST(Plot, RecorderResolvesColoursAndBlocks) {
     EXPECT_EQ(rec.primitives()[0].color, 4);   // own colour
     EXPECT_EQ(rec.primitives()[1].color, 7);   // ByLayer: layer 0 is white
     EXPECT_EQ(rec.primitives()[1].text, L"一号楼");
+    // A hatch with a hole is one polygon with two loops (the hole stays open in fills).
+    AcDbHatch hatch;
+    AcGePoint2dArray outer, inner;
+    AcGeDoubleArray none;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}}) outer.append(AcGePoint2d(x, y));
+    for (auto [x, y] : {std::pair{2.0, 2.0}, {8.0, 2.0}, {8.0, 8.0}}) inner.append(AcGePoint2d(x, y));
+    hatch.appendLoop(AcDbHatch::kExternal, outer, none);
+    hatch.appendLoop(AcDbHatch::kDefault, inner, none);
+    platform::host::GiRecorder hr(db.get());
+    hr.draw_entity(&hatch);
+    ASSERT_EQ(hr.primitives().size(), 1u);
+    EXPECT_TRUE(hr.primitives()[0].filled);
+    EXPECT_EQ(hr.primitives()[0].loop_starts, std::vector<size_t>{4});
     EXPECT_EQ(platform::host::aci_rgb(1), 0xFF0000u);
     EXPECT_EQ(platform::host::aci_rgb(5), 0x0000FFu);
     EXPECT_EQ(platform::host::aci_rgb(10), 0xFF0000u);

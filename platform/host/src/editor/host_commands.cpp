@@ -1,5 +1,5 @@
 // The host commands a script or a plug-in uses to build and inspect a drawing: LINE, PLINE,
-// CIRCLE, ARC, 3DFACE, TEXT, BLOCK, ATTDEF, INSERT, ERASE, MOVE, COPY, CHPROP, LAYER, LIST,
+// CIRCLE, ARC, 3DFACE, TEXT, BLOCK, ATTDEF, INSERT, ERASE, MOVE, COPY, UNION, CHPROP, LAYER, LIST,
 // REDRAW, UNDO, SAVEAS, QUIT, APPLOAD and APPUNLOAD. Each prompts through the editor's input
 // functions, so answers come from a script, the terminal or acedCommand arguments alike.
 #include "editor_internal.h"
@@ -8,6 +8,7 @@
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbmain.h"
+#include "platform/host/dbregion.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/dxf.h"
 #include "platform/host/hostsession.h"
@@ -457,6 +458,37 @@ int move_or_copy(bool copy) {
     return RTNORM;
 }
 
+/// UNION: the selected regions become the first of them; the others are erased.
+int cmd_union() {
+    std::vector<AcDbObjectId> ids;
+    int rc = select(ids);
+    if (rc != RTNORM) return rc;
+    std::vector<AcDbObjectId> regions;
+    for_each_open(ids, AcDb::kForRead, [&](AcDbEntity* e) {
+        if (AcDbRegion::cast(e)) regions.push_back(e->objectId());
+    });
+    if (regions.size() < 2) {
+        print_line(L"UNION needs at least two regions; " + std::to_wstring(regions.size()) + L" selected.");
+        return regions.empty() ? RTERROR : RTNORM;
+    }
+    AcDbRegion* target = nullptr;
+    if (acdbOpenObject(target, regions[0], AcDb::kForWrite) != Acad::eOk) return RTERROR;
+    int status = RTNORM;
+    for (size_t i = 1; i < regions.size(); ++i) {
+        AcDbRegion* other = nullptr;
+        if (acdbOpenObject(other, regions[i], AcDb::kForWrite) != Acad::eOk) continue;
+        if (target->booleanOper(AcDb::kBoolUnite, other) == Acad::eOk) {
+            other->erase();
+        } else {
+            print_line(L"A region not in the plane of the first was left as it is.");
+            status = RTERROR;
+        }
+        other->close();
+    }
+    target->close();
+    return status;
+}
+
 bool layer_exists(const std::wstring& name) {
     AcDbLayerTable* t = nullptr;
     if (db()->getLayerTable(t) != Acad::eOk) return false;
@@ -725,7 +757,7 @@ const std::map<std::wstring, std::function<int()>>& table() {
         {L"LINE", cmd_line}, {L"PLINE", cmd_pline}, {L"CIRCLE", cmd_circle}, {L"ARC", cmd_arc},
         {L"3DFACE", cmd_3dface}, {L"TEXT", cmd_text}, {L"BLOCK", cmd_block}, {L"ATTDEF", cmd_attdef},
         {L"INSERT", cmd_insert}, {L"ERASE", cmd_erase}, {L"MOVE", [] { return move_or_copy(false); }},
-        {L"COPY", [] { return move_or_copy(true); }}, {L"CHPROP", cmd_chprop}, {L"LAYER", cmd_layer},
+        {L"COPY", [] { return move_or_copy(true); }}, {L"UNION", cmd_union}, {L"CHPROP", cmd_chprop}, {L"LAYER", cmd_layer},
         {L"-LAYER", cmd_layer}, {L"LIST", cmd_list}, {L"REDRAW", [] { return RTNORM; }}, {L"UNDO", cmd_undo},
         {L"SAVEAS", cmd_saveas}, {L"QUIT", [] { state().quit = true; return RTNORM; }},
         {L"APPLOAD", [] { return cmd_appload(true); }}, {L"APPUNLOAD", [] { return cmd_appload(false); }},
@@ -735,9 +767,50 @@ const std::map<std::wstring, std::function<int()>>& table() {
 
 }  // namespace
 
+/// A system variable's name typed as a command: shows its value and asks for a new one.
+int set_variable(const std::wstring& name) {
+    resbuf cur{};
+    if (acedGetVar(name.c_str(), &cur) != RTNORM) return RTREJ;
+    std::wstring shown;
+    switch (cur.restype) {
+    case RTSHORT: shown = std::to_wstring(cur.resval.rint); break;
+    case RTREAL: shown = num(cur.resval.rreal); break;
+    case RTSTR: shown = cur.resval.rstring ? cur.resval.rstring : L""; acdbFree(cur.resval.rstring); break;
+    case RT3DPOINT: shown = num(cur.resval.rpoint[0]) + L"," + num(cur.resval.rpoint[1]) + L"," + num(cur.resval.rpoint[2]); break;
+    default: break;
+    }
+    ACHAR value[1024];
+    int rc = acedGetString(1, (L"Enter new value for " + name + L" <" + shown + L">: ").c_str(), value);
+    if (rc != RTNORM || !value[0]) return rc == RTNONE ? RTNORM : rc;
+    resbuf nv{};
+    nv.restype = cur.restype;
+    std::wstring text = trim(value);
+    bool ok = true;
+    double d = 0;
+    switch (cur.restype) {
+    case RTSHORT: ok = parse_real(text, d) && d == std::floor(d); nv.resval.rint = static_cast<short>(d); break;
+    case RTREAL: ok = parse_real(text, d); nv.resval.rreal = d; break;
+    case RTSTR: nv.resval.rstring = text.data(); break;
+    case RT3DPOINT: {
+        AcGePoint3d p;
+        ok = parse_point(text, nullptr, p);
+        asAdsPoint(p, nv.resval.rpoint);
+        break;
+    }
+    default: ok = false;
+    }
+    if (!ok || acedSetVar(name.c_str(), &nv) != RTNORM) {
+        Answer a;
+        a.from_command = state().in_command_call;
+        if (!reject_input(a, L"Invalid value for " + name + L": " + text)) return RTERROR;
+        return RTCAN;
+    }
+    return RTNORM;
+}
+
 int run_host_command(const std::wstring& name) {
     auto it = table().find(name);
-    if (it == table().end()) return RTREJ;
+    if (it == table().end()) return db() ? set_variable(name) : RTREJ;
     if (!db()) { print_line(L"No drawing is open."); return RTERROR; }
     return it->second();
 }

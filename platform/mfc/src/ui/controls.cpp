@@ -241,7 +241,7 @@ int CListBox::SetCurSel(int index) {
     for (auto& item : m_hWnd->items) item.selected = false;
     if (index < 0 || index >= GetCount()) {
         m_hWnd->cur_sel = -1;
-        return index == -1 ? 0 : LB_ERR;
+        return LB_ERR;  // also for -1, which clears the selection, as the list box answers
     }
     m_hWnd->cur_sel = index;
     m_hWnd->items[static_cast<size_t>(index)].selected = true;
@@ -395,6 +395,26 @@ BOOL CDateTimeCtrl::SetTime(const SYSTEMTIME* time) {
     m_hWnd->time = *time;
     m_hWnd->has_time = true;
     return TRUE;
+}
+BOOL CDateTimeCtrl::GetTime(CTime& time) const {
+    SYSTEMTIME st;
+    if (GetTime(&st) != GDT_VALID) return FALSE;
+    time = CTime(st);
+    return TRUE;
+}
+BOOL CDateTimeCtrl::SetTime(const CTime& time) {
+    SYSTEMTIME st;
+    return time.GetAsSystemTime(st) && SetTime(&st);
+}
+BOOL CDateTimeCtrl::GetTime(COleDateTime& time) const {
+    SYSTEMTIME st;
+    if (GetTime(&st) != GDT_VALID) return FALSE;
+    time = COleDateTime(st);
+    return TRUE;
+}
+BOOL CDateTimeCtrl::SetTime(const COleDateTime& time) {
+    SYSTEMTIME st;
+    return time.GetAsSystemTime(st) && SetTime(&st);
 }
 BOOL CDateTimeCtrl::SetRange(const SYSTEMTIME*, const SYSTEMTIME*) { return TRUE; }
 BOOL CDateTimeCtrl::SetFormat(LPCTSTR) { return TRUE; }

@@ -229,6 +229,22 @@ void DDX_DateTimeCtrl(CDataExchange* dx, int id, SYSTEMTIME& value) {
     else picker->SetTime(&value);
 }
 
+void DDX_DateTimeCtrl(CDataExchange* dx, int id, CTime& value) {
+    HWND h = dx->PrepareCtrl(id);
+    if (!h) return;
+    auto* picker = static_cast<CDateTimeCtrl*>(CWnd::FromHandle(h));
+    if (dx->m_bSaveAndValidate) picker->GetTime(value);
+    else picker->SetTime(value);
+}
+
+void DDX_DateTimeCtrl(CDataExchange* dx, int id, COleDateTime& value) {
+    HWND h = dx->PrepareCtrl(id);
+    if (!h) return;
+    auto* picker = static_cast<CDateTimeCtrl*>(CWnd::FromHandle(h));
+    if (dx->m_bSaveAndValidate) picker->GetTime(value);
+    else picker->SetTime(value);
+}
+
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
     if (control.m_hWnd) return;
     HWND h = dx->PrepareCtrl(id);

@@ -103,7 +103,11 @@ INT_PTR CDialog::DoModal() {
 BOOL CDialog::Create(UINT template_id, CWnd* parent) {
     if (m_hWnd) return FALSE;
     if (!parent) parent = m_pParentWnd;
-    if (!create_from_template(template_id, parent ? parent : ui::main_frame(), /*modal=*/false)) return FALSE;
+    if (!create_from_template(template_id, parent ? parent : ui::main_frame(), /*modal=*/false)) {
+        if (!ui::find_dialog(template_id))
+            ui::current_reader().out() << platform::strf("dialog template %u is missing from the current resources\n", template_id);
+        return FALSE;
+    }
     ui::register_panel(*this);
     return TRUE;
 }

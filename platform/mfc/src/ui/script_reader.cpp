@@ -56,6 +56,11 @@ std::unique_ptr<ScriptReader> ScriptReader::standard_input(std::ostream* out) {
     return std::make_unique<ScriptReader>(std::cin, tty, "standard input", out);
 }
 
+Result<std::unique_ptr<ScriptReader>> ScriptReader::for_program(const std::string* script_path, std::ostream* out) {
+    if (script_path) return open_file(*script_path, out);
+    return standard_input(out);
+}
+
 std::optional<ScriptLine> ScriptReader::read_raw() {
     std::string text;
     while (std::getline(in_, text)) {

@@ -6,13 +6,16 @@
 #include <map>
 #include <unordered_set>
 
+#include "platform/mfc/ui/controls.h"
 #include "window_internal.h"
 
 namespace ui::detail {
 
 namespace {
 
-std::unordered_set<HWND> g_live;
+// Process-lifetime state, never destroyed, so that windows and objects outliving static destruction
+// (globals of plug-ins) still find it.
+std::unordered_set<HWND>& g_live = *new std::unordered_set<HWND>;
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
 POINT g_cursor{};
@@ -25,9 +28,9 @@ struct Timer {
     unsigned long long due;
     void (*callback)(HWND, UINT, UINT_PTR, DWORD);
 };
-std::vector<Timer> g_timers;
+std::vector<Timer>& g_timers = *new std::vector<Timer>;
 unsigned long long g_now = 0;
-std::deque<MSG> g_posted;
+std::deque<MSG>& g_posted = *new std::deque<MSG>;
 
 int default_height(ControlKind kind) {
     switch (kind) {
@@ -238,13 +241,39 @@ LRESULT tooltip_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
     }
 }
 
+LRESULT toolbar_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
+    if (message != TB_GETBUTTONINFO && message != TB_SETBUTTONINFO) return 0;
+    auto* info = reinterpret_cast<TBBUTTONINFO*>(l);
+    for (size_t i = 0; info && i < h->buttons.size(); ++i) {
+        TBBUTTON& b = h->buttons[i];
+        if ((b.fsStyle & TBSTYLE_SEP) || b.idCommand != static_cast<int>(w)) continue;
+        if (message == TB_GETBUTTONINFO) {
+            if (info->dwMask & TBIF_STYLE) info->fsStyle = b.fsStyle;
+            if (info->dwMask & TBIF_STATE) info->fsState = b.fsState;
+            if (info->dwMask & TBIF_IMAGE) info->iImage = b.iBitmap;
+            if (info->dwMask & TBIF_COMMAND) info->idCommand = b.idCommand;
+            if (info->dwMask & TBIF_LPARAM) info->lParam = b.dwData;
+            return static_cast<LRESULT>(i);
+        }
+        if (info->dwMask & TBIF_STYLE) b.fsStyle = info->fsStyle;
+        if (info->dwMask & TBIF_STATE) b.fsState = info->fsState;
+        if (info->dwMask & TBIF_IMAGE) b.iBitmap = info->iImage;
+        if (info->dwMask & TBIF_COMMAND) b.idCommand = info->idCommand;
+        if (info->dwMask & TBIF_LPARAM) b.dwData = info->lParam;
+        return TRUE;
+    }
+    return message == TB_GETBUTTONINFO ? -1 : FALSE;
+}
+
 }  // namespace
 
 bool is_live(HWND h) { return h && g_live.count(h) != 0; }
 
 HWND create_window(ControlKind kind, const std::wstring& class_name, const std::wstring& text, DWORD style,
                    DWORD ex_style, HWND parent, int id) {
+    static unsigned long long next_serial = 0;
     auto* h = new HWND_tag;
+    h->serial = ++next_serial;
     h->kind = kind;
     h->class_name = class_name.empty() ? class_name_of(kind) : class_name;
     h->text = text;
@@ -351,6 +380,16 @@ LRESULT default_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
         case ControlKind::GroupBox: return button_proc(h, message, w, l);
         case ControlKind::Spin: return spin_proc(h, message, w, l);
         case ControlKind::Tooltip: return tooltip_proc(h, message, w, l);
+        case ControlKind::Toolbar: return toolbar_proc(h, message, w, l);
+        case ControlKind::TreeCtrl:
+            // F2 edits the selected label of a tree that allows it; Enter and Escape end the edit.
+            if (message == WM_KEYDOWN) {
+                if (w == VK_F2 && (h->style & TVS_EDITLABELS) && h->selected)
+                    static_cast<CTreeCtrl*>(CWnd::FromHandle(h))->EditLabel(h->selected);
+                else if ((w == VK_RETURN || w == VK_ESCAPE) && is_live(h->label_edit))
+                    end_label_edit(h, w == VK_RETURN);
+            }
+            return 0;
         default: return 0;
     }
 }
@@ -370,15 +409,21 @@ LRESULT notify_parent(HWND h, NMHDR* header, UINT code) {
 }
 
 void set_text(HWND h, const std::wstring& text) {
+    if (h->kind == ControlKind::ComboBox && (h->style & 0x3) == CBS_DROPDOWNLIST) {
+        // A drop-down list shows only its items: the text selects the item it names, if any.
+        for (size_t i = 0; i < h->items.size(); ++i)
+            if (h->items[i].text == text) {
+                h->cur_sel = static_cast<int>(i);
+                h->text = text;
+                break;
+            }
+        return;
+    }
     h->text = text;
     if (h->kind == ControlKind::Edit) {
         h->sel_start = h->sel_end = 0;
         h->modified = false;
         edit_changed(h);
-    } else if (h->kind == ControlKind::ComboBox) {
-        h->cur_sel = -1;
-        for (size_t i = 0; i < h->items.size(); ++i)
-            if (h->items[i].text == text) { h->cur_sel = static_cast<int>(i); break; }
     }
 }
 

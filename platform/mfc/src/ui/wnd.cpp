@@ -115,7 +115,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 }
 
 BOOL CWnd::Create(LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                  void* context) {
+                  CCreateContext* context) {
     (void)context;
     return CreateEx(0, class_name, window_name, style, rect, parent, id, nullptr);
 }
@@ -371,6 +371,9 @@ BOOL CWnd::IsChild(const CWnd* wnd) const {
     return FALSE;
 }
 
+LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wparam, LPARAM lparam) {
+    return ::SendMessage(::GetDlgItem(m_hWnd, id), message, wparam, lparam);
+}
 void CWnd::SetDlgItemText(int id, LPCTSTR text) { ::SetWindowText(::GetDlgItem(m_hWnd, id), text); }
 int CWnd::GetDlgItemText(int id, LPTSTR buffer, int max_count) const {
     return ::GetWindowText(::GetDlgItem(m_hWnd, id), buffer, max_count);
@@ -505,3 +508,22 @@ BOOL CWnd::UpdateData(BOOL save_and_validate) {
     }
     return TRUE;
 }
+
+namespace ui {
+HBRUSH paint_colours(CWnd& control, CDC& dc) {
+    HWND h = control.m_hWnd;
+    if (!is_live(h) || !h->parent) return nullptr;
+    UINT kind = CTLCOLOR_STATIC;
+    switch (h->kind) {
+        case ControlKind::Edit:
+        case ControlKind::ComboBox: kind = (h->style & ES_READONLY) ? CTLCOLOR_STATIC : CTLCOLOR_EDIT; break;
+        case ControlKind::ListBox: kind = CTLCOLOR_LISTBOX; break;
+        case ControlKind::Button: kind = CTLCOLOR_BTN; break;
+        case ControlKind::Dialog: kind = CTLCOLOR_DLG; break;
+        default: break;
+    }
+    CtlColorRequest request{&dc, &control, kind};
+    return reinterpret_cast<HBRUSH>(::SendMessage(h->parent, WM_CTLCOLOR, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                                  reinterpret_cast<LPARAM>(&request)));
+}
+}  // namespace ui

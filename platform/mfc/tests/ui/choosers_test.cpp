@@ -223,6 +223,54 @@ TEST(Panels, RunPanelsReadsUntilClosedAndRefusesOtherLines) {
     EXPECT_EQ(panel.log, std::vector<std::string>{"apply"});
 }
 
+/// Paints controls that have a tooltip in blue while they are enabled.
+class TipDialog : public CAcUiDialog {
+public:
+    TipDialog() : CAcUiDialog(kPanel) {}
+    CToolTipCtrl tips;
+    BOOL OnInitDialog() override {
+        CAcUiDialog::OnInitDialog();
+        tips.Create(this);
+        tips.AddTool(GetDlgItem(1359), L"提示");
+        return TRUE;
+    }
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) {
+        HBRUSH brush = CAcUiDialog::OnCtlColor(dc, wnd, kind);
+        TOOLINFO info;
+        if (wnd->IsWindowEnabled() && tips.GetToolInfo(info, wnd)) dc->SetTextColor(RGB(0, 0, 255));
+        return brush;
+    }
+    afx_msg void OnTick() {
+        CDC dc;
+        ui::paint_colours(*GetDlgItem(1359), dc);
+        colours.push_back(dc.GetTextColor());
+        GetDlgItem(1359)->EnableWindow(FALSE);
+        CDC dc2;
+        ui::paint_colours(*GetDlgItem(1359), dc2);
+        colours.push_back(dc2.GetTextColor());
+        CDC dc3;
+        ui::paint_colours(*GetDlgItem(1180), dc3);
+        colours.push_back(dc3.GetTextColor());
+    }
+    std::vector<COLORREF> colours;
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TipDialog, CAcUiDialog)
+    ON_WM_CTLCOLOR()
+    ON_BN_CLICKED(IDOK, &TipDialog::OnTick)
+END_MESSAGE_MAP()
+
+TEST(Painting, ControlsWithTooltipsAreBlueWhileEnabled) {
+    ui::ResourceModule plugin("tips");
+    plugin.add_dialog(panel_template(L"高级选项"));
+    ui::ResourceScope resources(plugin);
+    Session s("@OK\n@CANCEL\n");
+    TipDialog d;
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+    EXPECT_EQ(d.colours, (std::vector<COLORREF>{RGB(0, 0, 255), 0, 0}));
+}
+
 TEST(Resources, TheCurrentModuleDecidesWhichTemplateAndStringLoad) {
     ui::ResourceModule first("first"), second("second");
     first.add_dialog(panel_template(L"第一"));

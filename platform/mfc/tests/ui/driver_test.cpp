@@ -44,6 +44,23 @@ BEGIN_MESSAGE_MAP(MenuList, CDragListBox)
     ON_UPDATE_COMMAND_UI(602, &MenuList::OnUpdateMoveUp)
 END_MESSAGE_MAP()
 
+/// A drag list that moves items into a partner list when dropped over it.
+class PartnerList : public CDragListBox {
+public:
+    CDragListBox* partner = nullptr;
+    void Dropped(int source, CPoint point) override {
+        CRect r;
+        partner->GetWindowRect(&r);
+        if (!r.PtInRect(point)) return CDragListBox::Dropped(source, point);
+        int at = partner->ItemFromPt(point, FALSE);
+        if (at < 0) at = partner->GetCount();
+        CString text;
+        GetText(source, text);
+        DeleteString(static_cast<UINT>(source));
+        partner->InsertString(at, text);
+    }
+};
+
 /// A masked edit like the date fields: only digits, each overwriting the next '_' of the mask.
 class MaskedEdit : public CEdit {
 public:
@@ -94,11 +111,16 @@ public:
     CString city;
     MenuList groups;
     MaskedEdit day;
-    std::vector<std::string> final_groups;
+    PartnerList existing;
+    CDragListBox proposed;
+    CToolBarCtrl modes;
+    std::vector<std::string> final_groups, final_existing, final_proposed;
     std::string final_day;
 
     void OnOK() override {
         final_groups = items_of(groups);
+        final_existing = items_of(existing);
+        final_proposed = items_of(proposed);
         CString t;
         day.GetWindowText(t);
         final_day = platform::win::narrow(t.str());
@@ -127,6 +149,19 @@ protected:
         tabs->InsertItem(1, L"高级");
         SetTimer(7, 100);
         CDialog::OnInitDialog();
+        existing.partner = &proposed;
+        for (const wchar_t* g : {L"一", L"二"}) existing.AddString(g);
+        proposed.AddString(L"三");
+        modes.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS, CRect(), this, 1492);
+        TBBUTTON buttons[3];
+        for (int i = 0; i < 3; ++i) {
+            buttons[i].iBitmap = i;
+            buttons[i].idCommand = 32794 + i;
+            buttons[i].fsState = TBSTATE_ENABLED;
+            buttons[i].fsStyle = TBSTYLE_CHECKGROUP;
+        }
+        modes.AddButtons(3, buttons);
+        modes.CheckButton(32794);
         GetDlgItem(201)->SetWindowText(L"01月01日");
         return TRUE;
     }
@@ -141,8 +176,20 @@ protected:
         DDX_CBString(dx, 108, city);
         DDX_Control(dx, 109, groups);
         DDX_Control(dx, 201, day);
+        DDX_Control(dx, 130, existing);
+        DDX_Control(dx, 131, proposed);
     }
     afx_msg void OnLock() { log.push_back("click 104"); }
+    afx_msg BOOL OnToolTipText(UINT, NMHDR* hdr, LRESULT* result) {
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(hdr);
+        CString text;
+        if (hdr->idFrom == 0 || !text.LoadString(static_cast<UINT>(hdr->idFrom))) return FALSE;
+        wcsncpy(info->szText, text, 79);
+        info->szText[79] = 0;
+        *result = 0;
+        return TRUE;
+    }
+    afx_msg void OnMode(UINT id) { log.push_back("mode " + std::to_string(id) + (modes.IsButtonChecked(static_cast<int>(id)) ? " checked" : "")); }
     afx_msg void OnPlace() { log.push_back("sel 107"); }
     afx_msg void OnNameKillFocus() { log.push_back("killfocus 101"); }
     afx_msg void OnCountChange() { log.push_back("change 102"); }
@@ -183,6 +230,8 @@ protected:
 
 BEGIN_MESSAGE_MAP(TestDialog, CDialog)
     ON_BN_CLICKED(104, &TestDialog::OnLock)
+    ON_COMMAND_RANGE(32794, 32796, &TestDialog::OnMode)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, &TestDialog::OnToolTipText)
     ON_CBN_SELCHANGE(107, &TestDialog::OnPlace)
     ON_EN_KILLFOCUS(101, &TestDialog::OnNameKillFocus)
     ON_EN_CHANGE(102, &TestDialog::OnCountChange)
@@ -241,6 +290,8 @@ ui::DialogTemplate test_template() {
     add(122, ControlKind::Edit, L"", ES_READONLY);
     add(-1, ControlKind::Static, L"日期:");
     add(201, ControlKind::Edit, L"");
+    add(130, ControlKind::ListBox, L"");
+    add(131, ControlKind::ListBox, L"");
     add(IDOK, ControlKind::Button, L"确定");
     add(IDCANCEL, ControlKind::Button, L"取消");
     return t;
@@ -250,6 +301,8 @@ ui::ResourceModule& test_resources() {
     static ui::ResourceModule* module = [] {
         auto* m = new ui::ResourceModule("driver_test");
         m->add_dialog(test_template());
+        m->add_string(32794, L"两点自由绘制");
+        m->add_string(32795, std::wstring(100, L'长'));
         m->add_menu(kMenu, {{0, L"弹出", {{601, L"删除", {}, 0}, {602, L"上移", {}, 0}}, 0}});
         return m;
     }();
@@ -424,6 +477,77 @@ TEST(Driver, DragListReordersAndMenusRunTheirCommands) {
         EXPECT_EQ(r.code, IDOK);
         EXPECT_EQ(d.final_groups, c.items);
     }
+}
+
+/// A dialog whose "apply" button runs a second dialog and then asks a question.
+class NestedDialog : public TestDialog {
+public:
+    CString inner_name;
+    int answer = 0;
+    afx_msg void OnApplyNested() {
+        TestDialog inner;
+        if (inner.DoModal() == IDOK) inner_name = inner.name;
+        answer = AfxMessageBox(L"继续?", MB_YESNO | MB_ICONQUESTION);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(NestedDialog, TestDialog)
+    ON_BN_CLICKED(118, &NestedDialog::OnApplyNested)
+END_MESSAGE_MAP()
+
+TEST(Driver, NestedDialogsAndMessageBoxesTakeTheirLinesInTurn) {
+    NestedDialog d;
+    Outcome r = run(d, "@118\n@101=内层\n@OK\n@NO\n@101=外层\n@OK\n");
+    EXPECT_EQ(r.code, IDOK) << r.out;
+    EXPECT_FALSE(r.stopped) << r.failure;
+    EXPECT_EQ(d.inner_name, L"内层");
+    EXPECT_EQ(d.name, L"外层");
+    EXPECT_EQ(d.answer, IDNO);
+    EXPECT_TRUE(std::find(d.log.begin(), d.log.end(), "apply") == d.log.end());  // the derived map wins
+}
+
+TEST(Driver, LabelsIgnoreMnemonicsColonsAndCase) {
+    struct Case {
+        const char* line;
+        int count;
+    };
+    // "名称(&N):" "数量：" "系数" are the labels before edits 101, 102 and 103.
+    const Case cases[] = {{"@数量=4", 4}, {"@数量：=5", 5}, {"@数量:=6", 6}, {"@ 数量 = 7", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TestDialog d;
+        Outcome r = run(d, std::string(c.line) + "\n@名称=x\n@名称(&N)=y\n@OK\n");
+        ASSERT_FALSE(r.stopped) << r.failure;
+        EXPECT_EQ(d.count, c.count);
+        EXPECT_EQ(d.name, L"y");
+    }
+}
+
+TEST(Driver, DropsIntoAPartnerListAndToolbarButtons) {
+    struct Case {
+        const char* script;
+        std::vector<std::string> existing, proposed;
+    };
+    const Case cases[] = {
+        {"@130:drop=0,131,0\n@OK\n", {"二"}, {"一", "三"}},
+        {"@130:drop=1,131,1\n@OK\n", {"一"}, {"三", "二"}},
+        {"@130:drag=1,0\n@OK\n", {"二", "一"}, {"三"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        TestDialog d;
+        Outcome r = run(d, c.script);
+        ASSERT_FALSE(r.stopped) << r.failure;
+        EXPECT_EQ(d.final_existing, c.existing);
+        EXPECT_EQ(d.final_proposed, c.proposed);
+    }
+    TestDialog d;
+    Outcome r = run(d, "@1492=32796\n@1492=32799\n");
+    EXPECT_NE(r.out.find("1492 toolbar   {32794 \"两点自由绘制\"* | 32795 \"" + platform::win::narrow(std::wstring(79, L'长')) + "\" | 32796}"),
+              std::string::npos) << r.out;
+    EXPECT_EQ(d.log.back(), "mode 32796 checked");
+    EXPECT_NE(r.failure.find("has no button \"32799\" (buttons: 32794, 32795, 32796)"), std::string::npos) << r.failure;
 }
 
 TEST(Driver, TimersFireOnlyWhenTheClockAdvances) {

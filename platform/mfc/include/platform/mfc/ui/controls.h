@@ -224,6 +224,11 @@ public:
     /// GDT_VALID with the time, or GDT_NONE when a DTS_SHOWNONE picker holds no date.
     DWORD GetTime(LPSYSTEMTIME time) const;
     BOOL SetTime(const SYSTEMTIME* time);
+    /// The date with the time of day of the picker; FALSE (and nothing set) when it holds none.
+    BOOL GetTime(CTime& time) const;
+    BOOL SetTime(const CTime& time);
+    BOOL GetTime(COleDateTime& time) const;
+    BOOL SetTime(const COleDateTime& time);
     BOOL SetRange(const SYSTEMTIME* min, const SYSTEMTIME* max);
     BOOL SetFormat(LPCTSTR format);
 };

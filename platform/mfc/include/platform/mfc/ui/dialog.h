@@ -108,6 +108,8 @@ void DDX_LBIndex(CDataExchange* dx, int id, int& index);
 void DDX_LBString(CDataExchange* dx, int id, CString& value);
 void DDX_Slider(CDataExchange* dx, int id, int& value);
 void DDX_DateTimeCtrl(CDataExchange* dx, int id, SYSTEMTIME& value);
+void DDX_DateTimeCtrl(CDataExchange* dx, int id, CTime& value);
+void DDX_DateTimeCtrl(CDataExchange* dx, int id, COleDateTime& value);
 /// Attaches `control` to dialog item `id` the first time (subclassing it).
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/mfc/ui/script_reader.h"
+#include "platform/mfc/win_types.h"
 #include "platform/result.h"
 
 class CDialog;
@@ -49,6 +50,10 @@ void advance_clock(unsigned ms);
 unsigned long long clock_ms();
 /// Delivers posted messages.
 void pump_messages();
+
+/// The tooltip text of toolbar button `command` as the toolbar's owner answers the tooltip's
+/// TTN_NEEDTEXT request (shown in the driver's listing); empty when nobody answers.
+std::wstring toolbar_tip(CWnd& toolbar, UINT command);
 
 /// The host's main frame window: the parent of dialogs opened without one.
 CWnd* main_frame();

@@ -41,6 +41,9 @@ public:
                                                                        std::ostream* out = nullptr);
     /// A reader over standard input: a terminal when standard input is one, else a script.
     static std::unique_ptr<ScriptReader> standard_input(std::ostream* out = nullptr);
+    /// What a program's command line asks for: the file given with --script, else standard input.
+    [[nodiscard]] static Result<std::unique_ptr<ScriptReader>> for_program(const std::string* script_path,
+                                                                         std::ostream* out = nullptr);
 
     /// The next answer line, or nothing at the end of input or after `stop`.
     std::optional<ScriptLine> next_line();

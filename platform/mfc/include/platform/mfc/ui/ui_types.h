@@ -2,6 +2,7 @@
 // Window messages, notification codes, styles and the structures they carry, as ported dialog code
 // spells them. Only what our dialogs and controls use; the numbers are those of the Windows API so
 // that values stored or compared by ported code keep their meaning.
+#include "platform/mfc/date_time.h"
 #include "platform/mfc/win_types.h"
 
 // ---- window messages
@@ -223,18 +224,6 @@ struct NMHDR {
     UINT code = 0;
 };
 using LPNMHDR = NMHDR*;
-
-struct SYSTEMTIME {
-    WORD wYear = 0;
-    WORD wMonth = 0;
-    WORD wDayOfWeek = 0;
-    WORD wDay = 0;
-    WORD wHour = 0;
-    WORD wMinute = 0;
-    WORD wSecond = 0;
-    WORD wMilliseconds = 0;
-};
-using LPSYSTEMTIME = SYSTEMTIME*;
 
 struct NMDATETIMECHANGE {
     NMHDR nmhdr;

@@ -14,6 +14,7 @@
 
 class CCmdTarget;
 class CCmdUI;
+struct CCreateContext;
 class CDataExchange;
 class CMenu;
 class CScrollBar;
@@ -236,7 +237,7 @@ public:
 
     // Creation and destruction
     virtual BOOL Create(LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect,
-                        CWnd* parent, UINT id, void* context = nullptr);
+                        CWnd* parent, UINT id, CCreateContext* context = nullptr);
     virtual BOOL CreateEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style,
                           const RECT& rect, CWnd* parent, UINT id, LPVOID param = nullptr);
     virtual BOOL DestroyWindow();
@@ -283,6 +284,8 @@ public:
     BOOL IsChild(const CWnd* wnd) const;
 
     // Dialog items
+    LRESULT SendDlgItemMessage(int id, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
+    void SetRedraw(BOOL redraw = TRUE) { (void)redraw; }
     void SetDlgItemText(int id, LPCTSTR text);
     int GetDlgItemText(int id, LPTSTR buffer, int max_count) const;
     int GetDlgItemText(int id, CString& text) const;
@@ -428,6 +431,12 @@ private:
     bool owns_ = false;
     mutable std::vector<std::unique_ptr<CMenu>> temporaries_;
 };
+
+namespace ui {
+/// Asks the parent of `control` for the control's colours as painting would (WM_CTLCOLOR with the
+/// kind that fits the control); returns the brush and leaves the text colour in `dc`.
+HBRUSH paint_colours(CWnd& control, CDC& dc);
+}  // namespace ui
 
 // ---- Window functions by handle
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
