@@ -2,6 +2,7 @@
 // 3D models and plots.
 #include "nexcore/annotation.h"
 #include "nexcore/arch_entities.h"
+#include "nexcore/ge_poly.h"
 #include "nexcore/model_export.h"
 #include "nexcore/sheet.h"
 
@@ -462,6 +463,17 @@ TEST_F(EntitiesTest, TransformsGripsAndLayers) {
     EXPECT_EQ(slab->moveGripPointsAt(which, AcGeVector3d(1, 1, 0)), Acad::eOk);
     EXPECT_NEAR(slab->GetOutline()[2].y, 11, 1e-12);
     EXPECT_EQ(slab->GetGripText(2), TWCString(L"3"));
+
+    // The kernel's outline of the slab: arcs as included angles, the same area.
+    QVGePoly2D poly(slab);
+    ASSERT_EQ(poly.Length(), 4);
+    EXPECT_TRUE(poly.IsClosed());
+    EXPECT_NEAR(poly.SignedArea(), OutlineArea(slab->GetOutline()), 1e-6);
+    EXPECT_NEAR(std::fabs(poly.GetArc(2)), kPi, 1e-12);
+    TDbSlab other;
+    other.SetOutline(poly);
+    EXPECT_EQ(other.GetOutline().size(), 4u);
+    EXPECT_NEAR(other.GetOutline()[2].bulge, slab->GetOutline()[2].bulge, 1e-12);
     slab->close();
 }
 

@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+class QVGePoly2D;
+
 /// One vertex of a plan outline; `bulge` is the tangent of a quarter of the arc's angle to the
 /// next vertex (0: straight, positive: counter-clockwise), as in host polylines.
 struct TBulgeVertex {
@@ -14,6 +16,11 @@ struct TBulgeVertex {
     bool operator==(const TBulgeVertex&) const = default;
 };
 using TBulgeOutline = std::vector<TBulgeVertex>;
+
+/// The kernel outline of `outline` (closed, at elevation `z`), and back: arc values are
+/// 4·atan(bulge).
+void OutlineToPoly(const TBulgeOutline& outline, double z, QVGePoly2D& out);
+TBulgeOutline PolyToOutline(const QVGePoly2D& poly);
 
 /// Area of a closed outline with arcs (positive when counter-clockwise).
 double OutlineArea(const TBulgeOutline& outline);
@@ -32,6 +39,9 @@ public:
 
     const TBulgeOutline& GetOutline() const { assertReadEnabled(); return outline_; }
     void SetOutline(const TBulgeOutline& outline) { assertWriteEnabled(); outline_ = outline; }
+    /// The outline as a kernel polyline at the slab's elevation; `SetOutline` takes one back.
+    void GetOutline(QVGePoly2D& out) const { OutlineToPoly(GetOutline(), elevation_, out); }
+    void SetOutline(const QVGePoly2D& poly) { SetOutline(PolyToOutline(poly)); }
     double GetElevation() const { assertReadEnabled(); return elevation_; }
     void SetElevation(double z) { assertWriteEnabled(); elevation_ = z; }
     double GetThickness() const { assertReadEnabled(); return thickness_; }
@@ -106,6 +116,8 @@ public:
     TDbBalcony() = default;
     const TBulgeOutline& GetOutline() const { assertReadEnabled(); return outline_; }
     void SetOutline(const TBulgeOutline& outline) { assertWriteEnabled(); outline_ = outline; }
+    void GetOutline(QVGePoly2D& out) const { OutlineToPoly(GetOutline(), elevation_, out); }
+    void SetOutline(const QVGePoly2D& poly) { SetOutline(PolyToOutline(poly)); }
     double GetElevation() const { assertReadEnabled(); return elevation_; }
     void SetElevation(double z) { assertWriteEnabled(); elevation_ = z; }
     double GetSlabThickness() const { assertReadEnabled(); return slab_; }

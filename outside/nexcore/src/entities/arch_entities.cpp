@@ -3,6 +3,8 @@
 
 #include "entities_internal.h"
 
+#include "nexcore/ge_poly.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -212,6 +214,21 @@ std::vector<AcGePoint3d> FlattenOutline(const TBulgeOutline& o, bool closed, dou
         if (clean.empty() || !clean.back().isEqualTo(p)) clean.push_back(p);
     if (closed && clean.size() > 1 && clean.front().isEqualTo(clean.back())) clean.pop_back();
     return clean;
+}
+
+void OutlineToPoly(const TBulgeOutline& outline, double z, QVGePoly2D& out) {
+    out.Reset();
+    out.SetFlag(1);
+    for (const auto& v : outline) out.AppendNode(TADSGePoint3d(v.x, v.y, z), 4 * std::atan(v.bulge));
+}
+
+TBulgeOutline PolyToOutline(const QVGePoly2D& poly) {
+    TBulgeOutline o;
+    for (int i = 0; i < poly.Length(); ++i) {
+        const TADSGePoint3d& p = poly[i];
+        o.push_back({p.x, p.y, poly.GetBulge(i)});
+    }
+    return o;
 }
 
 // --- TDbSlab ----------------------------------------------------------------------------------

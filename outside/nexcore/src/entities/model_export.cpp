@@ -4,6 +4,7 @@
 
 #include "nexcore/annotation.h"
 #include "nexcore/arch_entities.h"
+#include "nexcore/ge_poly.h"
 #include "nexcore/sheet.h"
 
 #include "entities_internal.h"
@@ -148,6 +149,13 @@ int VskSubExport::RegisterEntityClasses() {
     TDbComposing::rxInit();
     TDbSheet::rxInit();
     acrxBuildClassHierarchy();
+    // Outlines of slabs and balconies for the geometry that takes them from entities.
+    QVGePoly2D::SetEntityOutlineHook([](const AcDbEntity* e, QVGePoly2D& out) {
+        if (auto* slab = TDbSlab::cast(e)) slab->GetOutline(out);
+        else if (auto* balcony = TDbBalcony::cast(e)) balcony->GetOutline(out);
+        else return false;
+        return true;
+    });
     return 1;
 }
 
