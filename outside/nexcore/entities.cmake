@@ -10,3 +10,5 @@ target_sources(nexcore PRIVATE
 suite_tests(NAME nexcore_entities_tests
   SOURCES tests/entities_test.cpp tests/sheet_test.cpp
   DEPS nexcore)
+# The cadhost test opens a drawing of kernel entities with the kernel loaded as a plug-in.
+add_dependencies(nexcore_entities_tests cadhost)

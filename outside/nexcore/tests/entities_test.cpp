@@ -532,4 +532,38 @@ TEST_F(EntitiesTest, PlotShowsSlabWallBalconyAndSheet) {
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
 }
 
+TEST_F(EntitiesTest, CadhostOpensKernelEntitiesWithTheKernelLoaded) {
+    auto dir = temp_dir("cadhost");
+    AcDbDatabase db;
+    for (AcDbEntity* e : every_entity()) VskExport::AddToModelSpace(e, 1, &db);
+    ASSERT_TRUE(platform::host::write_dxf_file(db, (dir / "in.dxf").string()));
+    std::string cadhost = std::string(SUITE_BINARY_DIR) + "/bin/cadhost";
+    auto run = [&](const std::string& load, const std::string& tag) {
+        std::string cmd = "cd '" + dir.string() + "' && printf '' | '" + cadhost + "' " + load + " in.dxf --out " + tag +
+                          "-out.dxf --plain " + tag + "-plain.dxf >" + tag + ".log 2>&1";
+        return std::system(cmd.c_str());
+    };
+    auto read = [&](const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    ASSERT_EQ(run("--load nexcore", "kernel"), 0) << read("kernel.log");
+    ASSERT_EQ(run("", "bare"), 0) << read("bare.log");
+    // With the kernel its entities are drawn into the plain copy; without it they are left out.
+    EXPECT_EQ(read("kernel-plain.dxf").find("VSK_"), std::string::npos);
+    EXPECT_NE(read("kernel-plain.dxf").find("\n日照分析表\n"), std::string::npos);
+    EXPECT_EQ(read("kernel.log").find("left out"), std::string::npos) << read("kernel.log");
+    EXPECT_NE(read("bare.log").find("left out VSK_SHEET"), std::string::npos) << read("bare.log");
+    // Either way the saved drawing keeps every entity as it was.
+    auto entities = [](const std::string& t) {
+        size_t a = t.find("ENTITIES\n");
+        return t.substr(a, t.find("ENDSEC", a) - a);
+    };
+    std::string in = read("in.dxf");
+    EXPECT_TRUE(entities(read("kernel-out.dxf")) == entities(in));
+    EXPECT_TRUE(entities(read("bare-out.dxf")) == entities(in));
+}
+
 }  // namespace
