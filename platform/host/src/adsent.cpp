@@ -2,6 +2,7 @@
 #include "platform/host/adsent.h"
 
 #include "database_internal.h"
+#include "entities/entity_internal.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbproxy.h"
 #include "platform/host/dbsymtb.h"
@@ -71,7 +72,7 @@ resbuf* acdbEntGetX(const ads_name name, const resbuf* apps) {
             if (t.code != 0 && t.code != 5 && t.code != 330 && t.code < 1000) tags.push_back(t);
         f.set_tags(tags, true);
     } else {
-        e->dxfOutFields(&f);
+        host_detail::dxf_out_all(e, &f);
         f.set_position(0);
     }
     tags_to_list(f, head, tail);

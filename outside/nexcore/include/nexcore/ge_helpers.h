@@ -3,7 +3,8 @@
 #include "nexcore/ge_poly.h"
 
 /// Point against a closed outline with straight and arc edges: 0 outside, 3 inside, 5 on the outline.
-/// Outlines of fewer than two segments give 0. Moves the outline's cursor only; safe on any thread.
+/// Outlines of fewer than two segments give 0. Keeps no state of its own: threads may test at once,
+/// each on its own outline (the outline's vertex cursor moves).
 int PtInPoly2D(const TADSGePoint3d& point, QVGePoly2D& poly);
 /// 0 off the line, 1 at start, 2 at end, 3 between the ends, 4 on the extension (tolerance _DIST_SNAP).
 int PtOnLine(const TADSGePoint3d& point, const QVGeLine& line);

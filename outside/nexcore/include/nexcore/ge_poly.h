@@ -1,8 +1,9 @@
 #pragma once
 // Outlines: QVGePoly2D is a list of vertices with, per node, the included angle of the arc to the
 // next node (radians, positive counter-clockwise, 0 straight) and a visibility flag; closed
-// outlines join the last node to the first. QVGePoly is a plain polygon; QVGePolygonEx splits
-// one into triangles.
+// outlines join the last node to the first. Nodes are added with AppendNode (points appended
+// through the plain list get arc value 0). QVGePoly is a plain polygon; QVGePolygonEx splits one
+// into triangles.
 #include "nexcore/ge_curve.h"
 
 #include <cmath>

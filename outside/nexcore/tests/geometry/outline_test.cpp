@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <numbers>
+#include <random>
 
 namespace {
 constexpr double kPi = std::numbers::pi;
@@ -257,6 +258,33 @@ TEST(OutlineSearch, EndsWithinToleranceAreJoined) {
     ASSERT_EQ(VskSubExport::SearchOutline(curves, out), RTNORM);
     ASSERT_EQ(out.Length(), 1);
     EXPECT_NEAR(out[0]->SignedArea(), 50, 0.02);
+}
+
+TEST(OutlineSearch, AgreesWithClipperUnionOnRandomRectangles) {
+    // Two routes to one area: the outer outlines traced through the network of edges, and the
+    // outer loops of the Clipper union of the same rectangles.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> pos(0, 30), size(2, 12), turn(0, kPi);
+    std::uniform_int_distribution<int> count(2, 7);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        TDPtrList<QVGeCurveSegment> curves;
+        QVGeRegion2D united;
+        for (int k = count(rng); k > 0; --k) {
+            QVGePoly2D r = rect(0, 0, size(rng), size(rng));
+            AcGeMatrix3d m = AcGeMatrix3d::rotation(turn(rng), AcGeVector3d::kZAxis);
+            m.preMultBy(AcGeMatrix3d::translation(AcGeVector3d(pos(rng), pos(rng), 0)));
+            r.TransformBy(m);
+            explode_into(r, curves);
+            united.Union(QVGeRegion2D(r));
+        }
+        double outer_union = 0;
+        for (int i = 0; i < united.Loops().Length(); ++i)
+            outer_union += std::max(0.0, united.Loops()[i]->SignedArea());
+        TDPtrList<QVGePoly2D> out;
+        ASSERT_EQ(VskSubExport::SearchOutline(curves, out), RTNORM);
+        EXPECT_NEAR(total_area(out), outer_union, 1e-6);
+    }
 }
 
 TEST(RegionSearch, SmallestRegionsOfANetwork) {
