@@ -506,5 +506,3 @@ int acedEntSel(const ACHAR* prompt, ads_name entres, ads_point ptres) {
         return acdbGetAdsName(*reinterpret_cast<ads_name*>(entres), id) == Acad::eOk ? RTNORM : RTERROR;
     }
 }
-
-// acdbEntGet/GetX/Next/Last/Del live with the other entity group-list calls (adsent.cpp).
