@@ -131,8 +131,10 @@ int acdbEntMod(const resbuf* list) {
 }
 
 int acdbEntNext(const ads_name name, ads_name result) {
+    // Callers walk with one name for both arguments: read it before the answer is cleared.
+    ads_name given = {name ? name[0] : 0, name ? name[1] : 0};
     result[0] = result[1] = 0;
-    AcDbEntity* e = name && name[0] ? entity_of(name) : nullptr;
+    AcDbEntity* e = given[0] ? entity_of(given) : nullptr;
     AcDbDatabase* db = e ? e->database() : acdbHostApplicationServices()->workingDatabase();
     if (!db) return RTERROR;
     auto give = [&](AcDbObjectId id) { acdbGetAdsName(result, id); return RTNORM; };

@@ -134,6 +134,11 @@ bool send_plugin_message(void* module, AcRx::AppMsgCode msg) {
     return p && call_entry(p, msg);
 }
 
+bool send_plugin_message(const std::string& name, AcRx::AppMsgCode msg) {
+    Plugin* p = find_loaded(name);
+    return p && call_entry(p, msg);
+}
+
 std::wstring entity_answer(AcDbObjectId id) {
     return L"\x01" + std::to_wstring(static_cast<long long>(id.asOldId()));
 }

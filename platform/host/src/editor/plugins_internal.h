@@ -26,6 +26,8 @@ private:
 /// Sends a message to a loaded module's entry point; false when it is not loaded or answered an
 /// error.
 bool send_plugin_message(void* module, AcRx::AppMsgCode msg);
+/// The same for a module loaded under `name`.
+bool send_plugin_message(const std::string& name, AcRx::AppMsgCode msg);
 /// Removes the commands and LISP functions a module registered (after its unload).
 void remove_module_registrations(void* module);
 /// When a demand-load entry names `command`, loads its plug-in: the result says whether that

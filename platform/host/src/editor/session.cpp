@@ -3,6 +3,7 @@
 #include "platform/host/hostsession.h"
 
 #include "editor_internal.h"
+#include "plugins_internal.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/docman.h"
 #include "platform/host/dxf.h"
@@ -173,6 +174,18 @@ int run_cadhost(const SessionOptions& o) {
 
     reset_editor_state();
     reset_session_vars();
+    // Plug-ins load before the drawing is read, so that the classes they register (a kernel's
+    // custom entities) read their entities instead of keeping them as proxies; each gets the
+    // drawing message once the drawing is current.
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    int status = 0;
+    for (const auto& p : o.plugins) {
+        if (auto r = load_plugin(p); !r) {
+            std::fprintf(stderr, "cadhost: %s\n", r.error().message.c_str());
+            status = 1;
+            break;
+        }
+    }
     std::unique_ptr<AcDbDatabase> db;
     if (o.drawing.empty()) {
         db = std::make_unique<AcDbDatabase>();
@@ -182,6 +195,7 @@ int run_cadhost(const SessionOptions& o) {
         auto loaded = read_dxf_file(o.drawing);
         if (!loaded) {
             std::fprintf(stderr, "cadhost: %s\n", loaded.error().message.c_str());
+            unload_all_plugins();
             return 1;
         }
         db = std::move(*loaded);
@@ -189,15 +203,9 @@ int run_cadhost(const SessionOptions& o) {
         set_document_file(platform::win::widen(std::filesystem::absolute(o.drawing).string()));
     }
     replace_drawing(std::move(db));
+    if (status == 0)
+        for (const auto& p : o.plugins) send_plugin_message(p, AcRx::kLoadDwgMsg);
 
-    int status = 0;
-    for (const auto& p : o.plugins) {
-        if (auto r = load_plugin(p); !r) {
-            std::fprintf(stderr, "cadhost: %s\n", r.error().message.c_str());
-            status = 1;
-            break;
-        }
-    }
     if (status == 0 && o.list_commands) {
         for (const auto& c : registered_commands())
             std::cout << platform::win::narrow(c.group) << " " << platform::win::narrow(c.name) << " " << c.flags << "\n";

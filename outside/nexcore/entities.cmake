@@ -1,0 +1,14 @@
+# The kernel's custom entities: base and draw streams, architectural and annotation entities,
+# the table entity and 3D models.
+target_sources(nexcore PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/entity_base.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/arch_entities.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/annotation.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/sheet.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/model_export.cpp)
+
+suite_tests(NAME nexcore_entities_tests
+  SOURCES tests/entities_test.cpp tests/sheet_test.cpp
+  DEPS nexcore)
+# The cadhost test opens a drawing of kernel entities with the kernel loaded as a plug-in.
+add_dependencies(nexcore_entities_tests cadhost)

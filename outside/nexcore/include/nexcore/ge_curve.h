@@ -1,0 +1,196 @@
+#pragma once
+// Plan curves of the kernel: lines, circles, arcs, the curve segment of an outline (line, arc or
+// full circle), a segment walked by distance, sectors, rectangles and planes.
+#include "nexcore/ge_point.h"
+
+class AcDbCircle;
+class QVGePoly2D;
+
+/// A straight segment (or, for side tests, the infinite line through it).
+class QVGeLine {
+public:
+    QVGeLine() = default;
+    QVGeLine(const TADSGePoint3d& start, const TADSGePoint3d& end) : sp_(start), ep_(end) {}
+    /// The line from `point` in direction `angle` (plan radians), with unit length.
+    QVGeLine(const TADSGePoint3d& point, double angle);
+
+    void SetPoints(const TADSGePoint3d& start, const TADSGePoint3d& end) { sp_ = start; ep_ = end; }
+    const TADSGePoint3d& StartPoint() const { return sp_; }
+    const TADSGePoint3d& EndPoint() const { return ep_; }
+    double GetLength() const { return sp_.Distance(ep_); }
+    /// Unit direction from start to end (zero for a degenerate line).
+    AcGeVector3d Direction() const;
+    /// Plan angle from start to end.
+    double Angle() const;
+    /// Side of `point` seen along the line in plan: 1 left, -1 right, 0 within VskGeLib::_DIST_SNAP
+    /// of the infinite line.
+    int OnWhichSide(const TADSGePoint3d& point) const;
+    /// Foot of the perpendicular from `point` on the infinite line.
+    TADSGePoint3d NearPoint(const TADSGePoint3d& point) const;
+    /// Points common to the infinite line and the circle (plan): 0, 1 (tangent) or 2, in p1, p2
+    /// ordered along the line.
+    int Intersection(const class QVGeCircle& circle, TADSGePoint3d& p1, TADSGePoint3d& p2) const;
+    /// The crossing of the two infinite lines in plan; false when parallel.
+    bool Intersection(const QVGeLine& other, TADSGePoint3d& at) const;
+
+private:
+    TADSGePoint3d sp_, ep_;
+};
+
+class QVGeCircle {
+public:
+    QVGeCircle() = default;
+    QVGeCircle(const TADSGePoint3d& center, double radius) : center_(center), radius_(radius) {}
+    /// The circle of a host circle entity (its centre and radius; plan circles only).
+    explicit QVGeCircle(const AcDbCircle* circle);
+    const TADSGePoint3d& GetCenterPt() const { return center_; }
+    double GetRadius() const { return radius_; }
+    void SetCenterPt(const TADSGePoint3d& c) { center_ = c; }
+    void SetRadius(double r) { radius_ = r; }
+    /// The closed outline of the circle: two half arcs.
+    void AsPoly2D(QVGePoly2D& out) const;
+
+protected:
+    TADSGePoint3d center_;
+    double radius_ = 0;
+};
+
+/// An arc running counter-clockwise from the start angle to the end angle.
+class QVGeArc : public QVGeCircle {
+public:
+    QVGeArc() = default;
+    QVGeArc(const TADSGePoint3d& center, double radius, double start_angle, double end_angle)
+        : QVGeCircle(center, radius), start_(start_angle), end_(end_angle) {}
+    double GetStartAngle() const { return start_; }
+    double GetEndAngle() const { return end_; }
+    /// Counter-clockwise sweep from start to end, in (0, 2pi].
+    double IncludedAngle() const;
+    TADSGePoint3d StartPoint() const;
+    TADSGePoint3d EndPoint() const;
+
+private:
+    double start_ = 0, end_ = 0;
+};
+
+/// One segment of an outline: a line (arc value 0), an arc from start to end with the signed
+/// included angle (positive counter-clockwise), or a full circle.
+class QVGeCurveSegment {
+public:
+    enum Kind { kLine = 0, kArc = 1, kCircle = 2 };
+
+    QVGeCurveSegment() = default;
+    /// From start to end with the included angle `arc` (0 straight); `visible` is kept for drawing.
+    QVGeCurveSegment(const TADSGePoint3d& start, const TADSGePoint3d& end, double arc = 0, int visible = 1);
+    QVGeCurveSegment(const QVGeCircle& circle) { *this = circle; }  // NOLINT: a circle is a segment
+    QVGeCurveSegment& operator=(const QVGeCircle& circle);
+    virtual ~QVGeCurveSegment() = default;
+
+    /// Kind test: 0 line, 1 arc, 2 full circle.
+    bool Is(int kind) const { return kind_ == kind; }
+    int GetKind() const { return kind_; }
+    const TADSGePoint3d& StartPoint() const { return sp_; }
+    const TADSGePoint3d& EndPoint() const { return ep_; }
+    /// Signed included angle (0 for a line, 2pi for a circle).
+    double GetArcAngle() const { return arc_; }
+    /// tan(included angle / 4).
+    double GetBulge() const;
+    int IsVisible() const { return visible_; }
+    /// The arc counter-clockwise (a clockwise arc gives its mirror run: from the end point's angle).
+    void GetArc(QVGeArc& arc) const;
+    void GetCircle(QVGeCircle& circle) const;
+    /// Centre and radius of an arc or circle (the midpoint and half length for a line).
+    TADSGePoint3d Center() const;
+    double Radius() const;
+    /// Unit direction of a line from start to end.
+    AcGeVector3d Direction() const;
+    double GetLength() const;
+    TADSGePoint3d MidPoint() const;
+    /// The point at fraction t (0..1) of the path from start to end.
+    TADSGePoint3d PointAt(double t) const;
+    /// Unit tangent at the start (at_end false) or end, in the run direction.
+    AcGeVector3d Tangent(bool at_end) const;
+    void SetElevation(double z);
+    void Reverse();
+    /// Side code of `point` (plan): 1 left of the run, -1 right, 0 on the curve (within _DIST_SNAP).
+    /// For arcs, left means inside the circle of a counter-clockwise arc.
+    int OnWhichSide1(const TADSGePoint3d& point) const;
+    /// Points lying both on this segment and on the bounded `line` (0, 1 or 2), in p1 then p2.
+    int Intersection(const QVGeLine& line, TADSGePoint3d& p1, TADSGePoint3d& p2) const;
+    /// The closed outline of a circle, or the segment as an open two-node outline.
+    void AsPoly2D(QVGePoly2D& out) const;
+    /// Nodes approximating the run, the end point included, the start point not, with chords
+    /// deviating at most `deviation` (VskGeLib::g_nCirDeviation when <= 0).
+    void Tessellate(TADSGePointList& out, double deviation = 0) const;
+
+protected:
+    int kind_ = kLine;
+    TADSGePoint3d sp_, ep_;
+    double arc_ = 0;
+    TADSGePoint3d center_;   // arcs and circles
+    double radius_ = 0;
+    int visible_ = 1;
+};
+
+/// A curve segment walked by distance from its start.
+class QVGeDirectionCurve : public QVGeCurveSegment {
+public:
+    QVGeDirectionCurve() = default;
+    QVGeDirectionCurve(const QVGeCurveSegment& s) : QVGeCurveSegment(s) {}  // NOLINT
+    /// Moves the end points; an arc keeps its circle and direction, so its included angle follows.
+    void SetPoints(const TADSGePoint3d& start, const TADSGePoint3d& end);
+    /// Distance along the curve from its start to the projection of `point` (on_curve non-zero:
+    /// clamped to the curve).
+    double PathDistance(const TADSGePoint3d& point, int on_curve = 1) const;
+    /// The point at `distance` along the curve from its start.
+    TADSGePoint3d Polar(double distance) const;
+    /// The point of the curve nearest to `point`.
+    TADSGePoint3d NearPoint(const TADSGePoint3d& point) const;
+};
+
+/// The circular sector running counter-clockwise from the start angle to the end angle.
+class QVGeSector {
+public:
+    QVGeSector(double start_angle, double end_angle) : start_(start_angle), end_(end_angle) {}
+    /// 0 outside, 1 on a bounding ray (within VskGeLib::g_angleZero), 3 strictly inside.
+    int AngleFlag(double angle) const;
+
+private:
+    double start_, end_;
+};
+
+/// An axis-parallel rectangle from two opposite corners (plan).
+class QVGeRectAngle {
+public:
+    QVGeRectAngle(const TADSGePoint3d& a, const TADSGePoint3d& b);
+    TADSGePoint3d GetUpLeft() const { return {min_.x, max_.y, min_.z}; }
+    TADSGePoint3d GetUpRight() const { return {max_.x, max_.y, min_.z}; }
+    TADSGePoint3d GetLowLeft() const { return min_; }
+    TADSGePoint3d GetLowRight() const { return {max_.x, min_.y, min_.z}; }
+    double Height() const { return max_.y - min_.y; }
+    double Width() const { return max_.x - min_.x; }
+    /// Closed counter-clockwise outline from the lower left corner.
+    void AsPoly2D(QVGePoly2D& out) const;
+
+private:
+    TADSGePoint3d min_, max_;
+};
+
+/// The plane a·x + b·y + c·z + d = 0; default z = 0.
+class QVGePlane {
+public:
+    QVGePlane() = default;
+    QVGePlane(double a, double b, double c, double d) : a_(a), b_(b), c_(c), d_(d) {}
+    void SetParaA(double v) { a_ = v; }
+    void SetParaB(double v) { b_ = v; }
+    void SetParaC(double v) { c_ = v; }
+    void SetParaD(double v) { d_ = v; }
+    double GetParaA() const { return a_; }
+    double GetParaB() const { return b_; }
+    double GetParaC() const { return c_; }
+    double GetParaD() const { return d_; }
+    /// a·x + b·y + c·z + d: signed distance times |(a, b, c)|.
+    double Evaluate(const TADSGePoint3d& p) const { return a_ * p.x + b_ * p.y + c_ * p.z + d_; }
+
+private:
+    double a_ = 0, b_ = 0, c_ = 1, d_ = 0;
+};

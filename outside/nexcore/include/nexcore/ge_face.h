@@ -1,0 +1,90 @@
+#pragma once
+// 3D faces of the analysis model: QVGe3DFace (three or four corners, as the host's 3DFACE) and
+// QVGePFace3D (a planar polygon of any number of corners), with the plane helpers they use.
+#include "nexcore/ge_poly.h"
+
+class AcDbFace;
+
+/// Plane record: a·x + b·y + c·z + d = 0 with (a, b, c) the unit normal.
+struct TPlaneEquation {
+    double a = 0, b = 0, c = 1, d = 0;
+};
+
+namespace VskExport {
+/// The plane through `point` with `normal` (normalised; a zero normal gives z = point.z).
+void GetPlaneEquation(const TADSGePoint3d& point, const AcGeVector3d& normal, TPlaneEquation& plane);
+/// Where the line through `point` along `direction` meets the plane: non-zero with `at` set, 0 when
+/// the line is parallel to it.
+int LineIntersectWithPlaneB(const TADSGePoint3d& point, const AcGeVector3d& direction,
+                            const TPlaneEquation& plane, TADSGePoint3d& at);
+}  // namespace VskExport
+
+class QVGe3DFace {
+public:
+    /// Four corners at the origin; `flag` is kept for the caller.
+    explicit QVGe3DFace(int flag = 0) : flag_(flag) {}
+    QVGe3DFace(const TADSGePoint3d& a, const TADSGePoint3d& b, const TADSGePoint3d& c, const TADSGePoint3d& d);
+    explicit QVGe3DFace(const AcDbFace* face);
+    virtual ~QVGe3DFace() = default;
+
+    const TADSGePoint3d& GetVertex(int i) const { return v_[i & 3]; }
+    void SetVertex(int i, const TADSGePoint3d& p) { v_[i & 3] = p; }
+    int GetFlag() const { return flag_; }
+    void SetFlag(int flag) { flag_ = flag; }
+    /// Unit normal by the right-hand rule over the corners (Newell's method); zero when degenerate.
+    AcGeVector3d GetNormal() const;
+    void GetExtend(TADSGePoint3d& min, TADSGePoint3d& max) const;
+    void GetPlane(QVGePlane& plane) const;
+    void SetElevation(double z);
+    /// Non-zero when two of the four corners coincide (`count` 2: any two), so three remain.
+    int IsTriangle(int count = 2) const;
+    /// Non-zero for a four-cornered face whose corners make right angles; the optional outputs get
+    /// the lengths of its first and second edges.
+    int IsRectangular(double* width, double* height) const;
+    /// Appends the edges (skipping zero-length ones) as straight segments.
+    void ExplodeEdge(TDPtrList<QVGeCurveSegment>& out) const;
+    void TransformBy(const AcGeMatrix3d& m);
+    /// Runs the corners the other way (the normal turns over).
+    void Reverse();
+    /// Distinct corners in order as an outline (closed).
+    void AsPoly3D(QVGePoly3D& out) const;
+    /// Splits the face by `plane`: pieces where the plane's expression is >= 0 go to `above`, the
+    /// others to `below`, each as a new face. Returns the number of pieces made.
+    int SectByPlane(const QVGePlane& plane, TDPtrList<QVGe3DFace>& above, TDPtrList<QVGe3DFace>& below) const;
+    /// The face projected along `direction` onto the plane z = `z`, as a closed outline; false when
+    /// the direction is horizontal.
+    bool ProjectTo(const AcGeVector3d& direction, double z, QVGePoly2D& out) const;
+    /// Where the line through `point` along `direction` meets the face (inside or on its edges).
+    bool IntersectWithLine(const TADSGePoint3d& point, const AcGeVector3d& direction, TADSGePoint3d& at) const;
+
+private:
+    TADSGePoint3d v_[4];
+    int flag_ = 0;
+};
+
+/// A planar face of any number of corners.
+class QVGePFace3D {
+public:
+    QVGePFace3D() = default;
+    /// The outline's nodes as corners (arcs tessellated).
+    explicit QVGePFace3D(const QVGePoly2D& outline);
+    explicit QVGePFace3D(const QVGe3DFace& face);
+
+    int VertexCount() const { return static_cast<int>(v_.size()); }
+    const TADSGePoint3d& GetVertex(int i) const { return v_[i]; }
+    void AppendVertex(const TADSGePoint3d& p) { v_.push_back(p); }
+    AcGeVector3d GetNormal() const;
+    void GetExtend(TADSGePoint3d& min, TADSGePoint3d& max) const;
+    void GetPlane(QVGePlane& plane) const;
+    void TransformBy(const AcGeMatrix3d& m);
+    void Reverse();
+    void ExplodeEdge(TDPtrList<QVGeCurveSegment>& out) const;
+    void AsPoly3D(QVGePoly3D& out) const;
+    /// As QVGe3DFace::SectByPlane, pieces as new polygon faces.
+    int SectByPlane(const QVGePlane& plane, TDPtrList<QVGePFace3D>& above, TDPtrList<QVGePFace3D>& below) const;
+    bool ProjectTo(const AcGeVector3d& direction, double z, QVGePoly2D& out) const;
+    bool IntersectWithLine(const TADSGePoint3d& point, const AcGeVector3d& direction, TADSGePoint3d& at) const;
+
+private:
+    std::vector<TADSGePoint3d> v_;
+};

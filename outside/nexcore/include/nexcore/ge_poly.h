@@ -1,0 +1,125 @@
+#pragma once
+// Outlines: QVGePoly2D is a list of vertices with, per node, the included angle of the arc to the
+// next node (radians, positive counter-clockwise, 0 straight) and a visibility flag; closed
+// outlines join the last node to the first. Nodes are added with AppendNode (points appended
+// through the plain list get arc value 0). QVGePoly is a plain polygon; QVGePolygonEx splits one
+// into triangles.
+#include "nexcore/ge_curve.h"
+
+#include <cmath>
+#include <vector>
+
+class AcDbEntity;
+class AcDbRegion;
+class QVGe3DFace;
+
+class QVGePoly2D : public TADSGePointList {
+public:
+    /// An empty outline; flag 1 closed, 0 open.
+    explicit QVGePoly2D(int flag = 0) : flag_(flag) {}
+    /// The outline of a polyline (lightweight or 2D; bulge b gives the arc value 4·atan(b)), a
+    /// circle (two half arcs) or any entity an outline provider accepts (see SetEntityOutlineHook).
+    /// Other entities give an empty outline.
+    explicit QVGePoly2D(const AcDbEntity* entity);
+    QVGePoly2D(const QVGePoly2D& other);
+    QVGePoly2D& operator=(const QVGePoly2D& other);
+    virtual ~QVGePoly2D() = default;
+
+    /// Outline provider for kernel entities defined elsewhere (the slab entity): fills `out` and
+    /// returns true when it knows the entity.
+    using EntityOutlineHook = bool (*)(const AcDbEntity* entity, QVGePoly2D& out);
+    static void SetEntityOutlineHook(EntityOutlineHook hook);
+
+    /// Removes every node; the flag stays.
+    void Reset();
+    void SetFlag(int flag) { flag_ = flag; }
+    int GetFlag() const { return flag_; }
+    bool IsClosed() const { return flag_ & 1; }
+    /// Appends a node: its point, the arc value of the piece to the next node, its visibility.
+    void AppendNode(const TADSGePoint3d& point, double arc = 0, int visible = 1);
+    /// Rebuilds from `count` points, all straight.
+    void Make(const TADSGePoint3d* points, int count, int flag);
+    double GetArc(int node) const;
+    void SetArc(int node, double arc);
+    int GetVisible(int node) const;
+    /// tan(arc value / 4) of a node.
+    double GetBulge(int node) const { return std::tan(GetArc(node) / 4); }
+
+    /// Segments: Length - 1 for an open outline, Length for a closed one (0 below two nodes).
+    int TotalSegments() const;
+    /// Fills `seg` with segment i (node i to node i + 1); RTNORM, or RTERROR for an index outside.
+    int Nth(int i, QVGeCurveSegment& seg) const;
+    bool HasArcSegment() const;
+    /// Signed area enclosed (closing the outline), arcs included: positive for clockwise runs.
+    double PathArea() const;
+    /// Runs the outline the other way (arc values move and change sign).
+    void Reverse();
+    /// Drops nodes that repeat their predecessor (and a closing node equal to the first of a closed
+    /// outline); with `merge_lines` also nodes between two collinear straight pieces.
+    void Compress(bool merge_lines = false);
+    /// A copy with arcs replaced by chords of at most `chord` length (and at most the kernel's
+    /// circle deviation from the arc).
+    QVGePoly2D Disperse1(double chord) const;
+    /// Box corners of the outline, arcs' extreme points included. False for an empty outline.
+    bool GetExtend(TADSGePoint3d& min, TADSGePoint3d& max) const;
+    /// True when two segments that are not neighbours meet, or neighbours overlap.
+    bool IsSelfIntersect() const;
+    /// 1-based number of the first segment within `tolerance` of `point`; 0 when none.
+    int HitTestOnCurve(const TADSGePoint3d& point, double tolerance) const;
+    /// A new planar region of the closed outline (caller owns); null when it gives none (open,
+    /// fewer than three distinct nodes, no area).
+    AcDbRegion* AsRegion() const;
+    /// Applies `m` to the nodes; arcs change direction when m mirrors.
+    void TransformBy(const AcGeMatrix3d& m);
+    /// Nodes of the outline as a plain polygon with arcs tessellated by the circle deviation.
+    void MapToPolygon1(class QVGePoly& out) const;
+    /// Signed area (positive counter-clockwise), arcs included.
+    double SignedArea() const { return -PathArea(); }
+    double GetElevation() const { return TADSGePointList::GetElevation(); }
+
+private:
+    struct NodeInfo {
+        double arc = 0;
+        int visible = 1;
+    };
+    int flag_ = 0;
+    std::vector<NodeInfo> info_;   // one per node, kept in step with the point list
+    void sync_info();
+};
+
+/// A 3D outline: the same nodes, with heights kept per node.
+class QVGePoly3D : public QVGePoly2D {
+public:
+    explicit QVGePoly3D(int flag = 0) : QVGePoly2D(flag) {}
+};
+
+/// A plain polygon: its points, closed.
+class QVGePoly : public TADSGePointList {
+public:
+    QVGePoly() = default;
+    double SignedArea() const;
+};
+
+class QVGeTriangle {
+public:
+    QVGeTriangle() = default;
+    QVGeTriangle(const TADSGePoint3d& a, const TADSGePoint3d& b, const TADSGePoint3d& c) : v_{a, b, c} {}
+    const TADSGePoint3d& GetVertex(int i) const { return v_[i]; }
+    /// The triangle as a 3D face (its fourth vertex repeats the third).
+    void AsFace(QVGe3DFace& face) const;
+
+private:
+    TADSGePoint3d v_[3];
+};
+
+/// A polygon to split into triangles.
+class QVGePolygonEx {
+public:
+    explicit QVGePolygonEx(const QVGePoly& poly);
+    /// Appends to `out` triangles covering the simple polygon (ear clipping); with `keep_direction`
+    /// non-zero the triangles run as the polygon does, else counter-clockwise. Returns the number.
+    int Trianglize(TDPtrList<QVGeTriangle>& out, int keep_direction = 1) const;
+
+private:
+    std::vector<TADSGePoint3d> pts_;
+};

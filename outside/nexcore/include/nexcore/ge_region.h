@@ -1,0 +1,85 @@
+#pragma once
+// Regions and outline operations: booleans of outlines (arcs tessellated by the kernel's circle
+// deviation), splitting curve networks at their crossings, and the search of the regions and outer
+// outlines a network of curves encloses.
+#include "nexcore/ge_poly.h"
+
+/// A plan region: closed outlines, outer ones counter-clockwise, holes clockwise.
+class QVGeRegion2D {
+public:
+    QVGeRegion2D() = default;
+    /// The region inside a closed outline (empty for an open one).
+    explicit QVGeRegion2D(const QVGePoly2D& outline);
+    QVGeRegion2D(const QVGeRegion2D& other);
+    QVGeRegion2D& operator=(const QVGeRegion2D& other);
+
+    void Union(const QVGeRegion2D& other);
+    void Intersect(const QVGeRegion2D& other);
+    void Subtract(const QVGeRegion2D& other);
+    bool IsEmpty() const { return !loops_; }
+    /// Area enclosed: outer outlines minus holes.
+    double Area() const;
+    /// The outlines (outer and holes).
+    TDPtrList<QVGePoly2D>& Loops() { return loops_; }
+    const TDPtrList<QVGePoly2D>& Loops() const { return loops_; }
+
+private:
+    TDPtrList<QVGePoly2D> loops_;
+    void boolean(const QVGeRegion2D& other, int op);
+};
+
+/// A region found in a network of curves: its boundary.
+class QVGeRegion {
+public:
+    explicit QVGeRegion(QVGePoly2D outline) : outline_(std::move(outline)) {}
+    /// The region's boundary outline (closed, counter-clockwise).
+    void CenterPoly2D(QVGePoly2D& out) const { out = outline_; }
+    double Area() const { return outline_.SignedArea(); }
+
+private:
+    QVGePoly2D outline_;
+};
+
+/// Finds the smallest regions that a network of curves encloses, one per call.
+class TSearchRegionFromCurve {
+public:
+    TSearchRegionFromCurve();
+    ~TSearchRegionFromCurve();
+    TSearchRegionFromCurve(const TSearchRegionFromCurve&) = delete;
+    TSearchRegionFromCurve& operator=(const TSearchRegionFromCurve&) = delete;
+    /// Takes the curves (not kept); they should meet only at end points (IntersectCurves).
+    void InitStart(TDPtrList<QVGeCurveSegment>& curves);
+    /// The next region (caller owns), or null when all are given.
+    QVGeRegion* SearchRegions();
+
+private:
+    std::vector<QVGePoly2D> regions_;
+    std::size_t next_ = 0;
+};
+
+/// Removes curves that repeat an earlier one (either direction) within VskGeLib::g_distZero; with
+/// `drop_short` non-zero also curves shorter than that. `reserved` is unused. Returns the count removed.
+int TdRemoveDupCurves(TDPtrList<QVGeCurveSegment>& curves, int drop_short = 1, int reserved = 0);
+
+namespace VskExport2 {
+/// Appends every segment of `poly` to `out` as a new segment.
+void ExplodePoly2D(const QVGePoly2D& poly, TDPtrList<QVGeCurveSegment>& out);
+/// Splits the curves at every point where two of them meet, end points within `tolerance` snapped
+/// together. Returns the number of curves afterwards.
+int IntersectCurves(TDPtrList<QVGeCurveSegment>& curves, double tolerance);
+/// Appends the outer outline of every connected part of the network (closed, counter-clockwise).
+int SearchOutRegions(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<QVGePoly2D>& out);
+}  // namespace VskExport2
+
+namespace VskSubExport {
+/// The union of two closed outlines, appended to `out` as new outlines (outer counter-clockwise,
+/// holes clockwise). Returns the count.
+int Union(const QVGePoly2D& a, const QVGePoly2D& b, TDPtrList<QVGePoly2D>& out);
+/// The outer outlines of a network of curves (crossings are found first, tolerance g_distZero),
+/// appended to `out`. Returns RTNORM when at least one was found, else RTERROR.
+int SearchOutline(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<QVGePoly2D>& out);
+/// Liang-Barsky clip of the segment p1-p2 against the rectangle (left, top, right, bottom) in plan.
+/// True when a piece lies inside; the piece's ends go to out1, out2 (z interpolated).
+bool LB_Clip(double left, double top, double right, double bottom, const TADSGePoint3d& p1,
+             const TADSGePoint3d& p2, TADSGePoint3d& out1, TADSGePoint3d& out2);
+}  // namespace VskSubExport

@@ -1,0 +1,258 @@
+// Texts, multiline texts, prompt marks, elevation symbols, error marks and note blocks.
+#include "nexcore/annotation.h"
+
+#include "entities_internal.h"
+
+#include <cmath>
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+
+void move_point(AcGePoint3d& p, const AcGeMatrix3d& m) { p.transformBy(m); }
+
+double turned(double rotation, const AcGePoint3d& at, const AcGeMatrix3d& m) {
+    AcGePoint3d a = at, b = at + AcGeVector3d(std::cos(rotation), std::sin(rotation), 0);
+    a.transformBy(m);
+    b.transformBy(m);
+    return std::atan2(b.y - a.y, b.x - a.x);
+}
+}  // namespace
+
+std::vector<std::wstring> WrapText(const std::wstring& text, double width, double height) {
+    std::vector<std::wstring> out;
+    size_t start = 0;
+    while (true) {
+        size_t nl = text.find(L'\n', start);
+        std::wstring line = text.substr(start, nl == std::wstring::npos ? std::wstring::npos : nl - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        if (width <= 0 || TextWidth(line, height) <= width) {
+            out.push_back(line);
+        } else {
+            std::wstring cur;
+            size_t lastBreak = std::wstring::npos;   // position in cur after a blank
+            for (wchar_t ch : line) {
+                cur += ch;
+                if (ch == L' ') lastBreak = cur.size();
+                if (TextWidth(cur, height) > width && cur.size() > 1) {
+                    if (lastBreak != std::wstring::npos && lastBreak < cur.size()) {
+                        out.push_back(cur.substr(0, lastBreak - 1));
+                        cur = cur.substr(lastBreak);
+                    } else {
+                        out.push_back(cur.substr(0, cur.size() - 1));
+                        cur = cur.substr(cur.size() - 1);
+                    }
+                    lastBreak = std::wstring::npos;
+                }
+            }
+            out.push_back(cur);
+        }
+        if (nl == std::wstring::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+// --- TDbText ----------------------------------------------------------------------------------
+
+ACRX_DXF_DEFINE_MEMBERS(TDbText, TDbEntity, 0, 0, 1, VSK_TEXT, NEXCORE)
+
+TDbText::TDbText(const AcGePoint3d& p, const wchar_t* t, double h, double r)
+    : position(p), text(t ? t : L""), height(h), rotation(r) {}
+
+int TDbText::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
+    s.Text(position, text.c_str(), height * pscale_, rotation, hmode, vmode, widthFactor, style.c_str());
+    return text.IsEmpty() ? 0 : 1;
+}
+
+void TDbText::FileFields(TFieldStream& s) {
+    s.Point(10, position);
+    s.Text(1, text);
+    s.Real(40, height);
+    s.Real(50, rotation);
+    s.Real(41, widthFactor);
+    s.Text(7, style);
+    s.Short(72, hmode);
+    s.Short(73, vmode);
+}
+
+Acad::ErrorStatus TDbText::TransformPoints(const AcGeMatrix3d& m) {
+    rotation = turned(rotation, position, m);
+    height *= m.scale();
+    move_point(position, m);
+    return Acad::eOk;
+}
+
+// --- TDbMText ---------------------------------------------------------------------------------
+
+ACRX_DXF_DEFINE_MEMBERS(TDbMText, TDbEntity, 0, 0, 1, VSK_MTEXT, NEXCORE)
+
+std::vector<std::wstring> TDbMText::Lines() const {
+    return WrapText(contents.c_str(), pageWidth * pscale_, height * pscale_);
+}
+
+int TDbMText::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
+    auto lines = Lines();
+    double h = height * pscale_, pitch = h * 5 / 3 * lineSpace;
+    double total = h + pitch * (static_cast<double>(lines.size()) - 1);
+    int col = (attachment - 1) % 3, row = (attachment - 1) / 3;   // 0 left/top ... 2 right/bottom
+    double top = row == 0 ? 0 : row == 1 ? total / 2 : total;     // offset of the first line's top
+    AcGeVector3d dir(std::cos(rotation), std::sin(rotation), 0), up(-dir.y, dir.x, 0);
+    int hmode = col == 0 ? AcDb::kTextLeft : col == 1 ? AcDb::kTextCenter : AcDb::kTextRight;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        double below = -top + h + pitch * static_cast<double>(i);   // from the location to this baseline
+        AcGePoint3d p = location - up * below;
+        s.Text(p, lines[i], h, rotation, hmode, AcDb::kTextBase, 1.0, style.c_str());
+    }
+    return lines.empty() ? 0 : 1;
+}
+
+void TDbMText::FileFields(TFieldStream& s) {
+    s.Point(10, location);
+    s.Text(1, contents);
+    s.Real(40, height);
+    s.Real(50, rotation);
+    s.Real(41, pageWidth);
+    s.Real(44, lineSpace);
+    s.Text(7, style);
+    s.Short(71, attachment);
+    if (s.IsReading() && (attachment < 1 || attachment > 9)) s.Fail();
+}
+
+Acad::ErrorStatus TDbMText::TransformPoints(const AcGeMatrix3d& m) {
+    rotation = turned(rotation, location, m);
+    height *= m.scale();
+    pageWidth *= m.scale();
+    move_point(location, m);
+    return Acad::eOk;
+}
+
+// --- TDbPromptMark ----------------------------------------------------------------------------
+
+ACRX_DXF_DEFINE_MEMBERS(TDbPromptMark, TDbEntity, 0, 0, 1, VSK_PROMPTMARK, NEXCORE)
+
+int TDbPromptMark::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
+    double r = size * pscale_ / 2, h = height * pscale_;
+    s.Circle(position, r);
+    AcGeVector3d d = notePosition - position;
+    if (d.length() > r) {
+        s.Line(position + d.normal() * r, notePosition);
+        double w = TextWidth(text.c_str(), h);
+        double sgn = d.x >= 0 ? 1 : -1;
+        s.Line(notePosition, notePosition + AcGeVector3d(sgn * w, 0, 0));
+        s.Text(notePosition + AcGeVector3d(sgn > 0 ? 0 : -w, h * 0.3, 0), text.c_str(), h);
+    } else {
+        s.Text(position + AcGeVector3d(r * 1.5, 0, 0), text.c_str(), h, 0, AcDb::kTextLeft, AcDb::kTextVertMid);
+    }
+    return 1;
+}
+
+void TDbPromptMark::FileFields(TFieldStream& s) {
+    s.Point(10, position);
+    s.Point(11, notePosition);
+    s.Text(1, text);
+    s.Real(40, size);
+    s.Real(41, height);
+}
+
+Acad::ErrorStatus TDbPromptMark::TransformPoints(const AcGeMatrix3d& m) {
+    move_point(position, m);
+    move_point(notePosition, m);
+    return Acad::eOk;
+}
+
+// --- TDbSymbElevation -------------------------------------------------------------------------
+
+ACRX_DXF_DEFINE_MEMBERS(TDbSymbElevation, TDbEntity, 0, 0, 1, VSK_ELEVATION, NEXCORE)
+
+std::wstring TDbSymbElevation::ValueText() const {
+    int prec = std::max<int>(0, std::min<int>(precision, 8));
+    TWCString t;
+    double shown = std::fabs(value) < 0.5 * std::pow(10.0, -prec) ? 0.0 : value;
+    if (shown == 0) t.Format(L"\x00B1%.*f", prec, 0.0);
+    else t.Format(L"%.*f", prec, shown);
+    return std::wstring(prefix.c_str()) + t.c_str();
+}
+
+int TDbSymbElevation::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
+    double h = height * pscale_, a = h;   // the triangle's height equals the text height
+    const AcGePoint3d& p = position;
+    std::wstring t = ValueText();
+    double w = std::max(TextWidth(t, h), 2 * a);
+    s.Polyline({p, p + AcGeVector3d(-a, a, 0), p + AcGeVector3d(a, a, 0)}, true);
+    s.Line(p + AcGeVector3d(-a, a, 0), p + AcGeVector3d(w, a, 0));
+    s.Text(p + AcGeVector3d(0, a + h * 0.3, 0), t, h);
+    return 1;
+}
+
+void TDbSymbElevation::FileFields(TFieldStream& s) {
+    s.Point(10, position);
+    s.Real(40, value);
+    s.Real(41, height);
+    s.Short(70, precision);
+    s.Text(1, prefix);
+}
+
+Acad::ErrorStatus TDbSymbElevation::TransformPoints(const AcGeMatrix3d& m) {
+    move_point(position, m);
+    return Acad::eOk;
+}
+
+// --- TDbErrorMsg ------------------------------------------------------------------------------
+
+ACRX_DXF_DEFINE_MEMBERS(TDbErrorMsg, TDbEntity, 0, 0, 1, VSK_ERRORMSG, NEXCORE)
+
+int TDbErrorMsg::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
+    int keep = s.GetColor();
+    s.SetColor(1);
+    double r = radius * pscale_;
+    s.Circle(position, r);
+    s.Text(position + AcGeVector3d(r * 1.2, 0, 0), message.c_str(), height * pscale_, 0, AcDb::kTextLeft,
+           AcDb::kTextVertMid);
+    s.SetColor(keep);
+    return 1;
+}
+
+void TDbErrorMsg::FileFields(TFieldStream& s) {
+    s.Point(10, position);
+    s.Text(1, message);
+    s.Real(40, radius);
+    s.Real(41, height);
+}
+
+Acad::ErrorStatus TDbErrorMsg::TransformPoints(const AcGeMatrix3d& m) {
+    move_point(position, m);
+    return Acad::eOk;
+}
+
+// --- TDbComposing -----------------------------------------------------------------------------
+
+ACRX_DXF_DEFINE_MEMBERS(TDbComposing, TDbEntity, 0, 0, 1, VSK_COMPOSING, NEXCORE)
+
+int TDbComposing::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
+    if (rows.empty()) return 0;
+    double h = height * pscale_, pitch = h * lineSpace, pad = h * 0.5, w = 0;
+    for (const auto& r : rows) w = std::max(w, TextWidth(r, h));
+    for (size_t i = 0; i < rows.size(); ++i)
+        s.Text(position + AcGeVector3d(pad, -pad - h - pitch * static_cast<double>(i), 0), rows[i], h);
+    if (framed) {
+        double bottom = pad * 2 + h + pitch * static_cast<double>(rows.size() - 1);
+        const AcGePoint3d& p = position;
+        s.Polyline({p, p + AcGeVector3d(w + 2 * pad, 0, 0), p + AcGeVector3d(w + 2 * pad, -bottom, 0),
+                    p + AcGeVector3d(0, -bottom, 0)}, true);
+    }
+    return 1;
+}
+
+void TDbComposing::FileFields(TFieldStream& s) {
+    s.Point(10, position);
+    s.Real(40, height);
+    s.Real(44, lineSpace);
+    s.Flag(70, framed);
+    s.Count(90, rows);
+    for (auto& r : rows) s.Text(1, r);
+}
+
+Acad::ErrorStatus TDbComposing::TransformPoints(const AcGeMatrix3d& m) {
+    move_point(position, m);
+    return Acad::eOk;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Helpers shared by the kernel's entity files: DXF text escapes, outline arcs, prisms and the
+// triangulation of plan polygons.
+#include "nexcore/arch_entities.h"
+
+#include <string>
+#include <vector>
+
+namespace nexcore::entities {
+
+std::wstring dxf_escape(const std::wstring& s);
+std::wstring dxf_unescape(const std::wstring& s);
+
+/// The arc of the outline segment from `a` to `b` with `bulge`: centre, radius, start angle and
+/// sweep (signed). False for a straight segment.
+bool bulge_arc(const TBulgeVertex& a, const TBulgeVertex& b, AcGePoint3d& center, double& radius,
+               double& start, double& sweep);
+/// Draws an outline with true arcs at height z.
+void draw_outline(QVGiDrawStreamBase& s, const TBulgeOutline& outline, bool closed, double z);
+/// Triangles (index triples) of a simple polygon given as a ring in XY, either direction.
+std::vector<std::array<int, 3>> triangulate(const std::vector<AcGePoint3d>& ring);
+/// The closed faces of a prism over `ring` (no repeated closing point) from z0 to z1: bottom,
+/// top and sides, each facing outwards.
+void prism_faces(QVGiDrawStreamBase& s, std::vector<AcGePoint3d> ring, double z0, double z1);
+/// Files an outline as a count (group `countCode`) and vertices (10 and 42).
+void file_outline(TFieldStream& s, int countCode, TBulgeOutline& outline);
+/// Moves an outline's vertices by a transform that keeps the XY plane (bulges flip for mirrors).
+void transform_outline(TBulgeOutline& outline, const AcGeMatrix3d& m);
+
+}  // namespace nexcore::entities

@@ -1,0 +1,513 @@
+// The entity base: draw streams, field streams over the two filers, and the common behaviour of
+// the kernel's entities.
+#include "nexcore/entity_base.h"
+
+#include "entities_internal.h"
+
+#include "platform/host/dbents.h"
+#include "platform/host/gi.h"
+#include "platform/host/resbuf.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+AcGePoint3d arc_point(const AcGePoint3d& c, double r, double a) {
+    return {c.x + r * std::cos(a), c.y + r * std::sin(a), c.z};
+}
+
+}  // namespace
+
+// --- Draw streams -----------------------------------------------------------------------------
+
+void QVGiDrawStreamBase::Polyline(const std::vector<AcGePoint3d>& points, bool closed) {
+    if (points.size() < 2) return;
+    if (clips_.empty()) {
+        DoPolyline(points, closed);
+        return;
+    }
+    for (size_t i = 0; i + 1 < points.size(); ++i) ClippedSegment(points[i], points[i + 1]);
+    if (closed) ClippedSegment(points.back(), points.front());
+}
+
+void QVGiDrawStreamBase::Arc(const AcGePoint3d& center, double radius, double startAngle, double sweep) {
+    if (!(radius > 0) || sweep == 0) return;
+    if (clips_.empty()) {
+        DoArc(center, radius, startAngle, sweep);
+        return;
+    }
+    int n = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 36))));
+    std::vector<AcGePoint3d> pts;
+    for (int i = 0; i <= n; ++i) pts.push_back(arc_point(center, radius, startAngle + sweep * i / n));
+    Polyline(pts);
+}
+
+void QVGiDrawStreamBase::Circle(const AcGePoint3d& center, double radius) { Arc(center, radius, 0, 2 * kPi); }
+
+void QVGiDrawStreamBase::Text(const AcGePoint3d& position, const std::wstring& text, double height,
+                              double rotation, int hmode, int vmode, double widthFactor, const std::wstring& style) {
+    if (text.empty() || !(height > 0)) return;
+    if (!clips_.empty()) {
+        const Clip& c = clips_.back();
+        if (position.x < c.x0 || position.x > c.x1 || position.y < c.y0 || position.y > c.y1) return;
+    }
+    DoText(position, text, height, rotation, hmode, vmode, widthFactor, style);
+}
+
+void QVGiDrawStreamBase::Face(const AcGePoint3d& p0, const AcGePoint3d& p1, const AcGePoint3d& p2,
+                              const AcGePoint3d& p3) {
+    DoFace({p0, p1, p2, p3});
+}
+
+void QVGiDrawStreamBase::PushClip(const AcGePoint3d& min, const AcGePoint3d& max) {
+    Clip c{std::min(min.x, max.x), std::min(min.y, max.y), std::max(min.x, max.x), std::max(min.y, max.y)};
+    if (!clips_.empty()) {
+        const Clip& o = clips_.back();
+        c = {std::max(c.x0, o.x0), std::max(c.y0, o.y0), std::min(c.x1, o.x1), std::min(c.y1, o.y1)};
+    }
+    clips_.push_back(c);
+}
+
+void QVGiDrawStreamBase::PopClip() {
+    if (!clips_.empty()) clips_.pop_back();
+}
+
+// Liang-Barsky: the part of a-b inside the innermost rectangle.
+void QVGiDrawStreamBase::ClippedSegment(const AcGePoint3d& a, const AcGePoint3d& b) {
+    const Clip& c = clips_.back();
+    if (c.x0 > c.x1 || c.y0 > c.y1) return;
+    double t0 = 0, t1 = 1;
+    double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - c.x0, c.x1 - a.x, a.y - c.y0, c.y1 - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return;
+    }
+    AcGeVector3d d = b - a;
+    DoPolyline({a + d * t0, a + d * t1}, false);
+}
+
+void QVGiExplodeDrawBase::Adopt(AcDbEntity* e) {
+    if (source_) e->setPropertiesFrom(source_);
+    if (GetColor() != 256) e->setColorIndex(static_cast<std::int16_t>(GetColor()));
+    OnEntity(e);
+}
+
+void QVGiExplodeDrawBase::DoPolyline(const std::vector<AcGePoint3d>& pts, bool closed) {
+    if (pts.size() == 2 && !closed) {
+        Adopt(new AcDbLine(pts[0], pts[1]));
+        return;
+    }
+    bool flat = std::all_of(pts.begin(), pts.end(), [&](const AcGePoint3d& p) { return p.z == pts[0].z; });
+    if (flat) {
+        auto* pl = new AcDbPolyline(static_cast<unsigned>(pts.size()));
+        for (const auto& p : pts) pl->addVertexAt(pl->numVerts(), AcGePoint2d(p.x, p.y));
+        pl->setElevation(pts[0].z);
+        pl->setClosed(closed);
+        Adopt(pl);
+        return;
+    }
+    for (size_t i = 0; i + 1 < pts.size(); ++i) Adopt(new AcDbLine(pts[i], pts[i + 1]));
+    if (closed) Adopt(new AcDbLine(pts.back(), pts.front()));
+}
+
+void QVGiExplodeDrawBase::DoArc(const AcGePoint3d& c, double r, double start, double sweep) {
+    if (std::fabs(sweep) >= 2 * kPi - 1e-12) {
+        Adopt(new AcDbCircle(c, AcGeVector3d::kZAxis, r));
+        return;
+    }
+    double a0 = sweep > 0 ? start : start + sweep;
+    double a1 = a0 + std::fabs(sweep);
+    Adopt(new AcDbArc(c, r, a0, a1));
+}
+
+void QVGiExplodeDrawBase::DoText(const AcGePoint3d& pos, const std::wstring& text, double height, double rotation,
+                                 int hmode, int vmode, double widthFactor, const std::wstring& style) {
+    auto* t = new AcDbText(pos, text.c_str(), AcDbObjectId::kNull, height, rotation);
+    t->setWidthFactor(widthFactor);
+    if (hmode != 0 || vmode != 0) {
+        t->setHorizontalMode(static_cast<AcDb::TextHorzMode>(hmode));
+        t->setVerticalMode(static_cast<AcDb::TextVertMode>(vmode));
+        t->setAlignmentPoint(pos);
+    }
+    (void)style;   // plain copies use the drawing's standard style
+    Adopt(t);
+}
+
+void QVGiExplodeDrawBase::DoFace(const std::array<AcGePoint3d, 4>& c) { Adopt(new AcDbFace(c[0], c[1], c[2], c[3])); }
+
+double TextWidth(const std::wstring& text, double height, double widthFactor) {
+    double w = 0;
+    for (wchar_t ch : text) w += (ch >= 0x2E80 ? 1.0 : 0.7) * height;
+    return w * widthFactor;
+}
+
+void QVGiWorldDrawStream::ApplyColor() {
+    if (GetColor() != 256) wd_->subEntityTraits().setColor(static_cast<std::uint16_t>(GetColor()));
+}
+
+void QVGiWorldDrawStream::DoPolyline(const std::vector<AcGePoint3d>& pts, bool closed) {
+    std::uint16_t keep = wd_->subEntityTraits().color();
+    ApplyColor();
+    std::vector<AcGePoint3d> p = pts;
+    if (closed) p.push_back(pts.front());
+    wd_->geometry().polyline(static_cast<std::uint32_t>(p.size()), p.data());
+    wd_->subEntityTraits().setColor(keep);
+}
+
+void QVGiWorldDrawStream::DoArc(const AcGePoint3d& c, double r, double start, double sweep) {
+    std::uint16_t keep = wd_->subEntityTraits().color();
+    ApplyColor();
+    if (std::fabs(sweep) >= 2 * kPi - 1e-12) wd_->geometry().circle(c, r, AcGeVector3d::kZAxis);
+    else wd_->geometry().circularArc(c, r, AcGeVector3d::kZAxis, AcGeVector3d(std::cos(start), std::sin(start), 0), sweep);
+    wd_->subEntityTraits().setColor(keep);
+}
+
+void QVGiWorldDrawStream::DoText(const AcGePoint3d& pos, const std::wstring& text, double height, double rotation,
+                                 int hmode, int vmode, double widthFactor, const std::wstring&) {
+    std::uint16_t keep = wd_->subEntityTraits().color();
+    ApplyColor();
+    // The graphics take the start of the baseline: move the alignment point there.
+    AcGeVector3d dir(std::cos(rotation), std::sin(rotation), 0), up(-dir.y, dir.x, 0);
+    double w = TextWidth(text, height, widthFactor);
+    double dx = 0, dy = 0;
+    if (hmode == AcDb::kTextCenter || hmode == AcDb::kTextMid) dx = -w / 2;
+    else if (hmode == AcDb::kTextRight) dx = -w;
+    if (hmode == AcDb::kTextMid || vmode == AcDb::kTextVertMid) dy = -height / 2;
+    else if (vmode == AcDb::kTextTop) dy = -height;
+    else if (vmode == AcDb::kTextBottom) dy = height * 0.2;
+    AcGePoint3d start = pos + dir * dx + up * dy;
+    wd_->geometry().text(start, AcGeVector3d::kZAxis, dir, height, widthFactor, 0, text.c_str());
+    wd_->subEntityTraits().setColor(keep);
+}
+
+void QVGiWorldDrawStream::DoFace(const std::array<AcGePoint3d, 4>& c) {
+    std::vector<AcGePoint3d> pts{c[0], c[1], c[2]};
+    if (!c[3].isEqualTo(c[2])) pts.push_back(c[3]);
+    DoPolyline(pts, true);
+}
+
+void QVGiScreenDrawStream::DoPolyline(const std::vector<AcGePoint3d>& pts, bool closed) {
+    int keep = GetColor();
+    SetColor(highlight_);
+    QVGiWorldDrawStream::DoPolyline(pts, closed);
+    SetColor(keep);
+}
+void QVGiScreenDrawStream::DoArc(const AcGePoint3d& c, double r, double start, double sweep) {
+    int keep = GetColor();
+    SetColor(highlight_);
+    QVGiWorldDrawStream::DoArc(c, r, start, sweep);
+    SetColor(keep);
+}
+void QVGiScreenDrawStream::DoText(const AcGePoint3d& pos, const std::wstring& text, double height, double rotation,
+                                  int hmode, int vmode, double widthFactor, const std::wstring& style) {
+    int keep = GetColor();
+    SetColor(highlight_);
+    QVGiWorldDrawStream::DoText(pos, text, height, rotation, hmode, vmode, widthFactor, style);
+    SetColor(keep);
+}
+void QVGiScreenDrawStream::DoFace(const std::array<AcGePoint3d, 4>& c) {
+    int keep = GetColor();
+    SetColor(highlight_);
+    QVGiWorldDrawStream::DoFace(c);
+    SetColor(keep);
+}
+
+// --- Field streams ----------------------------------------------------------------------------
+
+void TFieldStream::Flag(int code, bool& v) {
+    std::int16_t s = v ? 1 : 0;
+    Short(code, s);
+    v = s != 0;
+}
+
+void TFieldStream::Int(int code, int& v) {
+    std::int32_t l = v;
+    Long(code, l);
+    v = l;
+}
+
+void TFieldStream::Text(int code, TWCString& v) {
+    std::wstring s = v.c_str();
+    Text(code, s);
+    if (IsReading()) v = s.c_str();
+}
+
+namespace nexcore::entities {
+
+// DXF values are single lines: texts escape backslashes and line breaks.
+std::wstring dxf_escape(const std::wstring& s) {
+    std::wstring out;
+    for (wchar_t c : s) {
+        if (c == L'\\') out += L"\\\\";
+        else if (c == L'\n') out += L"\\n";
+        else if (c == L'\r') out += L"\\r";
+        else out += c;
+    }
+    return out;
+}
+
+std::wstring dxf_unescape(const std::wstring& s) {
+    std::wstring out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == L'\\' && i + 1 < s.size()) {
+            wchar_t n = s[++i];
+            out += n == L'n' ? L'\n' : n == L'r' ? L'\r' : n;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace nexcore::entities
+
+namespace {
+
+using nexcore::entities::dxf_escape;
+using nexcore::entities::dxf_unescape;
+
+class DwgOut : public TFieldStream {
+public:
+    explicit DwgOut(AcDbDwgFiler* f) : f_(f) {}
+    bool IsReading() const override { return false; }
+    void Real(int, double& v) override { f_->writeDouble(v); }
+    void Short(int, std::int16_t& v) override { f_->writeInt16(v); }
+    void Long(int, std::int32_t& v) override { f_->writeInt32(v); }
+    void Text(int, std::wstring& v) override { f_->writeString(v); }
+    void Point(int, AcGePoint3d& p) override { f_->writePoint3d(p); }
+
+private:
+    AcDbDwgFiler* f_;
+};
+
+class DwgIn : public TFieldStream {
+public:
+    explicit DwgIn(AcDbDwgFiler* f) : f_(f) {}
+    bool IsReading() const override { return true; }
+    void Real(int, double& v) override { Check(f_->readDouble(&v)); }
+    void Short(int, std::int16_t& v) override { Check(f_->readInt16(&v)); }
+    void Long(int, std::int32_t& v) override { Check(f_->readInt32(&v)); }
+    void Text(int, std::wstring& v) override { Check(f_->readString(v)); }
+    void Point(int, AcGePoint3d& p) override { Check(f_->readPoint3d(&p)); }
+
+private:
+    void Check(Acad::ErrorStatus es) { if (es != Acad::eOk) Fail(); }
+    AcDbDwgFiler* f_;
+};
+
+class DxfOut : public TFieldStream {
+public:
+    explicit DxfOut(AcDbDxfFiler* f) : f_(f) {}
+    bool IsReading() const override { return false; }
+    void Real(int code, double& v) override { f_->writeDouble(code, v); }
+    void Short(int code, std::int16_t& v) override { f_->writeInt16(code, v); }
+    void Long(int code, std::int32_t& v) override { f_->writeInt32(code, v); }
+    void Text(int code, std::wstring& v) override { f_->writeString(code, dxf_escape(v)); }
+    void Point(int code, AcGePoint3d& p) override { f_->writePoint3d(code, p); }
+
+private:
+    AcDbDxfFiler* f_;
+};
+
+class DxfIn : public TFieldStream {
+public:
+    explicit DxfIn(AcDbDxfFiler* f) : f_(f) {}
+    bool IsReading() const override { return true; }
+    void Real(int code, double& v) override {
+        if (Next(code, HostValueKind::Real)) v = rb_.resval.rreal;
+    }
+    void Short(int code, std::int16_t& v) override {
+        if (Next(code, HostValueKind::Short)) v = rb_.resval.rint;
+    }
+    void Long(int code, std::int32_t& v) override {
+        if (Next(code, HostValueKind::Long)) v = rb_.resval.rlong;
+    }
+    void Text(int code, std::wstring& v) override {
+        if (Next(code, HostValueKind::String)) v = dxf_unescape(rb_.resval.rstring ? rb_.resval.rstring : L"");
+        Release();
+    }
+    void Point(int code, AcGePoint3d& p) override {
+        if (Next(code, HostValueKind::Point)) p.set(rb_.resval.rpoint[0], rb_.resval.rpoint[1], rb_.resval.rpoint[2]);
+    }
+    ~DxfIn() override { Release(); }
+
+private:
+    bool Next(int code, HostValueKind kind) {
+        Release();
+        if (!Ok()) return false;
+        rb_ = resbuf{};
+        if (f_->readResBuf(&rb_) != Acad::eOk) {
+            Fail();
+            return false;
+        }
+        held_ = host_value_kind(rb_.restype) == HostValueKind::String;
+        if (rb_.restype != code || host_value_kind(code) != kind) {
+            Fail();
+            return false;
+        }
+        return true;
+    }
+    void Release() {
+        if (held_) acdbFree(rb_.resval.rstring);
+        held_ = false;
+    }
+    AcDbDxfFiler* f_;
+    resbuf rb_{};
+    bool held_ = false;
+};
+
+}  // namespace
+
+// --- TEntityBase ------------------------------------------------------------------------------
+
+int TEntityBase::GetTips(std::vector<TObjInfoUnit>& tips) const {
+    const AcDbEntity* e = Entity();
+    tips.emplace_back(L"图层", e->layer_name().c_str());
+    return 1;
+}
+
+TWCString TEntityBase::GetGripText(int) const { return TWCString(); }
+
+void TEntityBase::SetSubText(const wchar_t*) {}
+
+namespace {
+class ExtentsStream : public QVGiDrawStreamBase {
+public:
+    AcDbExtents ext;
+
+protected:
+    void DoPolyline(const std::vector<AcGePoint3d>& pts, bool) override {
+        for (const auto& p : pts) ext.addPoint(p);
+    }
+    void DoArc(const AcGePoint3d& c, double r, double start, double sweep) override {
+        int n = std::max(4, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 36))));
+        for (int i = 0; i <= n; ++i) ext.addPoint(arc_point(c, r, start + sweep * i / n));
+    }
+    void DoText(const AcGePoint3d& pos, const std::wstring& text, double height, double rotation, int hmode,
+                int vmode, double widthFactor, const std::wstring&) override {
+        double w = TextWidth(text, height, widthFactor);
+        double dx = (hmode == AcDb::kTextCenter || hmode == AcDb::kTextMid) ? -w / 2 : hmode == AcDb::kTextRight ? -w : 0;
+        double dy = (hmode == AcDb::kTextMid || vmode == AcDb::kTextVertMid) ? -height / 2 : vmode == AcDb::kTextTop ? -height : 0;
+        AcGeVector3d dir(std::cos(rotation), std::sin(rotation), 0), up(-dir.y, dir.x, 0);
+        AcGePoint3d o = pos + dir * dx + up * dy;
+        for (auto p : {o, o + dir * w, o + up * height, o + dir * w + up * height}) ext.addPoint(p);
+    }
+    void DoFace(const std::array<AcGePoint3d, 4>& c) override {
+        for (const auto& p : c) ext.addPoint(p);
+    }
+};
+}  // namespace
+
+int TEntityBase::GetExtents2d(AcGePoint3d& lowerLeft, AcGePoint3d& upperRight) const {
+    ExtentsStream s;
+    ExplodeOrDraw2d(s);
+    if (s.ext.is_empty()) return 0;
+    lowerLeft.set(s.ext.minPoint().x, s.ext.minPoint().y, 0);
+    upperRight.set(s.ext.maxPoint().x, s.ext.maxPoint().y, 0);
+    return 1;
+}
+
+void TEntityBase::SetPScale(double scale) {
+    if (scale > 0 && std::isfinite(scale)) pscale_ = scale;
+}
+
+void TEntityBase::UnionScale(double factor) {
+    if (factor > 0 && std::isfinite(factor)) pscale_ *= factor;
+}
+
+int TEntityBase::InitLayer(const wchar_t* name) {
+    AcDbEntity* e = Entity();
+    AcDbDatabase* db = e->database();
+    if (::InitLayer(name, 1, db).isNull()) return 0;
+    return e->setLayer(name) == Acad::eOk ? 1 : 0;
+}
+
+AcDbObjectId TEntityBase::AddToMSpace(int close, AcDbDatabase* db) {
+    return VskExport::AddToModelSpace(Entity(), close, db);
+}
+
+// --- TDbEntity --------------------------------------------------------------------------------
+
+ACRX_NO_CONS_DEFINE_MEMBERS(TDbEntity, AcDbEntity)
+
+Acad::ErrorStatus TDbEntity::dwgOutFields(AcDbDwgFiler* filer) const {
+    Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    DwgOut out(filer);
+    auto* self = const_cast<TDbEntity*>(this);
+    out.Real(140, self->pscale_);
+    self->FileFields(out);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus TDbEntity::dwgInFields(AcDbDwgFiler* filer) {
+    assertWriteEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    DwgIn in(filer);
+    in.Real(140, pscale_);
+    FileFields(in);
+    return in.Ok() ? Acad::eOk : Acad::eFilerError;
+}
+
+Acad::ErrorStatus TDbEntity::dxfOutFields(AcDbDxfFiler* filer) const {
+    Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeString(100, SubclassName());
+    DxfOut out(filer);
+    auto* self = const_cast<TDbEntity*>(this);
+    out.Real(140, self->pscale_);
+    self->FileFields(out);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus TDbEntity::dxfInFields(AcDbDxfFiler* filer) {
+    assertWriteEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(filer);
+    if (es != Acad::eOk) return es;
+    if (!filer->atSubclassData(SubclassName())) return Acad::eBadDxfSequence;
+    DxfIn in(filer);
+    in.Real(140, pscale_);
+    FileFields(in);
+    if (!in.Ok()) {
+        filer->setError(Acad::eBadDxfSequence, L"%ls: unexpected group", SubclassName());
+        return Acad::eBadDxfSequence;
+    }
+    return Acad::eOk;
+}
+
+bool TDbEntity::subWorldDraw(AcGiWorldDraw* wd) {
+    QVGiWorldDrawStream s(wd);
+    ExplodeOrDraw2d(s);
+    return true;
+}
+
+Acad::ErrorStatus TDbEntity::subExplode(AcDbVoidPtrArray& entitySet) const {
+    QVGiExplodeDraw s(entitySet, this);
+    ExplodeOrDraw2d(s);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbEntity::subGetGeomExtents(AcDbExtents& ext) const {
+    ExtentsStream s;
+    ExplodeOrDraw3d(s);
+    ExplodeOrDraw2d(s);
+    if (s.ext.is_empty()) return Acad::eInvalidExtents;
+    ext = s.ext;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbEntity::subTransformBy(const AcGeMatrix3d& m) { return TransformPoints(m); }
+
+Acad::ErrorStatus TDbEntity::TransformPoints(const AcGeMatrix3d&) { return Acad::eNotApplicable; }

@@ -1,0 +1,317 @@
+// Lines, circles, arcs, curve segments, sectors, rectangles.
+#include "nexcore/ge_curve.h"
+
+#include "ge_internal.h"
+#include "nexcore/ge_poly.h"
+#include "nexcore/kernel_globals.h"
+#include "platform/host/dbents.h"
+
+#include <algorithm>
+
+using namespace nexcore::geo;
+
+// --- QVGeLine ---------------------------------------------------------------------------------------
+
+QVGeLine::QVGeLine(const TADSGePoint3d& point, double angle)
+    : sp_(point), ep_(point.x + std::cos(angle), point.y + std::sin(angle), point.z) {}
+
+AcGeVector3d QVGeLine::Direction() const {
+    AcGeVector3d d = (ep_ - sp_).asVector();
+    double len = d.length();
+    return len > 0 ? d / len : AcGeVector3d();
+}
+
+double QVGeLine::Angle() const { return plan_angle(sp_, ep_); }
+
+int QVGeLine::OnWhichSide(const TADSGePoint3d& point) const {
+    double len = plan_dist(sp_, ep_);
+    if (len == 0) return 0;
+    double c = cross2d(ep_.x - sp_.x, ep_.y - sp_.y, point.x - sp_.x, point.y - sp_.y) / len;
+    if (std::fabs(c) <= VskGeLib::_DIST_SNAP) return 0;
+    return c > 0 ? 1 : -1;
+}
+
+TADSGePoint3d QVGeLine::NearPoint(const TADSGePoint3d& point) const {
+    AcGeVector3d d = (ep_ - sp_).asVector();
+    double l2 = d.lengthSqrd();
+    if (l2 == 0) return sp_;
+    double t = (point - sp_).asVector().dotProduct(d) / l2;
+    return sp_ + d * t;
+}
+
+int QVGeLine::Intersection(const QVGeCircle& circle, TADSGePoint3d& p1, TADSGePoint3d& p2) const {
+    double dx = ep_.x - sp_.x, dy = ep_.y - sp_.y;
+    double a = dx * dx + dy * dy;
+    if (a == 0) return 0;
+    const TADSGePoint3d& c = circle.GetCenterPt();
+    double fx = sp_.x - c.x, fy = sp_.y - c.y;
+    double b = 2 * (fx * dx + fy * dy);
+    double r = circle.GetRadius();
+    double disc = b * b - 4 * a * (fx * fx + fy * fy - r * r);
+    // Foot of the perpendicular from the centre: tangent when it lies on the circle within tolerance.
+    double tm = -b / (2 * a);
+    double foot_dist = std::hypot(fx + tm * dx, fy + tm * dy);
+    auto at = [&](double t) { return TADSGePoint3d(sp_.x + t * dx, sp_.y + t * dy, sp_.z + t * (ep_.z - sp_.z)); };
+    if (std::fabs(foot_dist - r) <= 1e-12 * std::max(1.0, r)) {
+        p1 = p2 = at(tm);
+        return 1;
+    }
+    if (disc < 0) return 0;
+    double s = std::sqrt(disc);
+    p1 = at((-b - s) / (2 * a));
+    p2 = at((-b + s) / (2 * a));
+    return 2;
+}
+
+bool QVGeLine::Intersection(const QVGeLine& other, TADSGePoint3d& at) const {
+    double ax = ep_.x - sp_.x, ay = ep_.y - sp_.y;
+    double bx = other.ep_.x - other.sp_.x, by = other.ep_.y - other.sp_.y;
+    double den = cross2d(ax, ay, bx, by);
+    double scale = std::hypot(ax, ay) * std::hypot(bx, by);
+    if (scale == 0 || std::fabs(den) <= 1e-12 * scale) return false;
+    double t = cross2d(other.sp_.x - sp_.x, other.sp_.y - sp_.y, bx, by) / den;
+    at = TADSGePoint3d(sp_.x + t * ax, sp_.y + t * ay, sp_.z + t * (ep_.z - sp_.z));
+    return true;
+}
+
+// --- QVGeCircle, QVGeArc ----------------------------------------------------------------------------
+
+QVGeCircle::QVGeCircle(const AcDbCircle* circle) {
+    if (circle) {
+        center_ = circle->center();
+        radius_ = circle->radius();
+    }
+}
+
+void QVGeCircle::AsPoly2D(QVGePoly2D& out) const {
+    out.Reset();
+    out.SetFlag(1);
+    out.AppendNode({center_.x + radius_, center_.y, center_.z}, std::numbers::pi);
+    out.AppendNode({center_.x - radius_, center_.y, center_.z}, std::numbers::pi);
+}
+
+double QVGeArc::IncludedAngle() const {
+    double s = wrap_2pi(end_ - start_);
+    return s == 0 ? kTwoPi : s;
+}
+
+TADSGePoint3d QVGeArc::StartPoint() const {
+    return {center_.x + radius_ * std::cos(start_), center_.y + radius_ * std::sin(start_), center_.z};
+}
+
+TADSGePoint3d QVGeArc::EndPoint() const {
+    return {center_.x + radius_ * std::cos(end_), center_.y + radius_ * std::sin(end_), center_.z};
+}
+
+// --- QVGeCurveSegment -------------------------------------------------------------------------------
+
+QVGeCurveSegment::QVGeCurveSegment(const TADSGePoint3d& start, const TADSGePoint3d& end, double arc, int visible)
+    : sp_(start), ep_(end), arc_(arc), visible_(visible) {
+    double c = plan_dist(start, end);
+    if (arc == 0 || c == 0) {
+        kind_ = kLine;
+        arc_ = 0;
+        return;
+    }
+    kind_ = kArc;
+    double ux = (end.x - start.x) / c, uy = (end.y - start.y) / c;
+    double h = c / (2 * std::tan(arc / 2));   // signed offset of the centre, left of the chord
+    center_ = TADSGePoint3d((start.x + end.x) / 2 - uy * h, (start.y + end.y) / 2 + ux * h, start.z);
+    radius_ = c / (2 * std::fabs(std::sin(arc / 2)));
+}
+
+QVGeCurveSegment& QVGeCurveSegment::operator=(const QVGeCircle& circle) {
+    kind_ = kCircle;
+    center_ = circle.GetCenterPt();
+    radius_ = circle.GetRadius();
+    sp_ = ep_ = TADSGePoint3d(center_.x + radius_, center_.y, center_.z);
+    arc_ = kTwoPi;
+    visible_ = 1;
+    return *this;
+}
+
+double QVGeCurveSegment::GetBulge() const { return kind_ == kLine ? 0 : std::tan(arc_ / 4); }
+
+void QVGeCurveSegment::GetArc(QVGeArc& arc) const {
+    double a_s = plan_angle(center_, sp_), a_e = plan_angle(center_, ep_);
+    if (kind_ == kCircle) a_e = a_s;
+    arc = arc_ >= 0 ? QVGeArc(center_, radius_, a_s, a_e) : QVGeArc(center_, radius_, a_e, a_s);
+}
+
+void QVGeCurveSegment::GetCircle(QVGeCircle& circle) const { circle = QVGeCircle(center_, radius_); }
+
+TADSGePoint3d QVGeCurveSegment::Center() const { return kind_ == kLine ? MidPoint() : center_; }
+
+double QVGeCurveSegment::Radius() const { return kind_ == kLine ? GetLength() / 2 : radius_; }
+
+AcGeVector3d QVGeCurveSegment::Direction() const { return QVGeLine(sp_, ep_).Direction(); }
+
+double QVGeCurveSegment::GetLength() const { return kind_ == kLine ? sp_.Distance(ep_) : radius_ * std::fabs(arc_); }
+
+TADSGePoint3d QVGeCurveSegment::MidPoint() const { return PointAt(0.5); }
+
+TADSGePoint3d QVGeCurveSegment::PointAt(double t) const {
+    double z = sp_.z + t * (ep_.z - sp_.z);
+    if (kind_ == kLine) return {sp_.x + t * (ep_.x - sp_.x), sp_.y + t * (ep_.y - sp_.y), z};
+    double a = plan_angle(center_, sp_) + arc_ * t;
+    return {center_.x + radius_ * std::cos(a), center_.y + radius_ * std::sin(a), z};
+}
+
+AcGeVector3d QVGeCurveSegment::Tangent(bool at_end) const {
+    if (kind_ == kLine) return Direction();
+    const TADSGePoint3d& p = at_end ? ep_ : sp_;
+    AcGeVector3d r(p.x - center_.x, p.y - center_.y, 0);
+    r.normalize();
+    return arc_ > 0 ? AcGeVector3d(-r.y, r.x, 0) : AcGeVector3d(r.y, -r.x, 0);
+}
+
+void QVGeCurveSegment::SetElevation(double z) {
+    sp_.z = ep_.z = center_.z = z;
+}
+
+void QVGeCurveSegment::Reverse() {
+    if (kind_ == kCircle) return;
+    std::swap(sp_, ep_);
+    arc_ = -arc_;
+}
+
+int QVGeCurveSegment::OnWhichSide1(const TADSGePoint3d& point) const {
+    if (kind_ == kLine) return QVGeLine(sp_, ep_).OnWhichSide(point);
+    double d = plan_dist(center_, point) - radius_;
+    if (std::fabs(d) <= VskGeLib::_DIST_SNAP) return 0;
+    int inside = d < 0 ? 1 : -1;
+    return arc_ >= 0 ? inside : -inside;
+}
+
+namespace {
+/// Whether the plan point at angle `a` about the centre lies within the run of the segment.
+bool within_sweep(double a_start, double arc, double a, double tol_angle) {
+    if (arc >= kTwoPi) return true;
+    double d = arc >= 0 ? wrap_2pi(a - a_start) : wrap_2pi(a_start - a);
+    double sweep = std::fabs(arc);
+    return d <= sweep + tol_angle || d >= kTwoPi - tol_angle;
+}
+}  // namespace
+
+int QVGeCurveSegment::Intersection(const QVGeLine& line, TADSGePoint3d& p1, TADSGePoint3d& p2) const {
+    const double tol = VskGeLib::_DIST_SNAP;
+    double llen = line.GetLength();
+    auto on_line = [&](const TADSGePoint3d& p) {
+        if (llen == 0) return false;
+        AcGeVector3d d = (line.EndPoint() - line.StartPoint()).asVector();
+        double t = (p - line.StartPoint()).asVector().dotProduct(d) / (llen * llen);
+        return t >= -tol / llen && t <= 1 + tol / llen;
+    };
+    if (kind_ == kLine) {
+        QVGeLine self(sp_, ep_);
+        TADSGePoint3d at;
+        if (!self.Intersection(line, at)) return 0;
+        double slen = plan_dist(sp_, ep_);
+        double t = ((at.x - sp_.x) * (ep_.x - sp_.x) + (at.y - sp_.y) * (ep_.y - sp_.y)) / (slen * slen);
+        if (t < -tol / slen || t > 1 + tol / slen || !on_line(at)) return 0;
+        p1 = p2 = at;
+        return 1;
+    }
+    TADSGePoint3d c1, c2;
+    int n = line.Intersection(QVGeCircle(center_, radius_), c1, c2);
+    int found = 0;
+    double a_start = plan_angle(center_, sp_);
+    double tol_angle = radius_ > 0 ? tol / radius_ : 0;
+    for (int k = 0; k < n; ++k) {
+        const TADSGePoint3d& c = k == 0 ? c1 : c2;
+        if (!on_line(c)) continue;
+        if (kind_ == kArc && !within_sweep(a_start, arc_, plan_angle(center_, c), tol_angle)) continue;
+        (found == 0 ? p1 : p2) = c;
+        ++found;
+    }
+    if (found == 1) p2 = p1;
+    return found;
+}
+
+void QVGeCurveSegment::AsPoly2D(QVGePoly2D& out) const {
+    if (kind_ == kCircle) {
+        QVGeCircle(center_, radius_).AsPoly2D(out);
+        return;
+    }
+    out.Reset();
+    out.SetFlag(0);
+    out.AppendNode(sp_, arc_, visible_);
+    out.AppendNode(ep_, 0, visible_);
+}
+
+void QVGeCurveSegment::Tessellate(TADSGePointList& out, double deviation) const {
+    int n = kind_ == kLine ? 1 : chord_count(radius_, arc_, deviation);
+    for (int i = 1; i < n; ++i) out.Append(new TADSGePoint3d(PointAt(static_cast<double>(i) / n)));
+    out.Append(new TADSGePoint3d(ep_));
+}
+
+// --- QVGeDirectionCurve -----------------------------------------------------------------------------
+
+void QVGeDirectionCurve::SetPoints(const TADSGePoint3d& start, const TADSGePoint3d& end) {
+    if (kind_ == kLine) {
+        sp_ = start;
+        ep_ = end;
+        return;
+    }
+    double a0 = plan_angle(center_, start), a1 = plan_angle(center_, end);
+    double sweep = arc_ >= 0 ? wrap_2pi(a1 - a0) : -wrap_2pi(a0 - a1);
+    kind_ = kArc;
+    sp_ = start;
+    ep_ = end;
+    arc_ = sweep;
+    if (sweep == 0) {
+        kind_ = kLine;
+    }
+}
+
+double QVGeDirectionCurve::PathDistance(const TADSGePoint3d& point, int on_curve) const {
+    double total = GetLength();
+    double d;
+    if (kind_ == kLine) {
+        AcGeVector3d dir = (ep_ - sp_).asVector();
+        double len = dir.length();
+        d = len > 0 ? (point - sp_).asVector().dotProduct(dir) / len : 0;
+    } else {
+        double a0 = plan_angle(center_, sp_), a = plan_angle(center_, point);
+        double sweep = arc_ >= 0 ? wrap_2pi(a - a0) : wrap_2pi(a0 - a);
+        // Beyond the end: nearer to the end or to the start (taken as before it).
+        if (sweep > std::fabs(arc_) && sweep - std::fabs(arc_) > (kTwoPi - sweep)) sweep -= kTwoPi;
+        d = sweep * radius_;
+    }
+    return on_curve ? std::clamp(d, 0.0, total) : d;
+}
+
+TADSGePoint3d QVGeDirectionCurve::Polar(double distance) const {
+    double total = GetLength();
+    if (kind_ == kLine) {
+        AcGeVector3d dir = Direction();
+        return sp_ + dir * distance;
+    }
+    return PointAt(total > 0 ? distance / total : 0);
+}
+
+TADSGePoint3d QVGeDirectionCurve::NearPoint(const TADSGePoint3d& point) const {
+    return Polar(PathDistance(point, 1));
+}
+
+// --- QVGeSector, QVGeRectAngle ----------------------------------------------------------------------
+
+int QVGeSector::AngleFlag(double angle) const {
+    const double tol = VskGeLib::g_angleZero;
+    double sweep = wrap_2pi(end_ - start_);
+    double d = wrap_2pi(angle - start_);
+    if (d <= tol || kTwoPi - d <= tol || std::fabs(d - sweep) <= tol) return 1;
+    return d < sweep ? 3 : 0;
+}
+
+QVGeRectAngle::QVGeRectAngle(const TADSGePoint3d& a, const TADSGePoint3d& b)
+    : min_(MinPoint(a, b)), max_(MaxPoint(a, b)) {}
+
+void QVGeRectAngle::AsPoly2D(QVGePoly2D& out) const {
+    out.Reset();
+    out.SetFlag(1);
+    out.AppendNode(GetLowLeft());
+    out.AppendNode(GetLowRight());
+    out.AppendNode(GetUpRight());
+    out.AppendNode(GetUpLeft());
+}

@@ -1,0 +1,405 @@
+// Networks of curves: splitting at crossings, removing repeats, and tracing the regions and outer
+// outlines they enclose. End points are snapped into clusters (any two within the tolerance share
+// one node), and faces are traced on the planar graph by turning at each node to the neighbouring
+// edge in angular order, so near-coincident ends cannot leave gaps.
+#include "nexcore/ge_helpers.h"
+#include "nexcore/ge_region.h"
+
+#include "ge_internal.h"
+#include "nexcore/kernel_globals.h"
+#include "platform/host/acstatus.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+using namespace nexcore::geo;
+
+namespace {
+using Segs = std::vector<QVGeCurveSegment>;
+
+Segs take_all(TDPtrList<QVGeCurveSegment>& list) {
+    Segs out;
+    for (int i = 0; i < list.Length(); ++i) {
+        const QVGeCurveSegment& s = static_cast<const TDPtrList<QVGeCurveSegment>&>(list)[i];
+        if (s.Is(QVGeCurveSegment::kCircle)) {
+            // A full circle becomes two half arcs, so every curve has two distinct ends.
+            TADSGePoint3d c = s.Center();
+            double r = s.Radius();
+            TADSGePoint3d e(c.x + r, c.y, c.z), w(c.x - r, c.y, c.z);
+            out.emplace_back(e, w, std::numbers::pi);
+            out.emplace_back(w, e, std::numbers::pi);
+        } else {
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+void give_back(TDPtrList<QVGeCurveSegment>& list, const Segs& segs) {
+    list.Reset();
+    for (const QVGeCurveSegment& s : segs) list.Append(new QVGeCurveSegment(s));
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+Box box_of(const QVGeCurveSegment& s, double pad) {
+    TADSGePoint3d lo = MinPoint(s.StartPoint(), s.EndPoint()), hi = MaxPoint(s.StartPoint(), s.EndPoint());
+    if (!s.Is(QVGeCurveSegment::kLine)) {
+        TADSGePoint3d c = s.Center();
+        double r = s.Radius();
+        lo = MinPoint(lo, TADSGePoint3d(c.x - r, c.y - r, 0));
+        hi = MaxPoint(hi, TADSGePoint3d(c.x + r, c.y + r, 0));
+    }
+    return {lo.x - pad, lo.y - pad, hi.x + pad, hi.y + pad};
+}
+
+/// Parameter (0..1 along the run) of a point known to lie on the segment's line or circle.
+double param_of(const QVGeCurveSegment& s, const TADSGePoint3d& p) {
+    if (s.Is(QVGeCurveSegment::kLine)) {
+        double dx = s.EndPoint().x - s.StartPoint().x, dy = s.EndPoint().y - s.StartPoint().y;
+        double l2 = dx * dx + dy * dy;
+        return l2 > 0 ? ((p.x - s.StartPoint().x) * dx + (p.y - s.StartPoint().y) * dy) / l2 : 0;
+    }
+    TADSGePoint3d c = s.Center();
+    double a0 = plan_angle(c, s.StartPoint()), a = plan_angle(c, p), arc = s.GetArcAngle();
+    double d = arc >= 0 ? wrap_2pi(a - a0) : wrap_2pi(a0 - a);
+    // Points just before the start wrap round to almost 2pi: take them as negative.
+    if (d > std::fabs(arc) && d - std::fabs(arc) > kTwoPi - d) d -= kTwoPi;
+    return d / std::fabs(arc);
+}
+
+/// Plan distance from p to the segment.
+double dist_to(const QVGeCurveSegment& s, const TADSGePoint3d& p) {
+    double t = std::clamp(param_of(s, p), 0.0, 1.0);
+    if (s.Is(QVGeCurveSegment::kLine)) return plan_dist(p, s.PointAt(t));
+    double on = std::fabs(plan_dist(s.Center(), p) - s.Radius());
+    double tr = param_of(s, p);
+    if (tr >= 0 && tr <= 1) return on;
+    return std::min(plan_dist(p, s.StartPoint()), plan_dist(p, s.EndPoint()));
+}
+
+/// Crossing points of the lines or circles carrying a and b (candidates; callers filter).
+std::vector<TADSGePoint3d> carrier_crossings(const QVGeCurveSegment& a, const QVGeCurveSegment& b) {
+    std::vector<TADSGePoint3d> pts;
+    bool la = a.Is(QVGeCurveSegment::kLine), lb = b.Is(QVGeCurveSegment::kLine);
+    if (la && lb) {
+        TADSGePoint3d at;
+        if (QVGeLine(a.StartPoint(), a.EndPoint()).Intersection(QVGeLine(b.StartPoint(), b.EndPoint()), at)) pts.push_back(at);
+    } else if (la || lb) {
+        const QVGeCurveSegment& line = la ? a : b;
+        const QVGeCurveSegment& arc = la ? b : a;
+        TADSGePoint3d p1, p2;
+        int n = QVGeLine(line.StartPoint(), line.EndPoint()).Intersection(QVGeCircle(arc.Center(), arc.Radius()), p1, p2);
+        if (n >= 1) pts.push_back(p1);
+        if (n == 2) pts.push_back(p2);
+    } else {
+        TADSGePoint3d c1 = a.Center(), c2 = b.Center();
+        double r1 = a.Radius(), r2 = b.Radius(), d = plan_dist(c1, c2);
+        if (d > 0 && d <= r1 + r2 && d >= std::fabs(r1 - r2)) {
+            double x = (d * d + r1 * r1 - r2 * r2) / (2 * d);
+            double h = std::sqrt(std::max(0.0, r1 * r1 - x * x));
+            double ux = (c2.x - c1.x) / d, uy = (c2.y - c1.y) / d;
+            pts.emplace_back(c1.x + ux * x - uy * h, c1.y + uy * x + ux * h, c1.z);
+            if (h > 0) pts.emplace_back(c1.x + ux * x + uy * h, c1.y + uy * x - ux * h, c1.z);
+        }
+    }
+    return pts;
+}
+
+/// The piece of s between parameters t0 and t1.
+QVGeCurveSegment piece_of(const QVGeCurveSegment& s, double t0, double t1) {
+    return QVGeCurveSegment(s.PointAt(t0), s.PointAt(t1), s.GetArcAngle() * (t1 - t0), s.IsVisible());
+}
+
+/// Clusters of points: any two within tol end up in one cluster (grid of cell size tol).
+class PointClusters {
+public:
+    explicit PointClusters(double tol) : tol_(tol > 0 ? tol : 1e-12) {}
+    int add(const TADSGePoint3d& p) {
+        int id = static_cast<int>(pts_.size());
+        pts_.push_back(p);
+        parent_.push_back(id);
+        auto cx = cell(p.x), cy = cell(p.y);
+        for (long long i = cx - 1; i <= cx + 1; ++i)
+            for (long long j = cy - 1; j <= cy + 1; ++j) {
+                auto it = grid_.find({i, j});
+                if (it == grid_.end()) continue;
+                for (int other : it->second)
+                    if (plan_dist(pts_[other], p) <= tol_) unite(other, id);
+            }
+        grid_[{cx, cy}].push_back(id);
+        return id;
+    }
+    int root(int i) {
+        while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    const TADSGePoint3d& point(int i) { return pts_[root(i)]; }
+
+private:
+    long long cell(double v) const { return static_cast<long long>(std::floor(v / tol_)); }
+    void unite(int a, int b) {
+        a = root(a);
+        b = root(b);
+        if (a != b) parent_[std::max(a, b)] = std::min(a, b);   // the earliest point represents
+    }
+    double tol_;
+    std::vector<TADSGePoint3d> pts_;
+    std::vector<int> parent_;
+    std::map<std::pair<long long, long long>, std::vector<int>> grid_;
+};
+
+/// Splits every segment where another crosses or touches it, and snaps the ends together.
+Segs split_network(const Segs& in, double tol) {
+    std::vector<std::vector<double>> cuts(in.size());
+    std::vector<Box> boxes;
+    for (const QVGeCurveSegment& s : in) boxes.push_back(box_of(s, tol));
+    std::vector<std::size_t> order(in.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
+    auto add_cut = [&](std::size_t k, const TADSGePoint3d& p) {
+        const QVGeCurveSegment& s = in[k];
+        if (dist_to(s, p) > tol) return;
+        double t = param_of(s, p);
+        double len = s.GetLength();
+        if (len <= 0 || t * len <= tol || (1 - t) * len <= tol) return;   // at an end already
+        cuts[k].push_back(t);
+    };
+    for (std::size_t oi = 0; oi < order.size(); ++oi) {
+        std::size_t a = order[oi];
+        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
+            std::size_t b = order[oj];
+            if (boxes[b].x0 > boxes[a].x1) break;
+            if (boxes[b].y0 > boxes[a].y1 || boxes[b].y1 < boxes[a].y0) continue;
+            for (const TADSGePoint3d& p : carrier_crossings(in[a], in[b])) {
+                if (dist_to(in[a], p) > tol || dist_to(in[b], p) > tol) continue;
+                add_cut(a, p);
+                add_cut(b, p);
+            }
+            // Ends lying on the other curve: T-junctions and overlaps.
+            for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()}) add_cut(a, p);
+            for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()}) add_cut(b, p);
+        }
+    }
+    Segs pieces;
+    for (std::size_t k = 0; k < in.size(); ++k) {
+        std::vector<double>& t = cuts[k];
+        t.push_back(0);
+        t.push_back(1);
+        std::sort(t.begin(), t.end());
+        for (std::size_t i = 0; i + 1 < t.size(); ++i)
+            if ((t[i + 1] - t[i]) * in[k].GetLength() > tol) pieces.push_back(piece_of(in[k], t[i], t[i + 1]));
+    }
+    // Snap the ends: every end takes the point of its cluster.
+    PointClusters clusters(tol);
+    std::vector<std::pair<int, int>> ends;
+    for (const QVGeCurveSegment& s : pieces) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
+    Segs out;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
+        if (a == b) continue;   // shrank to a point
+        out.emplace_back(clusters.point(a), clusters.point(b), pieces[k].GetArcAngle(), pieces[k].IsVisible());
+    }
+    return out;
+}
+
+bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol) {
+    if (a.Is(QVGeCurveSegment::kLine) != b.Is(QVGeCurveSegment::kLine)) return false;
+    if (a.StartPoint().Distance(b.StartPoint()) <= tol && a.EndPoint().Distance(b.EndPoint()) <= tol)
+        return a.Is(QVGeCurveSegment::kLine) || a.MidPoint().Distance(b.MidPoint()) <= tol;
+    if (a.StartPoint().Distance(b.EndPoint()) <= tol && a.EndPoint().Distance(b.StartPoint()) <= tol)
+        return a.Is(QVGeCurveSegment::kLine) || a.MidPoint().Distance(b.MidPoint()) <= tol;
+    return false;
+}
+
+Segs remove_dups(const Segs& in, double tol, bool drop_short) {
+    Segs out;
+    for (const QVGeCurveSegment& s : in) {
+        if (drop_short && s.GetLength() <= tol) continue;
+        bool dup = false;
+        for (const QVGeCurveSegment& kept : out)
+            if (same_curve(s, kept, tol)) {
+                dup = true;
+                break;
+            }
+        if (!dup) out.push_back(s);
+    }
+    return out;
+}
+
+/// Faces of the planar graph of split, snapped, de-duplicated segments: every closed walk that
+/// keeps its face on the left. Bounded faces run counter-clockwise, the outer boundary of each
+/// connected part clockwise. Dangling edges are pruned first.
+std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
+    PointClusters clusters(tol);
+    struct Edge {
+        int from, to;
+        const QVGeCurveSegment* seg;
+        bool forward;
+        bool alive = true;
+    };
+    std::vector<Edge> edges;
+    for (const QVGeCurveSegment& s : segs) {
+        int a = clusters.add(s.StartPoint()), b = clusters.add(s.EndPoint());
+        edges.push_back({a, b, &s, true});
+    }
+    for (Edge& e : edges) {
+        e.from = clusters.root(e.from);
+        e.to = clusters.root(e.to);
+        if (e.from == e.to) e.alive = false;
+    }
+    // Prune dangling edges until every node has at least two.
+    std::map<int, int> degree;
+    for (const Edge& e : edges)
+        if (e.alive) ++degree[e.from], ++degree[e.to];
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (Edge& e : edges)
+            if (e.alive && (degree[e.from] < 2 || degree[e.to] < 2)) {
+                e.alive = false;
+                --degree[e.from];
+                --degree[e.to];
+                changed = true;
+            }
+    }
+    // Half-edges: 2k runs edge k forward, 2k + 1 backward.
+    struct Half {
+        int from, to;
+        double angle, curvature;
+    };
+    std::vector<Half> halves(edges.size() * 2);
+    std::map<int, std::vector<int>> around;
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        if (!edges[k].alive) continue;
+        const QVGeCurveSegment& s = *edges[k].seg;
+        for (int dir = 0; dir < 2; ++dir) {
+            AcGeVector3d t = dir == 0 ? s.Tangent(false) : -s.Tangent(true);
+            double k_sign = s.Is(QVGeCurveSegment::kLine) ? 0 : (s.GetArcAngle() > 0 ? 1 : -1) * (dir == 0 ? 1 : -1);
+            double angle = std::atan2(t.y, t.x);
+            if (angle < 0) angle += kTwoPi;
+            Half h{dir == 0 ? edges[k].from : edges[k].to, dir == 0 ? edges[k].to : edges[k].from, angle,
+                   s.Is(QVGeCurveSegment::kLine) ? 0 : k_sign / s.Radius()};
+            int id = static_cast<int>(2 * k) + dir;
+            halves[id] = h;
+            around[h.from].push_back(id);
+        }
+    }
+    constexpr double kAngleTie = 1e-9;
+    std::map<int, int> slot;   // half-edge -> position around its node
+    for (auto& [node, list] : around) {
+        std::sort(list.begin(), list.end(), [&](int a, int b) {
+            if (std::fabs(halves[a].angle - halves[b].angle) > kAngleTie) return halves[a].angle < halves[b].angle;
+            return halves[a].curvature < halves[b].curvature;   // curving left counts as further round
+        });
+        for (std::size_t i = 0; i < list.size(); ++i) slot[list[i]] = static_cast<int>(i);
+    }
+    std::vector<char> used(halves.size(), 0);
+    std::vector<QVGePoly2D> faces;
+    for (auto& [node, list] : around) {
+        for (int start : list) {
+            if (used[start]) continue;
+            QVGePoly2D face(1);
+            int h = start;
+            std::size_t guard = 0;
+            while (!used[h] && guard++ <= halves.size()) {
+                used[h] = 1;
+                const Edge& e = edges[h / 2];
+                bool fwd = h % 2 == 0;
+                double arc = e.seg->GetArcAngle();
+                face.AppendNode(fwd ? e.seg->StartPoint() : e.seg->EndPoint(), fwd ? arc : -arc, e.seg->IsVisible());
+                // At the far node, the next edge clockwise from the way back.
+                int twin = h ^ 1;
+                const std::vector<int>& out = around[halves[h].to];
+                int pos = slot[twin];
+                h = out[(pos + out.size() - 1) % out.size()];
+            }
+            if (h == start && face.Length() >= 2) faces.push_back(std::move(face));
+        }
+    }
+    return faces;
+}
+
+Segs prepared(TDPtrList<QVGeCurveSegment>& curves, double tol) {
+    return remove_dups(split_network(take_all(curves), tol), tol, true);
+}
+
+/// Outer outlines (counter-clockwise) of the connected parts of a prepared network.
+std::vector<QVGePoly2D> outer_outlines(const Segs& segs, double tol) {
+    std::vector<QVGePoly2D> out;
+    for (QVGePoly2D& f : trace_faces(segs, tol))
+        if (f.SignedArea() < 0) {
+            f.Reverse();
+            out.push_back(std::move(f));
+        }
+    return out;
+}
+}  // namespace
+
+int TdRemoveDupCurves(TDPtrList<QVGeCurveSegment>& curves, int drop_short, int) {
+    Segs all = take_all(curves);
+    Segs kept = remove_dups(all, VskGeLib::g_distZero, drop_short != 0);
+    int removed = static_cast<int>(all.size() - kept.size());
+    give_back(curves, kept);
+    return removed;
+}
+
+void VskExport2::ExplodePoly2D(const QVGePoly2D& poly, TDPtrList<QVGeCurveSegment>& out) {
+    QVGeCurveSegment seg;
+    for (int i = 0; i < poly.TotalSegments(); ++i)
+        if (poly.Nth(i, seg) == RTNORM) out.Append(new QVGeCurveSegment(seg));
+}
+
+int VskExport2::IntersectCurves(TDPtrList<QVGeCurveSegment>& curves, double tolerance) {
+    Segs split = split_network(take_all(curves), tolerance > 0 ? tolerance : VskGeLib::g_distZero);
+    give_back(curves, split);
+    return static_cast<int>(split.size());
+}
+
+int VskExport2::SearchOutRegions(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<QVGePoly2D>& out) {
+    const double tol = VskGeLib::g_distZero;
+    int n = 0;
+    for (QVGePoly2D& f : outer_outlines(prepared(curves, tol), tol)) {
+        out.Append(new QVGePoly2D(f));
+        ++n;
+    }
+    return n;
+}
+
+int VskSubExport::SearchOutline(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<QVGePoly2D>& out) {
+    const double tol = VskGeLib::g_distZero;
+    std::vector<QVGePoly2D> outer = outer_outlines(prepared(curves, tol), tol);
+    // A part lying inside another part's outline is covered by it.
+    int n = 0;
+    for (std::size_t i = 0; i < outer.size(); ++i) {
+        QVGeCurveSegment first;
+        outer[i].Nth(0, first);
+        TADSGePoint3d probe = first.MidPoint();
+        bool covered = false;
+        for (std::size_t j = 0; j < outer.size() && !covered; ++j)
+            covered = j != i && std::fabs(outer[j].SignedArea()) > std::fabs(outer[i].SignedArea()) &&
+                      PtInPoly2D(probe, outer[j]) == 3;
+        if (covered) continue;
+        out.Append(new QVGePoly2D(outer[i]));
+        ++n;
+    }
+    return n > 0 ? RTNORM : RTERROR;
+}
+
+TSearchRegionFromCurve::TSearchRegionFromCurve() = default;
+TSearchRegionFromCurve::~TSearchRegionFromCurve() = default;
+
+void TSearchRegionFromCurve::InitStart(TDPtrList<QVGeCurveSegment>& curves) {
+    const double tol = VskGeLib::g_distZero;
+    regions_.clear();
+    next_ = 0;
+    for (QVGePoly2D& f : trace_faces(prepared(curves, tol), tol))
+        if (f.SignedArea() > 0) regions_.push_back(std::move(f));
+}
+
+QVGeRegion* TSearchRegionFromCurve::SearchRegions() {
+    if (next_ >= regions_.size()) return nullptr;
+    return new QVGeRegion(regions_[next_++]);
+}

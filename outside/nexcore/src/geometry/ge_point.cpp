@@ -1,0 +1,108 @@
+// Kernel points and point lists.
+#include "nexcore/ge_point.h"
+
+#include "ge_internal.h"
+#include "nexcore/ge_curve.h"
+#include "nexcore/kernel_globals.h"
+#include "nexcore/resbuf_lists.h"
+#include "platform/host/aced.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+double TADSGePoint3d::Distance(const TADSGePoint3d& p) const { return std::sqrt((p - *this).asVector().lengthSqrd()); }
+
+double TADSGePoint3d::Distance2d(const TADSGePoint3d& p) const { return std::hypot(p.x - x, p.y - y); }
+
+double TADSGePoint3d::Distance(const QVGeLine& line) const {
+    AcGeVector3d d = (line.EndPoint() - line.StartPoint()).asVector();
+    double len = d.length();
+    if (len == 0) return Distance(line.StartPoint());
+    return (*this - line.StartPoint()).asVector().crossProduct(d).length() / len;
+}
+
+TADSGePoint3d& TADSGePoint3d::TransformBy(const AcGeMatrix3d& m) {
+    transformBy(m);
+    return *this;
+}
+
+bool TADSGePoint3d::operator==(const TADSGePoint3d& p) const {
+    return Distance(p) <= VskGeLib::g_distZero;
+}
+
+TADSGePoint3d MaxPoint(const TADSGePoint3d& a, const TADSGePoint3d& b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+
+TADSGePoint3d MinPoint(const TADSGePoint3d& a, const TADSGePoint3d& b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+
+double MaxOfDoubles(int count, ...) {
+    va_list args;
+    va_start(args, count);
+    double best = va_arg(args, double);
+    for (int i = 1; i < count; ++i) {
+        double v = va_arg(args, double);
+        if (v > best) best = v;
+    }
+    va_end(args);
+    return best;
+}
+
+double MinOfDoubles(int count, ...) {
+    va_list args;
+    va_start(args, count);
+    double best = va_arg(args, double);
+    for (int i = 1; i < count; ++i) {
+        double v = va_arg(args, double);
+        if (v < best) best = v;
+    }
+    va_end(args);
+    return best;
+}
+
+namespace {
+// Coordinate-system codes of acedTrans: 0 world, 1 current user system.
+constexpr int kWorldSystem = 0;
+constexpr int kUserSystem = 1;
+
+TADSGePoint3d trans(const TADSGePoint3d& point, int from, int to, int displacement) {
+    TGroups from_rb(from), to_rb(to);
+    ads_point result = {0, 0, 0};
+    acedTrans(point, from_rb, to_rb, displacement, result);
+    return TADSGePoint3d(result);
+}
+}  // namespace
+
+TADSGePoint3d UcsToWcs(TADSGePoint3d point, int displacement) {
+    return trans(point, kUserSystem, kWorldSystem, displacement);
+}
+
+TADSGePoint3d WcsToUcs(TADSGePoint3d point, int displacement) {
+    return trans(point, kWorldSystem, kUserSystem, displacement);
+}
+
+void TADSGePointList::SetElevation(double z) {
+    for (int i = 0; i < Length(); ++i)
+        if (TADSGePoint3d* p = (*this)[i]) p->z = z;
+}
+
+double TADSGePointList::GetElevation() const { return Head() ? Head()->z : 0.0; }
+
+AcGeVector3d TADSGePointDir2d::GetDirection() const { return {std::cos(angle_), std::sin(angle_), 0}; }
+
+TADSGePoint3d TADSGePointDir2d::Polar(double distance) const {
+    return {point_.x + distance * std::cos(angle_), point_.y + distance * std::sin(angle_), point_.z};
+}
+
+int nexcore::geo::chord_count(double radius, double sweep, double deviation) {
+    if (deviation <= 0) deviation = VskGeLib::g_nCirDeviation;
+    sweep = std::fabs(sweep);
+    if (!(radius > 0) || !(sweep > 0)) return 1;
+    double step = deviation >= radius ? std::numbers::pi / 2 : 2 * std::acos(1 - deviation / radius);
+    step = std::min(step, std::numbers::pi / 2);   // at least four chords a circle
+    double n = std::ceil(sweep / step);
+    constexpr double kMaxChords = 4096;   // bounds the work for absurd deviations
+    return static_cast<int>(std::clamp(n, 1.0, kMaxChords));
+}

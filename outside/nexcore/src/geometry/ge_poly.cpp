@@ -1,0 +1,409 @@
+// Outlines with arcs: construction, segments, areas, direction, clean-up and conversions.
+#include "nexcore/ge_poly.h"
+
+#include "ge_internal.h"
+#include "nexcore/ge_face.h"
+#include "nexcore/kernel_globals.h"
+#include "platform/host/acstatus.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbregion.h"
+
+#include <algorithm>
+#include <atomic>
+
+using namespace nexcore::geo;
+
+namespace {
+std::atomic<QVGePoly2D::EntityOutlineHook> g_entity_outline_hook{nullptr};
+
+/// Plan distance from `p` to a segment of an outline.
+double distance_to_segment(const TADSGePoint3d& p, const QVGeCurveSegment& seg) {
+    if (seg.Is(QVGeCurveSegment::kLine)) {
+        const TADSGePoint3d &a = seg.StartPoint(), &b = seg.EndPoint();
+        double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+        double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0;
+        return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    }
+    TADSGePoint3d c = seg.Center();
+    double r = seg.Radius();
+    if (seg.Is(QVGeCurveSegment::kCircle)) return std::fabs(plan_dist(c, p) - r);
+    double a0 = plan_angle(c, seg.StartPoint()), a = plan_angle(c, p);
+    double arc = seg.GetArcAngle();
+    double d = arc >= 0 ? wrap_2pi(a - a0) : wrap_2pi(a0 - a);
+    if (d <= std::fabs(arc)) return std::fabs(plan_dist(c, p) - r);
+    return std::min(plan_dist(p, seg.StartPoint()), plan_dist(p, seg.EndPoint()));
+}
+
+/// Proper or touching crossing of plan segments ab and cd.
+bool segments_meet(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& c, const AcGePoint3d& d) {
+    auto orient = [](const AcGePoint3d& p, const AcGePoint3d& q, const AcGePoint3d& r) {
+        double v = cross2d(q.x - p.x, q.y - p.y, r.x - p.x, r.y - p.y);
+        double scale = std::max({std::fabs(q.x - p.x), std::fabs(q.y - p.y), std::fabs(r.x - p.x), std::fabs(r.y - p.y), 1e-300});
+        if (std::fabs(v) <= 1e-12 * scale * scale) return 0;
+        return v > 0 ? 1 : -1;
+    };
+    auto on = [](const AcGePoint3d& p, const AcGePoint3d& q, const AcGePoint3d& r) {
+        return std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y && r.y <= std::max(p.y, q.y);
+    };
+    int o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+    if (o1 != o2 && o3 != o4 && o1 * o2 <= 0 && o3 * o4 <= 0 && (o1 || o2 || o3 || o4)) return true;
+    return (o1 == 0 && on(a, b, c)) || (o2 == 0 && on(a, b, d)) || (o3 == 0 && on(c, d, a)) || (o4 == 0 && on(c, d, b));
+}
+}  // namespace
+
+void QVGePoly2D::SetEntityOutlineHook(EntityOutlineHook hook) { g_entity_outline_hook = hook; }
+
+QVGePoly2D::QVGePoly2D(const AcDbEntity* entity) {
+    if (const AcDbPolyline* pl = AcDbPolyline::cast(entity)) {
+        flag_ = pl->isClosed() ? 1 : 0;
+        for (unsigned int i = 0; i < pl->numVerts(); ++i) {
+            AcGePoint3d p;
+            double bulge = 0;
+            pl->getPointAt(i, p);
+            pl->getBulgeAt(i, bulge);
+            AppendNode(p, 4 * std::atan(bulge));
+        }
+    } else if (const AcDbCircle* circle = AcDbCircle::cast(entity)) {
+        QVGeCircle(circle).AsPoly2D(*this);
+    } else if (EntityOutlineHook hook = g_entity_outline_hook.load(); hook && entity) {
+        if (!hook(entity, *this)) Reset();
+    }
+}
+
+QVGePoly2D::QVGePoly2D(const QVGePoly2D& other) : TADSGePointList(1), flag_(other.flag_), info_(other.info_) {
+    for (int i = 0; i < other.Length(); ++i) TDPtrList::Append(new TADSGePoint3d(other[i]));
+}
+
+QVGePoly2D& QVGePoly2D::operator=(const QVGePoly2D& other) {
+    if (this == &other) return *this;
+    TDPtrList::Reset();
+    for (int i = 0; i < other.Length(); ++i) TDPtrList::Append(new TADSGePoint3d(other[i]));
+    flag_ = other.flag_;
+    info_ = other.info_;
+    return *this;
+}
+
+void QVGePoly2D::Reset() {
+    TDPtrList::Reset();
+    info_.clear();
+}
+
+void QVGePoly2D::sync_info() { info_.resize(static_cast<std::size_t>(Length())); }
+
+void QVGePoly2D::AppendNode(const TADSGePoint3d& point, double arc, int visible) {
+    sync_info();
+    TDPtrList::Append(new TADSGePoint3d(point));
+    info_.push_back({arc, visible});
+}
+
+void QVGePoly2D::Make(const TADSGePoint3d* points, int count, int flag) {
+    Reset();
+    flag_ = flag;
+    for (int i = 0; i < count; ++i) AppendNode(points[i]);
+}
+
+double QVGePoly2D::GetArc(int node) const {
+    return node >= 0 && static_cast<std::size_t>(node) < info_.size() ? info_[node].arc : 0.0;
+}
+
+void QVGePoly2D::SetArc(int node, double arc) {
+    sync_info();
+    if (node >= 0 && node < Length()) info_[node].arc = arc;
+}
+
+int QVGePoly2D::GetVisible(int node) const {
+    return node >= 0 && static_cast<std::size_t>(node) < info_.size() ? info_[node].visible : 1;
+}
+
+int QVGePoly2D::TotalSegments() const {
+    int n = Length();
+    if (n < 2) return 0;
+    return IsClosed() ? n : n - 1;
+}
+
+int QVGePoly2D::Nth(int i, QVGeCurveSegment& seg) const {
+    int n = Length();
+    if (i < 0 || i >= TotalSegments()) return RTERROR;
+    seg = QVGeCurveSegment((*this)[i], (*this)[(i + 1) % n], GetArc(i), GetVisible(i));
+    return RTNORM;
+}
+
+bool QVGePoly2D::HasArcSegment() const {
+    for (int i = 0; i < TotalSegments(); ++i)
+        if (GetArc(i) != 0) return true;
+    return false;
+}
+
+double QVGePoly2D::PathArea() const {
+    int n = Length();
+    if (n < 2) return 0;
+    double ccw = 0;
+    for (int i = 0; i < n; ++i) {
+        const TADSGePoint3d &a = (*this)[i], &b = (*this)[(i + 1) % n];
+        ccw += cross2d(a.x, a.y, b.x, b.y) / 2;
+    }
+    QVGeCurveSegment seg;
+    for (int i = 0; i < TotalSegments(); ++i) {
+        if (GetArc(i) == 0 || Nth(i, seg) != RTNORM || !seg.Is(QVGeCurveSegment::kArc)) continue;
+        double t = std::fabs(seg.GetArcAngle()), r = seg.Radius();
+        double cap = r * r / 2 * (t - std::sin(t));
+        ccw += seg.GetArcAngle() > 0 ? cap : -cap;
+    }
+    return -ccw;
+}
+
+void QVGePoly2D::Reverse() {
+    int n = Length();
+    if (n < 2) return;
+    sync_info();
+    std::vector<TADSGePoint3d> pts;
+    for (int i = 0; i < n; ++i) pts.push_back(*(*this)[i]);
+    std::vector<NodeInfo> old = info_;
+    TDPtrList::Reset();
+    info_.clear();
+    for (int k = 0; k < n; ++k) {
+        double arc = k < n - 1 ? -old[n - 2 - k].arc : (IsClosed() ? -old[n - 1].arc : 0.0);
+        int vis = k < n - 1 ? old[n - 2 - k].visible : old[n - 1].visible;
+        TDPtrList::Append(new TADSGePoint3d(pts[n - 1 - k]));
+        info_.push_back({arc, vis});
+    }
+}
+
+void QVGePoly2D::Compress(bool merge_lines) {
+    sync_info();
+    std::vector<TADSGePoint3d> pts;
+    std::vector<NodeInfo> info;
+    const double tol = VskGeLib::g_distZero;
+    for (int i = 0; i < Length(); ++i) {
+        const TADSGePoint3d& p = *(*this)[i];
+        if (!pts.empty() && pts.back().Distance(p) <= tol) {
+            // The repeated node's piece starts where the kept node's piece would have ended.
+            if (info.back().arc == 0) info.back() = info_[i];
+            continue;
+        }
+        pts.push_back(p);
+        info.push_back(info_[i]);
+    }
+    if (IsClosed() && pts.size() > 1 && pts.back().Distance(pts.front()) <= tol) {
+        pts.pop_back();
+        info.pop_back();
+    }
+    if (merge_lines && pts.size() > 2) {
+        bool changed = true;
+        while (changed && pts.size() > 2) {
+            changed = false;
+            std::size_t n = pts.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                if (!IsClosed() && (k == 0 || k == n - 1)) continue;
+                std::size_t prev = (k + n - 1) % n, next = (k + 1) % n;
+                if (info[prev].arc != 0 || info[k].arc != 0) continue;
+                QVGeLine chord(pts[prev], pts[next]);
+                const TADSGePoint3d& p = pts[k];
+                double along = (p - pts[prev]).asVector().dotProduct((pts[next] - pts[prev]).asVector());
+                if (pts[k].Distance(chord) <= tol && along > 0 && along < (pts[next] - pts[prev]).asVector().lengthSqrd()) {
+                    pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(k));
+                    info.erase(info.begin() + static_cast<std::ptrdiff_t>(k));
+                    changed = true;
+                    break;
+                }
+            }
+        }
+    }
+    TDPtrList::Reset();
+    info_.clear();
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+        TDPtrList::Append(new TADSGePoint3d(pts[k]));
+        info_.push_back(info[k]);
+    }
+}
+
+QVGePoly2D QVGePoly2D::Disperse1(double chord) const {
+    QVGePoly2D out(flag_);
+    QVGeCurveSegment seg;
+    int segs = TotalSegments();
+    for (int i = 0; i < Length(); ++i) {
+        out.AppendNode((*this)[i], 0, GetVisible(i));
+        if (i >= segs || GetArc(i) == 0 || Nth(i, seg) != RTNORM || !seg.Is(QVGeCurveSegment::kArc)) continue;
+        int n = chord_count(seg.Radius(), seg.GetArcAngle(), 0);
+        if (chord > 0) n = std::max(n, static_cast<int>(std::ceil(seg.GetLength() / chord)));
+        for (int k = 1; k < n; ++k) out.AppendNode(seg.PointAt(static_cast<double>(k) / n), 0, GetVisible(i));
+    }
+    return out;
+}
+
+bool QVGePoly2D::GetExtend(TADSGePoint3d& min, TADSGePoint3d& max) const {
+    if (Length() == 0) return false;
+    min = max = (*this)[0];
+    for (int i = 1; i < Length(); ++i) {
+        min = MinPoint(min, (*this)[i]);
+        max = MaxPoint(max, (*this)[i]);
+    }
+    QVGeCurveSegment seg;
+    for (int i = 0; i < TotalSegments(); ++i) {
+        if (GetArc(i) == 0 || Nth(i, seg) != RTNORM || !seg.Is(QVGeCurveSegment::kArc)) continue;
+        TADSGePoint3d c = seg.Center();
+        double r = seg.Radius(), a0 = plan_angle(c, seg.StartPoint()), arc = seg.GetArcAngle();
+        for (int q = 0; q < 4; ++q) {
+            double a = q * std::numbers::pi / 2;
+            double d = arc >= 0 ? wrap_2pi(a - a0) : wrap_2pi(a0 - a);
+            if (d > std::fabs(arc)) continue;
+            TADSGePoint3d p(c.x + r * std::cos(a), c.y + r * std::sin(a), seg.StartPoint().z);
+            min = MinPoint(min, p);
+            max = MaxPoint(max, p);
+        }
+    }
+    return true;
+}
+
+bool QVGePoly2D::IsSelfIntersect() const {
+    QVGePoly chords;
+    MapToPolygon1(chords);
+    int n = chords.Length();
+    if (n < 3) return false;
+    int edges = IsClosed() ? n : n - 1;
+    for (int i = 0; i < edges; ++i) {
+        const TADSGePoint3d &a = *chords[i], &b = *chords[(i + 1) % n];
+        for (int j = i + 1; j < edges; ++j) {
+            const TADSGePoint3d &c = *chords[j], &d = *chords[(j + 1) % n];
+            bool neighbours = j == i + 1 || (IsClosed() && i == 0 && j == edges - 1);
+            if (neighbours) {
+                // Neighbours share a node; they overlap when the second turns straight back.
+                const TADSGePoint3d& shared = j == i + 1 ? b : a;
+                const TADSGePoint3d& p = j == i + 1 ? a : b;
+                const TADSGePoint3d& q = j == i + 1 ? d : c;
+                AcGeVector3d u = (p - shared).asVector(), v = (q - shared).asVector();
+                if (std::fabs(cross2d(u.x, u.y, v.x, v.y)) <= 1e-12 * u.length() * v.length() && u.dotProduct(v) > 0)
+                    return true;
+                continue;
+            }
+            if (segments_meet(a, b, c, d)) return true;
+        }
+    }
+    return false;
+}
+
+int QVGePoly2D::HitTestOnCurve(const TADSGePoint3d& point, double tolerance) const {
+    QVGeCurveSegment seg;
+    for (int i = 0; i < TotalSegments(); ++i)
+        if (Nth(i, seg) == RTNORM && distance_to_segment(point, seg) <= tolerance) return i + 1;
+    return 0;
+}
+
+AcDbRegion* QVGePoly2D::AsRegion() const {
+    QVGePoly2D copy(*this);
+    copy.Compress(false);
+    if (!IsClosed() || copy.Length() < 2 || std::fabs(copy.PathArea()) <= VskGeLib::g_distZero * VskGeLib::g_distZero)
+        return nullptr;
+    if (copy.PathArea() > 0) copy.Reverse();
+    AcDbRegion::Face face;
+    for (int i = 0; i < copy.Length(); ++i) {
+        face.outer.points.push_back(copy[i]->convert2d());
+        face.outer.bulges.push_back(copy.GetBulge(i));
+    }
+    auto* region = new AcDbRegion();
+    region->host_set(AcGeVector3d::kZAxis, copy.GetElevation(), {std::move(face)});
+    return region;
+}
+
+void QVGePoly2D::TransformBy(const AcGeMatrix3d& m) {
+    sync_info();
+    for (int i = 0; i < Length(); ++i) (*this)[i]->TransformBy(m);
+    // A transform that mirrors the plan turns every arc the other way.
+    if (m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0) < 0)
+        for (NodeInfo& node : info_) node.arc = -node.arc;
+}
+
+void QVGePoly2D::MapToPolygon1(QVGePoly& out) const {
+    out.Reset();
+    int n = Length();
+    if (n == 0) return;
+    out.Append(new TADSGePoint3d((*this)[0]));
+    QVGeCurveSegment seg;
+    for (int i = 0; i < TotalSegments(); ++i) {
+        if (Nth(i, seg) != RTNORM) break;
+        seg.Tessellate(out);
+    }
+    // A closed outline's last piece ends on the first node, which is already there.
+    if (IsClosed() && out.Length() > 1) out.Remove(out.Length() - 1);
+}
+
+double QVGePoly::SignedArea() const {
+    int n = Length();
+    double a = 0;
+    for (int i = 0; i < n; ++i) {
+        const TADSGePoint3d &p = (*this)[i], &q = (*this)[(i + 1) % n];
+        a += cross2d(p.x, p.y, q.x, q.y);
+    }
+    return a / 2;
+}
+
+void QVGeTriangle::AsFace(QVGe3DFace& face) const {
+    face = QVGe3DFace(v_[0], v_[1], v_[2], v_[2]);
+}
+
+QVGePolygonEx::QVGePolygonEx(const QVGePoly& poly) {
+    for (int i = 0; i < poly.Length(); ++i) {
+        const TADSGePoint3d& p = poly[i];
+        if (pts_.empty() || pts_.back().Distance(p) > VskGeLib::g_distZero) pts_.push_back(p);
+    }
+    if (pts_.size() > 1 && pts_.back().Distance(pts_.front()) <= VskGeLib::g_distZero) pts_.pop_back();
+}
+
+int QVGePolygonEx::Trianglize(TDPtrList<QVGeTriangle>& out, int keep_direction) const {
+    std::vector<TADSGePoint3d> p = pts_;
+    if (p.size() < 3) return 0;
+    // Work in the polygon's own plane: project along the largest normal component.
+    AcGeVector3d normal;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const TADSGePoint3d &a = p[i], &b = p[(i + 1) % p.size()];
+        normal += AcGeVector3d((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+    }
+    int drop = std::fabs(normal.x) > std::fabs(normal.y) ? (std::fabs(normal.x) > std::fabs(normal.z) ? 0 : 2)
+                                                          : (std::fabs(normal.y) > std::fabs(normal.z) ? 1 : 2);
+    auto u = [drop](const TADSGePoint3d& q) { return drop == 0 ? q.y : q.x; };
+    auto v = [drop](const TADSGePoint3d& q) { return drop == 2 ? q.y : q.z; };
+    double orientation = drop == 0 ? normal.x : drop == 1 ? -normal.y : normal.z;
+    bool ccw = orientation > 0;
+    std::vector<std::size_t> idx(p.size());
+    for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+    auto area2 = [&](std::size_t a, std::size_t b, std::size_t c) {
+        double s = cross2d(u(p[b]) - u(p[a]), v(p[b]) - v(p[a]), u(p[c]) - u(p[a]), v(p[c]) - v(p[a]));
+        return ccw ? s : -s;
+    };
+    auto inside = [&](std::size_t a, std::size_t b, std::size_t c, std::size_t q) {
+        return area2(a, b, q) >= 0 && area2(b, c, q) >= 0 && area2(c, a, q) >= 0;
+    };
+    int made = 0;
+    auto emit = [&](std::size_t a, std::size_t b, std::size_t c) {
+        bool as_is = keep_direction || ccw;
+        out.Append(as_is ? new QVGeTriangle(p[a], p[b], p[c]) : new QVGeTriangle(p[a], p[c], p[b]));
+        ++made;
+    };
+    std::size_t guard = 0;
+    while (idx.size() > 3 && guard < idx.size()) {
+        bool clipped = false;
+        for (std::size_t k = 0; k < idx.size(); ++k) {
+            std::size_t a = idx[(k + idx.size() - 1) % idx.size()], b = idx[k], c = idx[(k + 1) % idx.size()];
+            if (area2(a, b, c) <= 0) continue;
+            bool blocked = false;
+            for (std::size_t q : idx)
+                if (q != a && q != b && q != c && inside(a, b, c, q) && p[q] != p[a] && p[q] != p[b] && p[q] != p[c]) {
+                    blocked = true;
+                    break;
+                }
+            if (blocked) continue;
+            emit(a, b, c);
+            idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(k));
+            clipped = true;
+            break;
+        }
+        // A polygon that is not simple may leave no ear: cut the sharpest corner all the same.
+        if (!clipped) {
+            emit(idx[idx.size() - 1], idx[0], idx[1]);
+            idx.erase(idx.begin());
+            ++guard;
+        }
+    }
+    if (idx.size() == 3 && area2(idx[0], idx[1], idx[2]) != 0) emit(idx[0], idx[1], idx[2]);
+    return made;
+}

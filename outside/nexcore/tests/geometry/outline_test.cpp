@@ -1,0 +1,359 @@
+// Outlines with arcs, region booleans and the outline searches over curve networks.
+#include "nexcore/ge_helpers.h"
+#include "nexcore/ge_region.h"
+#include "nexcore/guards.h"
+#include "nexcore/kernel_globals.h"
+#include "platform/host/acstatus.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbregion.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numbers>
+#include <random>
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+// Geometry here is exact up to rounding, so areas are checked to this.
+constexpr double kExact = 1e-9;
+
+QVGePoly2D rect(double x0, double y0, double x1, double y1) {
+    QVGePoly2D p;
+    QVGeRectAngle({x0, y0, 0}, {x1, y1, 0}).AsPoly2D(p);
+    return p;
+}
+
+QVGePoly2D circle(double cx, double cy, double r) {
+    QVGePoly2D p;
+    QVGeCircle({cx, cy, 0}, r).AsPoly2D(p);
+    return p;
+}
+
+/// Largest area error of tessellating `arc_length` of curve at the kernel's circle deviation.
+double tessellation_bound(double arc_length) { return arc_length * VskGeLib::g_nCirDeviation; }
+
+double total_area(TDPtrList<QVGePoly2D>& outlines) {
+    double a = 0;
+    for (int i = 0; i < outlines.Length(); ++i) a += outlines[i]->SignedArea();
+    return a;
+}
+
+TEST(QVGePoly2D, AreaDirectionAndArcs) {
+    // Counter-clockwise 10 x 10 square whose right edge bulges out in a half circle (r = 5).
+    QVGePoly2D p(1);
+    p.AppendNode({0, 0, 0});
+    p.AppendNode({10, 0, 0}, kPi);
+    p.AppendNode({10, 10, 0});
+    p.AppendNode({0, 10, 0});
+    const double exact = 100 + kPi * 25 / 2;
+    EXPECT_NEAR(p.PathArea(), -exact, kExact) << "counter-clockwise gives a negative PathArea";
+    EXPECT_TRUE(p.HasArcSegment());
+    EXPECT_EQ(p.TotalSegments(), 4);
+
+    QVGePoly2D r(p);
+    r.Reverse();
+    EXPECT_NEAR(r.PathArea(), exact, kExact);
+    QVGeCurveSegment seg;
+    ASSERT_EQ(r.Nth(1, seg), RTNORM);   // the arc, now run clockwise from (10, 10) to (10, 0)
+    EXPECT_TRUE(seg.Is(1));
+    EXPECT_NEAR(seg.GetArcAngle(), -kPi, kExact);
+    EXPECT_TRUE(seg.MidPoint() == TADSGePoint3d(15, 5, 0));
+    EXPECT_EQ(r.Nth(4, seg), RTERROR);
+
+    TADSGePoint3d lo, hi;
+    ASSERT_TRUE(p.GetExtend(lo, hi));
+    EXPECT_TRUE(lo == TADSGePoint3d(0, 0, 0));
+    EXPECT_TRUE(hi == TADSGePoint3d(15, 10, 0)) << "the arc's extreme point counts";
+
+    EXPECT_EQ(p.HitTestOnCurve({15.001, 5, 0}, 0.01), 2);
+    EXPECT_EQ(p.HitTestOnCurve({0, 5, 0}, 0.01), 4);
+    EXPECT_EQ(p.HitTestOnCurve({5, 5, 0}, 0.01), 0);
+
+    // A mirror turns arcs the other way; the area keeps its size.
+    AcGeMatrix3d mirror;
+    mirror.setToMirroring(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis);
+    QVGePoly2D m(p);
+    m.TransformBy(mirror);
+    EXPECT_NEAR(m.PathArea(), exact, kExact);
+    EXPECT_FALSE(m.IsSelfIntersect());
+
+    QVGePoly2D fine = p.Disperse1(0.5);
+    EXPECT_FALSE(fine.HasArcSegment());
+    EXPECT_GE(fine.Length(), 4 + 31);
+    EXPECT_NEAR(fine.PathArea(), p.PathArea(), tessellation_bound(5 * kPi));
+}
+
+TEST(QVGePoly2D, CompressAndSelfIntersection) {
+    QVGePoly2D p(1);
+    for (TADSGePoint3d v : {TADSGePoint3d(0, 0, 0), TADSGePoint3d(0, 0, 0), TADSGePoint3d(5, 0, 0),
+                            TADSGePoint3d(10, 0, 0), TADSGePoint3d(10, 10, 0), TADSGePoint3d(0, 10, 0),
+                            TADSGePoint3d(0, 0, 0)})
+        p.AppendNode(v);
+    QVGePoly2D kept(p);
+    kept.Compress(false);
+    EXPECT_EQ(kept.Length(), 5) << "repeats and the closing repeat go";
+    p.Compress(true);
+    EXPECT_EQ(p.Length(), 4) << "and the collinear node on the bottom edge";
+    EXPECT_NEAR(p.PathArea(), -100, kExact);
+
+    struct Case {
+        const char* name;
+        std::vector<TADSGePoint3d> pts;
+        bool crosses;
+    } cases[] = {
+        {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false},
+        {"bow tie", {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}}, true},
+        {"spike back along an edge", {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true},
+        {"touching vertex", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 0, 0}, {0, 4, 0}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGePoly2D q;
+        q.Make(c.pts.data(), static_cast<int>(c.pts.size()), 1);
+        EXPECT_EQ(q.IsSelfIntersect(), c.crosses);
+    }
+}
+
+TEST(QVGePoly2D, FromEntitiesAndAsRegion) {
+    AcDbPolyline pl;
+    pl.addVertexAt(0, {0, 0}, 1.0);   // bulge 1: a half circle to the next vertex
+    pl.addVertexAt(1, {10, 0});
+    pl.addVertexAt(2, {10, 5});
+    pl.setClosed(true);
+    pl.setElevation(3);
+    QVGePoly2D from_pl(&pl);
+    ASSERT_EQ(from_pl.Length(), 3);
+    EXPECT_TRUE(from_pl.IsClosed());
+    EXPECT_NEAR(from_pl.GetArc(0), kPi, kExact);
+    EXPECT_NEAR(from_pl.GetBulge(0), 1.0, kExact);
+    EXPECT_DOUBLE_EQ(from_pl.GetElevation(), 3);
+    // Half disc below the x axis (the arc runs counter-clockwise from (0,0) to (10,0)) plus the
+    // triangle above it.
+    EXPECT_NEAR(-from_pl.PathArea(), 25 * kPi / 2 + 25, kExact);
+
+    AcDbCircle c({1, 2, 0}, AcGeVector3d::kZAxis, 4);
+    QVGePoly2D from_circle(&c);
+    EXPECT_EQ(from_circle.Length(), 2);
+    EXPECT_NEAR(-from_circle.PathArea(), 16 * kPi, kExact);
+
+    AcDbLine line({0, 0, 0}, {1, 1, 0});
+    EXPECT_EQ(QVGePoly2D(&line).Length(), 0);
+
+    std::unique_ptr<AcDbRegion> region(from_pl.AsRegion());
+    ASSERT_TRUE(region);
+    double area = 0;
+    ASSERT_EQ(region->getArea(area), Acad::eOk);
+    EXPECT_NEAR(area, 25 * kPi / 2 + 25, 1e-6);
+    QVGePoly2D open = from_pl;
+    open.SetFlag(0);
+    EXPECT_EQ(open.AsRegion(), nullptr);
+}
+
+bool g_hook_called = false;
+bool fake_slab_outline(const AcDbEntity*, QVGePoly2D& out) {
+    g_hook_called = true;
+    out = rect(0, 0, 2, 3);
+    return true;
+}
+
+TEST(QVGePoly2D, EntityOutlineHookTakesOtherEntities) {
+    QVGePoly2D::SetEntityOutlineHook(fake_slab_outline);
+    AcDbLine line({0, 0, 0}, {1, 1, 0});
+    QVGePoly2D p(&line);
+    QVGePoly2D::SetEntityOutlineHook(nullptr);
+    EXPECT_TRUE(g_hook_called);
+    EXPECT_NEAR(p.SignedArea(), 6, kExact);
+}
+
+TEST(QVGeRegion2D, UnionOfRectanglesAndCircle) {
+    TPushValue<double> deviation(VskGeLib::g_nCirDeviation, 1e-4);
+    QVGeRegion2D r(rect(0, 0, 10, 10));
+    r.Union(QVGeRegion2D(rect(5, 0, 15, 10)));
+    EXPECT_NEAR(r.Area(), 150, kExact);
+    // The circle's left half lies inside the union; its right half adds half a disc.
+    r.Union(QVGeRegion2D(circle(15, 5, 5)));
+    ASSERT_EQ(r.Loops().Length(), 1);
+    EXPECT_NEAR(r.Area(), 150 + 25 * kPi / 2, tessellation_bound(10 * kPi));
+    EXPECT_LT(r.Loops()[0]->PathArea(), 0) << "outer outlines run counter-clockwise";
+
+    TDPtrList<QVGePoly2D> out;
+    EXPECT_EQ(VskSubExport::Union(rect(0, 0, 10, 10), rect(20, 0, 30, 10), out), 2) << "apart: two outlines";
+    EXPECT_NEAR(total_area(out), 200, kExact);
+}
+
+TEST(QVGeRegion2D, HoleAndIntersection) {
+    TPushValue<double> deviation(VskGeLib::g_nCirDeviation, 1e-4);
+    QVGeRegion2D r(rect(0, 0, 20, 20));
+    r.Subtract(QVGeRegion2D(circle(10, 10, 5)));
+    ASSERT_EQ(r.Loops().Length(), 2);
+    EXPECT_GT(r.Loops()[0]->SignedArea(), 0);
+    EXPECT_LT(r.Loops()[1]->SignedArea(), 0) << "the hole runs clockwise";
+    EXPECT_NEAR(r.Area(), 400 - 25 * kPi, tessellation_bound(10 * kPi));
+    EXPECT_EQ(PtInPoly2D({10, 10, 0}, *r.Loops()[1]), 3);
+
+    // A ring of four rectangles also leaves a hole.
+    QVGeRegion2D ring(rect(0, 0, 10, 2));
+    for (QVGePoly2D p : {rect(8, 0, 10, 10), rect(0, 8, 10, 10), rect(0, 0, 2, 10)}) ring.Union(QVGeRegion2D(p));
+    EXPECT_EQ(ring.Loops().Length(), 2);
+    EXPECT_NEAR(ring.Area(), 100 - 36, kExact);
+
+    QVGeRegion2D i(rect(0, 0, 10, 10));
+    i.Intersect(QVGeRegion2D(rect(5, -5, 15, 5)));
+    EXPECT_NEAR(i.Area(), 25, kExact);
+    i.Intersect(QVGeRegion2D(rect(50, 50, 60, 60)));
+    EXPECT_TRUE(i.IsEmpty());
+}
+
+void explode_into(const QVGePoly2D& p, TDPtrList<QVGeCurveSegment>& curves) { VskExport2::ExplodePoly2D(p, curves); }
+
+TEST(OutlineSearch, OuterOutlineOfCrossingNetwork) {
+    // Two overlapping squares and a circle crossing the right one: the outer outline keeps the
+    // circle's outer arc, so the area is exact.
+    TDPtrList<QVGeCurveSegment> curves;
+    explode_into(rect(0, 0, 10, 10), curves);
+    explode_into(rect(5, 5, 15, 15), curves);
+    explode_into(circle(15, 10, 3), curves);
+    curves.Append(new QVGeCurveSegment({-5, 5, 0}, {0, 5, 0}));   // a dangling stub is ignored
+    TDPtrList<QVGePoly2D> out;
+    ASSERT_EQ(VskSubExport::SearchOutline(curves, out), RTNORM);
+    ASSERT_EQ(out.Length(), 1);
+    // 175 for the squares, plus the circle's part right of x = 15: a half disc.
+    EXPECT_NEAR(out[0]->SignedArea(), 175 + 9 * kPi / 2, 1e-6);
+    EXPECT_TRUE(out[0]->HasArcSegment());
+    EXPECT_EQ(PtInPoly2D({17, 10, 0}, *out[0]), 3);
+    EXPECT_EQ(PtInPoly2D({12, 2, 0}, *out[0]), 0);
+}
+
+TEST(OutlineSearch, NestedPartsAndSeparateParts) {
+    TDPtrList<QVGeCurveSegment> curves;
+    explode_into(rect(0, 0, 10, 10), curves);
+    explode_into(rect(3, 3, 6, 6), curves);       // inside, not touching
+    explode_into(rect(20, 0, 25, 5), curves);     // apart
+    TDPtrList<QVGeCurveSegment> copy;
+    for (int i = 0; i < curves.Length(); ++i) copy.Append(new QVGeCurveSegment(*curves[i]));
+
+    TDPtrList<QVGePoly2D> outer;
+    ASSERT_EQ(VskSubExport::SearchOutline(curves, outer), RTNORM);
+    EXPECT_EQ(outer.Length(), 2) << "the nested square is covered";
+    EXPECT_NEAR(total_area(outer), 125, kExact);
+
+    TDPtrList<QVGePoly2D> parts;
+    EXPECT_EQ(VskExport2::SearchOutRegions(copy, parts), 3);
+    EXPECT_NEAR(total_area(parts), 134, kExact);
+
+    TDPtrList<QVGeCurveSegment> none;
+    TDPtrList<QVGePoly2D> empty;
+    EXPECT_EQ(VskSubExport::SearchOutline(none, empty), RTERROR);
+}
+
+TEST(OutlineSearch, EndsWithinToleranceAreJoined) {
+    TPushValue<double> tol(VskGeLib::g_distZero, 1e-3);
+    // A triangle whose corners miss each other by less than the tolerance.
+    TDPtrList<QVGeCurveSegment> curves;
+    curves.Append(new QVGeCurveSegment({0, 0, 0}, {10, 0.0004, 0}));
+    curves.Append(new QVGeCurveSegment({10.0003, 0, 0}, {0, 10, 0}));
+    curves.Append(new QVGeCurveSegment({0.0002, 10.0002, 0}, {0.0001, -0.0003, 0}));
+    TDPtrList<QVGePoly2D> out;
+    ASSERT_EQ(VskSubExport::SearchOutline(curves, out), RTNORM);
+    ASSERT_EQ(out.Length(), 1);
+    EXPECT_NEAR(out[0]->SignedArea(), 50, 0.02);
+}
+
+TEST(OutlineSearch, AgreesWithClipperUnionOnRandomRectangles) {
+    // Two routes to one area: the outer outlines traced through the network of edges, and the
+    // outer loops of the Clipper union of the same rectangles.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> pos(0, 30), size(2, 12), turn(0, kPi);
+    std::uniform_int_distribution<int> count(2, 7);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        TDPtrList<QVGeCurveSegment> curves;
+        QVGeRegion2D united;
+        for (int k = count(rng); k > 0; --k) {
+            QVGePoly2D r = rect(0, 0, size(rng), size(rng));
+            AcGeMatrix3d m = AcGeMatrix3d::rotation(turn(rng), AcGeVector3d::kZAxis);
+            m.preMultBy(AcGeMatrix3d::translation(AcGeVector3d(pos(rng), pos(rng), 0)));
+            r.TransformBy(m);
+            explode_into(r, curves);
+            united.Union(QVGeRegion2D(r));
+        }
+        double outer_union = 0;
+        for (int i = 0; i < united.Loops().Length(); ++i)
+            outer_union += std::max(0.0, united.Loops()[i]->SignedArea());
+        TDPtrList<QVGePoly2D> out;
+        ASSERT_EQ(VskSubExport::SearchOutline(curves, out), RTNORM);
+        EXPECT_NEAR(total_area(out), outer_union, 1e-6);
+    }
+}
+
+TEST(RegionSearch, SmallestRegionsOfANetwork) {
+    TDPtrList<QVGeCurveSegment> curves;
+    explode_into(rect(0, 0, 10, 10), curves);
+    explode_into(rect(5, 5, 15, 15), curves);
+    explode_into(rect(0, 0, 10, 10), curves);   // repeated: removed
+    EXPECT_EQ(TdRemoveDupCurves(curves, 1, 0), 4);
+    EXPECT_EQ(VskExport2::IntersectCurves(curves, 1e-6), 12);
+
+    TSearchRegionFromCurve search;
+    search.InitStart(curves);
+    std::vector<double> areas;
+    while (std::unique_ptr<QVGeRegion> r{search.SearchRegions()}) {
+        QVGePoly2D p;
+        r->CenterPoly2D(p);
+        EXPECT_LT(p.PathArea(), 0);
+        areas.push_back(-p.PathArea());
+    }
+    std::sort(areas.begin(), areas.end());
+    ASSERT_EQ(areas.size(), 3u);
+    EXPECT_NEAR(areas[0], 25, kExact);
+    EXPECT_NEAR(areas[1], 75, kExact);
+    EXPECT_NEAR(areas[2], 75, kExact);
+}
+
+TEST(LB_Clip, SegmentsAgainstRectangle) {
+    struct Case {
+        const char* name;
+        TADSGePoint3d a, b;
+        bool inside;
+        TADSGePoint3d c, d;
+    } cases[] = {
+        {"crossing", {-5, 5, 0}, {15, 5, 10}, true, {0, 5, 2.5}, {10, 5, 7.5}},
+        {"wholly inside", {1, 1, 0}, {2, 2, 0}, true, {1, 1, 0}, {2, 2, 0}},
+        {"outside", {-5, -5, 0}, {-1, 20, 0}, false, {}, {}},
+        {"parallel outside", {-5, 12, 0}, {15, 12, 0}, false, {}, {}},
+        {"along an edge", {-5, 10, 0}, {15, 10, 0}, true, {0, 10, 0}, {10, 10, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TADSGePoint3d p, q;
+        ASSERT_EQ(VskSubExport::LB_Clip(0, 10, 10, 0, c.a, c.b, p, q), c.inside);
+        if (!c.inside) continue;
+        EXPECT_TRUE(p == c.c);
+        EXPECT_TRUE(q == c.d);
+    }
+}
+
+TEST(Curves, DirectionCurveAndSector) {
+    QVGeDirectionCurve arc(QVGeCurveSegment({10, 0, 0}, {-10, 0, 0}, kPi));   // upper half circle
+    EXPECT_NEAR(arc.PathDistance({0, 20, 0}, 1), 5 * kPi, kExact);
+    EXPECT_TRUE(arc.Polar(5 * kPi) == TADSGePoint3d(0, 10, 0));
+    EXPECT_TRUE(arc.NearPoint({30, -1, 0}) == TADSGePoint3d(10, 0, 0));
+    arc.SetPoints({0, 10, 0}, {-10, 0, 0});
+    EXPECT_NEAR(arc.GetArcAngle(), kPi / 2, kExact) << "keeps the circle";
+
+    QVGeLine line({0, 0, 0}, {10, 0, 0});
+    EXPECT_EQ(line.OnWhichSide({5, 1, 0}), 1);
+    EXPECT_EQ(line.OnWhichSide({5, -1, 0}), -1);
+    EXPECT_EQ(line.OnWhichSide({50, 0, 0}), 0);
+    TADSGePoint3d p1, p2;
+    EXPECT_EQ(line.Intersection(QVGeCircle({5, 0, 0}, 2), p1, p2), 2);
+    EXPECT_TRUE(p1 == TADSGePoint3d(3, 0, 0));
+    EXPECT_EQ(line.Intersection(QVGeCircle({5, 2, 0}, 2), p1, p2), 1);
+
+    QVGeSector sector(350 * kPi / 180, 10 * kPi / 180);
+    EXPECT_EQ(sector.AngleFlag(0), 3);
+    EXPECT_EQ(sector.AngleFlag(kPi), 0);
+    EXPECT_EQ(sector.AngleFlag(10 * kPi / 180), 1);
+}
+}  // namespace
