@@ -312,7 +312,7 @@ int VskSubExport::RegisterClassId() {
 }
 
 int SetDwgConfigMode(int mode) {
-    // LOCK_PLACEHOLDER
+    TDocLockScope lock;
     TDbConfig* config = nullptr;
     if (GetDwgGlobal(config, AcDb::kForWrite, VskGeLib::g_pCurrentDb) != Acad::eOk) return 0;
     config->assertWriteEnabled(/*autoUndo=*/true, /*recordModified=*/true);

@@ -3,6 +3,7 @@
 // shared object).
 #include "nexcore/resource_scope.h"
 
+#include "platform/host/docman.h"
 #include "platform/mfc/ui/resources.h"
 
 #include <dlfcn.h>
@@ -42,10 +43,10 @@ TResourceScope::TResourceScope() {
         if (it != modules().end()) module = it->second;
     }
     if (!module) return;
-    ui::push_resources(*module);
+    acDocManager->pushResourceHandle(module->handle());
     pushed_ = true;
 }
 
 TResourceScope::~TResourceScope() {
-    if (pushed_) ui::pop_resources();
+    if (pushed_) acDocManager->popResourceHandle();
 }

@@ -1,6 +1,7 @@
 // Wide strings and the command-line stream of the kernel.
 #include "nexcore/wcstring.h"
 
+#include "platform/host/aced.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/codepage.h"
 #include "platform/win/crt.h"
@@ -48,9 +49,7 @@ nexcore::CommandLineWriter g_writer = nullptr;
 void write_text(const wchar_t* text) {
     if (!text) return;
     if (g_writer) { g_writer(text); return; }
-    std::string utf8 = platform::win::narrow(text);
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    std::fflush(stdout);
+    acutPrintf(L"%s", text);
 }
 }  // namespace
 

@@ -2,6 +2,70 @@
 // Guards that change one piece of host or kernel state for the length of a block and put it back
 // on every way out. Guards on one variable must end in the reverse order of their start (the
 // stack does that), so nested guards leave the value the outermost one found.
+#include "nexcore/wcstring.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class AcAxDocLock;
+
+/// Sets an integer host system variable (acedSetVar with a 16-bit value); the host's status.
+int SetSysVarInt(const wchar_t* name, int value);
+
+/// Holds an integer host system variable at a value for one scope, by name.
+template <class T, int Switch>
+class TPushAcadVar;
+
+/// The integer instance, the only one: remembers the variable's value, sets the new one, and
+/// sets the remembered value back at the end. A variable of another kind gets back the value it
+/// had, in its own kind; one that could not be read at all (unknown name) is not written at the
+/// end, rather than given a made-up value.
+template <>
+class TPushAcadVar<int, 0> {
+public:
+    TPushAcadVar(const wchar_t* name, int value);
+    virtual ~TPushAcadVar();
+    TPushAcadVar(const TPushAcadVar&) = delete;
+    TPushAcadVar& operator=(const TPushAcadVar&) = delete;
+
+private:
+    TWCString name_;
+    std::int32_t saved_ = 0;
+    struct resbuf* other_ = nullptr;   // the value as read, when it was no 16-bit integer
+    bool read_ = false;
+};
+
+/// Holds a host system variable as text for one scope (CLAYER, CECOLOR, TEXTSTYLE...): the
+/// value is set from its text as acedSetVar takes it, and the text read at the start is set back
+/// at the end. A variable that could not be read is left alone at the end.
+class TPushVarStr {
+public:
+    TPushVarStr(const wchar_t* name, const wchar_t* value);
+    ~TPushVarStr();
+    TPushVarStr(const TPushVarStr&) = delete;
+    TPushVarStr& operator=(const TPushVarStr&) = delete;
+
+private:
+    TWCString name_;
+    std::optional<std::wstring> saved_;
+};
+
+/// Locks the current document for one scope when the call comes from the application context.
+/// The headless host reports no context of its own: a document that already holds a lock (a
+/// command or an outer scope has it) counts as the command context, and no lock is taken.
+class TDocLockScope {
+public:
+    TDocLockScope();
+    ~TDocLockScope();
+    TDocLockScope(const TDocLockScope&) = delete;
+    TDocLockScope& operator=(const TDocLockScope&) = delete;
+    /// The lock held, or null.
+    AcAxDocLock* Lock() const { return lock_; }
+
+private:
+    AcAxDocLock* lock_ = nullptr;
+};
 
 /// Holds a variable at a value for one scope, through its address. The variable must outlive
 /// the guard.

@@ -93,8 +93,8 @@ extern TAdsOut adsout;
 }  // namespace VskGeLib
 
 namespace nexcore {
-/// Where adsout prints. Until the host's command line is attached, text goes to standard
-/// output as UTF-8. Tests pass a collector; an empty function restores the default.
+/// Where adsout prints: the host's command line (acutPrintf), unless another writer is set here
+/// (a collector in tests); null restores the command line.
 using CommandLineWriter = void (*)(const wchar_t* text);
 void set_command_line_writer(CommandLineWriter writer);
 }  // namespace nexcore
