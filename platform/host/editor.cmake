@@ -13,3 +13,19 @@ target_sources(platform_host PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/docman.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/session.cpp)
 target_link_libraries(platform_host PUBLIC platform_mfc PRIVATE ${CMAKE_DL_LIBS})
+
+# A plug-in built for the tests, kept out of bin/ so that cadhost finds it on CADHOST_PLUGIN_PATH.
+add_library(edtestplug SHARED tests/editor/test_plugin.cpp)
+target_link_libraries(edtestplug PRIVATE platform_host)
+set_target_properties(edtestplug PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/testplug)
+
+suite_tests(NAME platform_host_editor_tests
+  SOURCES
+    tests/editor/input_test.cpp
+    tests/editor/selection_test.cpp
+    tests/editor/cadhost_test.cpp
+  DEPS platform_host)
+add_dependencies(platform_host_editor_tests edtestplug cadhost)
+target_compile_definitions(platform_host_editor_tests PRIVATE
+  EDTEST_PLUGIN_DIR="${CMAKE_CURRENT_BINARY_DIR}/testplug"
+  CADHOST_PROGRAM="$<TARGET_FILE:cadhost>")

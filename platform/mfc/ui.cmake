@@ -21,4 +21,5 @@ suite_tests(NAME platform_mfc_ui_tests
     tests/ui/driver_test.cpp
     tests/ui/choosers_test.cpp
     tests/ui/controls_test.cpp
+    tests/ui/tree_test.cpp
   DEPS platform_mfc)

@@ -30,6 +30,7 @@ ui::ResourceModule& resources() {
         add(1183, ui::ControlKind::Edit, L"");
         add(1400, ui::ControlKind::GroupBox, L"其他");
         add(1401, ui::ControlKind::CheckBox, L"其他项");
+        add(1243, ui::ControlKind::DateTime, L"");
         add(IDOK, ui::ControlKind::Button, L"确定");
         module->add_dialog(t);
         return module;
@@ -53,7 +54,24 @@ public:
         opened_at_ok = advanced.IsOpened();
         WGroupDlg::OnOK();
     }
+    std::vector<std::string> log;
+    afx_msg void OnDropDown(NMHDR*, LRESULT*) {
+        LockAutoHide();
+        log.push_back(auto_hide_locked() ? "locked" : "unlocked");
+    }
+    afx_msg void OnDateChange(NMHDR*, LRESULT*) { log.push_back(auto_hide_locked() ? "change locked" : "change"); }
+    afx_msg void OnCloseUp(NMHDR*, LRESULT*) {
+        UnlockAutoHide();
+        log.push_back(auto_hide_locked() ? "locked" : "unlocked");
+    }
+    DECLARE_MESSAGE_MAP()
 };
+
+BEGIN_MESSAGE_MAP(GroupDialog, WGroupDlg)
+    ON_NOTIFY(DTN_DROPDOWN, 1243, &GroupDialog::OnDropDown)
+    ON_NOTIFY(DTN_DATETIMECHANGE, 1243, &GroupDialog::OnDateChange)
+    ON_NOTIFY(DTN_CLOSEUP, 1243, &GroupDialog::OnCloseUp)
+END_MESSAGE_MAP()
 
 TEST(ModelessDialog, FoldedGroupsHideTheirControls) {
     std::istringstream in("@1367=1\n@1351\n@1367=1\n@1401=1\n@OK\n");
@@ -87,7 +105,7 @@ TEST(ModelessDialog, TipsLocksAndModalEndCode) {
 }
 
 TEST(ModelessDialog, CreatedModelessItStaysOpenUntilClosed) {
-    std::istringstream in("@1180=900\n@CLOSE\n");
+    std::istringstream in("@1180=900\n@1243=2024-06-21\n@CLOSE\n");
     std::ostringstream out;
     ui::ScriptReader reader(in, false, "m.scr", &out);
     ui::ReaderScope scope(reader);
@@ -102,6 +120,7 @@ TEST(ModelessDialog, CreatedModelessItStaysOpenUntilClosed) {
     CString height;
     d.GetDlgItemText(1180, height);
     EXPECT_EQ(height, L"900");
+    EXPECT_EQ(d.log, (std::vector<std::string>{"locked", "change locked", "unlocked"}));
 }
 
 }  // namespace

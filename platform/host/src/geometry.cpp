@@ -96,10 +96,12 @@ AcGePoint3d& AcGePoint3d::transformBy(const AcGeMatrix3d& m) {
     x = r[0]; y = r[1]; z = r[2];
     return *this;
 }
-AcGePoint3d AcGePoint3d::orthoProject(const AcGeVector3d& planeNormal) const {
-    AcGeVector3d n = planeNormal.normal();
-    return *this - n * asVector().dotProduct(n);
+AcGePoint3d AcGePoint3d::orthoProject(const AcGePlane& plane) const {
+    return *this - plane.normal() * plane.signedDistanceTo(*this);
 }
+const AcGePlane AcGePlane::kXYPlane(AcGePoint3d(0, 0, 0), AcGeVector3d(0, 0, 1));
+double AcGePlane::distanceTo(const AcGePoint3d& p) const { return std::fabs(signedDistanceTo(p)); }
+bool AcGePlane::isOn(const AcGePoint3d& p, const AcGeTol& tol) const { return distanceTo(p) <= tol.equalPoint(); }
 
 AcGeVector3d host_ocs_x_axis(const AcGeVector3d& normal) {
     // Arbitrary axis algorithm: below 1/64 in x and y the world y axis is crossed, else world z.

@@ -98,6 +98,31 @@ bool GiRecorder::polygon(std::uint32_t n, const AcGePoint3d* pts) const {
     prims_.push_back(std::move(p));
     return true;
 }
+bool GiRecorder::shell(std::uint32_t nv, const AcGePoint3d* v, std::uint32_t size, const std::int32_t* faces) const {
+    std::uint32_t i = 0;
+    GiPrimitive* current = nullptr;
+    while (i < size) {
+        std::int32_t n = faces[i++];
+        std::uint32_t count = static_cast<std::uint32_t>(n < 0 ? -n : n);
+        if (i + count > size) break;   // malformed face list: stop rather than read past it
+        std::vector<AcGePoint3d> pts;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            std::int32_t idx = faces[i + k];
+            if (idx >= 0 && static_cast<std::uint32_t>(idx) < nv) pts.push_back(v[idx]);
+        }
+        i += count;
+        if (pts.size() < 3) continue;
+        if (n < 0 && current) {   // a hole of the face before
+            current->loop_starts.push_back(current->points.size());
+            for (const auto& p : pts) current->points.push_back(xf(p));
+            continue;
+        }
+        polygon(static_cast<std::uint32_t>(pts.size()), pts.data());
+        current = &prims_.back();
+    }
+    return true;
+}
+
 bool GiRecorder::circle(const AcGePoint3d& c, double r, const AcGeVector3d& n) const {
     AcGeVector3d sv = host_ocs_x_axis(n);
     bool ok = circularArc(c, r, n, sv, 2 * M_PI);

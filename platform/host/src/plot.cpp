@@ -12,10 +12,12 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace platform::host {
@@ -39,6 +41,15 @@ void set_colour(cairo_t* cr, const GiPrimitive& p) {
 }  // namespace
 
 Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const PlotOptions& opt) {
+    // Font caches live until exit; release them then, so that leak checkers see a clean exit.
+    static const bool cleanup = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)cleanup;
     std::string ext = lower_ext(path);
     if (ext != "png" && ext != "svg" && ext != "pdf")
         return platform::fail(path + ": plots are PNG, SVG or PDF (by the file name's extension)");
@@ -108,8 +119,17 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
             continue;
         }
         if (p.points.empty()) continue;
+        size_t next_loop = 0;
         cairo_move_to(cr, px(p.points[0].x), py(p.points[0].y));
-        for (size_t i = 1; i < p.points.size(); ++i) cairo_line_to(cr, px(p.points[i].x), py(p.points[i].y));
+        for (size_t i = 1; i < p.points.size(); ++i) {
+            if (next_loop < p.loop_starts.size() && p.loop_starts[next_loop] == i) {
+                cairo_close_path(cr);
+                cairo_move_to(cr, px(p.points[i].x), py(p.points[i].y));
+                ++next_loop;
+                continue;
+            }
+            cairo_line_to(cr, px(p.points[i].x), py(p.points[i].y));
+        }
         if (p.kind == GiPrimitive::Kind::Polygon) {
             cairo_close_path(cr);
             if (p.filled) { cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD); cairo_fill_preserve(cr); }

@@ -244,6 +244,30 @@ TEST(Database, HeaderVariablesAndGroups) {
     group->close();
 }
 
+TEST(Database, WblockCopiesEntitiesToANewDrawing) {
+    AcDbDatabase db;
+    auto* line = new AcDbLine(AcGePoint3d(10, 10, 0), AcGePoint3d(20, 10, 0));
+    AcDbObjectId id = add_to_model_space(db, line);
+    AcDbObjectIdArray ids;
+    ids.append(id);
+    AcDbDatabase* out = nullptr;
+    ASSERT_EQ(db.wblock(out, ids, AcGePoint3d(10, 10, 0)), Acad::eOk);
+    std::unique_ptr<AcDbDatabase> owned(out);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, out->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(ms->host_entities().size(), 1u);
+    AcDbLine* copy = nullptr;
+    ASSERT_EQ(acdbOpenObject(copy, ms->host_entities()[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(copy->startPoint().isEqualTo(AcGePoint3d(0, 0, 0)));   // base point at the origin
+    EXPECT_NE(copy->objectId(), id);
+    copy->close();
+    ms->close();
+    AcDbLine* original = nullptr;
+    ASSERT_EQ(acdbOpenObject(original, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(original->startPoint().isEqualTo(AcGePoint3d(10, 10, 0)));   // untouched
+    original->close();
+}
+
 TEST(RunTimeClasses, RegistrationCastAndDictionary) {
     SlabClass slab;
     AcRxClass* cls = AcRxClass::cast(acrxClassDictionary->at(L"TestSlab"));

@@ -114,6 +114,30 @@ TEST(DxfRead, OldVersionsAndCodePages) {
     }
 }
 
+TEST(DxfVersions, BinaryBodiesKeepTheirVersion) {
+    // An R2013 file whose ACIS bodies are binary data in ACDSDATA goes back as R2013 with that
+    // section unchanged; without such data it is written as R2010.
+    std::string base = *platform::host::write_dxf_text(*std::make_unique<AcDbDatabase>());
+    std::string r2013 = base;
+    r2013.replace(r2013.find("AC1024"), 6, "AC1027");
+    const std::string acds = "  0\nSECTION\n  2\nACDSDATA\n 70\n2\n 71\n6\n  0\nACDSSCHEMA\n 90\n0\n  1\nAcDb3DSolid_ASM_Data\n  0\nENDSEC\n";
+    std::string with_bodies = r2013;
+    with_bodies.insert(with_bodies.rfind("  0\nEOF"), acds);
+    struct Case { const char* name; std::string in; const char* version; bool acds; };
+    const Case cases[] = {
+        {"R2013 with binary bodies", with_bodies, "AC1027", true},
+        {"R2013 without", r2013, "AC1024", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = platform::host::read_dxf_text(c.in);
+        ASSERT_TRUE(db) << db.error().message;
+        std::string out = *platform::host::write_dxf_text(**db);
+        EXPECT_NE(out.find("$ACADVER\n  1\n" + std::string(c.version)), std::string::npos);
+        EXPECT_EQ(out.find(acds) != std::string::npos, c.acds);
+    }
+}
+
 TEST(DxfRead, DamagedInputGivesClearErrors) {
     const std::string head = "  0\nSECTION\n  2\nENTITIES\n";
     struct Case { const char* name; std::string text; const char* message; };

@@ -1,5 +1,6 @@
 // Plots: formats by extension, the sheet's size, refusals.
 #include "platform/host/dbents.h"
+#include "platform/host/dbregion.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/gi.h"
 #include "platform/host/plot.h"
@@ -77,6 +78,19 @@ TEST(Plot, RecorderResolvesColoursAndBlocks) {
     EXPECT_EQ(rec.primitives()[0].color, 4);   // own colour
     EXPECT_EQ(rec.primitives()[1].color, 7);   // ByLayer: layer 0 is white
     EXPECT_EQ(rec.primitives()[1].text, L"一号楼");
+    // A hatch with a hole is one polygon with two loops (the hole stays open in fills).
+    AcDbHatch hatch;
+    AcGePoint2dArray outer, inner;
+    AcGeDoubleArray none;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}}) outer.append(AcGePoint2d(x, y));
+    for (auto [x, y] : {std::pair{2.0, 2.0}, {8.0, 2.0}, {8.0, 8.0}}) inner.append(AcGePoint2d(x, y));
+    hatch.appendLoop(AcDbHatch::kExternal, outer, none);
+    hatch.appendLoop(AcDbHatch::kDefault, inner, none);
+    platform::host::GiRecorder hr(db.get());
+    hr.draw_entity(&hatch);
+    ASSERT_EQ(hr.primitives().size(), 1u);
+    EXPECT_TRUE(hr.primitives()[0].filled);
+    EXPECT_EQ(hr.primitives()[0].loop_starts, std::vector<size_t>{4});
     EXPECT_EQ(platform::host::aci_rgb(1), 0xFF0000u);
     EXPECT_EQ(platform::host::aci_rgb(5), 0x0000FFu);
     EXPECT_EQ(platform::host::aci_rgb(10), 0xFF0000u);

@@ -179,7 +179,22 @@ void Saver::write_new_entity(AcDbEntity* e, AcDbObjectId owner) {
 void Saver::write_plain(AcDbEntity* e, AcDbObjectId owner) {
     GiRecorder rec(&db_, kAcGiForExplode);
     rec.draw_entity(e);
+    // Outlines with holes become one closed polyline per loop; filled ones one hatch.
+    std::vector<GiPrimitive> prims;
     for (const GiPrimitive& p : rec.primitives()) {
+        if (p.kind != GiPrimitive::Kind::Polygon || p.filled || p.loop_starts.empty()) { prims.push_back(p); continue; }
+        std::vector<size_t> starts{0};
+        starts.insert(starts.end(), p.loop_starts.begin(), p.loop_starts.end());
+        starts.push_back(p.points.size());
+        for (size_t k = 0; k + 1 < starts.size(); ++k) {
+            GiPrimitive loop = p;
+            loop.loop_starts.clear();
+            loop.points.assign(p.points.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                               p.points.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]));
+            prims.push_back(std::move(loop));
+        }
+    }
+    for (const GiPrimitive& p : prims) {
         AcDbEntity* made = nullptr;
         if (p.kind == GiPrimitive::Kind::Text) {
             auto* t = new AcDbText(p.position, p.text.c_str(), AcDbObjectId::kNull, p.height);
@@ -197,18 +212,25 @@ void Saver::write_plain(AcDbEntity* e, AcDbObjectId owner) {
             made = new AcDbArc(p.center, p.normal, p.radius, a0, a1);
         } else if (p.kind == GiPrimitive::Kind::Polygon && p.filled) {
             auto* h = new AcDbHatch();
-            AcGePoint2dArray pts;
             AcGeDoubleArray none;
-            for (const auto& q : p.points) pts.append(q.convert2d());
+            std::vector<size_t> starts{0};
+            starts.insert(starts.end(), p.loop_starts.begin(), p.loop_starts.end());
+            starts.push_back(p.points.size());
+            for (size_t k = 0; k + 1 < starts.size(); ++k) {
+                AcGePoint2dArray pts;
+                for (size_t i = starts[k]; i < starts[k + 1]; ++i) pts.append(p.points[i].convert2d());
+                h->appendLoop(k == 0 ? AcDbHatch::kExternal : AcDbHatch::kDefault, pts, none);
+            }
             h->setElevation(p.points.front().z);
-            h->appendLoop(AcDbHatch::kExternal, pts, none);
             made = h;
         } else {
             bool flat = true;
             for (const auto& q : p.points) flat = flat && std::fabs(q.z - p.points.front().z) < 1e-9;
             if (p.points.size() == 2 || !flat) {
-                for (size_t i = 0; i + 1 < p.points.size(); ++i) {
-                    AcDbLine line(p.points[i], p.points[i + 1]);
+                bool closed = p.kind == GiPrimitive::Kind::Polygon;
+                size_t n = p.points.size();
+                for (size_t i = 0; i + 1 < n + (closed ? 1 : 0); ++i) {
+                    AcDbLine line(p.points[i], p.points[(i + 1) % n]);
                     line.setLayer(p.layer.c_str());
                     line.setColorIndex(static_cast<std::int16_t>(p.color));
                     write_new_entity(&line, owner);

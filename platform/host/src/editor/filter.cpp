@@ -172,11 +172,25 @@ bool compare(double a, const std::wstring& op, double b) {
     return false;
 }
 
-bool known_op(const std::wstring& op) {
+bool known_one_op(const std::wstring& op) {
     static const wchar_t* ops[] = {L"*", L"=", L"!=", L"/=", L"<>", L"<", L"<=", L">", L">=", L"&", L"&="};
     for (auto* o : ops)
         if (op == o) return true;
     return false;
+}
+
+/// One operator, or one per coordinate for points (">,>,*").
+bool known_op(const std::wstring& op) {
+    size_t start = 0;
+    int parts = 0;
+    for (;;) {
+        size_t c = op.find(L',', start);
+        if (!known_one_op(trim(op.substr(start, c == std::wstring::npos ? std::wstring::npos : c - start)))) return false;
+        ++parts;
+        if (c == std::wstring::npos) break;
+        start = c + 1;
+    }
+    return parts <= 3;
 }
 
 /// The filter item's value as text and numbers.

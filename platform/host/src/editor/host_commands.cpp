@@ -735,9 +735,50 @@ const std::map<std::wstring, std::function<int()>>& table() {
 
 }  // namespace
 
+/// A system variable's name typed as a command: shows its value and asks for a new one.
+int set_variable(const std::wstring& name) {
+    resbuf cur{};
+    if (acedGetVar(name.c_str(), &cur) != RTNORM) return RTREJ;
+    std::wstring shown;
+    switch (cur.restype) {
+    case RTSHORT: shown = std::to_wstring(cur.resval.rint); break;
+    case RTREAL: shown = num(cur.resval.rreal); break;
+    case RTSTR: shown = cur.resval.rstring ? cur.resval.rstring : L""; acdbFree(cur.resval.rstring); break;
+    case RT3DPOINT: shown = num(cur.resval.rpoint[0]) + L"," + num(cur.resval.rpoint[1]) + L"," + num(cur.resval.rpoint[2]); break;
+    default: break;
+    }
+    ACHAR value[1024];
+    int rc = acedGetString(1, (L"Enter new value for " + name + L" <" + shown + L">: ").c_str(), value);
+    if (rc != RTNORM || !value[0]) return rc == RTNONE ? RTNORM : rc;
+    resbuf nv{};
+    nv.restype = cur.restype;
+    std::wstring text = trim(value);
+    bool ok = true;
+    double d = 0;
+    switch (cur.restype) {
+    case RTSHORT: ok = parse_real(text, d) && d == std::floor(d); nv.resval.rint = static_cast<short>(d); break;
+    case RTREAL: ok = parse_real(text, d); nv.resval.rreal = d; break;
+    case RTSTR: nv.resval.rstring = text.data(); break;
+    case RT3DPOINT: {
+        AcGePoint3d p;
+        ok = parse_point(text, nullptr, p);
+        asAdsPoint(p, nv.resval.rpoint);
+        break;
+    }
+    default: ok = false;
+    }
+    if (!ok || acedSetVar(name.c_str(), &nv) != RTNORM) {
+        Answer a;
+        a.from_command = state().in_command_call;
+        if (!reject_input(a, L"Invalid value for " + name + L": " + text)) return RTERROR;
+        return RTCAN;
+    }
+    return RTNORM;
+}
+
 int run_host_command(const std::wstring& name) {
     auto it = table().find(name);
-    if (it == table().end()) return RTREJ;
+    if (it == table().end()) return db() ? set_variable(name) : RTREJ;
     if (!db()) { print_line(L"No drawing is open."); return RTERROR; }
     return it->second();
 }

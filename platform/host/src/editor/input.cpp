@@ -165,6 +165,11 @@ Answer read_answer(const std::wstring& prompt, bool allow_move) {
                 a.text = trim(t.substr(5));
                 return a;
             }
+            // "@dx,dy", "@d<a" and "@" alone are relative points, not driver lines.
+            if (t == L"@" || (t.find_first_of(L",<") != std::wstring::npos && t.find(L'=') == std::wstring::npos)) {
+                a.text = t;
+                return a;
+            }
             auto offered = ui::offer_panel_line(*line);
             if (!offered) {
                 a.text = t;

@@ -285,7 +285,9 @@ int select_interactive(const std::wstring& prompt, const std::wstring& remove_pr
             });
         } else if (u == L"F" || u == L"FENCE") {
             std::vector<AcGePoint3d> fence;
+            bool on_one_line = !pending.empty();   // "F p1 p2 ...": the line's end ends the fence
             for (;;) {
+                if (on_one_line && pending.empty()) break;
                 if (!next_word(fence.empty() ? L"First fence point: " : L"Specify endpoint of line or [Undo]: ", a))
                     return a.kind == Answer::Cancel ? RTCAN : RTERROR;
                 if (trim(a.text).empty()) break;

@@ -224,8 +224,9 @@ int run_cadhost(const SessionOptions& o) {
         }
         if (!o.plot.empty()) report(plot_model_space(*cur, o.plot));
     }
-    unload_all_plugins();
+    // The drawing goes first: its objects may be of classes that plug-ins remove at unload.
     replace_drawing(nullptr);
+    unload_all_plugins();
     std::cout.flush();
     return status;
 }

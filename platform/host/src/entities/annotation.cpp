@@ -254,6 +254,9 @@ Acad::ErrorStatus AcDbHatch::subGetGeomExtents(AcDbExtents& e) const {
     return e.is_empty() ? Acad::eInvalidExtents : Acad::eOk;
 }
 bool AcDbHatch::subWorldDraw(AcGiWorldDraw* wd) {
+    // All loops go into one shell face: the first outlines it, the others are holes.
+    std::vector<AcGePoint3d> verts;
+    std::vector<std::int32_t> faces;
     for (const Loop& l : loops_) {
         std::vector<AcGePoint3d> w;
         size_t n = l.pts.size();
@@ -262,7 +265,7 @@ bool AcDbHatch::subWorldDraw(AcGiWorldDraw* wd) {
             const AcGePoint2d& p1 = l.pts[(i + 1) % n];
             w.push_back(ocs_to_wcs(AcGePoint3d(p0.x, p0.y, elevation_), normal_));
             HostBulgeArc arc;
-            if (i + 1 < n + (l.closed ? 1 : 0) && host_bulge_to_arc(p0, p1, l.bulges[i], arc)) {
+            if (host_bulge_to_arc(p0, p1, l.bulges[i], arc)) {
                 double theta = 4 * std::atan(l.bulges[i]);
                 double a0 = std::atan2(p0.y - arc.center.y, p0.x - arc.center.x);
                 constexpr int kSteps = 16;
@@ -274,9 +277,15 @@ bool AcDbHatch::subWorldDraw(AcGiWorldDraw* wd) {
             }
         }
         if (w.size() < 3) continue;
-        wd->subEntityTraits().setFillType(solid_ ? kAcGiFillAlways : kAcGiFillNever);
-        wd->geometry().polygon(static_cast<std::uint32_t>(w.size()), w.data());
-        wd->subEntityTraits().setFillType(kAcGiFillNever);
+        faces.push_back(faces.empty() ? static_cast<std::int32_t>(w.size()) : -static_cast<std::int32_t>(w.size()));
+        for (const auto& p : w) {
+            faces.push_back(static_cast<std::int32_t>(verts.size()));
+            verts.push_back(p);
+        }
     }
+    if (faces.empty()) return true;
+    wd->subEntityTraits().setFillType(solid_ ? kAcGiFillAlways : kAcGiFillNever);
+    wd->geometry().shell(static_cast<std::uint32_t>(verts.size()), verts.data(), static_cast<std::uint32_t>(faces.size()), faces.data());
+    wd->subEntityTraits().setFillType(kAcGiFillNever);
     return true;
 }

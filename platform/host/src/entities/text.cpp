@@ -136,14 +136,26 @@ Acad::ErrorStatus AcDbText::dxfOutFields(AcDbDxfFiler* f) const {
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbText::subTransformBy(const AcGeMatrix3d& m) {
+    // Texts follow any affine transform, as attributes of non-uniformly scaled blocks must (a
+    // window block is scaled by width, thickness and height): the baseline direction and the up
+    // direction are mapped; the height follows the up direction, the width factor the baseline.
     AcGeVector3d dir = ocs_direction(rotation_, normal_);
-    double s = 1;
-    if (!transform_normal(m, normal_, &s)) return Acad::eNotApplicable;
+    AcGeVector3d up = normal_.crossProduct(dir).normalize();
+    AcGeVector3d d2 = dir, u2 = up;
+    d2.transformBy(m);
+    u2.transformBy(m);
+    AcGeVector3d n2 = d2.crossProduct(u2);
+    if (d2.isZeroLength() || n2.isZeroLength()) return Acad::eNotApplicable;
+    double xs = d2.length();
+    AcGeVector3d dn = d2.normal();
+    double ys = (u2 - dn * u2.dotProduct(dn)).length();
+    if (!(ys > 0)) return Acad::eNotApplicable;
+    normal_ = n2.normalize();
     pos_.transformBy(m);
     align_.transformBy(m);
-    dir.transformBy(m);
-    rotation_ = ocs_angle(dir, normal_);
-    height_ *= s;
+    rotation_ = ocs_angle(d2, normal_);
+    height_ *= ys;
+    width_ *= xs / ys;
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbText::subGetGeomExtents(AcDbExtents& e) const { return AcDbEntity::subGetGeomExtents(e); }

@@ -469,15 +469,68 @@ CImageList* CTreeCtrl::CreateDragImage(HTREEITEM item) {
 }
 CEdit* CTreeCtrl::EditLabel(HTREEITEM item) {
     if (!tree_has(m_hWnd, item)) return nullptr;
-    if (is_live(m_hWnd->label_edit)) ::DestroyWindow(m_hWnd->label_edit);
+    // While the end of an edit is being notified, its edit stays until the notification returns.
+    if (is_live(m_hWnd->label_edit) && !m_hWnd->ending_label_edit) ::DestroyWindow(m_hWnd->label_edit);
     NMTVDISPINFO info;
     info.item = describe(item);
     if (notify_parent(m_hWnd, &info.hdr, TVN_BEGINLABELEDIT)) return nullptr;
     if (!is_live(m_hWnd)) return nullptr;
     m_hWnd->label_edit = create_window(ControlKind::Edit, L"", item->text, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, m_hWnd, 1);
     m_hWnd->editing = item;
+    if (m_hWnd->ending_label_edit) m_hWnd->label_reopened = true;
     return static_cast<CEdit*>(CWnd::FromHandle(m_hWnd->label_edit));
 }
+namespace ui::detail {
+
+void end_label_edit(HWND h, bool accept) {
+    if (!is_live(h) || !is_live(h->label_edit)) return;
+    HWND edit = h->label_edit;
+    HTREEITEM item = h->editing;
+    std::wstring text = edit->text;
+    NMTVDISPINFO info;
+    info.item = describe(item);
+    info.item.pszText = accept ? text.data() : nullptr;
+    h->ending_label_edit = true;
+    h->label_reopened = false;
+    LRESULT accepted = notify_parent(h, &info.hdr, TVN_ENDLABELEDIT);
+    if (!is_live(h)) return;  // the edit went with its tree
+    h->ending_label_edit = false;
+    if (accept && accepted && tree_has(h, item)) item->text = text;
+    if (!h->label_reopened) {
+        h->label_edit = nullptr;
+        h->editing = nullptr;
+    }
+    ::DestroyWindow(edit);
+}
+
+POINT tree_item_point(HWND h, HTREEITEM item) {
+    auto items = visible_tree_items(h);
+    auto f = std::find(items.begin(), items.end(), item);
+    int row = f == items.end() ? static_cast<int>(items.size()) : static_cast<int>(f - items.begin());
+    return POINT{20, row * kItemHeight + kItemHeight / 2};
+}
+
+void drag_tree_item(HWND h, HTREEITEM from, HTREEITEM to) {
+    NMTREEVIEW nm;
+    nm.itemNew = describe(from);
+    nm.ptDrag = tree_item_point(h, from);
+    cursor_position() = nm.ptDrag;
+    ::ClientToScreen(h, &cursor_position());
+    notify_parent(h, &nm.hdr, TVN_BEGINDRAG);
+    if (!is_live(h)) return;
+    POINT target = tree_item_point(h, to);
+    POINT screen = target;
+    ::ClientToScreen(h, &screen);
+    cursor_position() = screen;
+    LPARAM at = static_cast<LPARAM>(MAKELONG(static_cast<WORD>(target.x), static_cast<WORD>(target.y)));
+    HWND receiver = is_live(::GetCapture()) ? ::GetCapture() : h;
+    send(receiver, WM_MOUSEMOVE, 0x0001 /*MK_LBUTTON*/, at);
+    receiver = is_live(::GetCapture()) ? ::GetCapture() : h;
+    if (is_live(receiver)) send(receiver, WM_LBUTTONUP, 0, at);
+}
+
+}  // namespace ui::detail
+
 CEdit* CTreeCtrl::GetEditControl() const {
     return is_live(m_hWnd) && is_live(m_hWnd->label_edit) ? static_cast<CEdit*>(CWnd::FromHandle(m_hWnd->label_edit)) : nullptr;
 }

@@ -241,7 +241,7 @@ int CListBox::SetCurSel(int index) {
     for (auto& item : m_hWnd->items) item.selected = false;
     if (index < 0 || index >= GetCount()) {
         m_hWnd->cur_sel = -1;
-        return index == -1 ? 0 : LB_ERR;
+        return LB_ERR;  // also for -1, which clears the selection, as the list box answers
     }
     m_hWnd->cur_sel = index;
     m_hWnd->items[static_cast<size_t>(index)].selected = true;

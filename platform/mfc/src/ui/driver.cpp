@@ -541,6 +541,11 @@ Result<void> set_value(HWND h, const std::wstring& value) {
             return {};
         }
         case ControlKind::TreeCtrl: {
+            if (is_live(h->label_edit)) {  // a label is being edited: the value is its new text
+                type_text(h->label_edit, value);
+                end_label_edit(h, /*accept=*/true);
+                return {};
+            }
             auto item = tree_item(h, value);
             if (!item) return platform::fail(item.error().message);
             select_tree_item(h, *item);
@@ -560,12 +565,18 @@ Result<void> set_value(HWND h, const std::wstring& value) {
             t.wYear = static_cast<WORD>(y);
             t.wMonth = static_cast<WORD>(m);
             t.wDay = static_cast<WORD>(d);
+            // As with the mouse: the calendar drops down, the date is picked, the calendar closes.
+            NMHDR drop;
+            notify_parent(h, &drop, DTN_DROPDOWN);
+            if (!is_live(h)) return {};
             h->time = t;
             h->has_time = true;
             NMDATETIMECHANGE nm;
             nm.dwFlags = GDT_VALID;
             nm.st = t;
             notify_parent(h, &nm.nmhdr, DTN_DATETIMECHANGE);
+            NMHDR close;
+            if (is_live(h)) notify_parent(h, &close, DTN_CLOSEUP);
             return {};
         }
         case ControlKind::Spin:
@@ -733,6 +744,16 @@ POINT menu_point(HWND h) {
 }
 
 Result<void> run_action(HWND dialog, HWND h, const std::wstring& action, const std::wstring& args) {
+    if (action == L"drag" && h->kind == ControlKind::TreeCtrl) {
+        auto paths = split(args, L',', 2);
+        if (paths.size() != 2) return platform::fail(strf("a tree drag takes from,to as item paths, not \"%s\"", n8(args).c_str()));
+        auto from = tree_item(h, trim(paths[0]));
+        if (!from) return platform::fail(from.error().message);
+        auto to = tree_item(h, trim(paths[1]));
+        if (!to) return platform::fail(to.error().message);
+        drag_tree_item(h, *from, *to);
+        return {};
+    }
     if (action == L"drag") {
         auto v = integers(args, 2, "from,to");
         if (!v) return platform::fail(v.error().message);
@@ -842,11 +863,18 @@ Result<void> run_action(HWND dialog, HWND h, const std::wstring& action, const s
     return platform::fail(strf("%s has no action \"%s\"", describe(h).c_str(), n8(action).c_str()));
 }
 
-CDialog* as_dialog(HWND h) { return is_live(h) ? dynamic_cast<CDialog*>(h->object) : nullptr; }
+struct PanelHandle {
+    HWND window;
+    unsigned long long serial;  // tells the panel from a later window at the same address
+};
 
-std::vector<HWND>& panel_handles() {
-    static std::vector<HWND> panels;
+std::vector<PanelHandle>& panel_handles() {
+    static std::vector<PanelHandle>& panels = *new std::vector<PanelHandle>;
     return panels;
+}
+
+CDialog* as_dialog(const PanelHandle& p) {
+    return is_live(p.window) && p.window->serial == p.serial ? dynamic_cast<CDialog*>(p.window->object) : nullptr;
 }
 
 bool is_message_box_answer(const std::wstring& key) {
@@ -943,15 +971,15 @@ void run_modal(CDialog& dialog) {
 
 void register_panel(CDialog& dialog) {
     auto& panels = panel_handles();
-    panels.erase(std::remove_if(panels.begin(), panels.end(), [](HWND h) { return !is_live(h); }), panels.end());
-    panels.push_back(dialog.m_hWnd);
+    panels.erase(std::remove_if(panels.begin(), panels.end(), [](const PanelHandle& p) { return !as_dialog(p); }), panels.end());
+    panels.push_back(PanelHandle{dialog.m_hWnd, dialog.m_hWnd->serial});
     print_dialog(dialog, current_reader().out());
 }
 
 std::vector<CDialog*> open_panels() {
     std::vector<CDialog*> out;
-    for (HWND h : panel_handles())
-        if (CDialog* d = as_dialog(h); d && IsWindowVisible(h)) out.push_back(d);
+    for (const PanelHandle& p : panel_handles())
+        if (CDialog* d = as_dialog(p); d && IsWindowVisible(p.window)) out.push_back(d);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "platform/mfc/ui/controls.h"
 #include "window_internal.h"
 
 namespace ui::detail {
@@ -270,7 +271,9 @@ bool is_live(HWND h) { return h && g_live.count(h) != 0; }
 
 HWND create_window(ControlKind kind, const std::wstring& class_name, const std::wstring& text, DWORD style,
                    DWORD ex_style, HWND parent, int id) {
+    static unsigned long long next_serial = 0;
     auto* h = new HWND_tag;
+    h->serial = ++next_serial;
     h->kind = kind;
     h->class_name = class_name.empty() ? class_name_of(kind) : class_name;
     h->text = text;
@@ -378,6 +381,15 @@ LRESULT default_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
         case ControlKind::Spin: return spin_proc(h, message, w, l);
         case ControlKind::Tooltip: return tooltip_proc(h, message, w, l);
         case ControlKind::Toolbar: return toolbar_proc(h, message, w, l);
+        case ControlKind::TreeCtrl:
+            // F2 edits the selected label of a tree that allows it; Enter and Escape end the edit.
+            if (message == WM_KEYDOWN) {
+                if (w == VK_F2 && (h->style & TVS_EDITLABELS) && h->selected)
+                    static_cast<CTreeCtrl*>(CWnd::FromHandle(h))->EditLabel(h->selected);
+                else if ((w == VK_RETURN || w == VK_ESCAPE) && is_live(h->label_edit))
+                    end_label_edit(h, w == VK_RETURN);
+            }
+            return 0;
         default: return 0;
     }
 }

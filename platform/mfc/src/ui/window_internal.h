@@ -60,6 +60,7 @@ inline constexpr int kItemHeight = 10;
 
 struct HWND_tag {
     ui::ControlKind kind = ui::ControlKind::Custom;
+    unsigned long long serial = 0;       // unique per window ever created (handles may be reused)
     std::wstring class_name;
     CWnd* object = nullptr;               // the permanent CWnd receiving messages, if any
     std::unique_ptr<CWnd> temporary;      // handed out by CWnd::FromHandle when no object is attached
@@ -106,6 +107,8 @@ struct HWND_tag {
     HTREEITEM drop_hilite = nullptr;
     HWND label_edit = nullptr;
     HTREEITEM editing = nullptr;
+    bool ending_label_edit = false;  // TVN_ENDLABELEDIT is being sent
+    bool label_reopened = false;     // its handler started a new edit
     CImageList* image_lists[4] = {};
     // list control
     std::vector<ui::detail::Column> columns;
@@ -204,4 +207,15 @@ struct ExchangeFailed {};
 namespace ui::detail {
 /// TVC_BYMOUSE while the driver selects a tree item, else TVC_UNKNOWN.
 UINT& tree_select_action();
+}  // namespace ui::detail
+
+namespace ui::detail {
+/// Ends the label edit of tree `tree`: TVN_ENDLABELEDIT with the edit's text (accept) or without
+/// text (cancel); the label takes the text only when the parent answers TRUE.
+void end_label_edit(HWND tree, bool accept);
+/// Client point in the middle of a visible tree item (the item row under a click).
+POINT tree_item_point(HWND tree, HTREEITEM item);
+/// Drags tree item `from` onto `to` as the mouse does: TVN_BEGINDRAG, a move with the left button
+/// down over the target, and the button's release there.
+void drag_tree_item(HWND tree, HTREEITEM from, HTREEITEM to);
 }  // namespace ui::detail

@@ -371,6 +371,9 @@ BOOL CWnd::IsChild(const CWnd* wnd) const {
     return FALSE;
 }
 
+LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wparam, LPARAM lparam) {
+    return ::SendMessage(::GetDlgItem(m_hWnd, id), message, wparam, lparam);
+}
 void CWnd::SetDlgItemText(int id, LPCTSTR text) { ::SetWindowText(::GetDlgItem(m_hWnd, id), text); }
 int CWnd::GetDlgItemText(int id, LPTSTR buffer, int max_count) const {
     return ::GetWindowText(::GetDlgItem(m_hWnd, id), buffer, max_count);

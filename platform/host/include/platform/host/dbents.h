@@ -78,6 +78,9 @@ public:
     Acad::ErrorStatus setNormal(const AcGeVector3d& n) { assertWriteEnabled(); normal_ = n.normal(); return Acad::eOk; }
     Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override { p = start_; return Acad::eOk; }
     Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override { p = end_; return Acad::eOk; }
+    /// The line projected along `direction` onto `plane`: a new line the caller owns.
+    /// eInvalidInput when the direction runs parallel to the plane.
+    Acad::ErrorStatus getProjectedCurve(const AcGePlane& plane, const AcGeVector3d& direction, AcDbCurve*& projected) const;
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* f) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* f) const override;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override;

@@ -29,6 +29,7 @@ enum Vertex3dType { k3dSimpleVertex = 0, k3dControlVertex = 1, k3dFitVertex = 2 
 enum LineWeight { kLnWt000 = 0, kLnWtByLayer = -1, kLnWtByBlock = -2, kLnWtByLwDefault = -3 };
 enum UnitsValue { kUnitsUndefined = 0, kUnitsInches = 1, kUnitsFeet = 2, kUnitsMillimeters = 4,
                   kUnitsCentimeters = 5, kUnitsMeters = 6, kUnitsKilometers = 7 };
+enum Intersect { kOnBothOperands = 0, kExtendThis = 1, kExtendArg = 2, kExtendBoth = 3 };
 enum OsnapMode { kOsModeEnd = 1, kOsModeMid = 2, kOsModeCen = 3, kOsModeNode = 4, kOsModeQuad = 5,
                  kOsModeIns = 7, kOsModePerp = 8, kOsModeTan = 9, kOsModeNear = 10 };
 }  // namespace AcDb
@@ -204,6 +205,10 @@ public:
     Acad::ErrorStatus explode(AcDbVoidPtrArray& entitySet) const { return subExplode(entitySet); }
     bool worldDraw(AcGiWorldDraw* wd) { return subWorldDraw(wd); }
     void viewportDraw(AcGiViewportDraw* vd) { subViewportDraw(vd); }
+    /// Intersection points with `other`. Lines, arcs, circles, rays and polylines take part
+    /// (pieces of lines may be extended as `type` says); other kinds give eNotApplicable.
+    Acad::ErrorStatus intersectWith(const AcDbEntity* other, AcDb::Intersect type, AcGePoint3dArray& points,
+                                    std::intptr_t thisGsMarker = 0, std::intptr_t otherGsMarker = 0) const;
     Acad::ErrorStatus getGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnap, AcDbIntArray& geom) const {
         return subGetGripPoints(pts, osnap, geom);
     }

@@ -110,8 +110,8 @@ public:
     double distanceTo(const AcGePoint3d& p) const;
     bool isEqualTo(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const;
     AcGePoint3d& transformBy(const AcGeMatrix3d& m);
-    /// Projects onto the plane through the origin with normal `planeNormal`.
-    AcGePoint3d orthoProject(const AcGeVector3d& planeNormal) const;
+    /// The foot of the perpendicular from this point onto `plane`.
+    AcGePoint3d orthoProject(const class AcGePlane& plane) const;
     AcGeVector3d asVector() const { return {x, y, z}; }
     AcGePoint2d convert2d() const { return {x, y}; }
     AcGePoint3d& set(double xx, double yy, double zz) { x = xx; y = yy; z = zz; return *this; }
@@ -128,6 +128,24 @@ public:
     double& operator[](int i) { return i == 0 ? x : i == 1 ? y : z; }
 
     static const AcGePoint3d kOrigin;
+};
+
+/// An unbounded plane through a point with a unit normal.
+class AcGePlane {
+public:
+    AcGePlane() = default;
+    AcGePlane(const AcGePoint3d& origin, const AcGeVector3d& normal) : origin_(origin), normal_(normal.normal()) {}
+    AcGePoint3d pointOnPlane() const { return origin_; }
+    AcGeVector3d normal() const { return normal_; }
+    /// Signed distance of `p` from the plane (positive on the normal's side).
+    double signedDistanceTo(const AcGePoint3d& p) const { return (p - origin_).dotProduct(normal_); }
+    double distanceTo(const AcGePoint3d& p) const;
+    bool isOn(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const;
+    static const AcGePlane kXYPlane;
+
+private:
+    AcGePoint3d origin_;
+    AcGeVector3d normal_ = AcGeVector3d::kZAxis;
 };
 
 /// A 4x4 affine matrix, row-major: entry(row, col); points are column vectors (p' = M p).

@@ -109,6 +109,9 @@ struct GiPrimitive {
     std::wstring layer;
     bool filled = false;
     std::vector<AcGePoint3d> points;   // arcs and circles come flattened
+    /// Polygons with holes: index in `points` where each further loop starts (holes follow the
+    /// outer loop; fills use the even-odd rule).
+    std::vector<size_t> loop_starts;
     // Text only.
     AcGePoint3d position;
     AcGeVector3d direction = AcGeVector3d::kXAxis, normal = AcGeVector3d::kZAxis;
@@ -134,6 +137,9 @@ public:
     bool polyline(std::uint32_t n, const AcGePoint3d* pts, const AcGeVector3d* normal = nullptr,
                   std::int32_t marker = -1) const override;
     bool polygon(std::uint32_t n, const AcGePoint3d* pts) const override;
+    /// A face with holes (negative counts) becomes one polygon with several loops.
+    bool shell(std::uint32_t nbVertex, const AcGePoint3d* vertices, std::uint32_t faceListSize,
+               const std::int32_t* faceList) const override;
     bool circle(const AcGePoint3d& center, double radius, const AcGeVector3d& normal) const override;
     bool circularArc(const AcGePoint3d& center, double radius, const AcGeVector3d& normal,
                      const AcGeVector3d& startVector, double sweepAngle, AcGiArcType arcType = kAcGiArcSimple) const override;

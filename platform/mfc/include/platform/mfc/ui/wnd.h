@@ -284,6 +284,8 @@ public:
     BOOL IsChild(const CWnd* wnd) const;
 
     // Dialog items
+    LRESULT SendDlgItemMessage(int id, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
+    void SetRedraw(BOOL redraw = TRUE) { (void)redraw; }
     void SetDlgItemText(int id, LPCTSTR text);
     int GetDlgItemText(int id, LPTSTR buffer, int max_count) const;
     int GetDlgItemText(int id, CString& text) const;

@@ -1,0 +1,293 @@
+// Selection: every filter form on host and custom entities, the modes of acedSSGet, interactive
+// selection lines (ALL, W, C, F, L, P, R, A, picks) and the pick-first set.
+#include "platform/host/aced.h"
+#include "platform/host/dbdatabase.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbsymtb.h"
+#include "platform/host/gi.h"
+#include "platform/host/ssget.h"
+#include "platform/mfc/ui/script_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+/// A point argument for acutBuildList that outlives the call.
+const ads_real* pt(double x, double y, double z) {
+    static ads_point pool[16];
+    static int next = 0;
+    ads_real* p = pool[next++ % 16];
+    p[0] = x;
+    p[1] = y;
+    p[2] = z;
+    return p;
+}
+
+/// A custom entity as plug-ins make them: DXF name VSK_SLAB, elevation 148 and thickness 149.
+class EdSlab : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(EdSlab);
+    double elevation = 0, thickness = 0;
+    std::vector<AcGePoint2d> outline;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* f) const override {
+        Acad::ErrorStatus es = AcDbEntity::dxfOutFields(f);
+        if (es != Acad::eOk) return es;
+        f->writeString(100, L"EdSlab");
+        f->writeDouble(148, elevation);
+        f->writeDouble(149, thickness);
+        for (const auto& p : outline) f->writePoint2d(10, p);
+        return f->filerStatus();
+    }
+
+protected:
+    bool subWorldDraw(AcGiWorldDraw* wd) override {
+        std::vector<AcGePoint3d> pts;
+        for (const auto& p : outline) pts.emplace_back(p.x, p.y, elevation);
+        wd->geometry().polygon(static_cast<std::uint32_t>(pts.size()), pts.data());
+        return true;
+    }
+};
+AcRxClass* EdSlab::gpDesc = nullptr;
+AcRxClass* EdSlab::desc() { return gpDesc; }
+AcRxClass* EdSlab::isA() const { return gpDesc; }
+void EdSlab::rxInit() {
+    gpDesc = newAcRxClass(L"EdSlab", L"AcDbEntity", 0, 0, 0, [] { return static_cast<AcRxObject*>(new EdSlab()); },
+                          L"VSK_SLAB", L"EDTEST");
+}
+
+/// A drawing with one entity of each kind the filters look at:
+///   LWPOLYLINE WALL-1, closed, thickness 3, extended data of APP1, square 0..10
+///   LINE       GLASS, colour 1, (20,0)-(30,0)
+///   CIRCLE     WALL-2, centre (50,0), radius 5
+///   VSK_SLAB   SLABS, elevation 6, thickness 3, square 100..110
+///   INSERT     0, block WIN_A at (200,0)
+class Drawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EdSlab::rxInit();
+        acrxBuildClassHierarchy();
+        acdbHostApplicationServices()->setWorkingDatabase(&db_);
+        for (const wchar_t* n : {L"WALL-1", L"WALL-2", L"GLASS", L"SLABS"}) {
+            AcDbLayerTable* t = nullptr;
+            db_.getLayerTable(t, AcDb::kForWrite);
+            auto* rec = new AcDbLayerTableRecord;
+            rec->setName(n);
+            t->add(rec);
+            rec->close();
+            t->close();
+        }
+        acdbRegApp(L"APP1");
+        auto* pl = new AcDbPolyline(4);
+        AcGePoint2d sq[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+        for (unsigned i = 0; i < 4; ++i) pl->addVertexAt(i, sq[i]);
+        pl->setClosed(true);
+        pl->setThickness(3);
+        pl->setLayer(L"WALL-1");
+        resbuf* xd = acutBuildList(1001, L"APP1", 1000, L"building A", 1070, 4, 0);
+        pl->setXData(xd);
+        acutRelRb(xd);
+        poly_ = add(pl);
+        auto* line = new AcDbLine(AcGePoint3d(20, 0, 0), AcGePoint3d(30, 0, 0));
+        line->setLayer(L"GLASS");
+        line->setColorIndex(1);
+        add(line);
+        auto* circle = new AcDbCircle(AcGePoint3d(50, 0, 0), AcGeVector3d::kZAxis, 5);
+        circle->setLayer(L"WALL-2");
+        add(circle);
+        auto* slab = new EdSlab;
+        slab->elevation = 6;
+        slab->thickness = 3;
+        slab->outline = {{100, 0}, {110, 0}, {110, 10}, {100, 10}};
+        slab->setLayer(L"SLABS");
+        add(slab);
+        AcDbBlockTable* bt = nullptr;
+        db_.getBlockTable(bt, AcDb::kForWrite);
+        auto* rec = new AcDbBlockTableRecord;
+        rec->setName(L"WIN_A");
+        AcDbObjectId bid;
+        bt->add(bid, rec);
+        rec->appendAcDbEntity(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
+        rec->close();
+        bt->close();
+        last_ = add(new AcDbBlockReference(AcGePoint3d(200, 0, 0), bid));
+    }
+    void TearDown() override {
+        acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    }
+    AcDbObjectId add(AcDbEntity* e) {
+        AcDbBlockTableRecord* ms = nullptr;
+        acdbOpenObject(ms, db_.modelSpaceId(), AcDb::kForWrite);
+        AcDbObjectId id;
+        ms->appendAcDbEntity(id, e);
+        e->close();
+        ms->close();
+        return id;
+    }
+    /// The DXF names of the entities a selection returned, in drawing order.
+    static std::string names(const ads_name ss) {
+        std::int32_t n = 0;
+        acedSSLength(ss, &n);
+        std::string out;
+        for (std::int32_t i = 0; i < n; ++i) {
+            ads_name e;
+            acedSSName(ss, i, e);
+            AcDbObjectId id;
+            acdbGetObjectId(id, e);
+            AcDbEntity* ent = nullptr;
+            acdbOpenObject(ent, id, AcDb::kForRead);
+            std::wstring w = ent->isA()->dxfName();
+            ent->close();
+            out += (out.empty() ? "" : " ") + std::string(w.begin(), w.end());
+        }
+        return out;
+    }
+    AcDbDatabase db_;
+    AcDbObjectId poly_, last_;
+};
+
+TEST_F(Drawing, FilterForms) {
+    struct Case {
+        const char* name;
+        resbuf* filter;
+        const char* expected;   // "" when nothing passes
+    } cases[] = {
+        {"type list", acutBuildList(RTDXF0, L"LINE,CIRCLE", 0), "LINE CIRCLE"},
+        {"type wildcard", acutBuildList(RTDXF0, L"*POLY*", 0), "LWPOLYLINE"},
+        {"layer wildcard", acutBuildList(8, L"WALL-#", 0), "LWPOLYLINE CIRCLE"},
+        {"layer negated", acutBuildList(8, L"~WALL*", 0), "LINE VSK_SLAB INSERT"},
+        {"layer class", acutBuildList(8, L"[GS]*", 0), "LINE VSK_SLAB"},
+        {"block name", acutBuildList(2, L"WIN_?", 0), "INSERT"},
+        {"closed flag exact", acutBuildList(RTDXF0, L"LWPOLYLINE", 70, 1, 0), "LWPOLYLINE"},
+        {"flag bits", acutBuildList(-4, L"&", 70, 1, 0), "LWPOLYLINE"},
+        {"colour exact", acutBuildList(62, 1, 0), "LINE"},
+        {"colour ByLayer by default", acutBuildList(RTDXF0, L"CIRCLE", 62, 256, 0), "CIRCLE"},
+        {"relational radius", acutBuildList(-4, L">", 40, 4.0, 0), "CIRCLE"},
+        {"relational refuses", acutBuildList(-4, L"<", 40, 4.0, 0), ""},
+        {"custom entity group", acutBuildList(RTDXF0, L"VSK_SLAB", -4, L">=", 148, 6.0, 0), "VSK_SLAB"},
+        {"thickness on host and custom", acutBuildList(-4, L"=", 39, 3.0, 0), "LWPOLYLINE"},
+        {"point per coordinate", acutBuildList(-4, L">,*,*", 10, pt(40, 0, 0), 0), "CIRCLE VSK_SLAB INSERT"},
+        {"OR of types", acutBuildList(-4, L"<OR", RTDXF0, L"LINE", RTDXF0, L"VSK_SLAB", -4, L"OR>", 0), "LINE VSK_SLAB"},
+        {"nested, lower case", acutBuildList(-4, L"<or", -4, L"<and", 8, L"WALL*", RTDXF0, L"CIRCLE", -4, L"and>",
+                                             62, 1, -4, L"or>", 0), "LINE CIRCLE"},
+        {"NOT", acutBuildList(-4, L"<NOT", RTDXF0, L"INSERT", -4, L"NOT>", 8, L"S*", 0), "VSK_SLAB"},
+        {"XOR", acutBuildList(-4, L"<XOR", 8, L"WALL*", RTDXF0, L"*LINE*", -4, L"XOR>", 0), "LINE CIRCLE"},
+        {"extended data application", acutBuildList(1001, L"APP1", 0), "LWPOLYLINE"},
+        {"top level ANDed", acutBuildList(RTDXF0, L"LWPOLYLINE,CIRCLE", 8, L"WALL-2", 0), "CIRCLE"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ads_name ss;
+        int rc = acedSSGet(L"X", nullptr, nullptr, c.filter, ss);
+        if (*c.expected == 0) {
+            EXPECT_EQ(rc, RTERROR);
+        } else {
+            ASSERT_EQ(rc, RTNORM);
+            EXPECT_EQ(names(ss), c.expected);
+            acedSSFree(ss);
+        }
+        acutRelRb(c.filter);
+    }
+}
+
+TEST_F(Drawing, MalformedFiltersAreRefused) {
+    resbuf* filters[] = {
+        acutBuildList(-4, L"<OR", RTDXF0, L"LINE", 0),
+        acutBuildList(RTDXF0, L"LINE", -4, L"OR>", 0),
+        acutBuildList(-4, L"~~", 40, 1.0, 0),
+        acutBuildList(-4, L">", 0),
+    };
+    for (resbuf* f : filters) {
+        ads_name ss;
+        EXPECT_EQ(acedSSGet(L"X", nullptr, nullptr, f, ss), RTERROR);
+        acutRelRb(f);
+    }
+}
+
+TEST_F(Drawing, ModesOfSSGet) {
+    ads_name ss;
+    ads_point a = {-1, -1, 0}, b = {35, 11, 0};
+    ASSERT_EQ(acedSSGet(L"W", a, b, nullptr, ss), RTNORM);
+    EXPECT_EQ(names(ss), "LWPOLYLINE LINE");
+    acedSSFree(ss);
+    ads_point c1 = {5, -1, 0}, c2 = {48, 6, 0};
+    ASSERT_EQ(acedSSGet(L"C", c1, c2, nullptr, ss), RTNORM);
+    EXPECT_EQ(names(ss), "LWPOLYLINE LINE CIRCLE");
+    acedSSFree(ss);
+    resbuf* fence = acutBuildList(RTPOINT, pt(25, -5, 0), RTPOINT, pt(25, 4, 0), RTPOINT, pt(105, 4, 0), 0);
+    ASSERT_EQ(acedSSGet(L"F", fence, nullptr, nullptr, ss), RTNORM);
+    EXPECT_EQ(names(ss), "LINE CIRCLE VSK_SLAB");
+    acutRelRb(fence);
+    acedSSFree(ss);
+    ASSERT_EQ(acedSSGet(L"L", nullptr, nullptr, nullptr, ss), RTNORM);
+    EXPECT_EQ(names(ss), "INSERT");
+    acedSSFree(ss);
+    ASSERT_EQ(acedSSGet(L"P", nullptr, nullptr, nullptr, ss), RTNORM);   // the previous selection
+    EXPECT_EQ(names(ss), "INSERT");
+    acedSSFree(ss);
+    ads_point pick = {10.5, 5, 0};
+    ASSERT_EQ(acedSSGet(nullptr, pick, nullptr, nullptr, ss), RTNORM);
+    EXPECT_EQ(names(ss), "LWPOLYLINE");
+    // The pick-first set and "I".
+    EXPECT_EQ(acedSSSetFirst(ss, nullptr), RTNORM);
+    acedSSFree(ss);
+    ASSERT_EQ(acedSSGet(L"I", nullptr, nullptr, nullptr, ss), RTNORM);
+    EXPECT_EQ(names(ss), "LWPOLYLINE");
+    acedSSFree(ss);
+    acedSSSetFirst(nullptr, nullptr);
+    EXPECT_EQ(acedSSGet(L"I", nullptr, nullptr, nullptr, ss), RTERROR);
+}
+
+TEST_F(Drawing, InteractiveSelectionLines) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const wchar_t* mode;
+        const char* expected;
+        int rc;
+    } cases[] = {
+        {"all", "ALL\n\n", nullptr, "LWPOLYLINE LINE CIRCLE VSK_SLAB INSERT", RTNORM},
+        {"window on one line", "W -1,-1 35,11\n\n", nullptr, "LWPOLYLINE LINE", RTNORM},
+        {"crossing over lines", "C\n5,-1\n48,6\n\n", nullptr, "LWPOLYLINE LINE CIRCLE", RTNORM},
+        {"fence on one line", "F 25,-5 25,4 105,4\n\n", nullptr, "LINE CIRCLE VSK_SLAB", RTNORM},
+        {"fence over lines", "F\n25,-5\n25,4\n105,4\n\n\n", nullptr, "LINE CIRCLE VSK_SLAB", RTNORM},
+        {"remove then add", "ALL\nR\n20,0\n50,5\nA\n25,0\n\n", nullptr, "LWPOLYLINE VSK_SLAB INSERT LINE", RTNORM},
+        {"last", "L\n\n", nullptr, "INSERT", RTNORM},
+        {"pick misses", "500,500\n\n", nullptr, "", RTERROR},
+        {"single", "0,5\n", L":S", "LWPOLYLINE", RTNORM},
+        {"escape", "ALL\n@ESC\n", nullptr, "", RTCAN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.script);
+        std::ostringstream out;
+        ui::ScriptReader reader(in, /*terminal=*/false, "sel.scr", &out);
+        ui::ReaderScope scope(reader);
+        ads_name ss;
+        int rc = acedSSGet(c.mode, nullptr, nullptr, nullptr, ss);
+        EXPECT_EQ(rc, c.rc) << out.str();
+        if (rc == RTNORM) {
+            EXPECT_EQ(names(ss), c.expected);
+            acedSSFree(ss);
+        }
+    }
+}
+
+TEST_F(Drawing, CustomPromptsAndEntityPick) {
+    std::istringstream in("5,10\n");
+    std::ostringstream out;
+    ui::ScriptReader reader(in, /*terminal=*/false, "sel.scr", &out);
+    ui::ReaderScope scope(reader);
+    const ACHAR* prompts[2] = {L"Pick walls: ", L"Drop walls: "};
+    resbuf* filter = acutBuildList(8, L"WALL*", 0);
+    ads_name ss;
+    ASSERT_EQ(acedSSGet(L":$:S", prompts, nullptr, filter, ss), RTNORM);
+    EXPECT_NE(out.str().find("Pick walls: "), std::string::npos);
+    EXPECT_EQ(names(ss), "LWPOLYLINE");
+    acedSSFree(ss);
+    acutRelRb(filter);
+}
+
+}  // namespace
