@@ -111,6 +111,13 @@ TEST(DxfRead, OldVersionsAndCodePages) {
         ASSERT_TRUE(platform::host::write_dxf_file(**db, (dir / "out.dxf").string()));
         std::string msg;
         EXPECT_EQ(run_script("audit_dxf.py", q(dir / "out.dxf"), &msg), 0) << msg;
+        // An R12 file as ezdxf writes it comes out as R2010 with every entity.
+        ASSERT_EQ(run_script("make_r12.py", q(dir / "ezdxf-r12.dxf"), &msg), 0) << msg;
+        auto r12db = platform::host::read_dxf_file((dir / "ezdxf-r12.dxf").string());
+        ASSERT_TRUE(r12db) << r12db.error().message;
+        ASSERT_TRUE(platform::host::write_dxf_file(**r12db, (dir / "ezdxf-r12-out.dxf").string()));
+        EXPECT_EQ(run_script("audit_dxf.py", q(dir / "ezdxf-r12-out.dxf"), &msg), 0) << msg;
+        EXPECT_NE(msg.find("kinds: 3DFACE CIRCLE INSERT LINE POLYLINE SOLID TEXT"), std::string::npos) << msg;
     }
 }
 

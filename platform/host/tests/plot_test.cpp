@@ -2,6 +2,7 @@
 #include "platform/host/dbents.h"
 #include "platform/host/dbregion.h"
 #include "platform/host/dbsymtb.h"
+#include "platform/host/dxf.h"
 #include "platform/host/gi.h"
 #include "platform/host/plot.h"
 
@@ -60,6 +61,27 @@ TEST(Plot, FormatsFollowTheExtension) {
     EXPECT_FALSE(std::filesystem::exists(dir / "a.bmp"));
     AcDbDatabase empty;
     EXPECT_TRUE(platform::host::plot_model_space(empty, (dir / "empty.png").string()));
+}
+
+TEST(Plot, BlocksThatContainThemselvesStillEnd) {
+    // Block A holds two references to itself (a file made to hang readers that draw blocks).
+    std::string a = "  0\nINSERT\n  5\nA1\n330\nB0\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nA\n 10\n1.0\n 20\n0.0\n 30\n0.0\n"
+                    "  0\nINSERT\n  5\nA2\n330\nB0\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nA\n 10\n0.0\n 20\n1.0\n 30\n0.0\n"
+                    "  0\nLINE\n  5\nA3\n330\nB0\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n 31\n0\n";
+    auto db = small_drawing();
+    std::string text = *platform::host::write_dxf_text(*db);
+    // Add block A (record and definition) and one reference to it in model space.
+    text.insert(text.find("  0\nENDTAB\n", text.find("BLOCK_RECORD\n  5\n")),
+                "  0\nBLOCK_RECORD\n  5\nB0\n330\n" + std::string("1") + "\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\nA\n");
+    size_t blocks_end = text.find("  0\nENDSEC\n", text.find("  2\nBLOCKS\n"));
+    text.insert(blocks_end, "  0\nBLOCK\n  5\nB1\n330\nB0\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\nA\n 70\n0\n 10\n0\n 20\n0\n 30\n0\n  3\nA\n  1\n\n" + a +
+                "  0\nENDBLK\n  5\nB2\n330\nB0\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n");
+    size_t ents_end = text.find("  0\nENDSEC\n", text.find("  2\nENTITIES\n"));
+    text.insert(ents_end, "  0\nINSERT\n  5\nA9\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nA\n 10\n50\n 20\n0\n 30\n0\n");
+    auto loaded = platform::host::read_dxf_text(text);
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    auto dir = host_test::temp_dir("plot-cycle");
+    EXPECT_TRUE(platform::host::plot_model_space(**loaded, (dir / "cycle.png").string()));
 }
 
 TEST(Plot, RecorderResolvesColoursAndBlocks) {

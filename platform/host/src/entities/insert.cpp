@@ -6,7 +6,9 @@
 #include "platform/host/dbsymtb.h"
 #include "platform/host/gi.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace host_detail;
 
@@ -144,8 +146,12 @@ Acad::ErrorStatus AcDbBlockReference::subExplode(AcDbVoidPtrArray& out) const {
     return Acad::eOk;
 }
 bool AcDbBlockReference::subWorldDraw(AcGiWorldDraw* wd) {
+    // A block that (through others) refers to itself is drawn once per path, not forever.
+    thread_local std::vector<const AcDbBlockTableRecord*> drawing;
     AcDbBlockTableRecord* b = open_block();
+    if (b && std::find(drawing.begin(), drawing.end(), b) != drawing.end()) b = nullptr;
     if (b) {
+        drawing.push_back(b);
         wd->geometry().pushModelTransform(blockTransform());
         for (const AcDbObjectId& id : b->host_entities()) {
             auto* e = AcDbEntity::cast(id.isValid() && !id.isErased() ? id.stub()->object : nullptr);
@@ -154,6 +160,7 @@ bool AcDbBlockReference::subWorldDraw(AcGiWorldDraw* wd) {
             wd->geometry().draw(e);
         }
         wd->geometry().popModelTransform();
+        drawing.pop_back();
     }
     for (AcDbEntity* a : host_children()) wd->geometry().draw(a);
     return true;
