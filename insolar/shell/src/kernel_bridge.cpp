@@ -1,36 +1,31 @@
-// The kernel services the shell's settings use, over the platform layer.
+// The kernel services the shell's settings use.
 #include "kernel_bridge.h"
 
+#include "nexcore/kernel_globals.h"
+#include "nexcore/settings.h"
+#include "nexcore/text_utils.h"
+#include "platform/host/aced.h"
 #include "platform/mfc/ui/common_dialogs.h"
-#include "platform/mfc/ui/script_reader.h"
 #include "platform/win/codepage.h"
-#include "platform/win/support_files.h"
-
-#include <cmath>
-#include <ostream>
 
 namespace insolar::shell::detail {
 
 namespace {
-/// The kernel's zero tolerance for hours and lengths.
-constexpr double kZeroTolerance = 1e-10;
+/// Room for a found path, as the kernel's callers give it.
+constexpr int kPathSize = 256;
 }  // namespace
 
-std::int32_t whole_part(double v, double tolerance) {
-    const double nearest = std::round(v);
-    if (std::fabs(v - nearest) <= tolerance) return static_cast<std::int32_t>(nearest);
-    return static_cast<std::int32_t>(std::trunc(v));
-}
+std::int32_t whole_part(double v, double tolerance) { return TNumeric(v, tolerance).AsInt(); }
 
-double zero_tolerance() { return kZeroTolerance; }
+double zero_tolerance() { return VskGeLib::g_fZero; }
 
 std::optional<std::filesystem::path> find_file(const wchar_t* name) {
-    return platform::win::find_support_file(platform::win::narrow(name));
+    wchar_t path[kPathSize] = {};
+    if (!VskExport::FindFile(name, path, kPathSize)) return std::nullopt;
+    return std::filesystem::path(platform::win::narrow(path));
 }
 
-void print_command_line(const CString& text) {
-    ui::current_reader().out() << platform::win::narrow(text.str()) << std::flush;
-}
+void print_command_line(const CString& text) { acutPrintf(L"%s", text.GetString()); }
 
 void message_box(const CString& text) { AfxMessageBox(text, MB_OK); }
 

@@ -1,7 +1,6 @@
 #pragma once
-// What the shell's settings take from the kernel: whole parts with a tolerance, the zero tolerance,
-// the support-file search and the message outlets. Kept in one place so the rest of the module
-// does not care where each one comes from.
+// What the shell's settings take from the kernel and the host: whole parts with a tolerance, the
+// zero tolerance, the support-file search and the message outlets, in the types this module uses.
 #include "platform/mfc/afx.h"
 
 #include <cstdint>
@@ -14,7 +13,7 @@ namespace insolar::shell::detail {
 /// that number (8.999999999 gives 9, -1.9999999 gives -2).
 std::int32_t whole_part(double v, double tolerance);
 
-/// The kernel's zero tolerance for comparing lengths and hours.
+/// The kernel's zero tolerance of plain floating-point comparisons.
 double zero_tolerance();
 
 /// The support file `name` on the search path, or nothing.

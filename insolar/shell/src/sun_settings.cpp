@@ -95,7 +95,16 @@ CString exception_text(CException* e) {
     return CString(L"unknown error");
 }
 
-bool writable_dir(const fs::path& dir) { return ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0; }
+/// A file or folder we may write: the system allows it and its mode is not read-only (a mode
+/// without write bits marks it read-only even for a user whom the system would let through).
+bool writable(const fs::path& p) {
+    const fs::path target = p.empty() ? fs::path(".") : p;
+    std::error_code ec;
+    const fs::perms mode = fs::status(target, ec).permissions();
+    if (ec) return false;
+    const fs::perms any_write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (mode & any_write) != fs::perms::none && ::access(target.c_str(), W_OK) == 0;
+}
 
 /// Keeps a copy of a damaged settings file beside it, or in the user's config folder when its own
 /// folder is read-only. The path of the copy, or empty when none could be made.
@@ -223,11 +232,14 @@ CTypedPtrList<CObList, TSunStdSet*> TSunSettings::StdList(10);
 static SettingsOwner s_settings_owner;
 
 fs::path insolar::shell::sun_settings_save_path() {
-    if (auto found = detail::find_file(kSunSettingsFile)) {
-        const bool file_ok = ::access(found->c_str(), W_OK) == 0;
-        if (file_ok && writable_dir(found->parent_path())) return *found;
-    }
-    return platform::win::user_config_dir() / fs::path(platform::win::narrow(kSunSettingsFile));
+    const fs::path own = platform::win::user_config_dir() / fs::path(platform::win::narrow(kSunSettingsFile));
+    const auto found = detail::find_file(kSunSettingsFile);
+    if (!found) return own;
+    if (writable(*found) && writable(found->parent_path())) return *found;
+    // A read-only copy in the user's own folder is the user's choice: leave it alone.
+    std::error_code ec;
+    if (fs::equivalent(*found, own, ec)) return {};
+    return own;
 }
 
 void LoadSunSettings() {
@@ -257,6 +269,10 @@ void LoadSunSettings() {
 
 void SaveSunSettings() {
     const fs::path path = insolar::shell::sun_settings_save_path();
+    if (path.empty()) {
+        message_box(L"未能保存当前日照分析设置环境!");
+        return;
+    }
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     platform::mfc::ReplacingFile file;

@@ -374,7 +374,7 @@ TEST_F(SunSettingsTest, AStandardOfANewerVersionRefusesTheFileInsteadOfMisreadin
     write_bytes(support_file(), bytes);
     LoadSunSettings();
     EXPECT_EQ(count_in_output("不能识别的日照分析标准!"), 1u) << output();
-    EXPECT_NE(output().find("无法读取"), std::string::npos);
+    EXPECT_NE(output().find("无法读取"), std::string::npos) << output();
     expect_defaults();
     EXPECT_EQ(read_bytes(support_file().string() + ".bad"), bytes);
 }
@@ -388,15 +388,32 @@ TEST_F(SunSettingsTest, SavingGoesBesideTheFoundCopyOrIntoTheUserConfigFolder) {
     EXPECT_EQ(read_bytes(user_file()), settings_file({u"上海"}, {standard_record(6, u"a")}).bytes());
     EXPECT_FALSE(fs::exists(support_file()));
 
-    // Only the installed copy exists: a read-only one is left alone.
+    // Only the installed copy exists: written over while it may be, left alone once read-only.
     fs::remove(user_file());
-    write_bytes(support_file(), settings_file({u"上海"}, {standard_record(6, u"b")}).bytes());
-    if (::geteuid() != 0) {
-        fs::permissions(root_ / "support", fs::perms::owner_write, fs::perm_options::remove);
-        EXPECT_EQ(insolar::shell::sun_settings_save_path(), user_file());
-        fs::permissions(root_ / "support", fs::perms::owner_write, fs::perm_options::add);
-    }
+    const auto installed = settings_file({u"上海"}, {standard_record(6, u"b")}).bytes();
+    write_bytes(support_file(), installed);
     EXPECT_EQ(insolar::shell::sun_settings_save_path(), support_file());
+    const fs::perms write_bits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(support_file(), write_bits, fs::perm_options::remove);
+    LoadSunSettings();
+    TSunSettings::Interval = 3;
+    SaveSunSettings();
+    EXPECT_EQ(read_bytes(support_file()), installed);
+    ASSERT_TRUE(fs::exists(user_file()));
+    // The user's copy is found first from now on.
+    TSunSettings::Interval = 10;
+    LoadSunSettings();
+    EXPECT_EQ(TSunSettings::Interval, 3);
+
+    // A read-only copy in the user's folder is not replaced either.
+    fs::permissions(user_file(), write_bits, fs::perm_options::remove);
+    const auto users = read_bytes(user_file());
+    TSunSettings::Interval = 4;
+    output_.str("");
+    SaveSunSettings();
+    EXPECT_EQ(count_in_output("未能保存当前日照分析设置环境!"), 1u) << output();
+    EXPECT_EQ(read_bytes(user_file()), users);
+    EXPECT_EQ(output().find("未找到"), std::string::npos);
 }
 
 TEST_F(SunSettingsTest, AFailedSaveReportsAndLeavesNoFile) {

@@ -1,6 +1,7 @@
 // Sunlight standards and colour legends.
 #include "insolar/shell/sun_std.h"
 
+#include "nexcore/kernel_globals.h"
 #include "platform/win/codepage.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ TEST(ColorTableTest, DefaultLegendAndLookups) {
         {"zero hours", 0, 1},
         {"between rows", 2.5, 3},
         {"on a threshold", 3, 4},
-        {"half the tolerance short of a threshold", 3 - 0.5e-10, 4},
+        {"half the tolerance short of a threshold", 3 - VskGeLib::g_fZero / 2, 4},
+        {"twice the tolerance short of a threshold", 3 - VskGeLib::g_fZero * 2, 3},
         {"past the last row", 9, 8},
     };
     for (const Case& c : cases) {

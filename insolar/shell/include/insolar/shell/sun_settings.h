@@ -74,9 +74,9 @@ struct TSunSettings {
 /// an empty standards list the two default standards ("国家标准" current, "上海标准"), and an
 /// index outside the list becomes 0.
 void LoadSunSettings();
-/// Writes the settings to sunSet.dat: over the copy found on the support path when that can be
-/// written, else into the user's config folder. The old file is replaced only once the new one is
-/// complete; a failure shows "未能保存当前日照分析设置环境!" and changes nothing.
+/// Writes the settings to sunSet.dat (see sun_settings_save_path). The old file is replaced only
+/// once the new one is complete; a failure shows "未能保存当前日照分析设置环境!" and changes
+/// nothing.
 void SaveSunSettings();
 
 /// The standard at `index`; an index outside the list throws CInvalidArgException*.
@@ -103,8 +103,9 @@ namespace insolar::shell {
 /// The file name of the settings archive.
 inline constexpr const wchar_t* kSunSettingsFile = L"sunSet.dat";
 
-/// Where SaveSunSettings writes: the copy found on the support path when it (or, for a new file,
-/// its folder) is writable, else the user's config folder.
+/// Where SaveSunSettings writes: the copy found on the support path when it and its folder are
+/// writable, else the user's config folder; empty when the copy found is a read-only file in the
+/// user's config folder itself, which is not replaced.
 std::filesystem::path sun_settings_save_path();
 
 }  // namespace insolar::shell
