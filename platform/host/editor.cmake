@@ -23,6 +23,7 @@ suite_tests(NAME platform_host_editor_tests
   SOURCES
     tests/editor/input_test.cpp
     tests/editor/selection_test.cpp
+    tests/editor/commands_test.cpp
     tests/editor/cadhost_test.cpp
   DEPS platform_host)
 add_dependencies(platform_host_editor_tests edtestplug cadhost)

@@ -1,5 +1,5 @@
 // The host commands a script or a plug-in uses to build and inspect a drawing: LINE, PLINE,
-// CIRCLE, ARC, 3DFACE, TEXT, BLOCK, ATTDEF, INSERT, ERASE, MOVE, COPY, CHPROP, LAYER, LIST,
+// CIRCLE, ARC, 3DFACE, TEXT, BLOCK, ATTDEF, INSERT, ERASE, MOVE, COPY, UNION, CHPROP, LAYER, LIST,
 // REDRAW, UNDO, SAVEAS, QUIT, APPLOAD and APPUNLOAD. Each prompts through the editor's input
 // functions, so answers come from a script, the terminal or acedCommand arguments alike.
 #include "editor_internal.h"
@@ -8,6 +8,7 @@
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbmain.h"
+#include "platform/host/dbregion.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/dxf.h"
 #include "platform/host/hostsession.h"
@@ -457,6 +458,37 @@ int move_or_copy(bool copy) {
     return RTNORM;
 }
 
+/// UNION: the selected regions become the first of them; the others are erased.
+int cmd_union() {
+    std::vector<AcDbObjectId> ids;
+    int rc = select(ids);
+    if (rc != RTNORM) return rc;
+    std::vector<AcDbObjectId> regions;
+    for_each_open(ids, AcDb::kForRead, [&](AcDbEntity* e) {
+        if (AcDbRegion::cast(e)) regions.push_back(e->objectId());
+    });
+    if (regions.size() < 2) {
+        print_line(L"UNION needs at least two regions; " + std::to_wstring(regions.size()) + L" selected.");
+        return regions.empty() ? RTERROR : RTNORM;
+    }
+    AcDbRegion* target = nullptr;
+    if (acdbOpenObject(target, regions[0], AcDb::kForWrite) != Acad::eOk) return RTERROR;
+    int status = RTNORM;
+    for (size_t i = 1; i < regions.size(); ++i) {
+        AcDbRegion* other = nullptr;
+        if (acdbOpenObject(other, regions[i], AcDb::kForWrite) != Acad::eOk) continue;
+        if (target->booleanOper(AcDb::kBoolUnite, other) == Acad::eOk) {
+            other->erase();
+        } else {
+            print_line(L"A region not in the plane of the first was left as it is.");
+            status = RTERROR;
+        }
+        other->close();
+    }
+    target->close();
+    return status;
+}
+
 bool layer_exists(const std::wstring& name) {
     AcDbLayerTable* t = nullptr;
     if (db()->getLayerTable(t) != Acad::eOk) return false;
@@ -725,7 +757,7 @@ const std::map<std::wstring, std::function<int()>>& table() {
         {L"LINE", cmd_line}, {L"PLINE", cmd_pline}, {L"CIRCLE", cmd_circle}, {L"ARC", cmd_arc},
         {L"3DFACE", cmd_3dface}, {L"TEXT", cmd_text}, {L"BLOCK", cmd_block}, {L"ATTDEF", cmd_attdef},
         {L"INSERT", cmd_insert}, {L"ERASE", cmd_erase}, {L"MOVE", [] { return move_or_copy(false); }},
-        {L"COPY", [] { return move_or_copy(true); }}, {L"CHPROP", cmd_chprop}, {L"LAYER", cmd_layer},
+        {L"COPY", [] { return move_or_copy(true); }}, {L"UNION", cmd_union}, {L"CHPROP", cmd_chprop}, {L"LAYER", cmd_layer},
         {L"-LAYER", cmd_layer}, {L"LIST", cmd_list}, {L"REDRAW", [] { return RTNORM; }}, {L"UNDO", cmd_undo},
         {L"SAVEAS", cmd_saveas}, {L"QUIT", [] { state().quit = true; return RTNORM; }},
         {L"APPLOAD", [] { return cmd_appload(true); }}, {L"APPUNLOAD", [] { return cmd_appload(false); }},

@@ -133,7 +133,7 @@ F 49,40 49,60
 
 )";
 
-TEST(Cadhost, BuildsADrawingAndListsIt) {
+TEST(CadhostSession, BuildsADrawingAndListsIt) {
     REQUIRE_EZDXF();
     fs::path dir = temp_dir("editor_build");
     HostRun r = cadhost(dir, "--out out.dxf", kBuildScript);
@@ -176,7 +176,7 @@ print('loose attdefs', len(msp.query('ATTDEF')))
     EXPECT_NE(check.out.find("loose attdefs 0"), std::string::npos) << check.out;
 }
 
-TEST(Cadhost, PluginReceivesWhatTheScriptAnswers) {
+TEST(CadhostSession, PluginReceivesWhatTheScriptAnswers) {
     fs::path dir = temp_dir("editor_plugin");
     HostRun r = cadhost(dir, "--load edtestplug", R"(LAYER
 Make
@@ -240,7 +240,7 @@ edtestplug
     }
 }
 
-TEST(Cadhost, FailingScriptsNameTheirLine) {
+TEST(CadhostSession, FailingScriptsNameTheirLine) {
     struct Case {
         const char* name;
         const char* script;
@@ -262,14 +262,14 @@ TEST(Cadhost, FailingScriptsNameTheirLine) {
     }
 }
 
-TEST(Cadhost, EscapeCancelsThePrompt) {
+TEST(CadhostSession, EscapeCancelsThePrompt) {
     fs::path dir = temp_dir("editor_escape");
     HostRun r = cadhost(dir, "--load edtestplug", "EDASK\n@ESC\n");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("EDTEST point -5002"), std::string::npos) << r.out;
 }
 
-TEST(Cadhost, InsertThroughCommandCallsAndBlocksFromTheSupportPath) {
+TEST(CadhostSession, InsertThroughCommandCallsAndBlocksFromTheSupportPath) {
     REQUIRE_EZDXF();
     fs::path dir = temp_dir("editor_insert");
     // The block drawing: two attribute definitions in model space, saved as WINBLK.dxf.
@@ -294,7 +294,7 @@ for i in doc.modelspace().query('INSERT'):
         << check.out;
 }
 
-TEST(Cadhost, UnloadRemovesTheGroupAndDemandLoadingBringsItBack) {
+TEST(CadhostSession, UnloadRemovesTheGroupAndDemandLoadingBringsItBack) {
     fs::path dir = temp_dir("editor_demand");
     write_file(dir / "registry.reg",
                "Windows Registry Editor Version 5.00\n\n"
@@ -313,7 +313,7 @@ TEST(Cadhost, UnloadRemovesTheGroupAndDemandLoadingBringsItBack) {
     EXPECT_NE(r.out.find("run.scr:4:"), std::string::npos) << r.out;
 }
 
-TEST(Cadhost, ListsCommandsAndRejectsBadArguments) {
+TEST(CadhostSession, ListsCommandsAndRejectsBadArguments) {
     fs::path dir = temp_dir("editor_list");
     HostRun r = cadhost(dir, "--load edtestplug --list-commands", "");
     ASSERT_EQ(r.status, 0) << r.out;

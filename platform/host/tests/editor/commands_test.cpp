@@ -1,0 +1,210 @@
+// Host commands through acedCommand (typed arguments, entities and sets), graphics reads, jig
+// keywords, input-point filters, terminal re-prompts and document locks.
+#include "platform/host/aced.h"
+#include "platform/host/dbdatabase.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbregion.h"
+#include "platform/host/dbsymtb.h"
+#include "platform/host/docman.h"
+#include "platform/host/edjig.h"
+#include "platform/host/ssget.h"
+#include "platform/mfc/ui/script_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+class Editor : public ::testing::Test {
+protected:
+    void start(const std::string& script, bool terminal = false) {
+        scope_.reset();   // the old scope restores the reader before it, then the new one is made current
+        in_.clear();
+        in_.str(script);
+        reader_ = std::make_unique<ui::ScriptReader>(in_, terminal, "c.scr", &out_);
+        scope_ = std::make_unique<ui::ReaderScope>(*reader_);
+    }
+    void SetUp() override {
+        acdbHostApplicationServices()->setWorkingDatabase(&db_);
+        start("");
+    }
+    void TearDown() override {
+        scope_.reset();
+        acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    }
+    std::vector<AcDbObjectId> entities() {
+        std::vector<AcDbObjectId> ids;
+        ads_name e;
+        for (int rc = acdbEntNext(nullptr, e); rc == RTNORM; rc = acdbEntNext(e, e)) {
+            AcDbObjectId id;
+            acdbGetObjectId(id, e);
+            ids.push_back(id);
+        }
+        return ids;
+    }
+    AcDbObjectId add(AcDbEntity* e) {
+        AcDbBlockTableRecord* ms = nullptr;
+        acdbOpenObject(ms, db_.modelSpaceId(), AcDb::kForWrite);
+        AcDbObjectId id;
+        ms->appendAcDbEntity(id, e);
+        e->close();
+        ms->close();
+        return id;
+    }
+    AcDbDatabase db_;
+    std::istringstream in_;
+    std::ostringstream out_;
+    std::unique_ptr<ui::ScriptReader> reader_;
+    std::unique_ptr<ui::ReaderScope> scope_;
+};
+
+TEST_F(Editor, CommandCallsWithTypedArguments) {
+    ads_point a = {0, 0, 0}, b = {10, 0, 0}, c = {10, 10, 0};
+    ASSERT_EQ(acedCommand(RTSTR, L".LINE", RTPOINT, a, RT3DPOINT, b, RTSTR, L"", 0), RTNORM);
+    ASSERT_EQ(acedCommand(RTSTR, L"_CIRCLE", RT3DPOINT, c, RTREAL, 2.5, 0), RTNORM);
+    auto ids = entities();
+    ASSERT_EQ(ids.size(), 2u);
+    // COPY the circle by its entity name, then MOVE the copy.
+    ads_name circle;
+    acdbGetAdsName(circle, ids[1]);
+    ASSERT_EQ(acedCommand(RTSTR, L".COPY", RTENAME, circle, RTSTR, L"", RT3DPOINT, a, RT3DPOINT, b, 0), RTNORM);
+    ids = entities();
+    ASSERT_EQ(ids.size(), 3u);
+    AcDbCircle* copy = nullptr;
+    ASSERT_EQ(acdbOpenObject(copy, ids[2], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(copy->center(), AcGePoint3d(20, 10, 0));
+    EXPECT_EQ(copy->radius(), 2.5);
+    copy->close();
+    // ERASE a set.
+    ads_name ss;
+    ASSERT_EQ(acedSSGet(L"X", nullptr, nullptr, nullptr, ss), RTNORM);
+    ASSERT_EQ(acedCommand(RTSTR, L"ERASE", RTPICKS, ss, 0), RTNORM);
+    acedSSFree(ss);
+    EXPECT_TRUE(entities().empty());
+    // Refused arguments and unknown commands fail the call.
+    EXPECT_EQ(acedCommand(RTSTR, L"CIRCLE", RTSTR, L"not a point", 0), RTERROR);
+    EXPECT_EQ(acedCommand(RTSTR, L"NOSUCHCOMMAND", 0), RTERROR);
+    EXPECT_EQ(acedCommand(RTSTR, L"CIRCLE", RT3DPOINT, c, RTREAL, -1.0, 0), RTERROR) << "a negative radius";
+}
+
+TEST_F(Editor, UnionOfRegions) {
+    AcDbVoidPtrArray curves, regions;
+    for (double x0 : {0.0, 5.0}) {
+        auto* pl = new AcDbPolyline(4);
+        AcGePoint2d sq[4] = {{x0, 0}, {x0 + 10, 0}, {x0 + 10, 10}, {x0, 10}};
+        for (unsigned i = 0; i < 4; ++i) pl->addVertexAt(i, sq[i]);
+        pl->setClosed(true);
+        curves.append(pl);
+    }
+    ASSERT_EQ(AcDbRegion::createFromCurves(curves, regions), Acad::eOk);
+    for (int i = 0; i < curves.length(); ++i) delete static_cast<AcDbEntity*>(curves[i]);
+    ASSERT_EQ(regions.length(), 2);
+    AcDbObjectId r1 = add(static_cast<AcDbEntity*>(regions[0]));
+    AcDbObjectId r2 = add(static_cast<AcDbEntity*>(regions[1]));
+    ads_name e1, e2;
+    acdbGetAdsName(e1, r1);
+    acdbGetAdsName(e2, r2);
+    ASSERT_EQ(acedCommand(RTSTR, L".UNION", RTENAME, e1, RTENAME, e2, RTSTR, L"", 0), RTNORM);
+    EXPECT_TRUE(r2.isErased());
+    AcDbRegion* region = nullptr;
+    ASSERT_EQ(acdbOpenObject(region, r1, AcDb::kForRead), Acad::eOk);
+    double area = 0;
+    region->getArea(area);
+    region->close();
+    EXPECT_NEAR(area, 150, 1e-6);
+}
+
+TEST_F(Editor, GraphicsReadsAndJigKeywords) {
+    start("@MOVE 1,2\n3,4\nx\n\n@ESC\n");
+    int type = 0;
+    resbuf rb{};
+    ASSERT_EQ(acedGrRead(1, &type, &rb), RTNORM);
+    EXPECT_EQ(type, 5);
+    EXPECT_EQ(rb.resval.rpoint[1], 2);
+    ASSERT_EQ(acedGrRead(1, &type, &rb), RTNORM);
+    EXPECT_EQ(type, 3);
+    ASSERT_EQ(acedGrRead(1, &type, &rb), RTNORM);
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(rb.resval.rint, 'x');
+    ASSERT_EQ(acedGrRead(1, &type, &rb), RTNORM);
+    EXPECT_EQ(type, 25);
+    EXPECT_EQ(acedGrRead(1, &type, &rb), RTCAN);
+
+    struct PointJig : AcEdJig {
+        AcGePoint3d p;
+        DragStatus sampler() override { return acquirePoint(p); }
+    };
+    struct Case {
+        const char* name;
+        const char* script;
+        int controls;
+        AcEdJig::DragStatus expected;
+    } cases[] = {
+        {"second keyword", "@MOVE 1,1\nbase\n", 0, AcEdJig::kKW2},
+        {"Enter accepted", "\n", AcEdJig::kNullResponseAccepted, AcEdJig::kNull},
+        {"escape", "@MOVE 1,1\n@ESC\n", 0, AcEdJig::kCancel},
+        {"a pick", "@MOVE 1,1\n2,2\n", 0, AcEdJig::kNormal},
+        {"invalid input stops a script", "zz\n", 0, AcEdJig::kCancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.script);
+        PointJig jig;
+        jig.setDispPrompt(L"Place [Rotate/Base]: ");
+        jig.setKeywordList(L"Rotate Base");
+        jig.setUserInputControls(AcEdJig::UserInputControls(c.controls));
+        EXPECT_EQ(jig.drag(), c.expected);
+    }
+}
+
+TEST_F(Editor, InputPointFiltersSeeEveryPoint) {
+    struct Snap : AcEdInputPointFilter {
+        int calls = 0;
+        Acad::ErrorStatus processInputPoint(const AcEdInputPoint& in, AcEdInputPointFilterResult& out) override {
+            ++calls;
+            out.setNewPoint(AcGePoint3d(std::round(in.computedPoint().x), std::round(in.computedPoint().y), 0));
+            out.setNewTooltipString(L"snapped");
+            return Acad::eOk;
+        }
+    } snap;
+    AcEdInputPointManager* manager = curDoc()->inputPointManager();
+    ASSERT_EQ(manager->registerPointFilter(&snap), Acad::eOk);
+    start("1.4,2.6\n");
+    ads_point p;
+    ASSERT_EQ(acedGetPoint(nullptr, L"P: ", p), RTNORM);
+    EXPECT_EQ(p[0], 1);
+    EXPECT_EQ(p[1], 3);
+    EXPECT_EQ(snap.calls, 1);
+    EXPECT_NE(out_.str().find("[snapped]"), std::string::npos);
+    EXPECT_EQ(manager->revokePointFilter(), Acad::eOk);
+    EXPECT_EQ(manager->revokePointFilter(), Acad::eNotApplicable);
+}
+
+TEST_F(Editor, TerminalAsksAgainAfterInvalidInput) {
+    start("nonsense\n4,5\n", /*terminal=*/true);
+    ads_point p;
+    ASSERT_EQ(acedGetPoint(nullptr, L"Point: ", p), RTNORM);
+    EXPECT_EQ(p[0], 4);
+    EXPECT_FALSE(reader_->stopped());
+    EXPECT_NE(out_.str().find("Invalid point: nonsense"), std::string::npos) << out_.str();
+}
+
+TEST_F(Editor, DocumentLocksAreCounted) {
+    AcApDocument* doc = curDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->database(), &db_);
+    EXPECT_EQ(acDocManager->unlockDocument(doc), Acad::eNotApplicable);
+    {
+        AcAxDocLock outer;
+        AcAxDocLock inner(AcAp::kRead);
+        EXPECT_EQ(doc->host_lock_count(), 2);
+        EXPECT_EQ(doc->lockMode(), AcAp::kWrite);
+    }
+    EXPECT_EQ(doc->host_lock_count(), 0);
+    EXPECT_EQ(doc->lockMode(), AcAp::kNone);
+}
+
+}  // namespace
