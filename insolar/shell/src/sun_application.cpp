@@ -1,0 +1,62 @@
+// Start-up and shutdown of the plug-in: command registration, demand-load entries, settings and
+// classes, in the order the rest of the plug-in relies on (registry values before config.ini, so
+// that config.ini wins; sunSet.dat last, after the solar-term tables it refers to).
+#include "insolar/shell/sun_application.h"
+
+#include "insolar/shell/sun_config.h"
+#include "insolar/shell/sun_date.h"
+#include "insolar/shell/sun_settings.h"
+#include "nexcore/commands.h"
+#include "nexcore/drawing.h"
+#include "platform/host/rxobject.h"
+
+namespace insolar::shell {
+namespace {
+
+/// Bit of the kernel's custom flag that keeps a plug-in from writing demand-load entries.
+constexpr int kNoDemandLoadEntries = 8;
+
+int row_count(std::span<const STArxCommandTable> table) { return static_cast<int>(table.size()); }
+
+}  // namespace
+
+AcRx::AppRetCode sun_entry_point(const SunApplication& app, AcRx::AppMsgCode msg, void* app_id) {
+    switch (msg) {
+    case AcRx::kInitAppMsg:
+        acrxDynamicLinker->unlockApplication(app_id);
+        acrxDynamicLinker->registerAppMDIAware(app_id);
+        InitSunApplication(app);
+        BuildSTermTables();
+        LoadSunSettings();
+        break;
+    case AcRx::kUnloadAppMsg:
+        SaveSunSettings();
+        UnloadSunApplication();
+        break;
+    default:
+        break;
+    }
+    return AcRx::kRetOK;
+}
+
+}  // namespace insolar::shell
+
+void InitSunApplication(const insolar::shell::SunApplication& app) {
+    using namespace insolar::shell;
+    VskAddCommand(kCommandGroup, app.first_table.data(), row_count(app.first_table), 0);
+    VskAddCommand(kCommandGroup, app.second_table.data(), row_count(app.second_table), 0);
+    if (!(GetCustomFlag() & kNoDemandLoadEntries)) {
+        InitDLRegistry(app.module, kCommandGroup);
+        UpdateDLRegistry(kCommandGroup, app.first_table.data(), row_count(app.first_table));
+        UpdateDLRegistry(kCommandGroup, app.second_table.data(), row_count(app.second_table));
+    }
+    LoadRegSettings();
+    VskSubExport::RegisterClassId();
+    acrxBuildClassHierarchy();
+}
+
+void UnloadSunApplication() {
+    acedRegCmds->removeGroup(insolar::shell::kCommandGroup);
+    SaveRegSettings();
+    acrxBuildClassHierarchy();
+}
