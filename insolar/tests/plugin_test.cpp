@@ -191,3 +191,38 @@ TEST(InsolarPlugin, SettingsArchiveIsWrittenAtUnloadAndReadBackNextTime) {
     EXPECT_EQ(r.out.find("建立默认设置"), std::string::npos) << r.out;
     EXPECT_EQ(read_file(archive), written);
 }
+
+TEST(InsolarPlugin, RegistryValuesAreReadAtLoadAfterwardsConfigIniAndWrittenAtUnload) {
+    fs::path dir = temp_dir("registry");
+    // Registry values as an earlier session left them; config.ini sets the main range radius
+    // (120 m), which must win over the registry's 100000 mm, and carries a line that is not INI.
+    write_file(dir / "registry.reg",
+               "Windows Registry Editor Version 5.00\n\n"
+               "[HKEY_CURRENT_USER\\Software\\nexcore\\Settings]\n"
+               "\"SunAviFile\"=\"/data/sun.avi\"\n"
+               "\"SunDistPrec\"=hex:00,00,00,00,00,00,d0,3f\n"
+               "\"MainScopeRadius\"=hex:00,00,00,00,00,6a,f8,40\n");
+    write_file(dir / "config" / "cadhost" / "config.ini",
+               "[分析/主客体范围]\n主体范围半径(米)=120\n\x01\x02 not a setting\n");
+    HostRun r = cadhost(dir, "--load insolar", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("config.ini has lines that could not be read; their options keep their defaults:"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("config.ini:3:"), std::string::npos) << r.out;
+
+    const std::string reg = read_file(dir / "registry.reg");
+    struct Case {
+        const char* value;
+    } cases[] = {
+        {"\"SunAviFile\"=\"/data/sun.avi\""},                   // read at load, written back
+        {"\"SunDistPrec\"=hex:00,00,00,00,00,00,d0,3f"},        // 0.25, likewise
+        {"\"MainScopeRadius\"=hex:00,00,00,00,00,4c,fd,40"},    // 120000 from config.ini
+        {"\"SunAngPrec\"=hex:"},                                // every value is written
+        {"\"SunNJZtWERatio\"=hex:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_NE(reg.find(c.value), std::string::npos) << reg;
+    }
+}

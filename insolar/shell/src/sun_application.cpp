@@ -8,7 +8,12 @@
 #include "insolar/shell/sun_settings.h"
 #include "nexcore/commands.h"
 #include "nexcore/drawing.h"
+#include "nexcore/settings.h"
+#include "nexcore/wdict.h"
+#include "platform/host/aced.h"
 #include "platform/host/rxobject.h"
+
+#include <string>
 
 namespace insolar::shell {
 namespace {
@@ -17,6 +22,22 @@ namespace {
 constexpr int kNoDemandLoadEntries = 8;
 
 int row_count(std::span<const STArxCommandTable> table) { return static_cast<int>(table.size()); }
+
+/// Says what of config.ini could not be read: the options of those lines keep their defaults, so
+/// the user should know that the file did not take effect as written.
+void report_config_problems() {
+    constexpr int kPathSize = 1024;
+    wchar_t path[kPathSize] = {};
+    if (!VskExport::FindFile(L"config.ini", path, kPathSize)) return;
+    TWDict dict;
+    if (!dict.ReadFile(path)) {
+        acutPrintf(L"\n%ls cannot be read; the analysis and model options keep their defaults.\n", path);
+        return;
+    }
+    if (dict.Problems().empty()) return;
+    acutPrintf(L"\n%ls has lines that could not be read; their options keep their defaults:\n", path);
+    for (const std::wstring& problem : dict.Problems()) acutPrintf(L"  %ls\n", problem.c_str());
+}
 
 }  // namespace
 
@@ -51,6 +72,7 @@ void InitSunApplication(const insolar::shell::SunApplication& app) {
         UpdateDLRegistry(kCommandGroup, app.second_table.data(), row_count(app.second_table));
     }
     LoadRegSettings();
+    report_config_problems();
     VskSubExport::RegisterClassId();
     acrxBuildClassHierarchy();
 }

@@ -100,4 +100,16 @@ TEST_F(SunApplicationTest, LoadRegistersUnloadRemovesAndOtherMessagesChangeNothi
     EXPECT_TRUE(fs::exists(archive));
 }
 
+TEST_F(SunApplicationTest, CustomFlagBit8RegistersCommandsButWritesNoDemandLoadEntries) {
+    std::ofstream(root_ / "registry.reg") << "Windows Registry Editor Version 5.00\n\n"
+                                             "[HKEY_CURRENT_USER\\Software\\nexcore]\n"
+                                             "\"CustomFlag\"=dword:00000008\n";
+    ASSERT_EQ(insolar::shell::sun_entry_point(app_, AcRx::kInitAppMsg, &app_id_), AcRx::kRetOK);
+    EXPECT_EQ(group_commands().size(), 3u);
+    const std::string reg = read_file(root_ / "registry.reg");
+    EXPECT_EQ(reg.find("Applications"), std::string::npos) << reg;
+    insolar::shell::sun_entry_point(app_, AcRx::kUnloadAppMsg, &app_id_);
+    EXPECT_TRUE(group_commands().empty());
+}
+
 }  // namespace
