@@ -9,6 +9,7 @@
 #include "platform/host/dbproxy.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/ssget.h"
+#include "platform/mfc/ui/script_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,7 +350,8 @@ int TEntitySet::FilterSelect(const wchar_t* prompt, const resbuf* filter, AcGePo
         ads_name ent = {0, 0};
         ads_point pt = {0, 0, 0};
         int rc = acedEntSel(prompt, ent, pt);
-        if (rc == RTERROR) continue;   // nothing there: the host said so; ask again
+        // Nothing there: the host said so; ask again, unless the script has stopped on bad input.
+        if (rc == RTERROR && !ui::current_reader().stopped()) continue;
         if (rc != RTNORM) return rc;
         TEntitySet candidate(ent);
         if (!candidate.MatchBase(filter)) {

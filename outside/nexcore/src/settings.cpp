@@ -4,6 +4,7 @@
 #include "nexcore/kernel_globals.h"
 
 #include "platform/host/dbdatabase.h"
+#include "platform/host/docman.h"
 #include "platform/win/codepage.h"
 #include "platform/win/support_files.h"
 
@@ -91,7 +92,10 @@ TRegProperty::TRegProperty(const wchar_t* location, const wchar_t* key) {
 int VskExport::FindFile(const wchar_t* name, wchar_t* path, int size) {
     if (path && size > 0) path[0] = 0;
     if (!name || !*name || !path || size <= 0) return 0;
-    auto found = platform::win::find_support_file(platform::win::narrow(name));
+    std::filesystem::path drawing_dir;
+    if (AcApDocument* doc = curDoc(); doc && doc->fileName() && *doc->fileName())
+        drawing_dir = std::filesystem::path(platform::win::narrow(doc->fileName())).parent_path();
+    auto found = platform::win::find_support_file(platform::win::narrow(name), drawing_dir);
     if (!found) return 0;
     std::wstring full = platform::win::widen(found->string());
     if (static_cast<int>(full.size()) >= size) return 0;

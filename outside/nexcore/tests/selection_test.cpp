@@ -78,7 +78,7 @@ HostRun cadhost(const fs::path& dir, const std::string& args, const std::string&
         f << script;
     }
     std::string cmd = "CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" + q(dir / "config") +
-                      " CADHOST_PLUGIN_PATH=" + q(NEXCORE_PROBE_DIR) + " " + std::string(SUITE_BINARY_DIR) +
+                      " CADHOST_PLUGIN_PATH=" + q(NEXCORE_PROBE_DIR) + " timeout 120 " + std::string(SUITE_BINARY_DIR) +
                       "/bin/cadhost " + args + " --script " + q(dir / "run.scr") + " 2>&1";
     std::FILE* p = popen(cmd.c_str(), "r");
     std::string text;
@@ -125,7 +125,7 @@ protected:
 };
 
 TEST_F(SelectionInCadhost, FiltersAndSetArithmetic) {
-    struct Case { const char* name; std::string script; std::string expected; };
+    struct Case { const char* name; std::string script; std::string expected; int status = 0; };
     const Case cases[] = {
         {"interactive, type and layer filter", "NXSELECT\nALL\n\n", "selected 3: CIRCLE LWPOLYLINE LWPOLYLINE"},
         {"window keeps only what passes", "NXSELECT\nW -1,-1 70,12\n\n", "selected 3: CIRCLE LWPOLYLINE LWPOLYLINE"},
@@ -138,11 +138,12 @@ TEST_F(SelectionInCadhost, FiltersAndSetArithmetic) {
         {"type filter on a copy", "NXFENCE\n", "circles 1: CIRCLE"},
         {"single pick retries until the filter passes", "NXPICK\n30,42\n40,20\n30,8\n", "picked CIRCLE 30,5 r3 on SUN_BUILD"},
         {"single pick, Enter", "NXPICK\n\n", "status -5001"},
+        {"bad answer stops the script", "NXPICK\nnot-a-point\n30,8\n", "Invalid point", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HostRun r = run(c.script);
-        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
     }
 }
