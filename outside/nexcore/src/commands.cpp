@@ -51,9 +51,12 @@ int GetCustomFlag() {
 
 __attribute__((noinline)) int InitDLRegistry(const void* module, const wchar_t* app) {
     if (!app || !*app) return 0;
+    // A module handle that is no address inside a library (a resource handle) falls back to the
+    // caller, which is the plug-in itself.
     Dl_info info{};
-    const void* address = module ? module : __builtin_return_address(0);
-    if (!dladdr(address, &info) || !info.dli_fname) {
+    bool found = module && dladdr(module, &info) && info.dli_fname;
+    if (!found) found = dladdr(__builtin_return_address(0), &info) && info.dli_fname;
+    if (!found) {
         VskGeLib::adsout << TWCString().Format(L"\n%s: the plug-in's library cannot be found", app);
         return 0;
     }

@@ -67,7 +67,7 @@ TEST(InputWrappers, YesNoQuestionAndPoints) {
         EXPECT_NE(s.printed().find(c.def ? "<Y>" : "<N>"), std::string::npos) << s.printed();
     }
 
-    ScriptedSession s("10,20\n105,100,0\nS\n");
+    ScriptedSession s("10,20\n@5,0\nS\n");
     AcGePoint3d p;
     ASSERT_EQ(VskExport::GetPickPoint(L"\n点取位置:", p), RTNORM);
     EXPECT_EQ(p, AcGePoint3d(10, 20, 0));

@@ -148,7 +148,7 @@ extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* app) {
         VskSubExport::RegisterClassId();
         VskAddCommand(L"NXPROBE", kCommands, kCommandCount, 0);
         if (!(GetCustomFlag() & 8)) {
-            InitDLRegistry(reinterpret_cast<const void*>(&cmd_hello), L"NXPROBE");
+            InitDLRegistry(/*module=*/nullptr, L"NXPROBE");   // the library is found from the caller
             UpdateDLRegistry(L"NXPROBE", kCommands, kCommandCount);
         }
         break;

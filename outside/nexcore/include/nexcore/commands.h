@@ -25,7 +25,8 @@ int VskAddCommand(const wchar_t* group, const STArxCommandTable* table, int coun
 int GetCustomFlag();
 
 /// Writes the demand-load entry of application `app`: its LOADER is the shared library that holds
-/// `module` (any address inside the plug-in, such as a function of it; null: the caller's).
+/// `module` (any address inside the plug-in, such as a function of it; null or a handle that is no
+/// such address: the caller's library).
 /// 1 when written, 0 when the module or the registry failed (a message says why).
 int InitDLRegistry(const void* module, const wchar_t* app);
 /// Adds the `count` commands of `table` to the demand-load entry of `app`. 1 when written.
