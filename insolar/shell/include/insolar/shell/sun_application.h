@@ -1,0 +1,35 @@
+#pragma once
+// The plug-in's life cycle as the host drives it: the answer to the host's messages, the start-up
+// that registers the commands and reads the settings, and the shutdown that writes them back and
+// removes the commands. The command tables themselves belong to the deliverable, which knows the
+// handlers of every subsystem; this module only walks them.
+#include "nexcore/commands.h"
+#include "platform/host/rxentry.h"
+
+#include <span>
+
+namespace insolar::shell {
+
+/// The command group every command of the plug-in is registered in.
+inline constexpr const wchar_t* kCommandGroup = L"INSOLAR";
+
+/// What the start-up needs to know of the plug-in that runs it.
+struct SunApplication {
+    std::span<const STArxCommandTable> first_table;
+    std::span<const STArxCommandTable> second_table;
+    /// Any address inside the plug-in: the demand-load entries name the library that holds it.
+    const void* module = nullptr;
+};
+
+/// Answers a host message: 1 runs the start-up, 2 the shutdown; every other message (a drawing
+/// opened, a LISP call...) changes nothing. Always returns AcRx::kRetOK: a step that fails says so
+/// itself and never stops the sequence.
+AcRx::AppRetCode sun_entry_point(const SunApplication& app, AcRx::AppMsgCode msg, void* app_id);
+
+}  // namespace insolar::shell
+
+/// Registers both command tables under "INSOLAR", writes the demand-load entries, reads the
+/// registry settings and config.ini and registers the classes.
+void InitSunApplication(const insolar::shell::SunApplication& app);
+/// Removes the command group, writes the registry settings and removes the classes.
+void UnloadSunApplication();

@@ -1,0 +1,84 @@
+// Start-up and shutdown of the plug-in: command registration, demand-load entries, settings and
+// classes, in the order the rest of the plug-in relies on (registry values before config.ini, so
+// that config.ini wins; sunSet.dat last, after the solar-term tables it refers to).
+#include "insolar/shell/sun_application.h"
+
+#include "insolar/shell/sun_config.h"
+#include "insolar/shell/sun_date.h"
+#include "insolar/shell/sun_settings.h"
+#include "nexcore/commands.h"
+#include "nexcore/drawing.h"
+#include "nexcore/settings.h"
+#include "nexcore/wdict.h"
+#include "platform/host/aced.h"
+#include "platform/host/rxobject.h"
+
+#include <string>
+
+namespace insolar::shell {
+namespace {
+
+/// Bit of the kernel's custom flag that keeps a plug-in from writing demand-load entries.
+constexpr int kNoDemandLoadEntries = 8;
+
+int row_count(std::span<const STArxCommandTable> table) { return static_cast<int>(table.size()); }
+
+/// Says what of config.ini could not be read: the options of those lines keep their defaults, so
+/// the user should know that the file did not take effect as written.
+void report_config_problems() {
+    constexpr int kPathSize = 1024;
+    wchar_t path[kPathSize] = {};
+    if (!VskExport::FindFile(L"config.ini", path, kPathSize)) return;
+    TWDict dict;
+    if (!dict.ReadFile(path)) {
+        acutPrintf(L"\n%ls cannot be read; the analysis and model options keep their defaults.\n", path);
+        return;
+    }
+    if (dict.Problems().empty()) return;
+    acutPrintf(L"\n%ls has lines that could not be read; their options keep their defaults:\n", path);
+    for (const std::wstring& problem : dict.Problems()) acutPrintf(L"  %ls\n", problem.c_str());
+}
+
+}  // namespace
+
+AcRx::AppRetCode sun_entry_point(const SunApplication& app, AcRx::AppMsgCode msg, void* app_id) {
+    switch (msg) {
+    case AcRx::kInitAppMsg:
+        acrxDynamicLinker->unlockApplication(app_id);
+        acrxDynamicLinker->registerAppMDIAware(app_id);
+        InitSunApplication(app);
+        BuildSTermTables();
+        LoadSunSettings();
+        break;
+    case AcRx::kUnloadAppMsg:
+        SaveSunSettings();
+        UnloadSunApplication();
+        break;
+    default:
+        break;
+    }
+    return AcRx::kRetOK;
+}
+
+}  // namespace insolar::shell
+
+void InitSunApplication(const insolar::shell::SunApplication& app) {
+    using namespace insolar::shell;
+    VskAddCommand(kCommandGroup, app.first_table.data(), row_count(app.first_table), 0);
+    VskAddCommand(kCommandGroup, app.second_table.data(), row_count(app.second_table), 0);
+    if (!(GetCustomFlag() & kNoDemandLoadEntries)) {
+        InitDLRegistry(app.module, kCommandGroup);
+        UpdateDLRegistry(kCommandGroup, app.first_table.data(), row_count(app.first_table));
+        UpdateDLRegistry(kCommandGroup, app.second_table.data(), row_count(app.second_table));
+    }
+    LoadRegSettings();
+    report_config_problems();
+    VskSubExport::RegisterClassId();
+    acrxBuildClassHierarchy();
+}
+
+void UnloadSunApplication() {
+    acedRegCmds->removeGroup(insolar::shell::kCommandGroup);
+    SaveRegSettings();
+    acrxBuildClassHierarchy();
+}

@@ -1,0 +1,179 @@
+// The plug-in's two command tables: every command of the group "INSOLAR" with its handler and
+// host flags. A command whose work is not in this build yet runs a stand-in that says so and does
+// nothing else; insolar/UNBUILT-COMMANDS.md lists them. When a subsystem brings a command, its row
+// points at the real handler and the stand-in goes.
+#include "command_tables.h"
+
+#include "insolar/shell/shell_commands.h"
+#include "insolar/shell/sun_config.h"
+#include "platform/host/aced.h"
+#include "platform/host/rxentry.h"
+
+#include <iterator>
+
+namespace insolar {
+namespace {
+
+void not_built(const wchar_t* name) { acutPrintf(L"\n%ls: this command is not available in this build.\n", name); }
+
+// Stand-ins for the commands still to come, named after them so that a stack trace or a
+// breakpoint shows which one ran.
+namespace unbuilt {
+#define INSOLAR_UNBUILT(name) \
+    void name() { not_built(L## #name); }
+INSOLAR_UNBUILT(TPoly2Build)
+INSOLAR_UNBUILT(TFloor2Build)
+INSOLAR_UNBUILT(TSeqSunWin)
+INSOLAR_UNBUILT(TOrderSunWin)
+INSOLAR_UNBUILT(TBudTopElev)
+INSOLAR_UNBUILT(TPoly2Slab)
+INSOLAR_UNBUILT(TSlab2Poly)
+INSOLAR_UNBUILT(TCityData)
+INSOLAR_UNBUILT(TSetSunPrec)
+INSOLAR_UNBUILT(TWinSunAna)
+INSOLAR_UNBUILT(TSunMPoint)
+INSOLAR_UNBUILT(TSunSPoint)
+INSOLAR_UNBUILT(TShadow2d)
+INSOLAR_UNBUILT(TSunEqCurve)
+INSOLAR_UNBUILT(TShadow)
+INSOLAR_UNBUILT(TColorTable)
+INSOLAR_UNBUILT(TSettingDim)
+INSOLAR_UNBUILT(TInsWin2p)
+INSOLAR_UNBUILT(TAutoSunWin)
+INSOLAR_UNBUILT(TInsSunPt)
+INSOLAR_UNBUILT(TOrderSunPt)
+INSOLAR_UNBUILT(TConvertBuild)
+INSOLAR_UNBUILT(TExpBudSide)
+INSOLAR_UNBUILT(TMapSunWin)
+INSOLAR_UNBUILT(TBuildName)
+INSOLAR_UNBUILT(TBuildGroup)
+INSOLAR_UNBUILT(TWinOwner)
+INSOLAR_UNBUILT(TNameInq)
+INSOLAR_UNBUILT(TGroupInq)
+INSOLAR_UNBUILT(TBudLine)
+INSOLAR_UNBUILT(TChWinFlr)
+INSOLAR_UNBUILT(TChWinidx)
+INSOLAR_UNBUILT(TMakeRoof)
+INSOLAR_UNBUILT(TMakeGround)
+INSOLAR_UNBUILT(TSunBalcony)
+INSOLAR_UNBUILT(TSheet2Word)
+INSOLAR_UNBUILT(TQueryInfo)
+INSOLAR_UNBUILT(TRay2Time)
+INSOLAR_UNBUILT(TWinBuild)
+INSOLAR_UNBUILT(TSubObjTbl)
+INSOLAR_UNBUILT(TApproveTbl)
+INSOLAR_UNBUILT(TApproveTbl2)
+INSOLAR_UNBUILT(TSunPtTable)
+INSOLAR_UNBUILT(TSunPtTable2)
+INSOLAR_UNBUILT(TWinSunRay)
+INSOLAR_UNBUILT(TSingleWin)
+INSOLAR_UNBUILT(TBudSunAna)
+INSOLAR_UNBUILT(TOutlineSun)
+INSOLAR_UNBUILT(TPosSunRay)
+INSOLAR_UNBUILT(TSunReport)
+INSOLAR_UNBUILT(TBuildingTable)
+INSOLAR_UNBUILT(TSubScope)
+INSOLAR_UNBUILT(TObjScope)
+INSOLAR_UNBUILT(TPoleDiagram)
+INSOLAR_UNBUILT(TMaxShape)
+INSOLAR_UNBUILT(TVolRatio)
+INSOLAR_UNBUILT(TEqHCurve)
+INSOLAR_UNBUILT(TSunSurface)
+INSOLAR_UNBUILT(TLightCone)
+INSOLAR_UNBUILT(TSunCutter)
+INSOLAR_UNBUILT(TSunCut)
+INSOLAR_UNBUILT(TNJSet)
+INSOLAR_UNBUILT(TNJTimeCurve)
+INSOLAR_UNBUILT(TNJClientScope)
+INSOLAR_UNBUILT(TNJShadowScope)
+INSOLAR_UNBUILT(TDrawPLine)
+INSOLAR_UNBUILT(TSunReportJin)
+#undef INSOLAR_UNBUILT
+}  // namespace unbuilt
+
+using namespace unbuilt;
+
+constexpr STArxCommandTable kFirstTable[] = {
+    {L"TPoly2Build", TPoly2Build, ACRX_CMD_USEPICKSET},
+    {L"TFloor2Build", TFloor2Build, ACRX_CMD_MODAL},
+    {L"TSeqSunWin", TSeqSunWin, ACRX_CMD_MODAL},
+    {L"TOrderSunWin", TOrderSunWin, ACRX_CMD_MODAL},
+    {L"TBudTopElev", TBudTopElev, ACRX_CMD_MODAL},
+    {L"TPoly2Slab", TPoly2Slab, ACRX_CMD_MODAL},
+    {L"TSlab2Poly", TSlab2Poly, ACRX_CMD_MODAL},
+    {L"TCityData", TCityData, ACRX_CMD_MODAL},
+    {L"TDelShadow", ::TDelShadow, ACRX_CMD_MODAL},
+    {L"TSetSunPrec", TSetSunPrec, ACRX_CMD_MODAL},
+    {L"TWinSunAna", TWinSunAna, ACRX_CMD_MODAL},
+    {L"TSunMPoint", TSunMPoint, ACRX_CMD_MODAL},
+    {L"TSunSPoint", TSunSPoint, ACRX_CMD_MODAL},
+    {L"TShadow2d", TShadow2d, ACRX_CMD_USEPICKSET},
+    {L"TSunEqCurve", TSunEqCurve, ACRX_CMD_MODAL},
+    {L"TShadow", TShadow, ACRX_CMD_MODAL},
+};
+
+constexpr STArxCommandTable kSecondTable[] = {
+    {L"TLoadConfig", ::TLoadConfig, ACRX_CMD_MODAL},
+    {L"TColorTable", TColorTable, ACRX_CMD_MODAL},
+    {L"TSettingDim", TSettingDim, ACRX_CMD_MODAL},
+    {L"TInsWin2p", TInsWin2p, ACRX_CMD_MODAL},
+    {L"TAutoSunWin", TAutoSunWin, ACRX_CMD_MODAL},
+    {L"TInsSunPt", TInsSunPt, ACRX_CMD_MODAL},
+    {L"TOrderSunPt", TOrderSunPt, ACRX_CMD_MODAL},
+    {L"TConvertBuild", TConvertBuild, ACRX_CMD_MODAL},
+    {L"TExpBudSide", TExpBudSide, ACRX_CMD_MODAL},
+    {L"TMapSunWin", TMapSunWin, ACRX_CMD_MODAL},
+    {L"TBuildName", TBuildName, ACRX_CMD_MODAL},
+    {L"TBuildGroup", TBuildGroup, ACRX_CMD_MODAL},
+    {L"TWinOwner", TWinOwner, ACRX_CMD_USEPICKSET},
+    {L"TNameInq", TNameInq, ACRX_CMD_REDRAW},
+    {L"TGroupInq", TGroupInq, ACRX_CMD_REDRAW},
+    {L"TBudLine", TBudLine, ACRX_CMD_MODAL},
+    {L"TChWinFlr", TChWinFlr, ACRX_CMD_USEPICKSET},
+    {L"TChWinidx", TChWinidx, ACRX_CMD_USEPICKSET},
+    {L"TMakeRoof", TMakeRoof, ACRX_CMD_USEPICKSET},
+    {L"TMakeGround", TMakeGround, ACRX_CMD_USEPICKSET},
+    {L"TSunBalcony", TSunBalcony, ACRX_CMD_USEPICKSET},
+    {L"TSheet2Word", TSheet2Word, ACRX_CMD_MODAL},
+    {L"TQueryInfo", TQueryInfo, ACRX_CMD_MODAL},
+    {L"TRay2Time", TRay2Time, ACRX_CMD_MODAL},
+    {L"TWinBuild", TWinBuild, ACRX_CMD_USEPICKSET},
+    {L"TSubObjTbl", TSubObjTbl, ACRX_CMD_MODAL},
+    {L"TApproveTbl", TApproveTbl, ACRX_CMD_MODAL},
+    {L"TApproveTbl2", TApproveTbl2, ACRX_CMD_MODAL},
+    {L"TSunPtTable", TSunPtTable, ACRX_CMD_MODAL},
+    {L"TSunPtTable2", TSunPtTable2, ACRX_CMD_MODAL},
+    {L"TWinSunRay", TWinSunRay, ACRX_CMD_MODAL},
+    {L"TSingleWin", TSingleWin, ACRX_CMD_MODAL},
+    {L"TBudSunAna", TBudSunAna, ACRX_CMD_MODAL},
+    {L"TOutlineSun", TOutlineSun, ACRX_CMD_MODAL},
+    {L"TPosSunRay", TPosSunRay, ACRX_CMD_MODAL},
+    {L"TSunReport", TSunReport, ACRX_CMD_MODAL},
+    {L"TBuildingTable", TBuildingTable, ACRX_CMD_MODAL},
+    {L"TSubScope", TSubScope, ACRX_CMD_MODAL},
+    {L"TObjScope", TObjScope, ACRX_CMD_MODAL},
+    {L"TPoleDiagram", TPoleDiagram, ACRX_CMD_MODAL},
+    {L"TMaxShape", TMaxShape, ACRX_CMD_MODAL},
+    {L"TVolRatio", TVolRatio, ACRX_CMD_MODAL},
+    {L"TEqHCurve", TEqHCurve, ACRX_CMD_MODAL},
+    {L"TSunSurface", TSunSurface, ACRX_CMD_USEPICKSET},
+    {L"TLightCone", TLightCone, ACRX_CMD_MODAL},
+    {L"TSunCutter", TSunCutter, ACRX_CMD_USEPICKSET},
+    {L"TSunCut", TSunCut, ACRX_CMD_USEPICKSET},
+    {L"TNJSet", TNJSet, ACRX_CMD_MODAL},
+    {L"TNJTimeCurve", TNJTimeCurve, ACRX_CMD_MODAL},
+    {L"TNJClientScope", TNJClientScope, ACRX_CMD_MODAL},
+    {L"TNJShadowScope", TNJShadowScope, ACRX_CMD_MODAL},
+    {L"TDrawPLine", TDrawPLine, ACRX_CMD_MODAL},
+    {L"TSunReportJin", TSunReportJin, ACRX_CMD_MODAL},
+};
+static_assert(std::size(kFirstTable) == 16 && std::size(kSecondTable) == 53);
+
+}  // namespace
+
+const shell::SunApplication& application() {
+    static const shell::SunApplication app{kFirstTable, kSecondTable, reinterpret_cast<const void*>(&not_built)};
+    return app;
+}
+
+}  // namespace insolar

@@ -1,0 +1,10 @@
+#pragma once
+// The plug-in's description for the shell's start-up: both command tables and its loader name.
+#include "insolar/shell/sun_application.h"
+
+namespace insolar {
+
+/// The two command tables (16 and 53 rows) and the name the host loads the plug-in by.
+const shell::SunApplication& application();
+
+}  // namespace insolar

@@ -1,0 +1,228 @@
+// End-to-end runs of cadhost with the insolar plug-in: its commands and flags, unloading and demand
+// loading through the entries it writes, TDelShadow on a drawing made by ezdxf, and the settings
+// archive across sessions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HostRun {
+    int status = -1;
+    std::string out;
+};
+
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+fs::path temp_dir(const std::string& name) {
+    fs::path p = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar" / name;
+    fs::remove_all(p);
+    fs::create_directories(p / "config" / "cadhost");
+    return p;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+HostRun capture(const std::string& cmd) {
+    HostRun r;
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int rc = pclose(p);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return r;
+}
+
+/// Runs cadhost in `dir` with that folder's registry file and config folder, and no support folder
+/// but the config folder, so that settings files come and go with the test.
+HostRun cadhost(const fs::path& dir, const std::string& args, const std::string& script) {
+    write_file(dir / "run.scr", script);
+    return capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
+                   q(dir / "config") + " CADHOST_SUPPORT_DIR=" + q(dir / "nosupport") + " " CADHOST_PROGRAM " " +
+                   args + " --script run.scr </dev/null 2>&1");
+}
+
+HostRun python(const fs::path& dir, const std::string& code) {
+    write_file(dir / "check.py", code);
+    return capture("cd " + q(dir) + " && /usr/bin/python3 check.py 2>&1");
+}
+
+bool have_ezdxf() {
+    static const bool ok = std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
+    return ok;
+}
+
+}  // namespace
+
+TEST(InsolarPlugin, RegistersAllCommandsWithTheirFlagsAndDemandLoadEntries) {
+    fs::path dir = temp_dir("list");
+    HostRun r = cadhost(dir, "--load insolar --list-commands", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    // Every line "INSOLAR NAME FLAGS": 69 commands, only these with flags.
+    std::map<std::string, int> flags;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string group, name;
+        int f = -1;
+        if (fields >> group >> name >> f && group == "INSOLAR") flags[name] = f;
+    }
+    EXPECT_EQ(flags.size(), 69u) << r.out;
+    const std::map<std::string, int> with_flags = {
+        {"TPoly2Build", 2}, {"TShadow2d", 2},   {"TWinOwner", 2},   {"TChWinFlr", 2}, {"TChWinidx", 2},
+        {"TMakeRoof", 2},   {"TMakeGround", 2}, {"TSunBalcony", 2}, {"TWinBuild", 2}, {"TSunSurface", 2},
+        {"TSunCutter", 2},  {"TSunCut", 2},     {"TNameInq", 4},    {"TGroupInq", 4},
+    };
+    for (const auto& [name, f] : flags) {
+        SCOPED_TRACE(name);
+        auto it = with_flags.find(name);
+        EXPECT_EQ(f, it == with_flags.end() ? 0 : it->second);
+    }
+    for (const char* name : {"TPoly2Build", "TShadow", "TLoadConfig", "TSunReportJin", "TDelShadow", "TChWinidx"})
+        EXPECT_TRUE(flags.count(name)) << name;
+
+    // The demand-load entries name the loader and every command.
+    std::string reg = read_file(dir / "registry.reg");
+    EXPECT_NE(reg.find("[HKEY_CURRENT_USER\\Software\\cadhost\\Applications\\INSOLAR]"), std::string::npos) << reg;
+    EXPECT_NE(reg.find("libinsolar.so\""), std::string::npos) << reg;
+    EXPECT_NE(reg.find("\"TSunReportJin\"=\"TSunReportJin\""), std::string::npos) << reg;
+    EXPECT_NE(reg.find("\"TPoly2Build\"=\"TPoly2Build\""), std::string::npos) << reg;
+}
+
+TEST(InsolarPlugin, UnloadRemovesTheCommandsAndANewSessionLoadsOnDemand) {
+    fs::path dir = temp_dir("demand");
+    // An unbuilt command says so and the script goes on; after APPUNLOAD no command of the group
+    // is known, and demand loading stays off for the rest of the session.
+    HostRun r = cadhost(dir, "--load insolar", "TShadow\nAPPUNLOAD\ninsolar\nTDelShadow\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("TShadow: this command is not available in this build."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Unknown command \"TDELSHADOW\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("run.scr:4:"), std::string::npos) << r.out;
+
+    // A new session, no --load: typing the command loads the plug-in through its entries.
+    r = cadhost(dir, "", "TDelShadow\n\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("选择日照分析生成的图线或数字:"), std::string::npos) << r.out;
+}
+
+TEST(InsolarPlugin, DelShadowErasesResultTypesOnTheGridAndResultLayersOnly) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup installs it)";
+    fs::path dir = temp_dir("delshadow");
+    // Every listed host type on QV_GRID, on the result layer and on another layer; on the result
+    // layer also a block reference, a circle and a multiline text, which stay.
+    HostRun made = python(dir, R"(import ezdxf
+doc = ezdxf.new('R2010')
+blk = doc.blocks.new('MARK')
+blk.add_line((0, 0), (1, 1))
+msp = doc.modelspace()
+for n, layer in enumerate(['QV_GRID', 'SUN_SHADOW', 'WALL']):
+    a = {'layer': layer}
+    y = n * 100
+    msp.add_text('8', dxfattribs=a).set_placement((0, y))
+    msp.add_lwpolyline([(0, y), (10, y), (10, y + 10)], dxfattribs=a)
+    msp.add_polyline2d([(20, y), (30, y), (30, y + 10)], dxfattribs=a)
+    msp.add_ray((40, y), (1, 0, 0), dxfattribs=a)
+    msp.add_line((50, y), (60, y), dxfattribs=a)
+    msp.add_3dface([(70, y, 0), (80, y, 0), (80, y + 10, 0)], dxfattribs=a)
+r = {'layer': 'SUN_SHADOW'}
+msp.add_blockref('MARK', (0, 150), dxfattribs=r)
+msp.add_circle((20, 150), 3, dxfattribs=r)
+msp.add_mtext('9 h', dxfattribs=r).set_location((40, 150))
+doc.saveas('site.dxf')
+)");
+    ASSERT_EQ(made.status, 0) << made.out;
+
+    HostRun r = cadhost(dir, "--load insolar site.dxf --out out.dxf", "TDelShadow\nALL\n\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    HostRun check = python(dir, R"(import ezdxf
+doc = ezdxf.readfile('out.dxf')
+print('errors', len(doc.audit().errors))
+print(sorted((e.dxftype(), e.dxf.layer) for e in doc.modelspace()))
+)");
+    ASSERT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("errors 0"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("[('3DFACE', 'WALL'), ('CIRCLE', 'SUN_SHADOW'), ('INSERT', 'SUN_SHADOW'), "
+                             "('LINE', 'WALL'), ('LWPOLYLINE', 'WALL'), ('MTEXT', 'SUN_SHADOW'), "
+                             "('POLYLINE', 'WALL'), ('RAY', 'WALL'), ('TEXT', 'WALL')]"),
+              std::string::npos)
+        << check.out;
+
+    // A cancelled selection erases nothing.
+    r = cadhost(dir, "--load insolar site.dxf --out kept.dxf", "TDelShadow\n@ESC\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    check = python(dir, "import ezdxf\nprint(len(ezdxf.readfile('kept.dxf').modelspace()))\n");
+    EXPECT_NE(check.out.find("21"), std::string::npos) << check.out;
+}
+
+TEST(InsolarPlugin, SettingsArchiveIsWrittenAtUnloadAndReadBackNextTime) {
+    fs::path dir = temp_dir("settings");
+    const fs::path archive = dir / "config" / "cadhost" / "sunSet.dat";
+    // Damaged: the load says so, starts from the defaults, keeps a copy of the file, and the
+    // unload writes a sound one.
+    write_file(archive, std::string("\x05\x00\x00garbage", 10));
+    HostRun r = cadhost(dir, "--load insolar", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("建立默认设置"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "config" / "cadhost" / "sunSet.dat.bad"));
+    const std::string written = read_file(archive);
+    ASSERT_GT(written.size(), 10u);
+
+    // The next session reads it without a word and writes the same bytes back.
+    r = cadhost(dir, "--load insolar", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("建立默认设置"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(archive), written);
+}
+
+TEST(InsolarPlugin, RegistryValuesAreReadAtLoadAfterwardsConfigIniAndWrittenAtUnload) {
+    fs::path dir = temp_dir("registry");
+    // Registry values as an earlier session left them; config.ini sets the main range radius
+    // (120 m), which must win over the registry's 100000 mm, and carries a line that is not INI.
+    write_file(dir / "registry.reg",
+               "Windows Registry Editor Version 5.00\n\n"
+               "[HKEY_CURRENT_USER\\Software\\nexcore\\Settings]\n"
+               "\"SunAviFile\"=\"/data/sun.avi\"\n"
+               "\"SunDistPrec\"=hex:00,00,00,00,00,00,d0,3f\n"
+               "\"MainScopeRadius\"=hex:00,00,00,00,00,6a,f8,40\n");
+    write_file(dir / "config" / "cadhost" / "config.ini",
+               "[分析/主客体范围]\n主体范围半径(米)=120\n\x01\x02 not a setting\n");
+    HostRun r = cadhost(dir, "--load insolar", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("config.ini has lines that could not be read; their options keep their defaults:"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("config.ini:3:"), std::string::npos) << r.out;
+
+    const std::string reg = read_file(dir / "registry.reg");
+    struct Case {
+        const char* value;
+    } cases[] = {
+        {"\"SunAviFile\"=\"/data/sun.avi\""},                   // read at load, written back
+        {"\"SunDistPrec\"=hex:00,00,00,00,00,00,d0,3f"},        // 0.25, likewise
+        {"\"MainScopeRadius\"=hex:00,00,00,00,00,4c,fd,40"},    // 120000 from config.ini
+        {"\"SunAngPrec\"=hex:"},                                // every value is written
+        {"\"SunNJZtWERatio\"=hex:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_NE(reg.find(c.value), std::string::npos) << reg;
+    }
+}
