@@ -195,7 +195,9 @@ resbuf* TEntitySet::change(int code) {
         if (code >= 1000) return nullptr;   // extended data items are added with SetXData
         rb = acutNewRb(static_cast<short>(code));
         resbuf* before = groups_;
-        while (before->rbnext && before->rbnext->restype < 1000) before = before->rbnext;
+        // Before the extended data, whether or not the list marks them with -3.
+        while (before->rbnext && before->rbnext->restype != -3 && before->rbnext->restype < 1000)
+            before = before->rbnext;
         rb->rbnext = before->rbnext;
         before->rbnext = rb;
     }

@@ -43,7 +43,7 @@ AcDbHandle AcDbObjectId::handle() const { return stub_ ? AcDbHandle(stub_->handl
 AcDbDatabase* AcDbObjectId::database() const { return stub_ ? stub_->db : nullptr; }
 AcRxClass* AcDbObjectId::objectClass() const { return isValid() ? stub_->object->isA() : nullptr; }
 
-Acad::ErrorStatus acdbGetAdsName(ads_name& name, AcDbObjectId id) {
+Acad::ErrorStatus acdbGetAdsName(ads_name name, AcDbObjectId id) {
     name[0] = id.asOldId();
     name[1] = 0;
     return id.isNull() ? Acad::eNullObjectId : Acad::eOk;

@@ -4,6 +4,7 @@
 #include "dxf_internal.h"
 
 #include "../database_internal.h"
+#include "../entities/entity_internal.h"
 #include "platform/host/dbdict.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbproxy.h"
@@ -266,7 +267,7 @@ void Saver::write_entity(AcDbEntity* e, AcDbObjectId owner) {
         custom_used_.insert(e->isA());
     }
     AcDbDxfFiler f(&db_);
-    if (e->dxfOutFields(&f) != Acad::eOk) {
+    if (host_detail::dxf_out_all(e, &f) != Acad::eOk) {
         warnings_.push_back(platform::strf("entity %s (%s) refused to be written and was left out",
                                            hex(e->objectHandle().value()).c_str(), utf8(e->isA()->name()).c_str()));
         return;

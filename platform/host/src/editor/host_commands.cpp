@@ -689,7 +689,9 @@ int cmd_list() {
         print_line(type + L"  Layer: \"" + layer + L"\"  Handle = " + h);
         bool xdata = false;
         for (resbuf* r = groups; r; r = r->rbnext) {
-            if (r->restype == -1 || r->restype == 0 || r->restype == 5 || r->restype == 330 || r->restype == 100) continue;
+            if (r->restype == -1 || r->restype == 0 || r->restype == 5 || r->restype == 330 || r->restype == 100 ||
+                r->restype == -3)
+                continue;
             if (r->restype >= 1000 && !xdata) { print_line(L"  Extended data:"); xdata = true; }
             print_line(L"    (" + std::to_wstring(r->restype) + L" " + group_text(r) + L")");
         }

@@ -133,8 +133,9 @@ Acad::ErrorStatus AcDbHatch::getLoopAt(int i, std::int32_t& type, AcGePoint2dArr
 // Group order of a HATCH: 10 elevation point, 210, 2 pattern, 70 solid, 71 associative, 91 loop
 // count, loops (92 type; polyline loops: 72 has-bulge, 73 closed, 93 count, 10/20[/42]; 97 source
 // count and 330s), 75 style, 76 pattern type, [52 41 77 78 pattern lines], [47], 98 seed count
-// and seeds, then gradient data. Loops other than polylines are not modelled: such a hatch is
-// kept as read (the reader fails with eNotImplementedYet).
+// and seeds, then gradient data. Loops other than polylines and associative hatches (which name
+// their boundary objects) are not modelled: such a hatch is kept as read (the reader fails with
+// eNotImplementedYet).
 Acad::ErrorStatus AcDbHatch::dxfInFields(AcDbDxfFiler* f) {
     Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
     if (es != Acad::eOk) return es;
@@ -156,7 +157,10 @@ Acad::ErrorStatus AcDbHatch::dxfInFields(AcDbDxfFiler* f) {
             case 210: case 220: case 230: if (!coord(f, t, 210, normal_)) return f->filerStatus(); break;
             case 2: pattern_ = wide(t.value); break;
             case 70: if (!shortint(f, t, s)) return f->filerStatus(); solid_ = s != 0; break;
-            case 71: break;
+            case 71:
+                if (!shortint(f, t, s)) return f->filerStatus();
+                if (s != 0) return Acad::eNotImplementedYet;   // associative: kept as read
+                break;
             case 91: state = Loops; break;
             default: if (!host_read_common(t)) {} break;
             }
@@ -179,7 +183,12 @@ Acad::ErrorStatus AcDbHatch::dxfInFields(AcDbDxfFiler* f) {
             case 10: if (!cur) return Acad::eBadDxfSequence; cur->pts.emplace_back(); cur->bulges.push_back(0); if (!real(f, t, cur->pts.back().x)) return f->filerStatus(); break;
             case 20: if (!cur || cur->pts.empty() || !real(f, t, cur->pts.back().y)) return Acad::eBadDxfSequence; break;
             case 42: if (!cur || cur->bulges.empty() || !real(f, t, cur->bulges.back())) return Acad::eBadDxfSequence; break;
-            case 97: case 330: break;   // source boundary objects: not kept (no associativity)
+            case 97: {   // source boundary objects: an associative hatch is kept as read
+                std::int64_t sources;
+                if (!integer(f, t, sources)) return f->filerStatus();
+                if (sources > 0) return Acad::eNotImplementedYet;
+                break;
+            }
             case 75: if (!shortint(f, t, style_)) return f->filerStatus(); break;
             case 76: if (!shortint(f, t, pattern_type_)) return f->filerStatus(); state = Pattern; break;
             default: return Acad::eNotImplementedYet;

@@ -62,9 +62,17 @@ bool transform_normal(const AcGeMatrix3d& m, AcGeVector3d& normal, double* scale
     return true;
 }
 
+Acad::ErrorStatus dxf_out_all(const AcDbObject* o, AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = o->dxfOutFields(f);
+    if (es != Acad::eOk) return es;
+    if (auto* e = AcDbEntity::cast(o))
+        for (const DxfTag& t : e->host_residual) f->writeTag(t);
+    return f->filerStatus();
+}
+
 Acad::ErrorStatus dwg_out_via_dxf(const AcDbObject* o, AcDbDwgFiler* f) {
     AcDbDxfFiler dxf(o->database() ? o->database() : f->database());
-    Acad::ErrorStatus es = o->dxfOutFields(&dxf);
+    Acad::ErrorStatus es = dxf_out_all(o, &dxf);
     if (es != Acad::eOk) return es;
     auto put_tags = [&](const std::vector<DxfTag>& tags) {
         f->writeInt32(static_cast<std::int32_t>(tags.size()));
@@ -80,7 +88,7 @@ Acad::ErrorStatus dwg_out_via_dxf(const AcDbObject* o, AcDbDwgFiler* f) {
     for (AcDbEntity* k : kids) {
         f->writeString(k->isA()->name());
         AcDbDxfFiler kd(dxf.database());
-        k->dxfOutFields(&kd);
+        dxf_out_all(k, &kd);
         put_tags(kd.tags());
     }
     return f->filerStatus();

@@ -44,16 +44,20 @@ template <class Fn>
 Acad::ErrorStatus read_tags(AcDbEntity* e, AcDbDxfFiler* f, Fn fn) {
     Acad::ErrorStatus es = e->AcDbEntity::dxfInFields(f);
     if (es != Acad::eOk) return es;
+    e->host_residual.clear();
     while (const DxfTag* t = f->next_tag()) {
         if (t->code == 100) continue;
         if (!fn(*t)) {
             if (f->filerStatus() != Acad::eOk) return f->filerStatus();
-            e->host_read_common(*t);
+            if (!e->host_read_common(*t)) e->host_residual.push_back(*t);
         }
         if (f->filerStatus() != Acad::eOk) return f->filerStatus();
     }
     return f->filerStatus();
 }
+
+/// An object's DXF groups: its own filing and, for entities, the groups kept as read.
+Acad::ErrorStatus dxf_out_all(const AcDbObject* o, AcDbDxfFiler* f);
 
 /// Files an object into a DWG filer as its DXF tags (and those of its sub-entities).
 Acad::ErrorStatus dwg_out_via_dxf(const AcDbObject* o, AcDbDwgFiler* f);

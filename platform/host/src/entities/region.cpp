@@ -8,6 +8,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>

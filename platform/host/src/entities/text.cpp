@@ -351,7 +351,7 @@ Acad::ErrorStatus AcDbMText::dxfInFields(AcDbDxfFiler* f) {
         case 3: head += wide(t.value); return true;
         case 1: last = wide(t.value); return true;
         case 7: style_ = wide(t.value); return true;
-        default: return t.code == 42 || t.code == 43 || t.code == 46;
+        default: return t.code == 42 || t.code == 43;   // extents, recomputed by readers
         }
     });
     contents_ = head + last;

@@ -31,7 +31,8 @@ face.dxf.invisible = 5
 msp.add_text("日照分析", dxfattribs={"height": 3.5, "layer": "TEXTS", "rotation": 30}).set_placement(
     (50, 60), align=TextEntityAlignment.MIDDLE_CENTER)
 msp.add_text("left text", dxfattribs={"height": 2.0}).set_placement((5, -10))
-msp.add_mtext("第一行\\P第二行 line", dxfattribs={"char_height": 2.5, "insert": (70, 70), "width": 40})
+note = msp.add_mtext("第一行\\P第二行 line", dxfattribs={"char_height": 2.5, "insert": (70, 70), "width": 40})
+note.set_bg_color(2, scale=1.5)   # background fill: groups the host keeps as read
 blk = doc.blocks.new("_SUNWD")
 blk.add_lwpolyline([(0, 0), (1, 0), (1, 1), (0, 1)], close=True)
 blk.add_attdef("FLOORWIN", (0, 0), dxfattribs={"prompt": "层号-窗号", "height": 0.5})

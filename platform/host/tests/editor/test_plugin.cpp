@@ -12,6 +12,7 @@
 #include "platform/mfc/ui/resources.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -135,21 +136,22 @@ BEGIN_MESSAGE_MAP(ModePanel, CDialog)
     ON_COMMAND(kWindow, &ModePanel::OnWindow)
 END_MESSAGE_MAP()
 
-ui::ResourceModule& resources() {
-    static ui::ResourceModule* module = [] {
-        auto* m = new ui::ResourceModule("edtestplug");
-        ui::DialogTemplate t;
-        t.id = kPanelId;
-        t.caption = L"Mode";
-        ui::ControlTemplate bar;
-        bar.id = kToolbarId;
-        bar.kind = ui::ControlKind::Toolbar;
-        t.controls.push_back(bar);
-        m->add_dialog(t);
-        return m;
-    }();
-    return *module;
+/// The plug-in's own resources, made at load and released at unload.
+std::unique_ptr<ui::ResourceModule> g_resources;
+
+void make_resources() {
+    g_resources = std::make_unique<ui::ResourceModule>("edtestplug");
+    ui::DialogTemplate t;
+    t.id = kPanelId;
+    t.caption = L"Mode";
+    ui::ControlTemplate bar;
+    bar.id = kToolbarId;
+    bar.kind = ui::ControlKind::Toolbar;
+    t.controls.push_back(bar);
+    g_resources->add_dialog(t);
 }
+
+ui::ResourceModule& resources() { return *g_resources; }
 
 void ed_panel() {
     ModePanel panel;
@@ -206,6 +208,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     case AcRx::kInitAppMsg:
         acrxDynamicLinker->unlockApplication(appId);
         acrxDynamicLinker->registerAppMDIAware(appId);
+        make_resources();
         acedRegCmds->addCommand(L"EDTEST", L"EDASK", L"EDASK", ACRX_CMD_MODAL, ed_ask);
         acedRegCmds->addCommand(L"EDTEST", L"EDPANEL", L"EDPANEL", ACRX_CMD_MODAL, ed_panel);
         acedRegCmds->addCommand(L"EDTEST", L"EDINSERT", L"EDINSERT", ACRX_CMD_MODAL, ed_insert);
@@ -228,6 +231,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         break;
     case AcRx::kUnloadAppMsg:
         acedRegCmds->removeGroup(L"EDTEST");
+        g_resources.reset();
         acutPrintf(L"EDTEST unloaded\n");
         break;
     default:

@@ -877,6 +877,11 @@ CDialog* as_dialog(const PanelHandle& p) {
     return is_live(p.window) && p.window->serial == p.serial ? dynamic_cast<CDialog*>(p.window->object) : nullptr;
 }
 
+/// "@WAIT ms": the word alone or followed by blanks.
+bool is_wait(const std::wstring& key) {
+    return key.rfind(L"WAIT", 0) == 0 && (key.size() == 4 || key[4] == L' ' || key[4] == L'\t');
+}
+
 bool is_message_box_answer(const std::wstring& key) {
     static const wchar_t* const answers[] = {L"YES", L"NO", L"RETRY", L"ABORT", L"IGNORE"};
     std::wstring u = upper(key);
@@ -920,7 +925,7 @@ Result<void> apply_line(CWnd& dialog, const ScriptLine& line) {
             pump_posted();
             return {};
         }
-        if (key.rfind(L"WAIT", 0) == 0 && !c.has_value) {
+        if (is_wait(key) && !c.has_value) {
             auto ms = to_integer(trim(c.key.substr(4)));
             if (!ms || *ms < 0) return platform::fail(strf("@WAIT takes milliseconds, not \"%s\"", n8(trim(c.key.substr(4))).c_str()));
             advance_clock(static_cast<unsigned>(*ms));
@@ -989,7 +994,7 @@ Result<bool> offer_panel_line(const ScriptLine& line) {
     if (panels.empty()) return false;
     Command c = parse_command(widen(line.text));
     std::wstring key = upper(c.key);
-    bool keyword = c.action.empty() && !c.has_value && (key == L"CLOSE" || key.rfind(L"WAIT", 0) == 0);
+    bool keyword = c.action.empty() && !c.has_value && (key == L"CLOSE" || is_wait(key));
     for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
         CDialog* panel = *it;
         if (!keyword) {

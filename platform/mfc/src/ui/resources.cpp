@@ -155,6 +155,15 @@ void pop_resources() {
     if (!s.empty()) s.pop_back();
 }
 
+bool push_resource_handle(HINSTANCE h) {
+    ResourceModule* m = ResourceModule::from_handle(h);
+    if (!m) return false;
+    push_resources(*m);
+    return true;
+}
+
+void pop_resource_handle() { pop_resources(); }
+
 const DialogTemplate* find_dialog(UINT id) {
     return find_in_modules<DialogTemplate>([&](const ResourceModule& m) { return m.dialog(id); });
 }

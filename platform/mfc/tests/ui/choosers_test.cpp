@@ -296,6 +296,11 @@ TEST(Resources, TheCurrentModuleDecidesWhichTemplateAndStringLoad) {
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(AfxGetResourceHandle(), c.module->handle());
     }
+    // By handle, as the host's document manager pushes and pops.
+    ASSERT_TRUE(ui::push_resource_handle(second.handle()));
+    EXPECT_EQ(&ui::current_resources(), &second);
+    ui::pop_resource_handle();
+    EXPECT_FALSE(ui::push_resource_handle(nullptr));
     // Not in the current module: the other modules are searched, as the framework does.
     ui::ResourceScope scope(first);
     CString text;

@@ -69,5 +69,5 @@ typedef AcArray<AcDbObjectId> AcDbObjectIdArray;
 typedef AcArray<int> AcDbIntArray;
 
 /// ads_name <-> id: the name holds the id's slot pointer in its first element.
-Acad::ErrorStatus acdbGetAdsName(ads_name& name, AcDbObjectId id);
+Acad::ErrorStatus acdbGetAdsName(ads_name name, AcDbObjectId id);
 Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& id, const ads_name name);

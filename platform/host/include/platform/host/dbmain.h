@@ -226,6 +226,9 @@ public:
     void host_set_paper_space(bool p) { paper_space_ = p; }
     /// Applies one common AcDbEntity group (8, 6, 62, 60, 67, 48, 370, 420, 440...); false for others.
     bool host_read_common(const DxfTag& t);
+    /// Groups of the entity's own data that the host does not model (an MTEXT's background
+    /// fill, an attribute's embedded text...), kept as read and written after the modelled ones.
+    std::vector<DxfTag> host_residual;
 
 protected:
     virtual Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m);

@@ -9,6 +9,7 @@
 //   "AND>", "<NOT" ... "NOT>", "<XOR" ... "XOR>" nesting; (1001 . "APP") entities with that
 //   application's extended data. Top-level items are ANDed. Custom entities are tested through
 //   their DXF name and the groups they write.
+#include "platform/host/adsent.h"
 #include "platform/host/resbuf.h"
 
 #include <cstdint>
@@ -44,16 +45,6 @@ int acedSSGetFirst(resbuf** gset, resbuf** pset);
 /// Picks one entity at a point answer (within PICKBOX drawing units). RTNORM, RTERROR when
 /// nothing is there, RTNONE on Enter, RTKWORD, RTCAN.
 int acedEntSel(const ACHAR* prompt, ads_name entres, ads_point ptres);
-/// The last entity of model space; RTERROR when the drawing is empty.
-int acdbEntLast(ads_name result);
-/// The entity after `ent` (null: the first); RTERROR at the end.
-int acdbEntNext(const ads_name ent, ads_name result);
-/// Erases (or with a second call restores) an entity.
-int acdbEntDel(const ads_name ent);
-/// The entity's DXF groups (-1 its name, 0 its type, then its groups and extended data of the
-/// applications in `apps`, or of all with "*"). The caller frees it with acutRelRb.
-resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps);
-resbuf* acdbEntGet(const ads_name ent);
 
 class AcDbEntity;
 namespace platform::host {

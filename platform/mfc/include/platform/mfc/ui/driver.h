@@ -8,6 +8,9 @@
 //   @OK or an empty line      Enter (IDOK);   @CANCEL  Escape / close box (WM_CLOSE, then IDCANCEL
 //                             without a button), told apart from @2, a click of a button with id 2
 //   @CLOSE                    closes a modeless panel;   @WAIT ms  advances the clock, timers fire
+// Trees: `@ID=a/b` selects by path, `@ID:expand=a/b`, `@ID:drag=a/b,c` drags an item onto another;
+// `@ID:key=F2` edits the selected label (when the tree allows it), then `@ID=text` ends the edit
+// with that text and `@ID:key=Escape` cancels it. Grids answer cell=, button= and dblclick=.
 // Invalid lines are reported: a terminal asks again, a script stops at that line.
 #include <iosfwd>
 #include <string>

@@ -97,10 +97,32 @@ public:
     operator HIMAGELIST() const { return reinterpret_cast<HIMAGELIST>(const_cast<CImageList*>(this)); }
     int image_width() const { return cx_; }
 
+    // Drag images: headless, only the drag state is kept.
+    BOOL BeginDrag(int image, CPoint hot_spot) {
+        (void)image;
+        (void)hot_spot;
+        return dragging_ = true, TRUE;
+    }
+    static BOOL DragEnter(class CWnd* lock, CPoint point) {
+        (void)lock;
+        (void)point;
+        return TRUE;
+    }
+    static BOOL DragMove(CPoint point) {
+        (void)point;
+        return TRUE;
+    }
+    static BOOL DragLeave(class CWnd* lock) {
+        (void)lock;
+        return TRUE;
+    }
+    static void EndDrag() {}
+
 private:
     int cx_ = 0;
     int cy_ = 0;
     int count_ = 0;
+    bool dragging_ = false;
 };
 
 /// A device context: records colours and modes; drawing calls do nothing.
@@ -112,10 +134,26 @@ public:
     int SetBkMode(int mode) { std::swap(mode, bk_mode); return mode; }
     CGdiObject* SelectObject(CGdiObject* obj) { return obj; }
     void FillSolidRect(LPCRECT, COLORREF c) { last_fill = c; }
+    void DrawDragRect(LPCRECT rect, SIZE size, LPCRECT last_rect, SIZE last_size) {
+        (void)rect;
+        (void)size;
+        (void)last_rect;
+        (void)last_size;
+    }
     HDC GetSafeHdc() const { return reinterpret_cast<HDC>(const_cast<CDC*>(this)); }
 
     COLORREF text_colour = 0;
     COLORREF bk_colour = 0xFFFFFF;
     int bk_mode = 0;
     COLORREF last_fill = 0;
+};
+
+/// The device context of a paint (WM_PAINT) or of a window's client area.
+class CPaintDC : public CDC {
+public:
+    explicit CPaintDC(class CWnd* wnd) { (void)wnd; }
+};
+class CClientDC : public CDC {
+public:
+    explicit CClientDC(class CWnd* wnd) { (void)wnd; }
 };

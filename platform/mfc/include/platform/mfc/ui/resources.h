@@ -118,6 +118,11 @@ void push_resources(ResourceModule& module);
 /// Pops the module pushed last; the host module is never popped.
 void pop_resources();
 
+/// The same by instance handle, for the host's document manager (pushResourceHandle and
+/// popResourceHandle) and for scope guards of plug-ins. FALSE for a handle of no live module.
+bool push_resource_handle(HINSTANCE h);
+void pop_resource_handle();
+
 /// Makes a module's resources current for one scope.
 class ResourceScope {
 public:

@@ -1,0 +1,188 @@
+// The entget family over the entities' DXF filing.
+#include "platform/host/adsent.h"
+
+#include "database_internal.h"
+#include "entities/entity_internal.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbproxy.h"
+#include "platform/host/dbsymtb.h"
+#include "platform/win/codepage.h"
+
+#include <cwchar>
+
+namespace {
+
+AcDbEntity* entity_of(const ads_name name) {
+    if (!name) return nullptr;
+    AcDbObjectId id;
+    if (acdbGetObjectId(id, name) != Acad::eOk || !id.isValid()) return nullptr;
+    return AcDbEntity::cast(id.stub()->object);
+}
+AcDbObjectId id_of(const AcDbObject* o) { return o ? o->objectId() : AcDbObjectId(); }
+
+void append(resbuf*& head, resbuf*& tail, resbuf* rb) {
+    if (!rb) return;
+    (tail ? tail->rbnext : head) = rb;
+    tail = rb;
+}
+resbuf* ename_rb(int code, AcDbObjectId id) {
+    resbuf* rb = acutNewRb(code);
+    rb->resval.rlname[0] = id.asOldId();
+    rb->resval.rlname[1] = 0;
+    return rb;
+}
+resbuf* string_rb(int code, const std::wstring& s) {
+    resbuf* rb = acutNewRb(code);
+    rb->resval.rstring = host_strdup(s.c_str());
+    return rb;
+}
+
+/// Tags to result buffers: points gather their y and z tags, references become names.
+void tags_to_list(AcDbDxfFiler& f, resbuf*& head, resbuf*& tail) {
+    while (!f.atEOF()) {
+        resbuf* rb = acutNewRb(0);
+        if (f.readResBuf(rb) != Acad::eOk) {
+            std::free(rb);
+            f.next_tag();   // a value that does not parse (kept-as-read data): pass it over
+            continue;
+        }
+        append(head, tail, rb);
+    }
+}
+
+}  // namespace
+
+resbuf* acdbEntGetX(const ads_name name, const resbuf* apps) {
+    AcDbEntity* e = entity_of(name);
+    if (!e || e->isErased()) return nullptr;
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    std::wstring type = e->isA()->dxfName();
+    if (auto* p = AcDbProxyEntity::cast(e)) type = p->originalDxfName();
+    append(head, tail, ename_rb(-1, e->objectId()));
+    append(head, tail, string_rb(0, type));
+    append(head, tail, ename_rb(330, e->ownerId()));
+    wchar_t handle[20];
+    e->objectHandle().getIntoAsciiBuffer(handle, 20);
+    append(head, tail, string_rb(5, handle));
+    AcDbDxfFiler f(e->database());
+    if (auto* p = AcDbProxyEntity::cast(e)) {
+        std::vector<DxfTag> tags;
+        for (const DxfTag& t : p->host_records.front())
+            if (t.code != 0 && t.code != 5 && t.code != 330 && t.code < 1000) tags.push_back(t);
+        f.set_tags(tags, true);
+    } else {
+        host_detail::dxf_out_all(e, &f);
+        f.set_position(0);
+    }
+    tags_to_list(f, head, tail);
+    if (apps) {
+        bool all = false;
+        for (const resbuf* a = apps; a; a = a->rbnext)
+            if (a->resval.rstring && std::wcscmp(a->resval.rstring, L"*") == 0) all = true;
+        resbuf* xd = nullptr;
+        if (all) {
+            xd = e->xData();
+        } else {
+            for (const resbuf* a = apps; a; a = a->rbnext) {
+                if (!a->resval.rstring) continue;
+                resbuf* one = e->xData(a->resval.rstring);
+                if (!one) continue;
+                if (!xd) xd = one;
+                else { resbuf* t = xd; while (t->rbnext) t = t->rbnext; t->rbnext = one; }
+            }
+        }
+        if (xd) {
+            append(head, tail, acutNewRb(-3));
+            tail->rbnext = xd;
+        }
+    }
+    return head;
+}
+resbuf* acdbEntGet(const ads_name name) { return acdbEntGetX(name, nullptr); }
+
+int acdbEntMod(const resbuf* list) {
+    if (!list || list->restype != -1) return RTERROR;
+    AcDbEntity* e = entity_of(list->resval.rlname);
+    if (!e || e->isErased() || AcDbProxyEntity::cast(e)) return RTERROR;
+    AcDbDxfFiler f(e->database());
+    const resbuf* xdata = nullptr;
+    for (const resbuf* r = list->rbnext; r; r = r->rbnext) {
+        if (r->restype == -3) { xdata = r->rbnext; break; }
+        if (r->restype == 0 || r->restype == 5 || r->restype == 330 || r->restype < 0) continue;
+        if (f.writeResBuf(*r) != Acad::eOk) return RTERROR;
+    }
+    // Check on a copy first, so that a refused list leaves the entity as it was.
+    auto* probe = AcDbEntity::cast(e->isA()->create());
+    if (!probe) return RTERROR;
+    AcDbDxfFiler check(e->database());
+    check.set_tags(f.tags(), true);
+    Acad::ErrorStatus es = probe->dxfInFields(&check);
+    delete probe;
+    if (es != Acad::eOk) return RTERROR;
+    Acad::ErrorStatus open = e->host_open(AcDb::kForWrite);
+    if (open != Acad::eOk) return RTERROR;
+    f.set_position(0);
+    f.set_tags(f.tags(), true);
+    es = e->dxfInFields(&f);
+    if (es == Acad::eOk && xdata) es = e->setXData(xdata);
+    e->close();
+    return es == Acad::eOk ? RTNORM : RTERROR;
+}
+
+int acdbEntNext(const ads_name name, ads_name result) {
+    result[0] = result[1] = 0;
+    AcDbEntity* e = name && name[0] ? entity_of(name) : nullptr;
+    AcDbDatabase* db = e ? e->database() : acdbHostApplicationServices()->workingDatabase();
+    if (!db) return RTERROR;
+    auto give = [&](AcDbObjectId id) { acdbGetAdsName(result, id); return RTNORM; };
+    // Into sub-entities.
+    if (auto* seq = dynamic_cast<HostSequenceOwner*>(e)) {
+        auto kids = seq->host_children();
+        if (!kids.empty() && kids.front()->host_stub()) return give(kids.front()->objectId());
+    }
+    // Among siblings inside an owner, then past the owner.
+    AcDbEntity* owner = e ? AcDbEntity::cast(e->ownerId().isValid() ? e->ownerId().stub()->object : nullptr) : nullptr;
+    if (auto* seq = dynamic_cast<HostSequenceOwner*>(owner)) {
+        auto kids = seq->host_children();
+        for (size_t i = 0; i + 1 < kids.size(); ++i)
+            if (kids[i] == e) return give(kids[i + 1]->objectId());
+        e = owner;
+    }
+    AcDbObjectId space = e ? e->ownerId() : db->modelSpaceId();
+    auto* btr = AcDbBlockTableRecord::cast(space.isValid() ? space.stub()->object : nullptr);
+    if (!btr) return RTERROR;
+    const auto& ids = btr->host_entities();
+    size_t i = 0;
+    if (e) {
+        while (i < ids.size() && ids[i] != id_of(e)) ++i;
+        ++i;
+    }
+    for (; i < ids.size(); ++i)
+        if (ids[i].isValid() && !ids[i].isErased()) return give(ids[i]);
+    return RTERROR;
+}
+
+int acdbEntLast(ads_name result) {
+    result[0] = result[1] = 0;
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    if (!db) return RTERROR;
+    AcDbObjectId ms = db->modelSpaceId();
+    auto* btr = AcDbBlockTableRecord::cast(ms.isValid() ? ms.stub()->object : nullptr);
+    if (!btr) return RTERROR;
+    const auto& ids = btr->host_entities();
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        if (it->isValid() && !it->isErased()) { acdbGetAdsName(result, *it); return RTNORM; }
+    return RTERROR;
+}
+
+int acdbEntDel(const ads_name name) {
+    AcDbEntity* e = entity_of(name);
+    if (!e) return RTERROR;
+    if (e->host_open(AcDb::kForWrite) != Acad::eOk) return RTERROR;
+    Acad::ErrorStatus es = e->erase(!e->isErased());
+    e->close();
+    return es == Acad::eOk ? RTNORM : RTERROR;
+}
+
+int acdbEntUpd(const ads_name name) { return entity_of(name) ? RTNORM : RTERROR; }
