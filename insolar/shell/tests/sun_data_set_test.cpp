@@ -21,7 +21,7 @@ class HostDialog : public CDialog, public TSunDataSet {
 public:
     explicit HostDialog(bool from_standard) : CDialog(kHostDialog), from_standard_(from_standard) {}
     int term_after_load = -2;
-    CString latitude, longitude;
+    CString latitude, longitude, time_diff;
 
 protected:
     BOOL OnInitDialog() override {
@@ -34,6 +34,7 @@ protected:
     void OnOK() override {
         GetDlgItem(kLatitude)->GetWindowText(latitude);
         GetDlgItem(kLongitude)->GetWindowText(longitude);
+        GetDlgItem(kTimeDiff)->GetWindowText(time_diff);
         CDialog::OnOK();
     }
     afx_msg void OnSTermSelChange() { ChooseSTerm(*this); }
@@ -211,7 +212,24 @@ TEST_F(SunDataSetTest, PlaceTextsFollowTheZoneRecord) {
     ASSERT_EQ(r.code, IDOK) << r.out;
     EXPECT_EQ(d.latitude, CString(L"39度54分"));
     EXPECT_EQ(d.longitude, CString(L"116度24分"));
-    EXPECT_NE(r.out.find("时差"), std::string::npos) << r.out;
+}
+
+TEST_F(SunDataSetTest, TimeDifferenceIsLongitudeOffsetLessTheTimeEquation) {
+    // 立春 (4 February in a common year) has a time equation of -0.231111 h, about -13.9 minutes.
+    struct DiffCase {
+        const wchar_t* longitude;
+        const wchar_t* want;
+    };
+    const DiffCase cases[] = {{L"120.0", L"00:14"}, {L"135.0", L"-00:46"}, {L"105.0", L"01:14"}, {L"150.0", L"-01:46"}};
+    for (const DiffCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.want);
+        TSunSettings::AnaDate = TSunDate(2023, 2, 4);
+        HostDialog d(false);
+        d.Zone.Longitude = c.longitude;
+        Outcome r = run(d, "\n");
+        ASSERT_EQ(r.code, IDOK) << r.out;
+        EXPECT_EQ(d.time_diff, CString(c.want));
+    }
 }
 
 }  // namespace
