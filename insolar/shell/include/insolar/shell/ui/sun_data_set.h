@@ -1,0 +1,51 @@
+#pragma once
+// The place, date and time block of the parameter dialogs: sunlight standard, place, solar term or
+// date, start and end time and the calculation interval. It has no window of its own: a host
+// dialog derives from it as a second base, binds its members in DoDataExchange through
+// ExchangeSunData, calls LoadSettings from OnInitDialog and routes the controls' notifications to
+// the reactions below. Every reaction writes the global TSunSettings at once.
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/ui/masked_edit.h"
+#include "platform/mfc/ui/controls.h"
+#include "platform/mfc/ui/dialog.h"
+
+class TSunDataSet {
+public:
+    // Control ids shared by every template that shows the block.
+    static constexpr int kStdCombo = 1244, kPlaceCombo = 1007, kPickPlace = 1170, kLatitude = 1027, kLongitude = 1028,
+                         kTimeDiff = 1227, kDatePicker = 1243, kSTermCombo = 1009, kStartEdit = 1245, kEndEdit = 1246,
+                         kIntervalEdit = 1116, kIntervalSpin = 1030, kStdTime = 1256;
+
+    TSunDataSet() = default;
+    ~TSunDataSet() = default;
+    TSunDataSet(const TSunDataSet&) = delete;
+    TSunDataSet& operator=(const TSunDataSet&) = delete;
+
+    /// Fills the controls; `from_standard` takes date and times from the current standard instead
+    /// of the settings.
+    void LoadSettings(bool from_standard);
+    /// The block's part of the host's DoDataExchange: binds the controls, the interval edit to
+    /// TSunSettings::Interval, and moves date and times between controls and settings.
+    void ExchangeSunData(CDataExchange* dx);
+
+    // Reactions; `host` is the dialog whose exchange runs before and after each change.
+    /// Term selection: the analysis date moves to the term's day in the same year.
+    void ChooseSTerm(CWnd& host);
+    /// Date picker change: the notified day becomes the analysis date.
+    void ChangeDate(CWnd& host, const NMDATETIMECHANGE& change);
+    /// "标准时间": date, times and interval of the current standard.
+    void ResetToStdTimes(CWnd& host);
+
+    CComboBox StdCombo;
+    CComboBox PlaceCombo;
+    CComboBox STermCombo;
+    CDateTimeCtrl DatePicker;
+    CSTimeEdit StartEdit;
+    CSTimeEdit EndEdit;
+    CSpinButtonCtrl IntervalSpin;
+    CZoneRecord Zone;
+
+private:
+    void show_date(const TSunDate& date);
+    static void put_time(CSTimeEdit& edit, int hour, int minute);
+};

@@ -1,0 +1,127 @@
+// The place, date and time block: loading, data exchange and the date and time reactions.
+#include "insolar/shell/ui/sun_data_set.h"
+
+#include "insolar/shell/sun_std.h"
+#include "platform/mfc/date_time.h"
+#include "platform/strfmt.h"
+#include "platform/win/codepage.h"
+#include "platform/win/crt.h"
+
+namespace {
+constexpr const wchar_t* kStdManagerItem = L"配置管理器...";
+constexpr const wchar_t* kPlaceDatabaseItem = L"地区数据库...";
+}  // namespace
+
+void TSunDataSet::put_time(CSTimeEdit& edit, int hour, int minute) {
+    edit.SetWindowText(edit.m_strMask);
+    edit.SetHour(hour);
+    edit.SetMinute(minute);
+}
+
+void TSunDataSet::show_date(const TSunDate& date) {
+    bool exact = false;
+    const std::int32_t term = date.FindSTerm(exact);
+    STermCombo.SetCurSel(exact ? term : -1);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    SYSTEMTIME st = now;
+    st.wYear = static_cast<WORD>(date.Year);
+    st.wMonth = static_cast<WORD>(date.Month);
+    st.wDay = static_cast<WORD>(date.Day);
+    DatePicker.SetTime(&st);
+}
+
+void TSunDataSet::LoadSettings(bool from_standard) {
+    for (POSITION pos = TSunSettings::CityList.GetHeadPosition(); pos;)
+        PlaceCombo.AddString(TSunSettings::CityList.GetNext(pos)->Name);
+    for (int i = 0; i < PlaceCombo.GetCount(); ++i) {
+        CString name;
+        PlaceCombo.GetLBText(i, name);
+        if (name == TSunSettings::CurCity) {
+            PlaceCombo.SetCurSel(i);
+            break;
+        }
+    }
+    PlaceCombo.SetWindowText(TSunSettings::CurCity);
+    PlaceCombo.AddString(kPlaceDatabaseItem);
+
+    FillSunStdCombo(&StdCombo);
+    StdCombo.AddString(kStdManagerItem);
+    TSunSettings::AnaDate.FillSTermCombo(&STermCombo);
+    IntervalSpin.SetRange(1, 60);
+
+    if (from_standard) {
+        const TSunStdSet* standard = GetCurSunStd();
+        show_date(standard->Date);
+        put_time(StartEdit, standard->StartHour, standard->StartMinute);
+        put_time(EndEdit, standard->EndHour, standard->EndMinute);
+    } else {
+        show_date(TSunSettings::AnaDate);
+        put_time(StartEdit, TSunSettings::StartHour, TSunSettings::StartMinute);
+        put_time(EndEdit, TSunSettings::EndHour, TSunSettings::EndMinute);
+    }
+}
+
+void TSunDataSet::ExchangeSunData(CDataExchange* dx) {
+    DDX_Control(dx, kStdCombo, StdCombo);
+    DDX_Control(dx, kPlaceCombo, PlaceCombo);
+    DDX_Control(dx, kSTermCombo, STermCombo);
+    DDX_Control(dx, kDatePicker, DatePicker);
+    DDX_Control(dx, kStartEdit, StartEdit);
+    DDX_Control(dx, kEndEdit, EndEdit);
+    DDX_Control(dx, kIntervalSpin, IntervalSpin);
+    DDX_Text(dx, kIntervalEdit, TSunSettings::Interval);
+
+    if (dx->m_bSaveAndValidate) {
+        SYSTEMTIME st;
+        if (DatePicker.GetTime(&st) == GDT_VALID) TSunSettings::AnaDate = TSunDate(st.wYear, st.wMonth, st.wDay);
+        TSunSettings::StartHour = StartEdit.GetHour();
+        TSunSettings::StartMinute = StartEdit.GetMinute();
+        TSunSettings::EndHour = EndEdit.GetHour();
+        TSunSettings::EndMinute = EndEdit.GetMinute();
+        return;
+    }
+
+    show_date(TSunSettings::AnaDate);
+    put_time(StartEdit, TSunSettings::StartHour, TSunSettings::StartMinute);
+    put_time(EndEdit, TSunSettings::EndHour, TSunSettings::EndMinute);
+
+    CWnd* host = dx->m_pDlgWnd;
+    std::int32_t deg = 0, min = 0;
+    Zone.GetLatitudeDM(deg, min);
+    host->SetDlgItemText(kLatitude, platform::win::widen(platform::strf("%d度%d分", deg, min)).c_str());
+    Zone.GetLongitudeDM(deg, min);
+    host->SetDlgItemText(kLongitude, platform::win::widen(platform::strf("%d度%d分", deg, min)).c_str());
+    const double longitude = _wtof(Zone.Longitude);
+    const double diff = (120.0 - longitude) / 15.0 - TSunSettings::AnaDate.GetTimeEquation();
+    host->SetDlgItemText(kTimeDiff, CDegree(diff).FormatTime(false));
+}
+
+void TSunDataSet::ChooseSTerm(CWnd& host) {
+    const int index = STermCombo.GetCurSel();
+    if (index < 0) return;
+    host.UpdateData(TRUE);
+    const std::int32_t year = TSunSettings::AnaDate.Year;
+    const CSTerm* term = TSunSettings::AnaDate.GetSTerm(index);
+    TSunSettings::AnaDate.Parse(term->DateText);
+    TSunSettings::AnaDate.Year = year;
+    host.UpdateData(FALSE);
+}
+
+void TSunDataSet::ChangeDate(CWnd& host, const NMDATETIMECHANGE& change) {
+    host.UpdateData(TRUE);
+    TSunSettings::AnaDate = TSunDate(change.st.wYear, change.st.wMonth, change.st.wDay);
+    host.UpdateData(FALSE);
+}
+
+void TSunDataSet::ResetToStdTimes(CWnd& host) {
+    host.UpdateData(TRUE);
+    const TSunStdSet* standard = GetCurSunStd();
+    TSunSettings::AnaDate = standard->Date;
+    TSunSettings::StartHour = standard->StartHour;
+    TSunSettings::StartMinute = standard->StartMinute;
+    TSunSettings::EndHour = standard->EndHour;
+    TSunSettings::EndMinute = standard->EndMinute;
+    TSunSettings::Interval = standard->Interval;
+    host.UpdateData(FALSE);
+}
