@@ -1,6 +1,7 @@
 // Builds the test executables: a few lines of C and a resource script, compiled and linked by the
 // MinGW cross toolchains. The icon is generated here, so the fixtures need no binary files.
 #include "pe_fixture.h"
+#include "platform/run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -143,15 +144,8 @@ void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes
 }
 
 CommandResult run(const std::string& command) {
-    CommandResult r;
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-    int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    auto c = platform::run_command(command + " 2>&1");
+    return {c.status, c.output};
 }
 
 bool have_program(const std::string& program) {

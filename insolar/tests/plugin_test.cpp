@@ -1,6 +1,8 @@
 // End-to-end runs of cadhost with the insolar plug-in: its commands and flags, unloading and demand
 // loading through the entries it writes, TDelShadow on a drawing made by ezdxf, and the settings
 // archive across sessions.
+#include "platform/run_command.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,15 +42,8 @@ std::string read_file(const fs::path& p) {
 void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 HostRun capture(const std::string& cmd) {
-    HostRun r;
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int rc = pclose(p);
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return r;
+    auto r = platform::run_command(cmd);
+    return {r.status, r.output};
 }
 
 /// Runs cadhost in `dir` with that folder's registry file and config folder, and no support folder

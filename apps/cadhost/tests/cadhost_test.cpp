@@ -1,5 +1,7 @@
 // The cadhost program: opening, saving and plotting the sample, and refusing bad input without
 // writing anything.
+#include "platform/run_command.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,15 +21,9 @@ fs::path temp_dir(const std::string& name) {
     return p;
 }
 int run(const std::string& args, std::string* out = nullptr) {
-    std::string cmd = std::string(SUITE_BINARY_DIR) + "/bin/cadhost " + args + " 2>&1";
-    std::FILE* p = popen(cmd.c_str(), "r");
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    int rc = pclose(p);
-    if (out) *out = text;
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    auto r = platform::run_command(std::string(SUITE_BINARY_DIR) + "/bin/cadhost " + args + " 2>&1");
+    if (out) *out = r.output;
+    return r.status;
 }
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -1,6 +1,7 @@
 // The kernel's entities in drawings: DXF round trips (checked by ezdxf), plain copies, explodes,
 // 3D models and plots.
 #include "nexcore/annotation.h"
+#include "platform/run_command.h"
 #include "nexcore/arch_entities.h"
 #include "nexcore/ge_poly.h"
 #include "nexcore/model_export.h"
@@ -43,14 +44,9 @@ bool have_ezdxf() { return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev
 
 int audit(const std::filesystem::path& file, std::string& out) {
     std::string cmd = "/usr/bin/python3 " + std::string(SUITE_TEST_DATA_DIR) + "/audit_kernel_dxf.py '" + file.string() + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    out.clear();
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = pclose(p);
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    auto r = platform::run_command(cmd);
+    out = r.output;
+    return r.status;
 }
 
 // A slab with one arc edge: a 20 x 10 rectangle whose top side bulges out by a half circle.

@@ -2,6 +2,7 @@
 // plug-in (probe_plugin.cpp) calls the kernel, scripts answer its prompts, and the printed
 // results and the saved drawing are checked.
 #include "nexcore/drawing.h"
+#include "platform/run_command.h"
 
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
@@ -80,13 +81,8 @@ HostRun cadhost(const fs::path& dir, const std::string& args, const std::string&
     std::string cmd = "CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" + q(dir / "config") +
                       " CADHOST_PLUGIN_PATH=" + q(NEXCORE_PROBE_DIR) + " timeout 120 " + std::string(SUITE_BINARY_DIR) +
                       "/bin/cadhost " + args + " --script " + q(dir / "run.scr") + " 2>&1";
-    std::FILE* p = popen(cmd.c_str(), "r");
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    int rc = pclose(p);
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text};
+    auto r = platform::run_command(cmd);
+    return {r.status, r.output};
 }
 
 bool have_ezdxf() { return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0; }
@@ -100,14 +96,7 @@ std::string ezdxf_query(const fs::path& file, const std::string& body) {
         f << "import sys, ezdxf\ndoc = ezdxf.readfile(sys.argv[1])\nmsp = doc.modelspace()\n"
              "assert not doc.audit().has_errors, 'audit'\n" << body << "\n";
     }
-    std::string cmd = "/usr/bin/python3 " + q(py) + " " + q(file) + " 2>&1";
-    std::FILE* p = popen(cmd.c_str(), "r");
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    pclose(p);
-    return text;
+    return platform::run_command("/usr/bin/python3 " + q(py) + " " + q(file) + " 2>&1").output;
 }
 
 class SelectionInCadhost : public testing::Test {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the host's tests: temporary folders, files, and running the ezdxf peer scripts.
 #include "platform/host/dbdatabase.h"
+#include "platform/run_command.h"
 #include "platform/host/dxf.h"
 
 #include <gtest/gtest.h>
@@ -40,16 +41,9 @@ inline bool have_ezdxf() {
 }
 /// Runs a script of tests/data with /usr/bin/python3; returns its exit status, output in `out`.
 inline int run_script(const std::string& script, const std::string& args, std::string* out = nullptr) {
-    std::string cmd = "/usr/bin/python3 " + data_path(script) + " " + args + " 2>&1";
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    int rc = pclose(p);
-    if (out) *out = text;
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    auto r = platform::run_command("/usr/bin/python3 " + data_path(script) + " " + args + " 2>&1");
+    if (out) *out = r.output;
+    return r.status;
 }
 inline std::string q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 

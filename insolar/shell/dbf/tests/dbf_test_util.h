@@ -2,6 +2,7 @@
 // Helpers for the table tests: a scratch folder, files as bytes, raw table images for formats our
 // library reads but does not create, and the peers (dbfread, GDAL) run as programs.
 #include "insolar/shell/dbf/dbf_types.h"
+#include "platform/run_command.h"
 #include "insolar/shell/dbf/field_value.h"
 
 #include <cstdio>
@@ -56,14 +57,8 @@ struct RunResult {
 
 /// Runs a shell command and collects its standard output.
 inline RunResult run(const std::string& command) {
-    RunResult r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.status = ::pclose(p);
-    return r;
+    auto c = platform::run_command(command);
+    return {c.status, c.output};
 }
 
 inline bool have_program(const char* name) {

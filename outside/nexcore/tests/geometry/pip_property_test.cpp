@@ -1,6 +1,7 @@
 // Property: on random outlines with arcs (seeded), PtInPoly2D agrees with shapely's containment for
 // points away from the outline. shapely runs in Debian's /usr/bin/python3 on finely chorded copies.
 #include "nexcore/ge_helpers.h"
+#include "platform/run_command.h"
 #include "nexcore/guards.h"
 #include "nexcore/kernel_globals.h"
 
@@ -83,14 +84,8 @@ std::string run_shapely(const std::vector<Sample>& samples, const std::string& d
     }
     f.close();
     std::string cmd = "/usr/bin/python3 " + script + " " + data + " " + std::to_string(kBoundaryMargin);
-    std::string out;
-    if (FILE* pipe = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t got;
-        while ((got = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, got);
-        if (pclose(pipe) != 0) out.clear();
-    }
-    return out;
+    auto r = platform::run_command(cmd);
+    return r.status == 0 ? r.output : std::string();
 }
 
 TEST(PtInPoly2DProperty, AgreesWithShapelyAwayFromTheOutline) {

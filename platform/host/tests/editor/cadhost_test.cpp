@@ -2,6 +2,7 @@
 // a test plug-in driven through its prompts, a jig and a panel, INSERT through acedCommand,
 // blocks from the support path, unloading and demand loading, and the exit status of failures.
 #include "../test_support.h"
+#include "platform/run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -29,29 +30,15 @@ HostRun cadhost(const fs::path& dir, const std::string& args, const std::string&
     std::string cmd = "cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") +
                       " XDG_CONFIG_HOME=" + q(dir / "config") + " CADHOST_PLUGIN_PATH=" EDTEST_PLUGIN_DIR " " + env +
                       " " CADHOST_PROGRAM " " + args + " --script run.scr </dev/null 2>&1";
-    HostRun r;
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int rc = pclose(p);
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return r;
+    auto r = platform::run_command(cmd);
+    return {r.status, r.output};
 }
 
 /// Runs a Python check with ezdxf; its printed lines come back.
 HostRun python(const fs::path& dir, const std::string& code) {
     write_file(dir / "check.py", code);
-    HostRun r;
-    std::FILE* p = popen(("cd " + q(dir) + " && /usr/bin/python3 check.py 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int rc = pclose(p);
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return r;
+    auto r = platform::run_command("cd " + q(dir) + " && /usr/bin/python3 check.py 2>&1");
+    return {r.status, r.output};
 }
 
 // Two layers, a closed polyline with thickness on each, a circle, and a block with two
