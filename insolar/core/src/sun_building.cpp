@@ -1,6 +1,7 @@
 // Analysis parameters and the extruded buildings of an analysis model.
 #include "insolar/core/sun_building.h"
 
+#include "insolar/core/extrude_shadow.h"
 #include "insolar/core/sun_model.h"
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_settings.h"
@@ -177,7 +178,12 @@ int TSunBuilding::IsPointShaded(const TADSGePoint3d& point, const TADSGePoint3d&
     if (!Outline) return 0;
     if (sunVector.z >= 0) return 0;   // the sun is not up: no shadow to cast
     if (!SegmentHitsBox(point, sunVector, ExtMin, ExtMax)) return 0;
-    return 0;
+    TDPtrList<QVGePoly2D> outlines(/*own_items=*/0);
+    outlines.Append(&Outline);
+    TADSGePoint3d pair(Elevation, Height, 0);
+    TDPtrList<TADSGePoint3d> pairs(/*own_items=*/0);
+    pairs.Append(&pair);
+    return IsPointShadedByOutlines(point, outlines, pairs, sunVector);
 }
 
 void TSunBuilding::Scale(double factor) {
@@ -188,6 +194,5 @@ void TSunBuilding::Scale(double factor) {
 
 int TSunBuilding::GetShadowAtHeight(QVGePoly2D& out, const TADSGePoint3d& sunVector, double height) {
     if (sunVector.z >= 0) return 0;
-    (void)out; (void)height;
-    return 0;
+    return GetOutlineShadow(out, Outline, Elevation, Height, sunVector, height);
 }

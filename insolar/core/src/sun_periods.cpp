@@ -1,6 +1,7 @@
 // The time-step loops of the window and point analyses: for every step of the analysis period,
 // decide whether the window or point sees the sun, and collect the lit runs as periods. Also the
 // totals and period texts that the window tables read from a window's stored periods.
+#include "insolar/core/extrude_shadow.h"
 #include "insolar/core/sun_model.h"
 #include "insolar/core/sun_position.h"
 #include "insolar/core/time_list.h"
@@ -150,8 +151,8 @@ bool TSunBuilding::GetWindowShadePeriods(const TSunAnaParam& param, TWinSunlight
         auto shades = [&](double t) {
             TADSGePoint3d light;
             if (!sun_at(param, t, light)) return false;   // no sun, no shadow
-            (void)light; (void)full;
-            return false;
+            if (IsPointInBuildingShadow(first, Outline, Elevation, Height, light)) return true;
+            return full && IsPointInBuildingShadow(second, Outline, Elevation, Height, light) != 0;
         };
         auto emit = [&](double s, double e) { out.AddTail(TTimeSeg{s, e}); };
         walk_steps(param, shades, emit, /*strict_last=*/true);
