@@ -2,6 +2,7 @@
 // The analysis model: the buildings and obstructions of one building, group or selection with the
 // windows and points to analyse, and the test every analysis asks of it once per point and time
 // step: is the ray from a point toward the sun obstructed?
+#include "insolar/core/shadow_period.h"
 #include "insolar/core/shadow_source.h"
 #include "insolar/core/sun_building.h"
 #include "insolar/core/win_sunlight.h"
@@ -91,6 +92,7 @@ public:
     TDPtrList<TWinSunlightInfo> Windows;
     TDPtrList<TShadowOneDay> DayShadows;
     AcDbRegion* ObjectRange = nullptr;   // owned
+    TShadowPeriod ObjectRangePeriod;     // what ObjectRange was computed for
     AcDbRegion* PlanRegion = nullptr;    // owned
     int Mark = 0;
     TADSGePoint3d ExtMin;
