@@ -8,6 +8,7 @@
 #include "nexcore/drawing.h"
 #include "nexcore/object_ptr.h"
 #include "platform/host/acstatus.h"
+#include "platform/host/dbents.h"
 #include "platform/host/resbuf.h"
 #include "platform/win/crt.h"
 
@@ -45,13 +46,19 @@ bool next_attribute(const TEntitySet& from, TEntitySet& next) {
 
 TWinSunlightInfo::TWinSunlightInfo(TEntitySet reference, int readXData) : Insert(reference) {
     if (!reference) return;
+    // Insertion (group 10), rotation (50, radians), X and Z scale (41, 43), read from the
+    // reference itself: the host's group lists give angles in degrees, as DXF files hold them.
     AcGePoint3d insertion;
-    reference.GetData(10, insertion);
-    reference.GetData(50, Rotation);
     double width = 0;
-    reference.GetData(41, width);
-    reference.GetData(43, Height);
-    Height = std::fabs(Height);
+    {
+        TAcDbObjectPtr obj(reference.ObjectId());
+        const AcDbBlockReference* ref = !obj ? nullptr : AcDbBlockReference::cast(obj.get());
+        if (!ref) return;
+        insertion = ref->position();
+        Rotation = ref->rotation();
+        width = ref->scaleFactors().sx;
+        Height = std::fabs(ref->scaleFactors().sz);
+    }
     // A mirrored reference (negative X scale) has its centre on the other side of the insertion.
     Center = polar(TADSGePoint3d(insertion), Rotation, width / 2);
     Width = std::fabs(width);
