@@ -3,6 +3,8 @@
 // period, so that testing every object against it intersects regions only.
 #include "insolar/core/model_shadow.h"
 
+#include "name_compare_internal.h"
+
 #include "insolar/core/extrude_shadow.h"
 #include "insolar/core/shadow_outline.h"
 #include "insolar/core/shadow_range.h"
@@ -23,7 +25,6 @@
 #include "platform/host/dbregion.h"
 
 #include <cmath>
-#include <cwctype>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -64,13 +65,6 @@ bool overlaps(const QVGePoly2D& outline, const AcDbRegion& against, bool report_
     return !r->isNull();
 }
 
-/// Case-insensitive equality of two texts (Latin letters of either case match).
-bool same_text_no_case(const wchar_t* a, const wchar_t* b) {
-    for (;; ++a, ++b) {
-        if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b))) return false;
-        if (!*a) return true;
-    }
-}
 
 /// Items of a list separated by ',', ';', '，', '；' or tabs, without surrounding blanks; empty
 /// items are dropped, as the kernel's list reader does. No limit on an item's length.
@@ -429,7 +423,7 @@ int TSunBuildingEx::CollectWindows(TSunBuildingEx& model, TObjectSubjectRel* row
     if (set.Get(L"X", nullptr, nullptr, filter) != RTNORM) return 0;
     for (int i = 0; i < set.Length(); ++i) {
         auto info = std::make_unique<TWinSunlightInfo>(set[i], /*readXData=*/1);
-        if (!same_text_no_case(info->BuildingName, model.Name)) continue;
+        if (!insolar::core::same_name_no_case(info->BuildingName, model.Name)) continue;
         if (row && ((row->FloorLimit > 0 && info->FloorNo > row->FloorLimit) ||
                     (row->WindowLimit > 0 && info->WindowNo > row->WindowLimit)))
             continue;

@@ -2,6 +2,8 @@
 // object information of any object.
 #include "insolar/core/sun_xdata.h"
 
+#include "name_compare_internal.h"
+
 #include "insolar/core/model_filters.h"
 #include "insolar/core/shadow_source.h"
 #include "insolar/core/sun_building.h"
@@ -14,7 +16,6 @@
 #include "platform/host/dbmain.h"
 #include "platform/host/dbsymtb.h"
 
-#include <cwctype>
 #include <memory>
 #include <string>
 
@@ -66,12 +67,6 @@ bool is_model_object(const TEntitySet& entity) {
     return false;
 }
 
-bool same_text_no_case(const wchar_t* a, const wchar_t* b) {
-    for (;; ++a, ++b) {
-        if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b))) return false;
-        if (!*a) return true;
-    }
-}
 
 }  // namespace
 
@@ -135,7 +130,7 @@ int CollectNamedModel(const wchar_t* name, TDPtrList<QVGe3DFace>& faces, TDPtrLi
         TEntitySet entity = set[i];
         TWCString building_name, building_group;
         ReadSunlightXData(entity, building_name, building_group);
-        if (!same_text_no_case(building_name, name ? name : L"")) continue;
+        if (!insolar::core::same_name_no_case(building_name, name)) continue;
         TSunBuilding building;
         building.InitFromEntity(entity, /*readXData=*/1);
         if (building.Outline.Length() >= 2 && building.Outline.IsClosed() && building.Height > VskGeLib::_DIST_SNAP) {
