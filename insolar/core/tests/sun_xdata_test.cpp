@@ -140,11 +140,20 @@ TEST_F(SunXData, WrittenPairsReadByEzdxf) {
         fill(units, c.pairs);
         WriteObjInfoUnits(*obj.get(), units);
     }
+    {
+        // A new entity takes its pairs before it joins the drawing.
+        auto* t = new AcDbText(AcGePoint3d(0, 0, 0), L"new entity", AcDbObjectId::kNull, 2.5, 0);
+        TDPtrList<TObjInfoUnit> units;
+        fill(units, {{L"n", L"v"}});
+        WriteObjInfoUnits(*t, units);
+        add(t);
+    }
     auto dir = sun_test::temp_dir("xdata_written");
     ASSERT_TRUE(write_dxf_file(*db_, (dir / "out.dxf").string()).has_value());
     auto r = sun_test::run_peer("xdata_peer.py", "dump " + sun_test::q(dir / "out.dxf"));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("appid True"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("new entity|1000=n;1000=v|\n"), std::string::npos) << r.output;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_NE(r.output.find(c.expected + "\n"), std::string::npos) << r.output;
