@@ -6,6 +6,7 @@
 
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
+#include "insolar/shell/ui/settings_commands.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
 
@@ -37,7 +38,6 @@ INSOLAR_UNBUILT(TShadow2d)
 INSOLAR_UNBUILT(TSunEqCurve)
 INSOLAR_UNBUILT(TShadow)
 INSOLAR_UNBUILT(TColorTable)
-INSOLAR_UNBUILT(TSettingDim)
 INSOLAR_UNBUILT(TInsWin2p)
 INSOLAR_UNBUILT(TAutoSunWin)
 INSOLAR_UNBUILT(TInsSunPt)
@@ -115,7 +115,7 @@ constexpr STArxCommandTable kFirstTable[] = {
 constexpr STArxCommandTable kSecondTable[] = {
     {L"TLoadConfig", ::TLoadConfig, ACRX_CMD_MODAL},
     {L"TColorTable", TColorTable, ACRX_CMD_MODAL},
-    {L"TSettingDim", TSettingDim, ACRX_CMD_MODAL},
+    {L"TSettingDim", ::TSettingDim, ACRX_CMD_MODAL},
     {L"TInsWin2p", TInsWin2p, ACRX_CMD_MODAL},
     {L"TAutoSunWin", TAutoSunWin, ACRX_CMD_MODAL},
     {L"TInsSunPt", TInsSunPt, ACRX_CMD_MODAL},
