@@ -9,6 +9,8 @@
 #include "platform/mfc/ui/controls.h"
 #include "platform/mfc/ui/dialog.h"
 
+class CPlaceDlg;
+
 class TSunDataSet {
 public:
     // Control ids shared by every template that shows the block.
@@ -17,7 +19,8 @@ public:
                          kIntervalEdit = 1116, kIntervalSpin = 1030, kStdTime = 1256;
 
     TSunDataSet() = default;
-    ~TSunDataSet() = default;
+    /// Deletes the place picker.
+    ~TSunDataSet();
     TSunDataSet(const TSunDataSet&) = delete;
     TSunDataSet& operator=(const TSunDataSet&) = delete;
 
@@ -36,6 +39,24 @@ public:
     /// "标准时间": date, times and interval of the current standard.
     void ResetToStdTimes(CWnd& host);
 
+    // Place reactions. Hosts with a place combo of their own pass it; the others use PlaceCombo.
+    /// Looks TSunSettings::CurCity up in the picker's places into Zone. With `report`, an empty
+    /// place database shows "未能打开地区数据库Zone.dbf!" and an unknown city "请在地区数据库中建立
+    /// %s 的位置数据". Nothing without a picker.
+    void LookUpCurrentCity(bool report);
+    /// Fills `combo` with the city list, selects and shows the current city, and ends it with
+    /// "地区数据库...".
+    static void FillPlaceCombo(CComboBox& combo);
+    /// Place combo selection: the chosen city becomes current when the place database knows it; an
+    /// unknown city is refused with a message and the previous one is selected again. The last
+    /// item "地区数据库..." runs the picker instead.
+    void ChoosePlace(CWnd& host, CComboBox& combo);
+    void ChoosePlace(CWnd& host) { ChoosePlace(host, PlaceCombo); }
+    /// "地点选择": runs the picker; on OK its place becomes current, and a city the combo lacks is
+    /// inserted just above "地区数据库..." and appended to the city list.
+    void PickPlace(CWnd& host, CComboBox& combo);
+    void PickPlace(CWnd& host) { PickPlace(host, PlaceCombo); }
+
     CComboBox StdCombo;
     CComboBox PlaceCombo;
     CComboBox STermCombo;
@@ -43,6 +64,8 @@ public:
     CSTimeEdit StartEdit;
     CSTimeEdit EndEdit;
     CSpinButtonCtrl IntervalSpin;
+    /// The place picker over zone.dbf, owned; null until the host creates it.
+    CPlaceDlg* PlaceDlg = nullptr;
     CZoneRecord Zone;
 
 private:
