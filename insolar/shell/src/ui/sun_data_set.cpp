@@ -4,6 +4,7 @@
 #include "insolar/shell/sun_std.h"
 #include "insolar/shell/ui/list_helpers.h"
 #include "insolar/shell/ui/place_dlg.h"
+#include "insolar/shell/ui/std_manager.h"
 #include "nexcore/resource_scope.h"
 #include "platform/mfc/ui/common_dialogs.h"
 #include "platform/mfc/date_time.h"
@@ -52,7 +53,6 @@ void TSunDataSet::LoadSettings(bool from_standard) {
     FillPlaceCombo(PlaceCombo);
 
     FillSunStdCombo(&StdCombo);
-    StdCombo.AddString(kStdManagerItem);
     TSunSettings::AnaDate.FillSTermCombo(&STermCombo);
     IntervalSpin.SetRange(1, 60);
 
@@ -120,15 +120,56 @@ void TSunDataSet::ChangeDate(CWnd& host, const NMDATETIMECHANGE& change) {
     host.UpdateData(FALSE);
 }
 
-void TSunDataSet::ResetToStdTimes(CWnd& host) {
-    host.UpdateData(TRUE);
+namespace {
+// Date, times and (with `interval`) the interval of the current standard into the settings.
+void take_std_times(bool interval) {
     const TSunStdSet* standard = GetCurSunStd();
     TSunSettings::AnaDate = standard->Date;
     TSunSettings::StartHour = standard->StartHour;
     TSunSettings::StartMinute = standard->StartMinute;
     TSunSettings::EndHour = standard->EndHour;
     TSunSettings::EndMinute = standard->EndMinute;
-    TSunSettings::Interval = standard->Interval;
+    if (interval) TSunSettings::Interval = standard->Interval;
+}
+}  // namespace
+
+void TSunDataSet::ResetToStdTimes(CWnd& host) {
+    host.UpdateData(TRUE);
+    take_std_times(/*interval=*/true);
+    host.UpdateData(FALSE);
+}
+
+void TSunDataSet::AddStdManagerItem() { StdCombo.AddString(kStdManagerItem); }
+
+namespace {
+INT_PTR run_std_manager(CWnd& host, bool glare_variant) {
+    TResourceScope resources;
+    if (glare_variant) {
+        CSunStdDlg2 manager(&host);
+        return manager.DoModal();
+    }
+    CSunStdDlg manager(&host);
+    return manager.DoModal();
+}
+}  // namespace
+
+void TSunDataSet::ChooseStd(CWnd& host, bool glare_variant, bool take_interval) {
+    const int index = StdCombo.GetCurSel();
+    if (index < 0) return;
+    CString text;
+    StdCombo.GetLBText(index, text);
+    if (index == StdCombo.GetCount() - 1 && text == kStdManagerItem) {
+        if (run_std_manager(host, glare_variant) != IDOK) {
+            StdCombo.SetCurSel(TSunSettings::CurStdIndex);
+            return;
+        }
+        FillSunStdCombo(&StdCombo);
+        AddStdManagerItem();
+    } else {
+        TSunSettings::CurStdIndex = index;
+    }
+    host.UpdateData(TRUE);
+    take_std_times(take_interval);
     host.UpdateData(FALSE);
 }
 

@@ -38,6 +38,14 @@ public:
     void ChangeDate(CWnd& host, const NMDATETIMECHANGE& change);
     /// "标准时间": date, times and interval of the current standard.
     void ResetToStdTimes(CWnd& host);
+    /// Standard combo: the last item "配置管理器..." runs the standards manager ("幕墙光污染分析标准"
+    /// for a `glare_variant` host); after OK the combo is refilled, after Cancel the current
+    /// standard is selected again and nothing else happens. Any other item becomes the current
+    /// standard. Then date, times and, with `take_interval`, the interval come from the current
+    /// standard.
+    void ChooseStd(CWnd& host, bool glare_variant, bool take_interval = true);
+    /// Appends "配置管理器..." to the standard combo.
+    void AddStdManagerItem();
 
     // Place reactions. Hosts with a place combo of their own pass it; the others use PlaceCombo.
     /// Looks TSunSettings::CurCity up in the picker's places into Zone. With `report`, an empty
@@ -68,7 +76,10 @@ public:
     CPlaceDlg* PlaceDlg = nullptr;
     CZoneRecord Zone;
 
-private:
+protected:
+    /// Selects the term of `date` when it is a term date (else clears the term selection) and
+    /// shows the date in the picker.
     void show_date(const TSunDate& date);
+    /// Puts the edit back to its mask text, then writes hour and minute into it.
     static void put_time(CSTimeEdit& edit, int hour, int minute);
 };
