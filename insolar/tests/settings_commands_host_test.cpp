@@ -96,3 +96,73 @@ print('left', round(min(xs)), 'count', len(lines))
     check = python(dir, "import ezdxf\nprint('entities', len(ezdxf.readfile('cancelled.dxf').modelspace()))\n");
     EXPECT_TRUE(contains(check.out, "entities 0")) << check.out;
 }
+
+TEST(SettingsCommands, RegionalRangesReachTheRegistryAtUnload) {
+    fs::path dir = fresh_dir("regional");
+    HostRun r = cadhost(dir, "--load insolar", "TNJSet\n@1050=40\n@1055=0.8\n\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "南京高级选项")) << r.out;
+    const std::string reg = read_file(dir / "registry.reg");
+    EXPECT_TRUE(contains(reg, "\"SunNJKtWEMinScope\"")) << reg;
+    // The next session reads them back: the dialog shows 40 metres and the coefficient.
+    r = cadhost(dir, "--load insolar", "TNJSet\n@CANCEL\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "40")) << r.out;
+    EXPECT_TRUE(contains(r.out, "0.8")) << r.out;
+}
+
+TEST(SettingsCommands, ColourLegendRoundTripsThroughTheSettingsArchive) {
+    fs::path dir = fresh_dir("legend");
+    HostRun r = cadhost(dir, "--load insolar", "TColorTable\n@1059:cell=0,0,12.5\n\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(fs::exists(dir / "config" / "cadhost" / "sunSet.dat")) << r.out;
+    r = cadhost(dir, "--load insolar", "TColorTable\n@CANCEL\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "12.5")) << r.out;
+}
+
+TEST(SettingsCommands, ColourLegendIsInsertedInTwoColumns) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup installs it)";
+    fs::path dir = fresh_dir("legend-insert");
+    HostRun r = cadhost(dir, "--load insolar --out out.dxf", "TColorTable\n@1305\n0,0\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    HostRun check = python(dir, R"(import ezdxf
+doc = ezdxf.readfile('out.dxf')
+print('errors', len(doc.audit().errors))
+refs = [e for e in doc.modelspace() if e.dxftype() == 'INSERT' and e.dxf.name == '_COLORDIM']
+xs = sorted(set(round(e.dxf.insert.x, 3) for e in refs))
+print('count', len(refs), 'columns', len(xs))
+print('labels', sorted(a.dxf.text for e in refs for a in e.attribs))
+print('colours', sorted(e.dxf.color for e in refs))
+)");
+    ASSERT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(contains(check.out, "errors 0")) << check.out;
+    EXPECT_TRUE(contains(check.out, "count 8 columns 2")) << check.out;
+    EXPECT_TRUE(contains(check.out, "'0小时'")) << check.out;
+    EXPECT_TRUE(contains(check.out, "'7小时'")) << check.out;
+    EXPECT_TRUE(contains(check.out, "colours [1, 2, 3, 4, 5, 6, 7, 8]")) << check.out;
+}
+
+TEST(SettingsCommands, PrecisionDialogTurnsTheDrawingIntoMetres) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup installs it)";
+    fs::path dir = fresh_dir("precision");
+    HostRun r = cadhost(dir, "--load insolar --out metres.dxf", "TSetSunPrec\n@1245=米（M）\n\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string dxf = read_file(dir / "metres.dxf");
+    const auto config = dxf.find("VSK_DBCONFIG");
+    ASSERT_NE(config, std::string::npos) << "the drawing got its configuration object";
+    HostRun check = python(dir, R"(import ezdxf
+doc = ezdxf.readfile('metres.dxf')
+print('errors', len(doc.audit().errors), 'insunits', doc.header.get('$INSUNITS'))
+for e in doc.objects.query('VSK_DBCONFIG'):
+    tags = [t for t in e.xtags.subclasses[-1] if t.code == 90] if hasattr(e, 'xtags') else []
+    print('flags', [t.value for t in tags])
+)");
+    ASSERT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(contains(check.out, "errors 0 insunits 6")) << check.out;
+    // Reopened, the dialog shows the drawing in metres and the tolerances in metres.
+    r = cadhost(dir, "--load insolar metres.dxf", "TSetSunPrec\n@CANCEL\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "米（M）")) << r.out;
+    EXPECT_TRUE(contains(r.out, "5e-05")) << r.out;
+}
