@@ -160,9 +160,27 @@ for e in doc.objects.query('VSK_DBCONFIG'):
 )");
     ASSERT_EQ(check.status, 0) << check.out;
     EXPECT_TRUE(contains(check.out, "errors 0 insunits 6")) << check.out;
+    EXPECT_TRUE(contains(check.out, "flags [128]")) << "bit 0x80 of the drawing's configuration\n" << check.out;
     // Reopened, the dialog shows the drawing in metres and the tolerances in metres.
     r = cadhost(dir, "--load insolar metres.dxf", "TSetSunPrec\n@CANCEL\n");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "米（M）")) << r.out;
     EXPECT_TRUE(contains(r.out, "5e-05")) << r.out;
+}
+
+TEST(SettingsCommands, PrecisionDialogButtonStoresAndThenPlacesTheNote) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup installs it)";
+    fs::path dir = fresh_dir("precision-note");
+    HostRun r = cadhost(dir, "--load insolar --out out.dxf --plain plain.dxf", "TSetSunPrec\n@1245=米（M）\n@4\n10,10\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    HostRun check = python(dir, R"(import ezdxf
+doc = ezdxf.readfile('plain.dxf')
+print('errors', len(doc.audit().errors))
+print([e.dxf.text for e in doc.modelspace() if e.dxftype() == 'TEXT'][:2])
+print('insunits', ezdxf.readfile('out.dxf').header.get('$INSUNITS'))
+)");
+    ASSERT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(contains(check.out, "errors 0")) << check.out;
+    EXPECT_TRUE(contains(check.out, "分析标准: 国家标准")) << r.out << check.out;
+    EXPECT_TRUE(contains(check.out, "insunits 6")) << "the unit was stored before the note\n" << check.out;
 }
