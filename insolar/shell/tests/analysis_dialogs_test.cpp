@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dialog_script.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +14,6 @@
 
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_settings.h"
-#include "insolar/shell/ui/shell_resources.h"
 #include "nexcore/drawing.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/mfc/ui/driver.h"
@@ -47,24 +48,12 @@ protected:
     }
 };
 
-struct Outcome {
-    INT_PTR code;
-    std::string out;
-};
-
-Outcome run(CDialog& d, const std::string& script) {
-    std::istringstream in(script);
-    std::ostringstream out;
-    ui::ScriptReader reader(in, false, "t.scr", &out);
-    ui::ReaderScope scope(reader);
-    INT_PTR code = d.DoModal();
-    return Outcome{code, out.str()};
-}
+using dialog_test::Outcome;
+using dialog_test::run;
 
 class AnalysisDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        insolar::shell::shell_ui_resources();   // the templates of the settings dialog itself
         BuildSTermTables();
         while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
         TSunStdSet first;

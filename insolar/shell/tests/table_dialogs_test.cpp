@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dialog_script.h"
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,19 +22,8 @@
 
 namespace {
 
-struct Outcome {
-    INT_PTR code;
-    std::string out;
-};
-
-Outcome run(CDialog& d, const std::string& script) {
-    std::istringstream in(script);
-    std::ostringstream out;
-    ui::ScriptReader reader(in, false, "t.scr", &out);
-    ui::ReaderScope scope(reader);
-    INT_PTR code = d.DoModal();
-    return Outcome{code, out.str()};
-}
+using dialog_test::Outcome;
+using dialog_test::run;
 
 std::vector<std::wstring> names(TWCStringList& list) {
     std::vector<std::wstring> out;

@@ -14,6 +14,10 @@
 
 namespace {
 
+using insolar::shell::with_settings_templates;
+// The settings templates exist before the framework looks the dialog up.
+constexpr auto with_templates = with_settings_templates;
+
 constexpr double kPi = 3.14159265358979323846;
 
 // Shared control ids of the family.
@@ -36,12 +40,6 @@ void exchange_length(CDataExchange* dx, int id, double& millimetres) {
 
 // Swaps the main interval with a family's own, at construction and again at destruction.
 void swap_interval(int& saved) { std::swap(TSunSettings::Interval, saved); }
-
-// Makes the templates of these dialogs findable before the framework looks them up.
-UINT with_templates(UINT template_id) {
-    insolar::shell::settings_dialog_resources();
-    return template_id;
-}
 
 void show_time(CSTimeEdit& edit, int hour, int minute) {
     edit.SetWindowText(edit.m_strMask);

@@ -27,6 +27,10 @@
 
 namespace {
 
+using insolar::shell::with_settings_templates;
+// The settings templates exist before the framework looks the dialog up.
+constexpr auto with_templates = with_settings_templates;
+
 constexpr int kGridArea = 1059, kInsertLegend = 1305, kHiddenInsert = 1307;
 constexpr const wchar_t* kLegendBlock = L"_COLORDIM";
 constexpr const wchar_t* kStdManagerItem = L"配置管理器...";
@@ -34,11 +38,6 @@ constexpr int kByLayer = 256;
 constexpr int kDefaultLayerColour = 7;
 // Background mode of text drawn over a painted cell (the value of the platform's TRANSPARENT).
 constexpr int kTransparentBackground = 1;
-
-UINT with_templates(UINT template_id) {
-    insolar::shell::settings_dialog_resources();
-    return template_id;
-}
 
 // The shortest text that reads back as the same threshold ("2.5", "12.5", "0.25"). Two
 // significant digits would turn 12.5 into 12 and store that on OK.

@@ -9,4 +9,11 @@ namespace insolar::shell {
 /// whichever module is current.
 ui::ResourceModule& settings_dialog_resources();
 
+/// `template_id`, after making sure the table above exists: for the base-class argument of the
+/// dialogs' constructors.
+inline UINT with_settings_templates(UINT template_id) {
+    settings_dialog_resources();
+    return template_id;
+}
+
 }  // namespace insolar::shell

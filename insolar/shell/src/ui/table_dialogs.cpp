@@ -15,17 +15,16 @@
 
 namespace {
 
+using insolar::shell::with_settings_templates;
+// The settings templates exist before the framework looks the dialog up.
+constexpr auto with_templates = with_settings_templates;
+
 constexpr int kOrderRadio = 1208, kOrderRadio2 = 1209, kOrderRadio3 = 1210, kPointOrderRadio4 = 1268,
               kMinTimeEdit = 1229, kHourRadio = 1237, kMinuteRadio = 1238, kFailOnlyCheck = 1299,
               kSkipUpperCheck = 1275, kExistingList = 1192, kProposedList = 1194, kResetButton = 1151,
               kNoGroupingCheck = 1235, kCountCheck = 1300, kReportCountCheck = 1301, kAutoFloorCheck = 1367,
               kFloorHeightEdit = 1183;
 constexpr const wchar_t* kSunlightApp = L"_INSOLAR";
-
-UINT with_templates(UINT template_id) {
-    insolar::shell::settings_dialog_resources();
-    return template_id;
-}
 
 void enable(CWnd& dialog, int id, bool on) {
     if (CWnd* w = dialog.GetDlgItem(id)) w->EnableWindow(on ? TRUE : FALSE);
@@ -221,9 +220,29 @@ void CSunAdvanceDlg::GetSunParams(double& longitude, double& latitude, double& d
 
 // ---- group lists ----
 
-void TGroupLists::Fill(CMyListBox& box, const TWCStringList& names) {
+namespace {
+void fill(CMyListBox& box, const TWCStringList* names) {
     box.ResetList();
-    for (int i = 0; i < names.Length(); ++i) box.InsertBeforeLast(&names[i]);
+    if (!names) return;
+    for (int i = 0; i < names->Length(); ++i) box.InsertBeforeLast(&(*names)[i]);
+}
+void store(CMyListBox& box, TWCStringList* names) {
+    if (!names) return;
+    names->Reset();
+    TGroupLists::Read(box, *names);
+}
+}  // namespace
+
+void TGroupLists::Reset(CMyListBox& existing_box, CMyListBox& proposed_box, const TWCStringList* existing,
+                        const TWCStringList* proposed) {
+    fill(existing_box, existing);
+    fill(proposed_box, proposed);
+}
+
+void TGroupLists::Store(CMyListBox& existing_box, CMyListBox& proposed_box, TWCStringList* existing,
+                        TWCStringList* proposed) {
+    store(existing_box, existing);
+    store(proposed_box, proposed);
 }
 
 void TGroupLists::Read(CMyListBox& box, TWCStringList& names) {
@@ -273,22 +292,12 @@ BOOL CSunTableDlg::OnInitDialog() {
 }
 
 void CSunTableDlg::OnResetGroups() {
-    if (Existing) TGroupLists::Fill(ExistingList, *Existing);
-    else ExistingList.ResetList();
-    if (Proposed) TGroupLists::Fill(ProposedList, *Proposed);
-    else ProposedList.ResetList();
+    TGroupLists::Reset(ExistingList, ProposedList, Existing, Proposed);
 }
 
 void CSunTableDlg::OnOK() {
     if (!UpdateData(TRUE)) return;
-    if (Existing) {
-        Existing->Reset();
-        TGroupLists::Read(ExistingList, *Existing);
-    }
-    if (Proposed) {
-        Proposed->Reset();
-        TGroupLists::Read(ProposedList, *Proposed);
-    }
+    TGroupLists::Store(ExistingList, ProposedList, Existing, Proposed);
     CWinTableDlg::OnOK();
 }
 
@@ -366,22 +375,12 @@ void CSunPtTableDlg::OnOrderClick() {
 }
 
 void CSunPtTableDlg::OnResetGroups() {
-    if (Existing) TGroupLists::Fill(ExistingList, *Existing);
-    else ExistingList.ResetList();
-    if (Proposed) TGroupLists::Fill(ProposedList, *Proposed);
-    else ProposedList.ResetList();
+    TGroupLists::Reset(ExistingList, ProposedList, Existing, Proposed);
 }
 
 void CSunPtTableDlg::OnOK() {
     if (!UpdateData(TRUE)) return;
-    if (Existing) {
-        Existing->Reset();
-        TGroupLists::Read(ExistingList, *Existing);
-    }
-    if (Proposed) {
-        Proposed->Reset();
-        TGroupLists::Read(ProposedList, *Proposed);
-    }
+    TGroupLists::Store(ExistingList, ProposedList, Existing, Proposed);
     CDlgSunSetup::OnOK();
 }
 

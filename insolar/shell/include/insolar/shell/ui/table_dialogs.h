@@ -60,12 +60,19 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-/// Fills the two group lists of a table dialog and reads them back.
+/// The two group lists of a table dialog (existing and proposed buildings) and the command's lists
+/// they show.
 struct TGroupLists {
-    static void Fill(CMyListBox& box, const TWCStringList& names);
-    /// The list's items from top to bottom, without the empty last line.
+    /// Shows the command's lists as they were passed in (an absent list shows empty).
+    static void Reset(CMyListBox& existing_box, CMyListBox& proposed_box, const TWCStringList* existing,
+                      const TWCStringList* proposed);
+    /// Makes the boxes partners: a group moves between them and is never deleted.
+    static void Pair(CMyListBox& existing_box, CMyListBox& proposed_box);
+    /// Refills the command's lists from the boxes, top to bottom, without their empty last lines.
+    static void Store(CMyListBox& existing_box, CMyListBox& proposed_box, TWCStringList* existing,
+                      TWCStringList* proposed);
+    /// Appends the box's items from top to bottom, without the empty last line.
     static void Read(CMyListBox& box, TWCStringList& names);
-    static void Pair(CMyListBox& existing, CMyListBox& proposed);
 };
 
 /// "窗报批表": existing and proposed groups, and a sort order of its own.
