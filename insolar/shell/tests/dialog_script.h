@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "insolar/shell/ui/shell_resources.h"
+#include "insolar/shell/ui/ui_resources.h"
 #include "platform/mfc/ui/dialog.h"
 #include "platform/mfc/ui/script_reader.h"
 
@@ -18,7 +18,7 @@ struct Outcome {
 /// The dialog's end code and the driver's listing; the settings dialog's own templates are made
 /// available first.
 inline Outcome run(CDialog& d, const std::string& script) {
-    insolar::shell::shell_ui_resources();
+    insolar::shell::shell_resources();
     std::istringstream in(script);
     std::ostringstream out;
     ui::ScriptReader reader(in, /*terminal=*/false, "t.scr", &out);

@@ -59,6 +59,18 @@ TEST_F(PlaceDlgTest, ScriptPicksProvinceThenCityInFileOrder) {
     }
 }
 
+TEST_F(PlaceDlgTest, TheNextOpeningAfterCancelShowsTheLastClickedPlace) {
+    CPlaceDlg picker;
+    Outcome r = run_dialog(picker, "@省份=河北省\n@地区和城市=保定\n@CANCEL\n");
+    ASSERT_EQ(r.code, IDCANCEL) << r.out;
+    r = run_dialog(picker, "\n");
+    ASSERT_EQ(r.code, IDOK) << r.out;
+    EXPECT_NE(r.out.find("115度28分"), std::string::npos) << "保定 is shown again\n" << r.out;
+    CZoneRecord record;
+    picker.GetCurRecord(record);
+    EXPECT_EQ(record.City, CString(L"保定"));
+}
+
 TEST_F(PlaceDlgTest, DeletedRecordsAppearNowhere) {
     CPlaceDlg picker;
     EXPECT_EQ(picker.zone_count(), 6);

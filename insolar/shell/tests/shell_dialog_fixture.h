@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "insolar/shell/sun_settings.h"
-#include "insolar/shell/ui/shell_resources.h"
+#include "insolar/shell/ui/ui_resources.h"
 #include "platform/mfc/ui/resources.h"
 #include "platform/mfc/ui/script_reader.h"
 #include "platform/win/codepage.h"
@@ -73,7 +73,7 @@ protected:
         std::ostringstream out;
         ui::ScriptReader reader(in, /*terminal=*/false, "t.scr", &out);
         ui::ReaderScope scope(reader);
-        ui::ResourceScope res(insolar::shell::shell_ui_resources());
+        ui::ResourceScope res(insolar::shell::shell_resources());
         const INT_PTR code = d.DoModal();
         return Outcome{code, reader.stopped(), out.str()};
     }

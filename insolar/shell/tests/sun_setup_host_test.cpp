@@ -25,6 +25,8 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "config" / "cadhost");
+        // The bundled place database, found in the user's config folder.
+        fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", dir_ / "config" / "cadhost" / "zone.dbf");
     }
 
     /// Runs one cadhost session with the probe loaded; the settings live in this test's folders.
@@ -48,25 +50,28 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(SunSetupHostTest, ACommandReceivesTheChosenStandardTermTimesAndStep) {
+TEST_F(SunSetupHostTest, ACommandReceivesTheChosenStandardPlaceTermTimesAndStep) {
     auto r = cadhost(
         "TSUNSETUPPROBE\n"
         "@日照标准=上海标准\n"
+        // 上海 from the picker joins the combo; then 北京 again from the combo.
+        "@地点选择\n@1122=上海市\n@1123=上海\n@OK\n"
+        "@当前地点=北京\n"
         "@1009=冬至\n"
         "@开始=0830\n"
         "@结束=1530\n"
         "@1116=15\n"
         "\n");
     ASSERT_EQ(r.status, 0) << r.output;
-    // The default place has no coordinates; 冬至 gives the term's declination and time equation.
+    // 北京 of the bundled zone.dbf; 冬至 gives the term's declination.
     const auto params = lines(r.output, "SUNPARAMS");
     ASSERT_EQ(params.size(), 1u) << r.output;
     std::istringstream in(params[0].substr(10));
     double lon = 1, lat = 1, decl = 0, te = 0;
     int start = 0, end = 0, step = 0, orientation = -1;
     in >> lon >> lat >> decl >> te >> start >> end >> step >> orientation;
-    EXPECT_EQ(lon, 0.0);
-    EXPECT_EQ(lat, 0.0);
+    EXPECT_NEAR(lon, 116.4074, 1e-9);
+    EXPECT_NEAR(lat, 39.9042, 1e-9);
     EXPECT_NEAR(decl, -23.44, 0.05);
     EXPECT_EQ(start, 510);
     EXPECT_EQ(end, 930);
@@ -74,7 +79,8 @@ TEST_F(SunSetupHostTest, ACommandReceivesTheChosenStandardTermTimesAndStep) {
     EXPECT_EQ(orientation, 1) << "上海标准 uses the facing-dependent rule";
     const auto state = lines(r.output, "SUNSTATE");
     ASSERT_FALSE(state.empty());
-    EXPECT_NE(state[0].find("current=上海标准"), std::string::npos) << state[0];
+    EXPECT_NE(state[0].find("current=上海标准 city=北京"), std::string::npos) << state[0];
+    EXPECT_EQ(lines(r.output, "SUNCITY"), (std::vector<std::string>{"SUNCITY 北京", "SUNCITY 上海"}));
     EXPECT_NE(state[0].find("-12-2"), std::string::npos) << "the term's day in the same year: " << state[0];
 }
 

@@ -178,4 +178,24 @@ TEST_F(SunSetupTest, CaptionAndTermsFollowTheSettings) {
     }
 }
 
+TEST_F(SunSetupTest, APlaceChosenAndCancelledIsWhereTheNextDialogOpens) {
+    std::filesystem::create_directories(root_ / "config" / "cadhost");
+    std::filesystem::copy_file(std::filesystem::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf",
+                               root_ / "config" / "cadhost" / "zone.dbf");
+    while (!TSunSettings::CityList.IsEmpty()) delete TSunSettings::CityList.RemoveHead();
+    TSunSettings::CityList.AddTail(new CCity(L"北京"));
+    TSunSettings::CityList.AddTail(new CCity(L"上海"));
+    {
+        CDlgSunSetup d;
+        EXPECT_NEAR(params_of(d).longitude, 116.4074, 1e-9) << "looked up at construction";
+        Outcome r = run(d, "@当前地点=上海\n@CANCEL\n");
+        ASSERT_EQ(r.code, IDCANCEL) << r.out;
+        EXPECT_EQ(utf8(TSunSettings::CurCity), "上海");
+    }
+    CDlgSunSetup next;
+    const Params p = params_of(next);
+    EXPECT_NEAR(p.longitude, 121.4737, 1e-9);
+    EXPECT_NEAR(p.latitude, 31.2304, 1e-9);
+}
+
 }  // namespace

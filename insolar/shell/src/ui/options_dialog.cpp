@@ -4,6 +4,7 @@
 #include "insolar/shell/sun_config.h"
 #include "nexcore/resource_scope.h"
 #include "nexcore/text_utils.h"
+#include "insolar/shell/ui/ui_resources.h"
 #include "templates_internal.h"
 
 IMPLEMENT_DYNAMIC(CSHSetDlg, CToolTipDialog)
@@ -108,7 +109,9 @@ void run_options(UINT template_id) {
 void RunAdvancedOptions() { run_options(CSHSetDlg::kTemplate); }
 void RunReducedAdvancedOptions() { run_options(CSHSetDlg::kReducedTemplate); }
 
-namespace insolar::shell::templates {
+namespace insolar::shell {
+
+using templates::Builder;
 
 void add_option_templates(ui::ResourceModule& module) {
     for (UINT id : {CSHSetDlg::kTemplate, CSHSetDlg::kReducedTemplate}) {
@@ -142,4 +145,4 @@ void add_option_templates(ui::ResourceModule& module) {
     }
 }
 
-}  // namespace insolar::shell::templates
+}  // namespace insolar::shell

@@ -3,6 +3,7 @@
 
 #include "insolar/shell/sun_std.h"
 #include "nexcore/resource_scope.h"
+#include "insolar/shell/ui/ui_resources.h"
 #include "templates_internal.h"
 
 namespace {
@@ -307,7 +308,9 @@ BOOL CSunStdDlg2::OnInitDialog() {
 
 // ---- Templates
 
-namespace insolar::shell::templates {
+namespace insolar::shell {
+
+using templates::Builder;
 namespace {
 
 using Dlg = CSunStdDlgBase;
@@ -377,4 +380,4 @@ void add_std_manager_templates(ui::ResourceModule& module) {
     }
 }
 
-}  // namespace insolar::shell::templates
+}  // namespace insolar::shell

@@ -3,14 +3,18 @@
 
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_std.h"
+#include "insolar/shell/ui/place_dlg.h"
 #include "platform/win/crt.h"
+#include "insolar/shell/ui/ui_resources.h"
 #include "templates_internal.h"
 
 IMPLEMENT_DYNAMIC(CDlgSunSetup, WGroupDlg)
 
 BEGIN_MESSAGE_MAP(CDlgSunSetup, WGroupDlg)
     ON_CBN_SELCHANGE(TSunDataSet::kStdCombo, &CDlgSunSetup::OnStdSelChangeForward)
+    ON_CBN_SELCHANGE(TSunDataSet::kPlaceCombo, &CDlgSunSetup::OnPlaceSelChange)
     ON_CBN_SELCHANGE(TSunDataSet::kSTermCombo, &CDlgSunSetup::OnSTermSelChange)
+    ON_BN_CLICKED(TSunDataSet::kPickPlace, &CDlgSunSetup::OnPickPlace)
     ON_BN_CLICKED(TSunDataSet::kStdTime, &CDlgSunSetup::OnStdTime)
     ON_NOTIFY(DTN_DATETIMECHANGE, TSunDataSet::kDatePicker, &CDlgSunSetup::OnDateTimeChange)
 END_MESSAGE_MAP()
@@ -21,7 +25,10 @@ constexpr int kStepsPerInterval = 2;
 constexpr int kMinutesPerHour = 60;
 }  // namespace
 
-CDlgSunSetup::CDlgSunSetup(CWnd* parent, UINT template_id) : WGroupDlg(template_id, parent) {}
+CDlgSunSetup::CDlgSunSetup(CWnd* parent, UINT template_id) : WGroupDlg(template_id, parent) {
+    PlaceDlg = new CPlaceDlg(nullptr);
+    PlaceDlg->FindCity(TSunSettings::CurCity, Zone);
+}
 
 CDlgSunSetup::~CDlgSunSetup() = default;
 
@@ -43,6 +50,10 @@ void CDlgSunSetup::DoDataExchange(CDataExchange* dx) {
 void CDlgSunSetup::OnStdSelChangeForward() { OnStdSelChange(); }
 
 void CDlgSunSetup::OnStdSelChange() { ChooseStd(*this, GlareVariant != 0); }
+
+void CDlgSunSetup::OnPlaceSelChange() { ChoosePlace(*this); }
+
+void CDlgSunSetup::OnPickPlace() { PickPlace(*this); }
 
 void CDlgSunSetup::OnSTermSelChange() { ChooseSTerm(*this); }
 
@@ -66,7 +77,9 @@ void CDlgSunSetup::GetSunParams(double& longitude, double& latitude, double& dec
     orientation = GetCurSunStd()->EffectiveRule == 0 ? 1 : 0;
 }
 
-namespace insolar::shell::templates {
+namespace insolar::shell {
+
+using templates::Builder;
 
 void add_sun_setup_templates(ui::ResourceModule& module) {
     for (UINT id : {CDlgSunSetup::kTemplate, CDlgSunSetup::kStdTimeTemplate}) {
@@ -92,4 +105,4 @@ void add_sun_setup_templates(ui::ResourceModule& module) {
     }
 }
 
-}  // namespace insolar::shell::templates
+}  // namespace insolar::shell

@@ -1,6 +1,5 @@
 #pragma once
-// Building the shell's dialog templates: a small builder, and one function per dialog family that
-// adds its templates to the shell's resource module.
+// Building dialog templates control by control, in tab order.
 #include "platform/mfc/ui/resources.h"
 #include "platform/mfc/ui/ui_types.h"
 
@@ -42,9 +41,5 @@ public:
 private:
     ui::DialogTemplate t_;
 };
-
-void add_option_templates(ui::ResourceModule& module);
-void add_std_manager_templates(ui::ResourceModule& module);
-void add_sun_setup_templates(ui::ResourceModule& module);
 
 }  // namespace insolar::shell::templates

@@ -11,6 +11,9 @@ ui::ResourceModule& shell_resources() {
         auto* m = new ui::ResourceModule("insolar");
         add_place_templates(*m);
         add_drag_list_resources(*m);
+        add_option_templates(*m);
+        add_std_manager_templates(*m);
+        add_sun_setup_templates(*m);
         return m;
     }();
     return *module;

@@ -5,7 +5,7 @@
 #include "insolar/shell/sun_application.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/ui/analysis_dialogs.h"
-#include "insolar/shell/ui/shell_resources.h"
+#include "insolar/shell/ui/ui_resources.h"
 #include "nexcore/resource_scope.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
@@ -69,7 +69,7 @@ const insolar::shell::SunApplication& application() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* app_id) {
-    if (msg == AcRx::kInitAppMsg) nexcore::AttachModuleResources(&insolar::shell::shell_ui_resources());
+    if (msg == AcRx::kInitAppMsg) nexcore::AttachModuleResources(&insolar::shell::shell_resources());
     const AcRx::AppRetCode rc = insolar::shell::sun_entry_point(application(), msg, app_id);
     if (msg == AcRx::kUnloadAppMsg) nexcore::AttachModuleResources(nullptr);
     return rc;

@@ -3,7 +3,7 @@
 // open the dialog and print what a command would receive, as "SUN..." lines.
 #include "insolar/shell/sun_application.h"
 #include "insolar/shell/sun_settings.h"
-#include "insolar/shell/ui/shell_resources.h"
+#include "insolar/shell/ui/ui_resources.h"
 #include "insolar/shell/ui/sun_setup.h"
 #include "nexcore/resource_scope.h"
 #include "platform/host/aced.h"
@@ -15,6 +15,8 @@ void print_state() {
     acutPrintf(L"SUNSTATE current=%ls city=%ls date=%d-%d-%d\n", GetCurSunStd()->Name.GetString(),
                TSunSettings::CurCity.GetString(), TSunSettings::AnaDate.Year, TSunSettings::AnaDate.Month,
                TSunSettings::AnaDate.Day);
+    for (POSITION pos = TSunSettings::CityList.GetHeadPosition(); pos;)
+        acutPrintf(L"SUNCITY %ls\n", TSunSettings::CityList.GetNext(pos)->Name.GetString());
     for (POSITION pos = TSunSettings::StdList.GetHeadPosition(); pos;) {
         const TSunStdSet* s = TSunSettings::StdList.GetNext(pos);
         acutPrintf(L"SUNSTD %ls interval=%d start=%02d:%02d end=%02d:%02d date=%d-%d rule=%d\n", s->Name.GetString(),
@@ -55,7 +57,7 @@ const insolar::shell::SunApplication& application() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* app_id) {
-    if (msg == AcRx::kInitAppMsg) nexcore::AttachModuleResources(&insolar::shell::shell_ui_resources());
+    if (msg == AcRx::kInitAppMsg) nexcore::AttachModuleResources(&insolar::shell::shell_resources());
     const AcRx::AppRetCode rc = insolar::shell::sun_entry_point(application(), msg, app_id);
     if (msg == AcRx::kUnloadAppMsg) nexcore::AttachModuleResources(nullptr);
     return rc;

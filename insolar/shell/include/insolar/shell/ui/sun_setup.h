@@ -13,6 +13,8 @@ public:
     static constexpr UINT kTemplate = 1000, kStdTimeTemplate = 1055;
     static constexpr int kStdLabel = 1315;
 
+    /// Creates the place picker and looks the current city up in it, so that GetSunParams has the
+    /// current place even when the dialog is never shown.
     CDlgSunSetup(CWnd* parent = nullptr, UINT template_id = kTemplate);
     ~CDlgSunSetup() override;
 
@@ -40,6 +42,8 @@ public:
 
 protected:
     afx_msg void OnStdSelChangeForward();
+    afx_msg void OnPlaceSelChange();
+    afx_msg void OnPickPlace();
     afx_msg void OnSTermSelChange();
     afx_msg void OnDateTimeChange(NMHDR* hdr, LRESULT* result);
     afx_msg void OnStdTime();

@@ -14,5 +14,11 @@ void add_place_templates(ui::ResourceModule& module);
 /// Menus 1012, 1013 and 1014 of the drag list of building groups (its cursors 1045 and 1048 are
 /// loaded by id).
 void add_drag_list_resources(ui::ResourceModule& module);
+/// Templates 1096 and 1134 "高级选项" (advanced options).
+void add_option_templates(ui::ResourceModule& module);
+/// Templates 1148 "日照分析标准", 1159 "幕墙光污染分析标准" (standards managers) and 1052 "新建标准".
+void add_std_manager_templates(ui::ResourceModule& module);
+/// Templates 1000 and 1055 "日照设置" (analysis settings).
+void add_sun_setup_templates(ui::ResourceModule& module);
 
 }  // namespace insolar::shell
