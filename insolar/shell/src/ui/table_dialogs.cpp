@@ -2,11 +2,12 @@
 // of the drawing's building groups.
 #include "insolar/shell/ui/table_dialogs.h"
 
+#include "insolar/core/model_filters.h"
+#include "insolar/core/sun_xdata.h"
 #include "insolar/shell/ui/analysis_dialogs.h"
-#include "nexcore/drawing.h"
+#include "nexcore/resbuf_lists.h"
 #include "nexcore/selection.h"
 #include "nexcore/text_utils.h"
-#include "platform/host/resbuf.h"
 #include "settings_templates.h"
 
 #include <cwctype>
@@ -24,7 +25,6 @@ constexpr int kOrderRadio = 1208, kOrderRadio2 = 1209, kOrderRadio3 = 1210, kPoi
               kSkipUpperCheck = 1275, kExistingList = 1192, kProposedList = 1194, kResetButton = 1151,
               kNoGroupingCheck = 1235, kCountCheck = 1300, kReportCountCheck = 1301, kAutoFloorCheck = 1367,
               kFloorHeightEdit = 1183;
-constexpr const wchar_t* kSunlightApp = L"_INSOLAR";
 
 void enable(CWnd& dialog, int id, bool on) {
     if (CWnd* w = dialog.GetDlgItem(id)) w->EnableWindow(on ? TRUE : FALSE);
@@ -38,65 +38,6 @@ std::wstring upper(std::wstring text) {
 }
 
 bool same_name(const wchar_t* a, const wchar_t* b) { return upper(a ? a : L"") == upper(b ? b : L""); }
-
-// Layer names compare without regard to case, as the host's do; "3D_*" by its prefix.
-bool on_layer(const std::wstring& layer, const wchar_t* name) { return upper(layer) == upper(name); }
-bool on_3d_layer(const std::wstring& layer) { return upper(layer).rfind(L"3D_", 0) == 0; }
-
-// Whether an entity is a building model, window or point whose group belongs in the lists.
-bool carries_group(TEntitySet& entity, double f) {
-    const std::wstring type = upper(entity.GetType().c_str());
-    TWCString layer_text;
-    entity.GetData(8, layer_text);
-    const std::wstring layer = layer_text.c_str();
-    int flags = 0;
-    entity.GetData(70, flags);
-    double thickness = 0;
-    entity.GetData(39, thickness);
-
-    const bool model_layer = on_layer(layer, LAY_SUN_BUILD) || on_layer(layer, LAY_BALCONY) || on_layer(layer, LAY_ROOF);
-    const bool roof = on_layer(layer, LAY_ROOF), ground = on_layer(layer, LAY_GROUND);
-    const bool thick = thickness > 10 * f;
-    const bool polyline = type == L"POLYLINE" || type == L"LWPOLYLINE";
-    const bool polyface = type == L"POLYLINE" && (flags & 64);
-
-    if (model_layer) {
-        if (type == L"VSK_SLAB") return true;
-        if (polyline && (flags & 1) && !(flags & 64) && thick) return true;
-        if (type == L"CIRCLE" && thick) return true;
-    }
-    if (type == L"VSK_BALCONY" && (on_layer(layer, LAY_BALCONY) || roof)) return true;
-    if (roof && (type == L"VSK_SLOPEROOF" || type == L"VSK_MOUNTROOF" || type == L"VSK_CUSPROOF" ||
-                 type == L"VSK_DUALROOF" || type == L"3DSOLID" || type == L"VSK_LANDFORM"))
-        return true;
-    if (polyface && (on_3d_layer(layer) || roof)) return true;
-    if (ground && (type == L"3DSOLID" || type == L"VSK_LANDFORM" || polyface)) return true;
-    if (type == L"3DFACE" && on_3d_layer(layer)) return true;
-    if (type == L"VSK_DORMER") return true;
-    if (type == L"INSERT" && on_layer(layer, LAY_SUN_WINDOW)) {
-        TWCString block;
-        entity.GetData(2, block);
-        return same_name(block.c_str(), L"_SUNWD") || same_name(block.c_str(), L"_SUNPT");
-    }
-    return false;
-}
-
-// The group of a building-model object: the second 1000 text of its "_INSOLAR" data; empty when
-// it has none.
-std::wstring group_of(const TEntitySet& entity) {
-    resbuf* data = entity.GetXData(kSunlightApp);
-    std::wstring group;
-    int texts = 0;
-    for (const resbuf* r = data; r; r = r->rbnext) {
-        if (r->restype != 1000) continue;
-        if (++texts == 2) {
-            if (r->resval.rstring) group = r->resval.rstring;
-            break;
-        }
-    }
-    acutRelRb(data);
-    return group;
-}
 
 }  // namespace
 
@@ -166,20 +107,15 @@ void CSunAdvanceDlg::DoDataExchange(CDataExchange* dx) {
 
 void CSunAdvanceDlg::CollectGroups() {
     if (!Groups) return;
-    resbuf* filter = acutNewRb(-3);
-    filter->rbnext = acutNewRb(1001);
-    host_set_rb_string(filter->rbnext, kSunlightApp);
+    const TRBList filter(BuildSunGroupFilter());
     TPickEntSet set;
-    const int found = set.Get(L"X", nullptr, nullptr, filter);
-    acutRelRb(filter);
-    if (found != RTNORM) return;
+    if (set.Get(L"X", nullptr, nullptr, filter) != RTNORM) return;
 
-    const double f = insolar::shell::unit_factor();
     for (int i = 0; i < set.Length(); ++i) {
-        TEntitySet entity = set[i];
-        if (!carries_group(entity, f)) continue;
-        const std::wstring group = group_of(entity);
-        if (group.empty() || same_name(group.c_str(), SubjectGroup)) continue;
+        TWCString name, group;
+        ReadSunlightXData(set[i], name, group);
+        // A group is one whatever the letter case its objects were given.
+        if (group.IsEmpty() || same_name(group.c_str(), SubjectGroup)) continue;
         if (Groups->IndexOf(group.c_str(), /*no_case=*/true) >= 0) continue;
         Groups->AddString(group.c_str());
     }
