@@ -124,6 +124,33 @@ TEST_F(AnalysisDialogsTest, FamiliesOpenWithTheirOwnIntervalAndKeepItApart) {
     EXPECT_EQ(CDlgSunSetup2::SavedInterval, 5) << "标准时间 copies the standard's interval into the family";
 }
 
+TEST_F(AnalysisDialogsTest, EachDialogOpensWithItsLoadTimeDefaults) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CDialog>()> make;
+        std::vector<std::string> shown;   // lines of the driver's listing
+    };
+    const Case cases[] = {
+        {"multi-point", [] { return std::make_unique<CMultiPointDlg>(); }, {"\"网格大小\" = \"1000\"", "\"计算高度\" = \"0\""}},
+        {"regional client range", [] { return std::make_unique<CNJClientScopeDlg>(); }, {"\"北端范围系数\" = \"1.3\""}},
+        {"regional subject range", [] { return std::make_unique<CNJShadowScopeDlg>(); },
+         {"\"南端范围系数\" = \"1.3\"", "= \"100\""}},
+        {"sun poles", [] { return std::make_unique<CPoleSetDlg>(); },
+         {"日影棒图", "\"竿高从\"", "= \"10000\"", "= \"100000\"", "计算间隔"}},
+        {"equal-sunlight curves", [] { return std::make_unique<CTimeLineDlg>(); }, {"\"等照时间序列\" = \"1,\""}},
+        {"control lines", [] { return std::make_unique<CNJTimeLineDlg>(); }, {"\"累计日照时数:\" = 1", "1236 edit      = \"2\""}},
+        {"sloped ground", [] { return std::make_unique<CSurfaceDlg>(); }, {"\"网格大小\" = \"1000\""}},
+        {"dynamic sunlight", [] { return std::make_unique<CValidSunDlg>(); }, {"\"采样点距\" = \"1000\""}},
+        {"sunlight on outlines", [] { return std::make_unique<COutlineSunDlg>(); }, {"\"报警时间\" = \"2\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = c.make();
+        Outcome r = run(*d, "@CANCEL\n");
+        for (const std::string& line : c.shown) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+}
+
 TEST_F(AnalysisDialogsTest, ChangingTheStandardKeepsTheFamilyIntervalButTakesDateAndTimes) {
     Probe<CClientScopeDlg> d(nullptr, 1080u);
     Outcome r = run(d, "@1244=乙\n\n");
