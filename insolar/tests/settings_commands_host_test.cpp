@@ -107,8 +107,9 @@ TEST(SettingsCommands, RegionalRangesReachTheRegistryAtUnload) {
     // The next session reads them back: the dialog shows 40 metres and the coefficient.
     r = cadhost(dir, "--load insolar", "TNJSet\n@CANCEL\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "40")) << r.out;
-    EXPECT_TRUE(contains(r.out, "0.8")) << r.out;
+    EXPECT_TRUE(contains(r.out, "1050 edit      \"东西端最小范围(m)\" = \"40\"")) << r.out;
+    EXPECT_TRUE(contains(r.out, "1051 edit      \"东西端最大范围(m)\" = \"50\"")) << r.out;
+    EXPECT_TRUE(contains(r.out, "= \"0.8\"")) << r.out;
 }
 
 TEST(SettingsCommands, ColourLegendRoundTripsThroughTheSettingsArchive) {
@@ -118,7 +119,8 @@ TEST(SettingsCommands, ColourLegendRoundTripsThroughTheSettingsArchive) {
     ASSERT_TRUE(fs::exists(dir / "config" / "cadhost" / "sunSet.dat")) << r.out;
     r = cadhost(dir, "--load insolar", "TColorTable\n@CANCEL\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "12.5")) << r.out;
+    // Sorted last, exactly as typed, with the colour its row had.
+    EXPECT_TRUE(contains(r.out, "#7: 12.5 | 1")) << r.out;
 }
 
 TEST(SettingsCommands, ColourLegendIsInsertedInTwoColumns) {
