@@ -4,9 +4,9 @@
 #include "insolar/core/shadow_range.h"
 
 #include "insolar/core/shadow_outline.h"
+#include "model_internal.h"
 #include "insolar/shell/sun_config.h"
 
-#include "nexcore/drawing.h"
 #include "nexcore/ge_helpers.h"
 #include "nexcore/ge_region.h"
 #include "nexcore/kernel_globals.h"
@@ -30,9 +30,6 @@ const TADSGePoint3d& vertex(const QVGePoly2D& poly, int i) {
 void add_line(SegmentList& segs, const TADSGePoint3d& a, const TADSGePoint3d& b) {
     segs.Append(new QVGeCurveSegment(a, b, 0, 1));
 }
-
-// Lengths of the range settings are millimetres: this many drawing units to one.
-double unit_factor() { return DocGetCurMeterUnitDraw() ? 0.001 : 1.0; }
 
 int range_failed() {
     VskGeLib::adsout << L"\n搜索阴影范围出错!";
@@ -145,7 +142,7 @@ int TSunAnaParam::GetShadowRange(const TSunBuilding& building, double height, QV
 
 int TSunAnaParam::GetBuildingShadow(const TSunBuilding& building, double height, QVGePoly2D& out) const {
     const double snap = VskGeLib::_DIST_SNAP;
-    const double u = unit_factor();
+    const double u = insolar::core_detail::unit_factor();   // the settings are millimetres
     const double limit = TSunConfig::BuildLimitHeight * u;
     const QVGePoly2D& outline = building.Outline;
     double rise = building.Elevation + building.Height - height;

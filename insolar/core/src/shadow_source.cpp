@@ -12,6 +12,7 @@
 #include "insolar/core/shadow_outline.h"
 #include "insolar/core/sun_building.h"
 #include "insolar/core/sun_model.h"
+#include "model_internal.h"
 #include "insolar/shell/sun_config.h"
 #include "nexcore/arch_entities.h"
 #include "nexcore/drawing.h"
@@ -26,17 +27,17 @@
 #include "platform/host/dbents.h"
 #include "platform/host/resbuf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
-constexpr double kMeterUnitFactor = 0.001;  // millimetre settings in a metre drawing
 constexpr double kMinWallHeight = 1e-6;
 constexpr int kReversedWallFaces = 2;       // wall flag bit: its faces run the other way
 constexpr int kExplodeConfigMode = 2;       // drawing mode while the kernel builds 3D models
 constexpr double kFacingTol = 1e-9;
 
-double chord_length() { return SunDivPrec * (DocGetCurMeterUnitDraw() ? kMeterUnitFactor : 1.0); }
+double chord_length() { return SunDivPrec * insolar::core_detail::unit_factor(); }
 
 TADSGePoint3d raised(const TADSGePoint3d& p, double h) { return {p.x, p.y, p.z + h}; }
 
@@ -53,6 +54,18 @@ std::vector<TADSGePoint3d> distinct_corners(const AcDbFace* face) {
     return out;
 }
 
+// The lowest bottom or highest top of the faces' boxes; 0 without faces.
+double face_height_bound(TDPtrList<QVGe3DFace>& faces, bool upper) {
+    double z = 0;
+    for (int i = 0; i < faces.Length(); ++i) {
+        TADSGePoint3d lo, hi;
+        faces[i]->GetExtend(lo, hi);
+        const double v = upper ? hi.z : lo.z;
+        z = i == 0 ? v : (upper ? std::max(z, v) : std::min(z, v));
+    }
+    return z;
+}
+
 bool on_3d_layer(const TEntitySet& entity) {
     TRBList filter(acutBuildList(8, L"3D_*", 0));
     return entity.MatchBase(filter);
@@ -60,9 +73,8 @@ bool on_3d_layer(const TEntitySet& entity) {
 }  // namespace
 
 TShadowSource::TShadowSource()
-    : TDPtrList<QVGe3DFace>(/*own_items=*/1),
-      ExtMin(-kUnboundedExtent, -kUnboundedExtent, -kUnboundedExtent),
-      ExtMax(kUnboundedExtent, kUnboundedExtent, kUnboundedExtent) {}
+    : TDPtrList<QVGe3DFace>(/*own_items=*/1), ExtMin(insolar::core_detail::unbounded_min()),
+      ExtMax(insolar::core_detail::unbounded_max()) {}
 
 void TShadowSource::InitFromOutline(const TSunBuilding& b) {
     const double c = chord_length();
@@ -107,11 +119,7 @@ void TShadowSource::InitFromEntity(TEntitySet entity, int readXData) {
                     if (rb && rb->restype == 1000 && rb->resval.rstring) Group = rb->resval.rstring;
                 }
                 acutRelRb(head);
-                ACHAR text[32] = {};
-                AcDbHandle handle;
-                ent->getAcDbHandle(handle);
-                handle.getIntoAsciiBuffer(text, sizeof text / sizeof text[0]);
-                Handle = text;
+                Handle = insolar::core_detail::handle_text(ent);
             }
             TPushValue<int> thick(VskGeLib::g_bSlabThickPolyline, 1);
             const int mode = GetDwgConfigMode();
@@ -170,8 +178,8 @@ void TShadowSource::InitFromEntity(TEntitySet entity, int readXData) {
 }
 
 void TShadowSource::UpdateExtents() {
-    ExtMin = TADSGePoint3d(-kUnboundedExtent, -kUnboundedExtent, -kUnboundedExtent);
-    ExtMax = TADSGePoint3d(kUnboundedExtent, kUnboundedExtent, kUnboundedExtent);
+    ExtMin = insolar::core_detail::unbounded_min();
+    ExtMax = insolar::core_detail::unbounded_max();
     for (int i = 0; i < Length(); ++i) {
         TADSGePoint3d lo, hi;
         (*this)[i]->GetExtend(lo, hi);
@@ -222,25 +230,9 @@ int TShadowSource::GetShadow(QVGePoly2D& out, const TADSGePoint3d& light, double
     return SearchOuterOutline(segments, out, 0) == RTNORM ? 1 : 0;
 }
 
-double TShadowSource::GetMinZ() {
-    double z = 0;
-    for (int i = 0; i < Length(); ++i) {
-        TADSGePoint3d lo, hi;
-        (*this)[i]->GetExtend(lo, hi);
-        z = i == 0 ? lo.z : std::min(z, lo.z);
-    }
-    return z;
-}
+double TShadowSource::GetMinZ() { return face_height_bound(*this, /*upper=*/false); }
 
-double TShadowSource::GetMaxZ() {
-    double z = 0;
-    for (int i = 0; i < Length(); ++i) {
-        TADSGePoint3d lo, hi;
-        (*this)[i]->GetExtend(lo, hi);
-        z = i == 0 ? hi.z : std::max(z, hi.z);
-    }
-    return z;
-}
+double TShadowSource::GetMaxZ() { return face_height_bound(*this, /*upper=*/true); }
 
 void TShadowSource::Scale(double factor) {
     for (int i = 0; i < Length(); ++i) {

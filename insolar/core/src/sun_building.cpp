@@ -3,6 +3,7 @@
 
 #include "insolar/core/extrude_shadow.h"
 #include "insolar/core/sun_model.h"
+#include "model_internal.h"
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
@@ -28,8 +29,9 @@ constexpr double kClockMeridian = 120.0;   // clock time is the time of 120° E
 constexpr double kDegreesPerHour = 15.0;
 constexpr const wchar_t* kXDataApp = L"_INSOLAR";
 
-TADSGePoint3d unbounded_min() { return {-kUnboundedExtent, -kUnboundedExtent, -kUnboundedExtent}; }
-TADSGePoint3d unbounded_max() { return {kUnboundedExtent, kUnboundedExtent, kUnboundedExtent}; }
+using insolar::core_detail::handle_text;
+using insolar::core_detail::unbounded_max;
+using insolar::core_detail::unbounded_min;
 
 // The names and attachment numbers that the _INSOLAR extended data give a building: name, group,
 // attached window, attached floor, each read only when the one before it was there.
@@ -152,11 +154,7 @@ void TSunBuilding::InitFromEntity(TEntitySet entity, int readXData) {
         TAcDbObjectPtr obj(entity.ObjectId());
         if (const AcDbEntity* ent = !obj ? nullptr : AcDbEntity::cast(obj.get())) {
             read_building_xdata(ent, *this);
-            ACHAR text[32] = {};
-            AcDbHandle handle;
-            ent->getAcDbHandle(handle);
-            handle.getIntoAsciiBuffer(text, sizeof text / sizeof text[0]);
-            Handle = text;
+            Handle = handle_text(ent);
         }
     }
     UpdateExtents();

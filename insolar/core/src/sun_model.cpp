@@ -3,6 +3,7 @@
 #include "insolar/core/sun_model.h"
 
 #include "insolar/shell/sun_config.h"
+#include "model_internal.h"
 #include "nexcore/drawing.h"
 #include "nexcore/ge_region.h"
 #include "platform/host/dbregion.h"
@@ -26,10 +27,8 @@ void nexcore::DPtrItemDeleter<TSunGlassWall>::destroy(TSunGlassWall* item) {
 
 namespace {
 constexpr double kFarScale = 1e15;          // the sun ray as a segment: far beyond any model
-constexpr double kMeterUnitFactor = 0.001;  // millimetre settings in a metre drawing
-
-TADSGePoint3d unbounded_min() { return {-kUnboundedExtent, -kUnboundedExtent, -kUnboundedExtent}; }
-TADSGePoint3d unbounded_max() { return {kUnboundedExtent, kUnboundedExtent, kUnboundedExtent}; }
+using insolar::core_detail::unbounded_max;
+using insolar::core_detail::unbounded_min;
 
 bool same_name(const TWCString& a, const TWCString& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
 
@@ -140,7 +139,7 @@ int TSunBuildingEx::IsRayBlocked(const TADSGePoint3d& point, const TADSGePoint3d
 }
 
 void TSunBuildingEx::GetObstacleFaces(TDPtrList<QVGePFace3D>& out) {
-    const double chord = SunDivPrec * (DocGetCurMeterUnitDraw() ? kMeterUnitFactor : 1.0);
+    const double chord = SunDivPrec * insolar::core_detail::unit_factor();
     for (int i = 0; i < Buildings.Length(); ++i) {
         const TSunBuilding* b = Buildings[i];
         QVGePoly2D w = b->Outline.HasArcSegment() ? b->Outline.Disperse1(chord) : b->Outline;

@@ -3,6 +3,7 @@
 #include "insolar/core/win_sunlight.h"
 
 #include "insolar/shell/sun_config.h"
+#include "model_internal.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
 #include "nexcore/drawing.h"
@@ -18,10 +19,9 @@
 namespace {
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kMeterUnitFactor = 0.001;   // millimetre settings in a metre drawing
 constexpr int kAttributeBuffer = 256;         // attribute texts are read into 256 characters
 
-double unit_factor() { return DocGetCurMeterUnitDraw() ? kMeterUnitFactor : 1.0; }
+using insolar::core_detail::unit_factor;
 
 TADSGePoint3d polar(const TADSGePoint3d& from, double angle, double distance) {
     TADSGePoint3d to;

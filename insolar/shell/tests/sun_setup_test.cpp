@@ -126,6 +126,22 @@ TEST_F(SunSetupTest, ChoosingAStandardTakesItsDateTimesAndInterval) {
     EXPECT_EQ(utf8(d.std_label), "日照标准:");
 }
 
+// A derived dialog whose standard reaction leaves the interval alone.
+class KeepIntervalSetup : public CDlgSunSetup {
+public:
+    void OnStdSelChange() override { ChooseStd(*this, GlareVariant != 0, /*take_interval=*/false); }
+};
+
+TEST_F(SunSetupTest, ADerivedReactionMayKeepTheInterval) {
+    TSunSettings::CurStdIndex = 1;
+    KeepIntervalSetup d;
+    Outcome r = run(d, "@1116=12\n@日照标准=国家标准\n\n");
+    ASSERT_EQ(r.code, IDOK) << r.out;
+    EXPECT_EQ(TSunSettings::CurStdIndex, 0);
+    EXPECT_EQ(TSunSettings::StartHour, 8) << "times still come from the standard";
+    EXPECT_EQ(TSunSettings::Interval, 12) << "not the standard's 5";
+}
+
 TEST_F(SunSetupTest, TheManagerItemOpensTheManager) {
     struct Case {
         const char* name;

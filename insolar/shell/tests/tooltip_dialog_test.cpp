@@ -17,14 +17,17 @@ public:
     int added_known = -1, added_unknown = -1;
     COLORREF tipped_enabled = 0, tipped_disabled = 0, untipped = 0;
     bool combo_part_resolves = false;
-    int autopop_before = 0, autopop_after = 0, max_width = 0;
+    int autopop_default = 0, autopop_after = 0, max_width = 0;
 
 protected:
     BOOL OnInitDialog() override {
-        autopop_before = 0;
         CToolTipDialog::OnInitDialog();
         max_width = m_ToolTip.GetMaxTipWidth();
         autopop_after = m_ToolTip.GetDelayTime(TTDT_AUTOPOP);
+        CToolTipCtrl fresh;
+        fresh.Create(this, 0);
+        autopop_default = fresh.GetDelayTime(TTDT_AUTOPOP);
+        fresh.DestroyWindow();
         added_known = AddToolTipText(CSHSetDlg::kAlarm, L"tip");
         added_unknown = AddToolTipText(4711, L"tip");
         CDC dc;
@@ -62,7 +65,8 @@ TEST_F(ToolTipDialogTest, TipsColourTheirControlsAndResolveToTheDirectChild) {
     EXPECT_EQ(d.untipped, 0u);
     EXPECT_TRUE(d.combo_part_resolves);
     EXPECT_EQ(d.max_width, CToolTipDialog::kMaxTipWidth);
-    EXPECT_GT(d.autopop_after, 0);
+    EXPECT_GT(d.autopop_default, 0);
+    EXPECT_EQ(d.autopop_after, 4 * d.autopop_default) << "long tips stay four times as long";
 }
 
 struct ConfigState {
