@@ -6,6 +6,7 @@
 
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
+#include "insolar/shell/ui/settings_commands.h"
 #include "insolar/shell/ui/zone_db_dlg.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
@@ -29,15 +30,12 @@ INSOLAR_UNBUILT(TOrderSunWin)
 INSOLAR_UNBUILT(TBudTopElev)
 INSOLAR_UNBUILT(TPoly2Slab)
 INSOLAR_UNBUILT(TSlab2Poly)
-INSOLAR_UNBUILT(TSetSunPrec)
 INSOLAR_UNBUILT(TWinSunAna)
 INSOLAR_UNBUILT(TSunMPoint)
 INSOLAR_UNBUILT(TSunSPoint)
 INSOLAR_UNBUILT(TShadow2d)
 INSOLAR_UNBUILT(TSunEqCurve)
 INSOLAR_UNBUILT(TShadow)
-INSOLAR_UNBUILT(TColorTable)
-INSOLAR_UNBUILT(TSettingDim)
 INSOLAR_UNBUILT(TInsWin2p)
 INSOLAR_UNBUILT(TAutoSunWin)
 INSOLAR_UNBUILT(TInsSunPt)
@@ -82,7 +80,6 @@ INSOLAR_UNBUILT(TSunSurface)
 INSOLAR_UNBUILT(TLightCone)
 INSOLAR_UNBUILT(TSunCutter)
 INSOLAR_UNBUILT(TSunCut)
-INSOLAR_UNBUILT(TNJSet)
 INSOLAR_UNBUILT(TNJTimeCurve)
 INSOLAR_UNBUILT(TNJClientScope)
 INSOLAR_UNBUILT(TNJShadowScope)
@@ -103,7 +100,7 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TSlab2Poly", TSlab2Poly, ACRX_CMD_MODAL},
     {L"TCityData", ::TCityData, ACRX_CMD_MODAL},
     {L"TDelShadow", ::TDelShadow, ACRX_CMD_MODAL},
-    {L"TSetSunPrec", TSetSunPrec, ACRX_CMD_MODAL},
+    {L"TSetSunPrec", ::TSetSunPrec, ACRX_CMD_MODAL},
     {L"TWinSunAna", TWinSunAna, ACRX_CMD_MODAL},
     {L"TSunMPoint", TSunMPoint, ACRX_CMD_MODAL},
     {L"TSunSPoint", TSunSPoint, ACRX_CMD_MODAL},
@@ -114,8 +111,8 @@ constexpr STArxCommandTable kFirstTable[] = {
 
 constexpr STArxCommandTable kSecondTable[] = {
     {L"TLoadConfig", ::TLoadConfig, ACRX_CMD_MODAL},
-    {L"TColorTable", TColorTable, ACRX_CMD_MODAL},
-    {L"TSettingDim", TSettingDim, ACRX_CMD_MODAL},
+    {L"TColorTable", ::TColorTable, ACRX_CMD_MODAL},
+    {L"TSettingDim", ::TSettingDim, ACRX_CMD_MODAL},
     {L"TInsWin2p", TInsWin2p, ACRX_CMD_MODAL},
     {L"TAutoSunWin", TAutoSunWin, ACRX_CMD_MODAL},
     {L"TInsSunPt", TInsSunPt, ACRX_CMD_MODAL},
@@ -160,7 +157,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TLightCone", TLightCone, ACRX_CMD_MODAL},
     {L"TSunCutter", TSunCutter, ACRX_CMD_USEPICKSET},
     {L"TSunCut", TSunCut, ACRX_CMD_USEPICKSET},
-    {L"TNJSet", TNJSet, ACRX_CMD_MODAL},
+    {L"TNJSet", ::TNJSet, ACRX_CMD_MODAL},
     {L"TNJTimeCurve", TNJTimeCurve, ACRX_CMD_MODAL},
     {L"TNJClientScope", TNJClientScope, ACRX_CMD_MODAL},
     {L"TNJShadowScope", TNJShadowScope, ACRX_CMD_MODAL},
