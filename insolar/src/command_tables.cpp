@@ -4,6 +4,7 @@
 // points at the real handler and the stand-in goes.
 #include "command_tables.h"
 
+#include "insolar/model/building_commands.h"
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
 #include "platform/host/aced.h"
@@ -21,7 +22,6 @@ void not_built(const wchar_t* name) { acutPrintf(L"\n%ls: this command is not av
 namespace unbuilt {
 #define INSOLAR_UNBUILT(name) \
     void name() { not_built(L## #name); }
-INSOLAR_UNBUILT(TPoly2Build)
 INSOLAR_UNBUILT(TFloor2Build)
 INSOLAR_UNBUILT(TSeqSunWin)
 INSOLAR_UNBUILT(TOrderSunWin)
@@ -42,7 +42,6 @@ INSOLAR_UNBUILT(TInsWin2p)
 INSOLAR_UNBUILT(TAutoSunWin)
 INSOLAR_UNBUILT(TInsSunPt)
 INSOLAR_UNBUILT(TOrderSunPt)
-INSOLAR_UNBUILT(TConvertBuild)
 INSOLAR_UNBUILT(TExpBudSide)
 INSOLAR_UNBUILT(TMapSunWin)
 INSOLAR_UNBUILT(TBuildName)
@@ -94,7 +93,7 @@ INSOLAR_UNBUILT(TSunReportJin)
 using namespace unbuilt;
 
 constexpr STArxCommandTable kFirstTable[] = {
-    {L"TPoly2Build", TPoly2Build, ACRX_CMD_USEPICKSET},
+    {L"TPoly2Build", ::TPoly2Build, ACRX_CMD_USEPICKSET},
     {L"TFloor2Build", TFloor2Build, ACRX_CMD_MODAL},
     {L"TSeqSunWin", TSeqSunWin, ACRX_CMD_MODAL},
     {L"TOrderSunWin", TOrderSunWin, ACRX_CMD_MODAL},
@@ -120,7 +119,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TAutoSunWin", TAutoSunWin, ACRX_CMD_MODAL},
     {L"TInsSunPt", TInsSunPt, ACRX_CMD_MODAL},
     {L"TOrderSunPt", TOrderSunPt, ACRX_CMD_MODAL},
-    {L"TConvertBuild", TConvertBuild, ACRX_CMD_MODAL},
+    {L"TConvertBuild", ::TConvertBuild, ACRX_CMD_MODAL},
     {L"TExpBudSide", TExpBudSide, ACRX_CMD_MODAL},
     {L"TMapSunWin", TMapSunWin, ACRX_CMD_MODAL},
     {L"TBuildName", TBuildName, ACRX_CMD_MODAL},
