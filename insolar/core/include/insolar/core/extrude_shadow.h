@@ -1,0 +1,42 @@
+#pragma once
+// Shadows of prisms (a plan outline extruded from a base elevation by a height) on a horizontal
+// plane, for a light vector pointing the way sunlight travels (z < 0). The point tests run for every
+// prism, test point and time step of an analysis, so they avoid region operations: they test the
+// point against the band each lit side sweeps and against the top face's shadow.
+//
+// Outlines are closed, run counter-clockwise (right-hand normals point outward), lie at elevation 0
+// and may hold arcs. Light vectors are three doubles; a TADSGePoint3d passes as one. A light with
+// z >= 0 (sun at or below the horizon) casts no shadow: every operation then answers "none".
+#include "nexcore/ge_point.h"
+#include "nexcore/ge_poly.h"
+#include "nexcore/tdptrlist.h"
+
+/// Projects the prism's top face and its base (or its cut at z0) on the plane z = z0, node by node:
+/// node k of `topShadow` is node k of `baseShadow` shifted by the same plan offset, and arcs are split
+/// at the points where the shadow direction touches their circle, at the same places in both. Nodes
+/// are appended to both outlines, which are marked closed. The base shadow is the outline itself
+/// unless the base lies above the plane (elevation > z0), when it is shifted along the light too.
+/// `light` is rescaled in place so that its z becomes -(elevation + height - z0); pass a copy when
+/// the vector is needed afterwards.
+/// Returns 1 when the top rises at least VskGeLib::_DIST_SNAP above the plane and the light points
+/// down; otherwise 0 with nothing appended and `light` unchanged.
+int ProjectOutlineShadow(QVGePoly2D& topShadow, QVGePoly2D& baseShadow, const QVGePoly2D& outline,
+                         double elevation, double height, double* light, double z0);
+
+/// The whole shadow of the prism on the plane z = z0, the part under the prism included, as one
+/// closed outline at elevation 0. Returns 1 with `result` holding it; 0 when the prism casts no
+/// shadow there or the outline search fails (`result` is then unchanged). `light` is not changed.
+int GetOutlineShadow(QVGePoly2D& result, const QVGePoly2D& outline, double elevation, double height,
+                     const double* light, double z0);
+
+/// 1 when `point` lies in the prism's shadow on the horizontal plane through the point (a point on
+/// the shadow's boundary counts), else 0. A prism lower than VskGeLib::_DIST_SNAP, or whose top does
+/// not rise above the point, never shades it.
+int IsPointInBuildingShadow(const TADSGePoint3d& point, const QVGePoly2D& outline, double elevation,
+                            double height, const double* light);
+
+/// 1 as soon as `point` lies in the shadow of one prism of the list, else 0 (also for an empty
+/// list). Prism i is outline i with elevation pairs[i].x and height pairs[i].y; the lists are read
+/// by index, so their cursors move.
+int IsPointShadedByOutlines(const TADSGePoint3d& point, TDPtrList<QVGePoly2D>& outlines,
+                            TDPtrList<TADSGePoint3d>& pairs, const double* light);

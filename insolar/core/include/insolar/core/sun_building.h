@@ -1,0 +1,70 @@
+#pragma once
+// The analysis parameters of one run (place, sun data of the day, time range and step) and the
+// simplest building of an analysis model: a plan outline extruded from a base elevation.
+#include "nexcore/ge_poly.h"
+#include "nexcore/wcstring.h"
+
+class TEntitySet;
+class TTimeList;
+class TWinSunlightInfo;
+
+/// Analysis parameters, filled by the commands from their parameter dialogs.
+struct TSunAnaParam {
+    double Longitude = 116.31666666666666;  // degrees east
+    double Latitude = 39.95;                // degrees north
+    double Declination = 0;                 // solar declination of the day, degrees
+    double TimeEquation = 0;                // hours
+    double StartMinute = 540;               // minute of the day where the period begins
+    double EndMinute = 900;                 // minute of the day where it ends
+    int Step = 20;                          // minutes between two time steps
+
+    /// (120 - longitude) / 15 - time equation, hours: how far clock time (of the 120° E meridian)
+    /// runs ahead of true solar time here.
+    double GetTimeOffset() const;
+    /// Unit direction in which sunlight travels at `minute` of the day (from the sun toward the
+    /// ground; z < 0 while the sun is up). Clock time when the current standard counts in it.
+    TADSGePoint3d GetSunVector(double minute) const;
+};
+
+/// A building of the analysis model: outline (counter-clockwise, at elevation 0, arcs allowed)
+/// extruded from Elevation by Height, with the names its source entity carries.
+class TSunBuilding {
+public:
+    /// Empty outline, zero numbers, empty texts, unbounded extents.
+    TSunBuilding();
+    TSunBuilding(const TSunBuilding&) = delete;
+    TSunBuilding& operator=(const TSunBuilding&) = delete;
+
+    /// Builds the record from a slab, a balcony, a circle or a closed polyline; `readXData` non-zero
+    /// also reads the _INSOLAR names and the handle. An entity of another kind, an open or tilted
+    /// one, or one that cannot be opened gives an empty outline.
+    void InitFromEntity(TEntitySet entity, int readXData);
+    /// Extents from outline, elevation and height; unbounded for an empty outline.
+    void UpdateExtents();
+    /// Non-zero when the ray from `point` toward the sun (against `sunVector`) meets this building.
+    /// 0 for an empty building or a sun at or below the horizon (sunVector.z >= 0).
+    int IsPointShaded(const TADSGePoint3d& point, const TADSGePoint3d& sunVector);
+    /// Multiplies elevation, height and every outline point by `factor`.
+    void Scale(double factor);
+
+    /// Appends to `out` the periods in which this building alone shades `window` over the steps of
+    /// `param`; true when `out` holds a period afterwards.
+    bool GetWindowShadePeriods(const TSunAnaParam& param, TWinSunlightInfo& window, TTimeList& out);
+    /// The shadow outline of this building on the plane z = `height`; 1 when found.
+    int GetShadowAtHeight(QVGePoly2D& out, const TADSGePoint3d& sunVector, double height);
+
+    QVGePoly2D Outline;
+    double Elevation = 0;
+    double Height = 0;
+    TWCString Name{256};
+    TWCString Group{256};
+    TWCString Handle{256};
+    int Balcony = 0;        // 1: a balcony entity on the balcony layer
+    int AttachWindow = 0;   // window of the same-named building this part belongs to; 0 none
+    int AttachFloor = 0;    // floor of that window; 0 every floor
+    TADSGePoint3d ExtMin;
+    TADSGePoint3d ExtMax;
+};
+
+/// Corners of an open box that no box test rules out.
+inline constexpr double kUnboundedExtent = 1e15;

@@ -1,0 +1,84 @@
+#pragma once
+// The analysis model: the buildings and obstructions of one building, group or selection with the
+// windows and points to analyse, and the test every analysis asks of it once per point and time
+// step: is the ray from a point toward the sun obstructed?
+#include "insolar/core/shadow_source.h"
+#include "insolar/core/sun_building.h"
+#include "insolar/core/win_sunlight.h"
+
+class AcDbRegion;
+class TShadowOneDay;
+class TSunGlassWall;
+class TTimeList;
+
+namespace nexcore {
+/// Day-shadow cache entries and curtain walls are defined by the modules that make them; those
+/// modules set `destroy_fn` before they put an item into a model, and an owning list destroys its
+/// items through it.
+template <>
+struct DPtrItemDeleter<TShadowOneDay> {
+    static void (*destroy_fn)(TShadowOneDay* item);
+    static void destroy(TShadowOneDay* item);
+};
+template <>
+struct DPtrItemDeleter<TSunGlassWall> {
+    static void (*destroy_fn)(TSunGlassWall* item);
+    static void destroy(TSunGlassWall* item);
+};
+}  // namespace nexcore
+
+/// Box pre-test switch of the obstruction test: 0 (the default) tests every item exactly; the
+/// analysis commands set it to 1 for their run (TPushValue<int>).
+extern int g_bRayBoxTest;
+
+/// The analysis model. Queried read-only by the time-step loops once CalcExtents has run; note
+/// that reads still move the item lists' cached cursors (operator[]), so a model is never read by
+/// two threads at once.
+class TSunBuildingEx {
+public:
+    /// An empty model with open extents; `owns` makes Buildings, Sources, GlassWalls and Windows
+    /// delete their items.
+    explicit TSunBuildingEx(bool owns);
+    ~TSunBuildingEx();
+    TSunBuildingEx(const TSunBuildingEx&) = delete;
+    TSunBuildingEx& operator=(const TSunBuildingEx&) = delete;
+
+    /// Extents of all buildings and obstructions; open when there are none.
+    void CalcExtents();
+    /// Non-zero when the ray from `point` toward the sun (against `lightVector`) is obstructed.
+    /// Buildings are tested before obstructions, each list in order; the first hit answers.
+    /// `window` (may be null) excludes its own balconies and attached parts.
+    int IsRayBlocked(const TADSGePoint3d& point, const TADSGePoint3d& lightVector, TWinSunlightInfo* window);
+    /// Appends every obstruction as new planar faces owned by `out`.
+    void GetObstacleFaces(TDPtrList<QVGePFace3D>& out);
+
+    /// Appends to `out` the sunlit periods of `window` against the whole model.
+    void GetWindowSunPeriods(const TSunAnaParam& param, TWinSunlightInfo& window, TTimeList& out);
+    /// Appends to `out` the sunlit periods of a point whose outward normal is the point's angle.
+    void GetPointSunPeriods(const TSunAnaParam& param, TADSGePointDir2d pointDir, TTimeList& out);
+
+    TWCString Name{256};
+    TWCString Group{256};
+    TDPtrList<TSunBuilding> Buildings;
+    TDPtrList<TShadowSource> Sources;
+    TDPtrList<TSunGlassWall> GlassWalls;
+    TDPtrList<TWinSunlightInfo> Windows;
+    TDPtrList<TShadowOneDay> DayShadows;
+    AcDbRegion* ObjectRange = nullptr;   // owned
+    AcDbRegion* PlanRegion = nullptr;    // owned
+    int Mark = 0;
+    TADSGePoint3d ExtMin;
+    TADSGePoint3d ExtMax;
+};
+
+/// 0 when the sun ray from `point` (against `vector`) surely misses the box min..max, 1 otherwise;
+/// always 1 while g_bRayBoxTest is 0.
+int SegmentHitsBox(const TADSGePoint3d& point, TADSGePoint3d vector, TADSGePoint3d min, TADSGePoint3d max);
+/// The first non-zero building test, skipping the window's own balconies and attached parts.
+int IsRayBlockedByBuildings(TADSGePoint3d point, TDPtrList<TSunBuilding>& buildings,
+                            const TADSGePoint3d& lightVector, TWinSunlightInfo* window);
+/// The first non-zero obstruction test, skipping the window's own balconies.
+int IsRayBlockedBySources(TADSGePoint3d point, TDPtrList<TShadowSource>& sources,
+                          const TADSGePoint3d& lightVector, TWinSunlightInfo* window);
+/// Applies `m` to every face of `faces`.
+void TransformFaceList(TDPtrList<QVGe3DFace>& faces, const AcGeMatrix3d& m);

@@ -1,0 +1,56 @@
+#pragma once
+// One analysed sunlight window or analysis point, read from a _SUNWD or _SUNPT block reference,
+// with the points it is tested from and the lit periods and texts the analyses store in it.
+#include "nexcore/ge_point.h"
+#include "nexcore/selection.h"
+#include "nexcore/wcstring.h"
+
+struct TTimeSeg;
+
+class TWinSunlightInfo {
+public:
+    /// Reads floor and window number, household, position, direction and size from the block
+    /// reference `reference` (empty: a record of zeros); `readXData` non-zero also reads the
+    /// building name.
+    explicit TWinSunlightInfo(TEntitySet reference = TEntitySet(), int readXData = 0);
+    TWinSunlightInfo(const TWinSunlightInfo&) = delete;
+    TWinSunlightInfo& operator=(const TWinSunlightInfo&) = delete;
+
+    /// The point SunWinOffset in front of the centre, from which the window is tested.
+    TADSGePoint3d GetTestPoint() const;
+    /// The points half the effective width either side of the test point: `first` toward
+    /// rotation - pi, `second` toward rotation.
+    void GetSidePoints(TADSGePoint3d& first, TADSGePoint3d& second) const;
+    /// The width within the current standard's limits (when it limits widths).
+    double GetEffectiveWidth() const;
+
+    /// The window's orientation time window in minutes; true when it is longer than 0.
+    bool GetFacingPeriod(TTimeSeg& out) const;
+    /// Total / longest continuous effective sunlight of the stored periods, minutes.
+    double GetTotalSunTime();
+    double GetLongestSunTime();
+    /// The same, counting only the parts inside the orientation time window.
+    double GetTotalSunTimeInFacing();
+    double GetLongestSunTimeInFacing();
+    /// "HH:MM～HH:MM" per stored period (inside the orientation window when `inFacing`), joined by
+    /// "\r\n"; "0" when there is none.
+    void FormatSunPeriods(TWCString& out, bool inFacing);
+
+    /// Window records keep their order when a table of them is sorted.
+    bool operator>(const TWinSunlightInfo&) const { return false; }
+    bool operator<(const TWinSunlightInfo&) const { return false; }
+
+    int FloorNo = 0;
+    int WindowNo = 0;
+    TADSGePoint3d Center;
+    double Rotation = 0;   // radians; the window faces rotation - pi/2
+    double Width = 0;
+    double Height = 0;
+    TADSGePointList Periods;   // x = start minute, y = end minute
+    TWCStringList TotalTexts;
+    TWCStringList PeriodTexts;
+    TWCStringList LongestTexts;
+    TEntitySet Insert;
+    TWCString BuildingName{256};
+    TWCString Household{256};
+};

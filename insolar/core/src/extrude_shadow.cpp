@@ -1,0 +1,159 @@
+// Shadows of extruded outlines: projection of top and base, the shadow outline, point tests.
+#include "insolar/core/extrude_shadow.h"
+
+#include "insolar/core/shadow_outline.h"
+
+#include "nexcore/ge_helpers.h"
+#include "nexcore/ge_region.h"
+#include "nexcore/kernel_globals.h"
+#include "platform/host/acstatus.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+// Arc values up to this magnitude count as straight pieces.
+constexpr double kStraightArc = 1e-6;
+// Dot products of a side's normal with the light within this of 0 count as "along the light".
+constexpr double kDotTol = 1e-9;
+
+const TADSGePoint3d& node(const QVGePoly2D& poly, int i) {
+    return static_cast<const TDPtrList<TADSGePoint3d>&>(poly)[i];
+}
+
+// N · L for the right-hand (outward) normal of a straight segment.
+double outward_dot(const QVGeCurveSegment& seg, const double* light) {
+    AcGeVector3d d = seg.Direction();
+    return d.y * light[0] - d.x * light[1];
+}
+
+// Appends the sub-arc's start point to both shadows with the sub-arc's own included angle.
+void append_pieces(QVGePoly2D& top, QVGePoly2D& base, const QVGeDirectionCurve* pieces, int count,
+                   const TADSGePoint3d& topShift, const TADSGePoint3d& baseShift) {
+    for (int k = 0; k < count; ++k) base.AppendNode(pieces[k].StartPoint() + baseShift, pieces[k].GetArcAngle(), 0);
+    for (int k = 0; k < count; ++k) top.AppendNode(pieces[k].StartPoint() + topShift, pieces[k].GetArcAngle(), 0);
+}
+
+// Steps shared by the point tests once the prism is known to rise above the point: the band swept
+// by each side that is not turned away from the sun, then the top face's shadow.
+int shaded_by_prism(const TADSGePoint3d& point, const QVGePoly2D& outline, double elevation, double height,
+                    const double* light) {
+    TADSGePoint3d q(point.x, point.y, 0);
+    QVGePoly2D top(1), base(1);
+    double scaled[3] = {light[0], light[1], light[2]};
+    if (!ProjectOutlineShadow(top, base, outline, elevation, height, scaled, point.z)) return 0;
+    QVGeCurveSegment t, s;
+    for (int i = 0; i < top.TotalSegments(); ++i) {
+        top.Nth(i, t);
+        base.Nth(i, s);
+        if (t.Is(QVGeCurveSegment::kLine) && outward_dot(t, light) > kDotTol) continue;
+        QVGeLine c1(s.StartPoint(), t.StartPoint()), c2(s.EndPoint(), t.EndPoint());
+        if (c2.OnWhichSide(q) != c1.OnWhichSide(q) && t.OnWhichSide1(q) != s.OnWhichSide1(q)) return 1;
+    }
+    top.SetElevation(0);
+    return PtInPoly2D(q, top) != 0 ? 1 : 0;
+}
+}  // namespace
+
+int ProjectOutlineShadow(QVGePoly2D& topShadow, QVGePoly2D& baseShadow, const QVGePoly2D& outline,
+                         double elevation, double height, double* light, double z0) {
+    double dTop = elevation + height - z0;
+    if (dTop < VskGeLib::_DIST_SNAP) return 0;
+    // A sun at or below the horizon casts no shadow on the plane (and its z must not divide).
+    if (!(light[2] < 0)) return 0;
+    bool baseAbove = elevation > z0;
+    double k = dTop / -light[2];
+    for (int c = 0; c < 3; ++c) light[c] *= k;
+    TADSGePoint3d topShift(light[0], light[1], 0);
+    double f = (elevation - z0) / -light[2];
+    TADSGePoint3d baseShift = baseAbove ? TADSGePoint3d(light[0] * f, light[1] * f, 0) : TADSGePoint3d(0, 0, 0);
+    TADSGePoint3d origin(0, 0, 0);
+    double theta = acutAngle(origin, topShift);
+    topShadow.SetFlag(1);
+    baseShadow.SetFlag(1);
+
+    for (int i = 0; i < outline.Length(); ++i) {
+        const TADSGePoint3d& p = node(outline, i);
+        double arc = outline.GetArc(i);
+        if (std::fabs(arc) > kStraightArc) {
+            QVGeCurveSegment seg;
+            outline.Nth(i, seg);
+            QVGeDirectionCurve s(seg);
+            TADSGePoint3d c = s.Center();
+            double r = s.Radius();
+            TADSGePoint3d g1, g2;
+            acutPolar(c, theta + kPi / 2, r, g1);
+            acutPolar(c, theta - kPi / 2, r, g2);
+            bool in1 = PtOnCurveSegment(g1, s) == 3, in2 = PtOnCurveSegment(g2, s) == 3;
+            if (in1 && in2) {
+                bool g1First = s.PathDistance(g2, 1) > s.PathDistance(g1, 1);
+                const TADSGePoint3d& nearPt = g1First ? g1 : g2;
+                const TADSGePoint3d& farPt = g1First ? g2 : g1;
+                QVGeDirectionCurve pieces[3] = {s, s, s};
+                pieces[0].SetPoints(s.StartPoint(), nearPt);
+                pieces[1].SetPoints(nearPt, farPt);
+                pieces[2].SetPoints(farPt, s.EndPoint());
+                append_pieces(topShadow, baseShadow, pieces, 3, topShift, baseShift);
+                continue;
+            }
+            if (in1 || in2) {
+                const TADSGePoint3d& at = in1 ? g1 : g2;
+                QVGeDirectionCurve pieces[2] = {s, s};
+                pieces[0].SetPoints(s.StartPoint(), at);
+                pieces[1].SetPoints(at, s.EndPoint());
+                append_pieces(topShadow, baseShadow, pieces, 2, topShift, baseShift);
+                continue;
+            }
+        }
+        baseShadow.AppendNode(p + baseShift, arc, 0);
+        topShadow.AppendNode(p + topShift, arc, 0);
+    }
+    return 1;
+}
+
+int GetOutlineShadow(QVGePoly2D& result, const QVGePoly2D& outline, double elevation, double height,
+                     const double* light, double z0) {
+    QVGePoly2D top(1), base(1);
+    double scaled[3] = {light[0], light[1], light[2]};
+    if (!ProjectOutlineShadow(top, base, outline, elevation, height, scaled, z0)) return 0;
+    int n = base.TotalSegments();
+    if (n <= 0) return 0;
+
+    // The top's shadow, every base side that faces the sun (arcs always), and the lines joining base
+    // and top at the ends of those sides; the outer outline of all of them is the shadow.
+    TDPtrList<QVGeCurveSegment> curves;
+    VskExport2::ExplodePoly2D(top, curves);
+    auto connect = [&](int i) { curves.Append(new QVGeCurveSegment(node(base, i), node(top, i), 0, 1)); };
+    int prev = 0, first = 0;
+    QVGeCurveSegment seg;
+    for (int i = 0; i < n; ++i) {
+        base.Nth(i, seg);
+        int away = seg.Is(QVGeCurveSegment::kLine) && outward_dot(seg, light) > -kDotTol ? 1 : 0;
+        if (!away) curves.Append(new QVGeCurveSegment(seg));
+        if (!prev || !away) connect(i);
+        prev = away;
+        if (i == 0) first = away;
+        else if (i == n - 1 && (!first || !away)) connect(0);
+    }
+    return SearchOuterOutline(curves, result, outline.HasArcSegment() ? 1 : 0) == RTNORM ? 1 : 0;
+}
+
+int IsPointInBuildingShadow(const TADSGePoint3d& point, const QVGePoly2D& outline, double elevation,
+                            double height, const double* light) {
+    if (height < VskGeLib::_DIST_SNAP || point.z >= elevation + height) return 0;
+    return shaded_by_prism(point, outline, elevation, height, light);
+}
+
+int IsPointShadedByOutlines(const TADSGePoint3d& point, TDPtrList<QVGePoly2D>& outlines,
+                            TDPtrList<TADSGePoint3d>& pairs, const double* light) {
+    for (int i = 0; i < outlines.Length(); ++i) {
+        const QVGePoly2D* outline = outlines[i];
+        const TADSGePoint3d* pair = pairs[i];
+        if (!outline || !pair) continue;
+        double elevation = pair->x, height = pair->y;
+        if (height < VskGeLib::_DIST_SNAP || point.z >= elevation + height) continue;
+        if (shaded_by_prism(point, *outline, elevation, height, light)) return 1;
+    }
+    return 0;
+}

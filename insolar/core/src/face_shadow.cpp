@@ -1,0 +1,79 @@
+// Shadows of 3D faces: the sun-ray test against faces, the cut of a face at a height, and the
+// projection along the light onto a plane.
+#include "insolar/core/face_shadow.h"
+
+#include "nexcore/ge_helpers.h"
+#include "nexcore/ge_poly.h"
+#include "nexcore/kernel_globals.h"
+
+#include <cmath>
+
+namespace {
+// Dot products within this of 0 count as "across the light" / "parallel".
+constexpr double kDotTol = 1e-9;
+
+double top_of(const QVGe3DFace& f) {
+    return MaxOfDoubles(4, f.GetVertex(0).z, f.GetVertex(1).z, f.GetVertex(2).z, f.GetVertex(3).z);
+}
+}  // namespace
+
+int IsPointShadedByFaces(const TADSGePoint3d& point, TDPtrList<QVGe3DFace>& faces, const double* light) {
+    const AcGeVector3d l(light[0], light[1], light[2]);
+    const double snap = VskGeLib::_DIST_SNAP;
+    for (int i = 0; i < faces.Length(); ++i) {
+        const QVGe3DFace* f = faces[i];
+        if (!f || point.z + snap > top_of(*f)) continue;
+        AcGeVector3d n = f->GetNormal();
+        if (n.dotProduct(l) > kDotTol) continue;   // turned away from the sun
+        TPlaneEquation plane;
+        VskExport::GetPlaneEquation(f->GetVertex(0), n, plane);
+        TADSGePoint3d at;
+        if (!VskExport::LineIntersectWithPlaneB(point, l, plane, at)) continue;
+        if ((at - point).asVector().dotProduct(l) > kDotTol) continue;   // met beyond the point
+        // Seen along the light: the point against the face's outline in a plane across the light.
+        AcGeMatrix3d m;
+        m.setToIdentity();
+        m.setToWorldToPlane(l);
+        TADSGePoint3d seen = point;
+        seen.TransformBy(m);
+        seen.z = 0;   // the test is in plan; the kernel's boundary test measures in 3D
+        QVGePoly3D poly(1);
+        for (int k = 0; k < 4; ++k) poly.AppendNode(f->GetVertex(k), 0);
+        poly.TransformBy(m);
+        poly.SetElevation(0);
+        poly.Compress(true);
+        if (PtInPoly2D(seen, poly) == 3) return 1;
+    }
+    return 0;
+}
+
+void CutFaceAtHeight(TDPtrList<QVGe3DFace>& target, const QVGe3DFace& face, double z0) {
+    const double snap = VskGeLib::_DIST_SNAP;
+    double zmax = top_of(face);
+    double zmin = MinOfDoubles(4, face.GetVertex(0).z, face.GetVertex(1).z, face.GetVertex(2).z, face.GetVertex(3).z);
+    if (std::fabs(zmax - z0) < snap || z0 > zmax) return;
+    if (std::fabs(zmin - z0) < snap || z0 < zmin) {
+        auto* copy = new QVGe3DFace(face);
+        copy->SetFlag(0);
+        target.Append(copy);
+        return;
+    }
+    QVGePlane plane;
+    plane.SetParaA(0);
+    plane.SetParaB(0);
+    plane.SetParaC(1);
+    plane.SetParaD(-z0);
+    TDPtrList<QVGe3DFace> above(/*own_items=*/1), below(/*own_items=*/1);
+    face.SectByPlane(plane, above, below);
+    for (int i = 0; i < above.Length(); ++i) above[i]->SetFlag(0);
+    target.AppendList(above);
+}
+
+int MakeShadowProjectionMatrix(const double* plane, const double* direction, AcGeMatrix3d& matrix) {
+    double dot = plane[0] * direction[0] + plane[1] * direction[1] + plane[2] * direction[2];
+    if (std::fabs(dot) < kDotTol) return 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) matrix.entry[i][j] = (i == j ? 1.0 : 0.0) - direction[i] * plane[j] / dot;
+    for (int j = 0; j < 4; ++j) matrix.entry[3][j] = j == 3 ? 1.0 : 0.0;
+    return 1;
+}

@@ -1,0 +1,171 @@
+// The analysis model and its sun-ray obstruction test: a box pre-test of the whole model, then the
+// extruded buildings and the face obstructions in list order, each behind its own box test.
+#include "insolar/core/sun_model.h"
+
+#include "insolar/shell/sun_config.h"
+#include "nexcore/drawing.h"
+#include "nexcore/ge_region.h"
+#include "platform/host/dbregion.h"
+#include "platform/win/crt.h"
+
+#include <cassert>
+
+int g_bRayBoxTest = 0;
+
+void (*nexcore::DPtrItemDeleter<TShadowOneDay>::destroy_fn)(TShadowOneDay*) = nullptr;
+void (*nexcore::DPtrItemDeleter<TSunGlassWall>::destroy_fn)(TSunGlassWall*) = nullptr;
+
+void nexcore::DPtrItemDeleter<TShadowOneDay>::destroy(TShadowOneDay* item) {
+    assert(destroy_fn && "the day-shadow module sets its deleter before it caches shadows");
+    if (destroy_fn) destroy_fn(item);
+}
+void nexcore::DPtrItemDeleter<TSunGlassWall>::destroy(TSunGlassWall* item) {
+    assert(destroy_fn && "the curtain-wall module sets its deleter before it adds walls");
+    if (destroy_fn) destroy_fn(item);
+}
+
+namespace {
+constexpr double kFarScale = 1e15;          // the sun ray as a segment: far beyond any model
+constexpr double kMeterUnitFactor = 0.001;  // millimetre settings in a metre drawing
+
+TADSGePoint3d unbounded_min() { return {-kUnboundedExtent, -kUnboundedExtent, -kUnboundedExtent}; }
+TADSGePoint3d unbounded_max() { return {kUnboundedExtent, kUnboundedExtent, kUnboundedExtent}; }
+
+bool same_name(const TWCString& a, const TWCString& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+// A balcony on the balcony layer does not shade the windows of its own building when the
+// configuration says so.
+bool is_own_balcony(int balcony, const TWCString& name, const TWinSunlightInfo* window) {
+    return (TSunConfig::Flags & TSunConfig::kIgnoreOwnBalconies) && balcony && window &&
+           !window->BuildingName.IsEmpty() && same_name(window->BuildingName, name);
+}
+
+// A part attached to a window (wing wall, sun shade) never shades that window.
+bool is_attached_to(const TSunBuilding& b, const TWinSunlightInfo* window) {
+    return !b.Name.IsEmpty() && b.AttachWindow != 0 && window && same_name(window->BuildingName, b.Name) &&
+           b.AttachWindow == window->WindowNo && (b.AttachFloor == 0 || b.AttachFloor == window->FloorNo);
+}
+
+void widen_box(TADSGePoint3d& lo, TADSGePoint3d& hi, const TADSGePoint3d& a, const TADSGePoint3d& b, bool first) {
+    if (first) {
+        lo = a;
+        hi = b;
+        return;
+    }
+    lo = MinPoint(lo, a);
+    hi = MaxPoint(hi, b);
+}
+
+// Four vertices of a planar face.
+QVGePFace3D* quad(const TADSGePoint3d& a, const TADSGePoint3d& b, const TADSGePoint3d& c, const TADSGePoint3d& d) {
+    auto* f = new QVGePFace3D;
+    f->AppendVertex(a);
+    f->AppendVertex(b);
+    f->AppendVertex(c);
+    f->AppendVertex(d);
+    return f;
+}
+}  // namespace
+
+TSunBuildingEx::TSunBuildingEx(bool owns)
+    : Buildings(owns), Sources(owns), GlassWalls(owns), Windows(owns), DayShadows(/*own_items=*/1),
+      ExtMin(unbounded_min()), ExtMax(unbounded_max()) {}
+
+TSunBuildingEx::~TSunBuildingEx() {
+    delete ObjectRange;
+    delete PlanRegion;
+}
+
+void TSunBuildingEx::CalcExtents() {
+    ExtMin = unbounded_min();
+    ExtMax = unbounded_max();
+    bool first = true;
+    for (int i = 0; i < Buildings.Length(); ++i) {
+        const TSunBuilding* b = Buildings[i];
+        widen_box(ExtMin, ExtMax, b->ExtMin, b->ExtMax, first);
+        first = false;
+    }
+    for (int i = 0; i < Sources.Length(); ++i) {
+        const TShadowSource* s = Sources[i];
+        widen_box(ExtMin, ExtMax, s->ExtMin, s->ExtMax, first);
+        first = false;
+    }
+}
+
+int SegmentHitsBox(const TADSGePoint3d& point, TADSGePoint3d vector, TADSGePoint3d min, TADSGePoint3d max) {
+    if (g_bRayBoxTest == 0) return 1;
+    // The far point is the scaled light vector itself; model coordinates stay far below its
+    // length, so point .. q runs along the sun ray.
+    const TADSGePoint3d q(vector.x * -kFarScale, vector.y * -kFarScale, vector.z * -kFarScale);
+    TADSGePoint3d out1, out2;
+    if (!VskSubExport::LB_Clip(min.x, max.y, max.x, min.y, TADSGePoint3d(point.x, point.y),
+                               TADSGePoint3d(q.x, q.y), out1, out2))
+        return 0;
+    if (!VskSubExport::LB_Clip(min.x, max.z, max.x, min.z, TADSGePoint3d(point.x, point.z),
+                               TADSGePoint3d(q.x, q.z), out1, out2))
+        return 0;
+    if (!VskSubExport::LB_Clip(min.z, max.y, max.z, min.y, TADSGePoint3d(point.z, point.y),
+                               TADSGePoint3d(q.z, q.y), out1, out2))
+        return 0;
+    return 1;
+}
+
+int IsRayBlockedByBuildings(TADSGePoint3d point, TDPtrList<TSunBuilding>& buildings,
+                            const TADSGePoint3d& lightVector, TWinSunlightInfo* window) {
+    for (int i = 0; i < buildings.Length(); ++i) {
+        TSunBuilding* b = buildings[i];
+        if (is_own_balcony(b->Balcony, b->Name, window) || is_attached_to(*b, window)) continue;
+        if (int r = b->IsPointShaded(point, lightVector)) return r;
+    }
+    return 0;
+}
+
+int IsRayBlockedBySources(TADSGePoint3d point, TDPtrList<TShadowSource>& sources,
+                          const TADSGePoint3d& lightVector, TWinSunlightInfo* window) {
+    for (int i = 0; i < sources.Length(); ++i) {
+        TShadowSource* s = sources[i];
+        if (is_own_balcony(s->Balcony, s->Name, window)) continue;
+        if (int r = s->IsPointShaded(point, lightVector)) return r;
+    }
+    return 0;
+}
+
+int TSunBuildingEx::IsRayBlocked(const TADSGePoint3d& point, const TADSGePoint3d& lightVector,
+                                 TWinSunlightInfo* window) {
+    if (!Buildings && !Sources) return 0;
+    if (!SegmentHitsBox(point, lightVector, ExtMin, ExtMax)) return 0;
+    int r = IsRayBlockedByBuildings(point, Buildings, lightVector, window);
+    if (r == 0) r = IsRayBlockedBySources(point, Sources, lightVector, window);
+    return r;
+}
+
+void TSunBuildingEx::GetObstacleFaces(TDPtrList<QVGePFace3D>& out) {
+    const double chord = SunDivPrec * (DocGetCurMeterUnitDraw() ? kMeterUnitFactor : 1.0);
+    for (int i = 0; i < Buildings.Length(); ++i) {
+        const TSunBuilding* b = Buildings[i];
+        QVGePoly2D w = b->Outline.HasArcSegment() ? b->Outline.Disperse1(chord) : b->Outline;
+        w.SetElevation(b->Elevation);
+        const double top = b->Elevation + b->Height;
+        const int n = w.Length();
+        for (int k = 0; k < w.TotalSegments(); ++k) {
+            TADSGePoint3d s = *w[k], e = *w[(k + 1) % n];
+            TADSGePoint3d st = s, et = e;
+            st.z = et.z = top;
+            out.Append(quad(s, e, et, st));
+        }
+        QVGePoly2D bottom = w;
+        bottom.Reverse();
+        out.Append(new QVGePFace3D(bottom));
+        QVGePoly2D roof = w;
+        roof.SetElevation(top);
+        out.Append(new QVGePFace3D(roof));
+    }
+    for (int i = 0; i < Sources.Length(); ++i) {
+        TShadowSource* s = Sources[i];
+        for (int k = 0; k < s->Length(); ++k) out.Append(new QVGePFace3D(*(*s)[k]));
+    }
+}
+
+void TransformFaceList(TDPtrList<QVGe3DFace>& faces, const AcGeMatrix3d& m) {
+    for (int i = 0; i < faces.Length(); ++i) faces[i]->TransformBy(m);
+}

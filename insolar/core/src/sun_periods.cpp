@@ -1,0 +1,215 @@
+// The time-step loops of the window and point analyses: for every step of the analysis period,
+// decide whether the window or point sees the sun, and collect the lit runs as periods. Also the
+// totals and period texts that the window tables read from a window's stored periods.
+#include "insolar/core/extrude_shadow.h"
+#include "insolar/core/sun_model.h"
+#include "insolar/core/sun_position.h"
+#include "insolar/core/time_list.h"
+#include "insolar/shell/sun_date.h"
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
+#include "nexcore/ge_helpers.h"
+#include "nexcore/text_utils.h"
+#include "platform/win/codepage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kRadToDeg = 180.0 / kPi;
+constexpr double kMinutesPerHour = 60.0;
+constexpr double kMinuteTol = 1e-4;       // minutes of the day compare within this
+constexpr double kFacingTextTol = 1e-5;   // a period must reach this far into the facing window
+constexpr double kWholeDegreeTol = 1e-6;  // 14.9999995° counts as 15°
+constexpr double kClipAll = 100000;       // a window wider than any day
+enum { kEffectiveInFacing = 0, kEffectiveMinAngle = 1 };
+enum { kSillMidpoint = 0, kFullWindow = 1 };
+
+// The light vector of minute `t`; false when the sun is at or below the horizon, which never
+// counts as lit (and the shadow tests would divide by the light's z).
+bool sun_at(const TSunAnaParam& p, double t, TADSGePoint3d& light) {
+    double h = 0, a = 0;
+    CalcSunPosition(p.Longitude, p.Latitude, p.Declination, t / kMinutesPerHour, &h, &a, nullptr);
+    if (!(h > 0)) return false;
+    light = SunLightVector(h, a);
+    return true;
+}
+
+// Refuses a step range that would never end; the message goes to the command line.
+bool steps_usable(const TSunAnaParam& p) {
+    Result<void> ok = CheckTimeSteps(p.StartMinute, p.EndMinute, p.Step);
+    if (!ok) VskGeLib::adsout << L"\n" << platform::win::widen(ok.error().message);
+    return ok.has_value();
+}
+
+// The facade and minimum-angle tests of one step: true when the sun lies behind the facade
+// (normal `normal`) or, under the minimum-angle rule, too close to the wall plane.
+bool outside_facade(const TADSGePoint3d& light, const AcGeVector3d& normal, const TSunStdSet& rules) {
+    const double theta = AcGeVector3d(-light.x, -light.y, -light.z).angleTo(normal);
+    if (theta > kHalfPi) return true;
+    if (rules.EffectiveRule == kEffectiveMinAngle &&
+        TNumeric((kHalfPi - theta) * kRadToDeg, kWholeDegreeTol).AsInt() < rules.MinWallAngle)
+        return true;
+    return false;
+}
+
+// Walks the steps of `p` and emits the runs of steps for which `lit(t)` holds: each lit step
+// stands for half a step either side of it, the first run starting no earlier than the start
+// minute and the last cut at the end minute. `strict_last` emits the last run only when it is
+// longer than the tolerance (windows) rather than longer than 0 (points).
+void walk_steps(const TSunAnaParam& p, const std::function<bool(double)>& lit,
+                const std::function<void(double, double)>& emit, bool strict_last) {
+    const double step = p.Step;
+    const double end = p.EndMinute;
+    double t = p.StartMinute, run_start = t, run_end = t;
+    for (;;) {
+        if (!lit(t)) {
+            if (run_end > run_start + kMinuteTol) emit(run_start, run_end);
+            run_start = run_end = t + step / 2;
+            if (t + step / 2 > end + kMinuteTol) return;
+        } else {
+            run_end = t + step / 2;
+            if (run_end > end + kMinuteTol) {
+                run_end = end;
+                if (run_end > run_start + (strict_last ? kMinuteTol : 0.0)) emit(run_start, run_end);
+                return;
+            }
+        }
+        t += step;
+    }
+}
+
+// Appends start .. end, cut to the facing window under the orientation rule.
+void append_period(TTimeList& out, double start, double end, const TTimeSeg* facing) {
+    TTimeSeg seg{start, end};
+    if (!facing) {
+        out.AddTail(seg);
+        return;
+    }
+    TTimeSeg cut;
+    if (TTimeSeg::Intersect(seg, *facing, cut)) out.AddTail(cut);
+}
+
+TTimeSeg facing_minutes(double facingAngle) {
+    const TADSGePoint3d w = GetFacingTimeWindow(facingAngle);
+    return {w.x * kMinutesPerHour, w.y * kMinutesPerHour};
+}
+}  // namespace
+
+void TSunBuildingEx::GetWindowSunPeriods(const TSunAnaParam& param, TWinSunlightInfo& window, TTimeList& out) {
+    const TSunStdSet& rules = *GetCurSunStd();
+    TTimeSeg facing;
+    const bool in_facing = rules.EffectiveRule == kEffectiveInFacing;
+    if (in_facing && !window.GetFacingPeriod(facing)) return;
+    if (!steps_usable(param)) return;
+
+    TADSGePoint3d first = window.GetTestPoint(), second;
+    const bool full = rules.WinMethod == kFullWindow;
+    if (full) window.GetSidePoints(first, second);
+    const double n = NormalizeAngle(window.Rotation - kHalfPi);
+    const AcGeVector3d normal(std::cos(n), std::sin(n), 0);
+
+    auto lit = [&](double t) {
+        TADSGePoint3d light;
+        if (!sun_at(param, t, light)) return false;
+        if (outside_facade(light, normal, rules)) return false;
+        if (IsRayBlocked(first, light, &window)) return false;
+        return !(full && IsRayBlocked(second, light, &window));
+    };
+    auto emit = [&](double s, double e) { append_period(out, s, e, in_facing ? &facing : nullptr); };
+    walk_steps(param, lit, emit, /*strict_last=*/true);
+}
+
+void TSunBuildingEx::GetPointSunPeriods(const TSunAnaParam& param, TADSGePointDir2d pointDir, TTimeList& out) {
+    const TSunStdSet& rules = *GetCurSunStd();
+    const double d = pointDir.GetAngle();
+    const TTimeSeg facing = facing_minutes(d);
+    const bool in_facing = rules.EffectiveRule == kEffectiveInFacing;
+    if (in_facing && !(facing.End - facing.Start > 0)) return;
+    if (!steps_usable(param)) return;
+
+    const TADSGePoint3d point = pointDir.GetPoint();
+    const AcGeVector3d normal(std::cos(d), std::sin(d), 0);
+    auto lit = [&](double t) {
+        TADSGePoint3d light;
+        if (!sun_at(param, t, light)) return false;
+        if (outside_facade(light, normal, rules)) return false;
+        return !IsRayBlocked(point, light, nullptr);
+    };
+    auto emit = [&](double s, double e) { append_period(out, s, e, in_facing ? &facing : nullptr); };
+    walk_steps(param, lit, emit, /*strict_last=*/false);
+}
+
+bool TSunBuilding::GetWindowShadePeriods(const TSunAnaParam& param, TWinSunlightInfo& window, TTimeList& out) {
+    if (steps_usable(param)) {
+        TADSGePoint3d first = window.GetTestPoint(), second;
+        const bool full = GetCurSunStd()->WinMethod == kFullWindow;
+        if (full) window.GetSidePoints(first, second);
+        auto shades = [&](double t) {
+            TADSGePoint3d light;
+            if (!sun_at(param, t, light)) return false;   // no sun, no shadow
+            if (IsPointInBuildingShadow(first, Outline, Elevation, Height, light)) return true;
+            return full && IsPointInBuildingShadow(second, Outline, Elevation, Height, light) != 0;
+        };
+        auto emit = [&](double s, double e) { out.AddTail(TTimeSeg{s, e}); };
+        walk_steps(param, shades, emit, /*strict_last=*/true);
+    }
+    return !out.IsEmpty();
+}
+
+bool TWinSunlightInfo::GetFacingPeriod(TTimeSeg& out) const {
+    out = facing_minutes(NormalizeAngle(Rotation - kHalfPi));
+    return out.End - out.Start > 0;
+}
+
+double TWinSunlightInfo::GetTotalSunTime() {
+    TTimeList l;
+    l.InitClipped(Periods, 0, kClipAll);
+    return l.GetTotalEffective();
+}
+
+double TWinSunlightInfo::GetLongestSunTime() {
+    TTimeList l;
+    l.InitClipped(Periods, 0, kClipAll);
+    return l.GetLongestEffective();
+}
+
+double TWinSunlightInfo::GetTotalSunTimeInFacing() {
+    TTimeSeg f;
+    GetFacingPeriod(f);
+    TTimeList l;
+    l.InitClipped(Periods, f.Start, f.End);
+    return l.GetTotalEffective();
+}
+
+double TWinSunlightInfo::GetLongestSunTimeInFacing() {
+    TTimeSeg f;
+    GetFacingPeriod(f);
+    TTimeList l;
+    l.InitClipped(Periods, f.Start, f.End);
+    return l.GetLongestEffective();
+}
+
+void TWinSunlightInfo::FormatSunPeriods(TWCString& out, bool inFacing) {
+    TTimeSeg f;
+    GetFacingPeriod(f);
+    std::wstring text;
+    for (int i = 0; i < Periods.Length(); ++i) {
+        const TADSGePoint3d* p = Periods[i];
+        double s = p->x, e = p->y;
+        if (inFacing) {
+            if (f.Start + kFacingTextTol > e || s > f.End - kFacingTextTol) continue;
+            s = std::max(f.Start, s);
+            e = std::min(f.End, e);
+        }
+        CString item;
+        item.Format(L"%s～%s", CDegree(s / kMinutesPerHour).FormatTime(false).GetString(),
+                    CDegree(e / kMinutesPerHour).FormatTime(false).GetString());
+        if (!text.empty()) text += L"\r\n";
+        text += item.GetString();
+    }
+    out = text.empty() ? L"0" : text.c_str();
+}

@@ -1,0 +1,325 @@
+// Shadows of prisms: the projection of top and base, the shadow outline (against hand-worked
+// shapes and against a union of the swept pieces computed by the region booleans) and the point
+// tests (against hand-picked points and against the shadow outline itself).
+#include "insolar/core/extrude_shadow.h"
+
+#include "shadow_fixtures.h"
+
+#include "nexcore/ge_helpers.h"
+#include "nexcore/ge_region.h"
+#include "nexcore/kernel_globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+
+using namespace shadow_test;
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+const Corners kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+
+QVGePoly2D circle_outline(double cx, double cy, double r) {
+    QVGePoly2D poly(1);
+    QVGeCircle(TADSGePoint3d(cx, cy, 0), r).AsPoly2D(poly);
+    return poly;
+}
+
+TEST(ProjectOutlineShadow, TopAndBaseMoveNodeByNode) {
+    struct Case {
+        const char* name;
+        double elevation, height, z0;
+        TADSGePoint3d light;
+        int result;
+        XY topShift, baseShift;   // of every node against the outline
+        double scaledZ;           // the light's z afterwards
+    } cases[] = {
+        {"on the ground", 0, 10, 0, {0, 1, -1}, 1, {0, 10}, {0, 0}, -10},
+        {"plane cuts the prism: base stays", 0, 10, 4, {0, 2, -1}, 1, {0, 12}, {0, 0}, -6},
+        {"plane at the base", 3, 10, 3, {1, 0, -2}, 1, {5, 0}, {0, 0}, -10},
+        {"raised slab: base shadow shifted", 10, 5, 0, {0, 1, -1}, 1, {0, 15}, {0, 10}, -15},
+        {"top exactly at the plane", 0, 10, 10, {0, 1, -1}, 0, {}, {}, -1},
+        {"top below the plane", 0, 10, 12, {0, 1, -1}, 0, {}, {}, -1},
+        {"sun on the horizon", 0, 10, 0, {0, 1, 0}, 0, {}, {}, 0},
+        {"sun below the horizon", 0, 10, 0, {0, 1, 0.2}, 0, {}, {}, 0.2},
+    };
+    QVGePoly2D outline = outline_of(kSquare);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGePoly2D top, base;
+        TADSGePoint3d light = c.light;
+        ASSERT_EQ(ProjectOutlineShadow(top, base, outline, c.elevation, c.height, light, c.z0), c.result);
+        EXPECT_DOUBLE_EQ(light.z, c.scaledZ);
+        if (!c.result) {
+            EXPECT_EQ(top.Length(), 0);
+            EXPECT_EQ(base.Length(), 0);
+            continue;
+        }
+        EXPECT_TRUE(top.IsClosed());
+        EXPECT_TRUE(base.IsClosed());
+        ASSERT_EQ(top.Length(), 4);
+        ASSERT_EQ(base.Length(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(top[i]->x - outline[i]->x, c.topShift.first, 1e-9);
+            EXPECT_NEAR(top[i]->y - outline[i]->y, c.topShift.second, 1e-9);
+            EXPECT_NEAR(base[i]->x - outline[i]->x, c.baseShift.first, 1e-9);
+            EXPECT_NEAR(base[i]->y - outline[i]->y, c.baseShift.second, 1e-9);
+        }
+    }
+}
+
+TEST(ProjectOutlineShadow, ArcsSplitWhereTheShadowDirectionTouchesTheirCircle) {
+    // A circle is two half arcs from (5, 0) and (-5, 0). A light along y touches the circle at the
+    // arcs' ends (no split); along x each half arc is touched once. An arc of 270 degrees from
+    // angle 0 closed by a chord is touched twice by a light along 135 degrees.
+    QVGePoly2D threeQuarters(1);
+    threeQuarters.AppendNode(TADSGePoint3d(5, 0, 0), 1.5 * kPi);
+    threeQuarters.AppendNode(TADSGePoint3d(0, -5, 0), 0);
+    struct Case {
+        const char* name;
+        QVGePoly2D outline;
+        TADSGePoint3d light;
+        int nodes;
+    } cases[] = {
+        {"circle, light along y", circle_outline(0, 0, 5), {0, 1, -1}, 2},
+        {"circle, light along x", circle_outline(0, 0, 5), {1, 0, -1}, 4},
+        {"three-quarter arc crossed twice", threeQuarters, {-1, 1, -1}, 4},
+        {"raised three-quarter arc", threeQuarters, {-1, 1, -1}, 4},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGePoly2D top, base;
+        double elevation = std::string(c.name).starts_with("raised") ? 2.0 : 0.0;
+        ASSERT_EQ(ProjectOutlineShadow(top, base, c.outline, elevation, 8, c.light, 0), 1);
+        ASSERT_EQ(top.Length(), c.nodes);
+        ASSERT_EQ(base.Length(), c.nodes);
+        double arcSum = 0;
+        QVGeCurveSegment t, b;
+        for (int i = 0; i < c.nodes; ++i) {
+            EXPECT_DOUBLE_EQ(top.GetArc(i), base.GetArc(i));
+            arcSum += top.GetArc(i);
+            top.Nth(i, t);
+            base.Nth(i, b);
+            // Every top piece is its base piece moved by one common offset.
+            EXPECT_NEAR(t.StartPoint().x - b.StartPoint().x, top[0]->x - base[0]->x, 1e-9);
+            EXPECT_NEAR(t.StartPoint().y - b.StartPoint().y, top[0]->y - base[0]->y, 1e-9);
+            // Split points lie on the circle of the original arc.
+            if (std::fabs(base.GetArc(i)) > 1e-6) {
+                EXPECT_NEAR(b.Radius(), 5, 1e-9);
+            }
+        }
+        double original = 0;
+        for (int i = 0; i < c.outline.Length(); ++i) original += c.outline.GetArc(i);
+        EXPECT_NEAR(arcSum, original, 1e-9) << "the pieces add up to the arc";
+    }
+}
+
+TEST(GetOutlineShadow, PrismShadowsOfKnownShape) {
+    struct Case {
+        const char* name;
+        Corners outline;
+        double elevation, height, z0;
+        TADSGePoint3d light;
+        Corners expected;
+    } cases[] = {
+        {"unit prism, sun due south", kSquare, 0, 10, 0, {0, 1, -1}, {{0, 0}, {10, 0}, {10, 20}, {0, 20}}},
+        {"unit prism, nodes start elsewhere", {{10, 10}, {0, 10}, {0, 0}, {10, 0}}, 0, 10, 0, {0, 1, -1},
+         {{0, 0}, {10, 0}, {10, 20}, {0, 20}}},
+        {"unit prism, sun due west", kSquare, 0, 10, 0, {1, 0, -1}, {{0, 0}, {20, 0}, {20, 10}, {0, 10}}},
+        {"unit prism, sun south-west", kSquare, 0, 10, 0, {1, 1, -1},
+         {{0, 0}, {10, 0}, {20, 10}, {20, 20}, {10, 20}, {0, 10}}},
+        {"unit prism, sun north-east", kSquare, 0, 10, 0, {-1, -1, -1},
+         {{-10, -10}, {0, -10}, {10, 0}, {10, 10}, {0, 10}, {-10, 0}}},
+        {"sun at the zenith: the footprint", kSquare, 0, 10, 0, {0, 0, -1}, kSquare},
+        {"cut at half height", kSquare, 0, 10, 5, {0, 1, -1}, {{0, 0}, {10, 0}, {10, 15}, {0, 15}}},
+        {"raised slab", kSquare, 10, 5, 0, {0, 1, -1}, {{0, 10}, {10, 10}, {10, 25}, {0, 25}}},
+        {"L-shaped block", {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}, 0, 5, 0, {0, 1, -1},
+         {{0, 0}, {20, 0}, {20, 15}, {10, 15}, {10, 25}, {0, 25}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGePoly2D out(1);
+        TADSGePoint3d light = c.light;
+        ASSERT_EQ(GetOutlineShadow(out, outline_of(c.outline), c.elevation, c.height, light, c.z0), 1);
+        EXPECT_EQ(corners_of(out), c.expected);
+        EXPECT_EQ(out.GetElevation(), 0);
+        EXPECT_EQ(light, c.light) << "the light is not changed";
+    }
+}
+
+TEST(GetOutlineShadow, NoShadowLeavesTheResultAlone) {
+    struct Case {
+        const char* name;
+        double height, z0;
+        TADSGePoint3d light;
+    } cases[] = {
+        {"plane at the top", 10, 10, {0, 1, -1}},
+        {"plane within snap below the top", 10, 10 - 0.5e-3, {0, 1, -1}},
+        {"sun on the horizon", 10, 0, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGePoly2D out = outline_of({{1, 1}, {2, 1}, {2, 2}});
+        EXPECT_EQ(GetOutlineShadow(out, outline_of(kSquare), 0, c.height, c.light, c.z0), 0);
+        EXPECT_EQ(out.Length(), 3);
+    }
+}
+
+TEST(GetOutlineShadow, CylinderShadowIsTwoHalfDiscsAndABand) {
+    QVGePoly2D out(1);
+    ASSERT_EQ(GetOutlineShadow(out, circle_outline(0, 0, 5), 0, 10, TADSGePoint3d(0, 1, -1), 0), 1);
+    EXPECT_TRUE(out.HasArcSegment());
+    EXPECT_NEAR(-out.PathArea(), 25 * kPi + 10 * 10, 1e-6);
+}
+
+// Seeded random prisms (convex outlines and L shapes), lights and test planes. The shadow outline
+// must enclose the area of the union of the base's shadow, the top's shadow and the band swept by
+// every side, computed independently by the region booleans; and the point test must agree with the
+// shadow outline for points away from its boundary.
+struct RandomPrism {
+    QVGePoly2D outline{1};
+    double elevation = 0, height = 0, z0 = 0;
+    TADSGePoint3d light;
+};
+
+RandomPrism random_prism(std::mt19937& rng, int k) {
+    std::uniform_real_distribution<double> u(0, 1);
+    RandomPrism p;
+    if (k % 2 == 0) {
+        int n = 3 + static_cast<int>(u(rng) * 6);
+        std::vector<double> angles(n);
+        for (double& a : angles) a = u(rng) * 2 * kPi;
+        std::sort(angles.begin(), angles.end());
+        double rx = 5 + 20 * u(rng), ry = 5 + 20 * u(rng), cx = 40 * u(rng) - 20, cy = 40 * u(rng) - 20;
+        for (double a : angles) p.outline.AppendNode(TADSGePoint3d(cx + rx * std::cos(a), cy + ry * std::sin(a), 0));
+    } else {
+        double w = 10 + 20 * u(rng), d = 10 + 20 * u(rng), a = w * (0.2 + 0.6 * u(rng)), b = d * (0.2 + 0.6 * u(rng));
+        p.outline = outline_of({{0, 0}, {w, 0}, {w, b}, {a, b}, {a, d}, {0, d}});
+        double turn = u(rng) * 2 * kPi;
+        AcGeMatrix3d m;
+        m.setToRotation(turn, AcGeVector3d::kZAxis);
+        p.outline.TransformBy(m);
+    }
+    p.elevation = u(rng) < 0.3 ? 5 + 10 * u(rng) : 0;
+    p.height = 3 + 30 * u(rng);
+    p.z0 = u(rng) < 0.5 ? 0 : (p.elevation + p.height) * u(rng) * 0.9;
+    double altitude = (10 + 70 * u(rng)) * kPi / 180, azimuth = u(rng) * 2 * kPi;
+    p.light = TADSGePoint3d(std::cos(altitude) * std::cos(azimuth), std::cos(altitude) * std::sin(azimuth),
+                            -std::sin(altitude));
+    return p;
+}
+
+QVGeRegion2D swept_union(const RandomPrism& p) {
+    QVGePoly2D top, base;
+    TADSGePoint3d light = p.light;
+    EXPECT_EQ(ProjectOutlineShadow(top, base, p.outline, p.elevation, p.height, light, p.z0), 1);
+    QVGeRegion2D all(base);
+    all.Union(QVGeRegion2D(top));
+    for (int i = 0; i < base.Length(); ++i) {
+        int j = (i + 1) % base.Length();
+        QVGePoly2D band(1);
+        band.AppendNode(*base[i]);
+        band.AppendNode(*base[j]);
+        band.AppendNode(*top[j]);
+        band.AppendNode(*top[i]);
+        if (std::fabs(band.PathArea()) > 1e-9) all.Union(QVGeRegion2D(band));
+    }
+    return all;
+}
+
+TEST(GetOutlineShadow, RandomPrismsMatchTheUnionOfTheirSweptPieces) {
+    std::mt19937 rng(42);
+    for (int k = 0; k < 60; ++k) {
+        RandomPrism p = random_prism(rng, k);
+        SCOPED_TRACE(testing::Message() << "prism " << k);
+        QVGePoly2D out(1);
+        ASSERT_EQ(GetOutlineShadow(out, p.outline, p.elevation, p.height, p.light, p.z0), 1);
+        QVGeRegion2D reference = swept_union(p);
+        EXPECT_NEAR(-out.PathArea(), reference.Area(), 1e-4 * reference.Area());
+
+        // Point tests on the plane against the outline found.
+        std::uniform_real_distribution<double> ux(-80, 80);
+        for (int n = 0; n < 200; ++n) {
+            TADSGePoint3d q(ux(rng), ux(rng), p.z0);
+            if (out.HitTestOnCurve(q, 2e-3) > 0) continue;   // too near the boundary to call
+            int expected = PtInPoly2D(q, out) != 0 ? 1 : 0;
+            ASSERT_EQ(IsPointInBuildingShadow(q, p.outline, p.elevation, p.height, p.light), expected)
+                << "at " << q.x << ", " << q.y;
+        }
+    }
+}
+
+TEST(IsPointInBuildingShadow, UnitPrismPoints) {
+    const double snap = VskGeLib::_DIST_SNAP;
+    struct Case {
+        const char* name;
+        TADSGePoint3d point;
+        double elevation, height;
+        TADSGePoint3d light;
+        int shaded;
+    } cases[] = {
+        {"under the prism", {5, 5, 0}, 0, 10, {0, 1, -1}, 1},
+        {"in the top's shadow", {5, 15, 0}, 0, 10, {0, 1, -1}, 1},
+        {"on the far edge of the shadow", {5, 20, 0}, 0, 10, {0, 1, -1}, 1},
+        {"just beyond it", {5, 20.01, 0}, 0, 10, {0, 1, -1}, 0},
+        {"beside it", {11, 15, 0}, 0, 10, {0, 1, -1}, 0},
+        {"on the sunny side", {5, -1, 0}, 0, 10, {0, 1, -1}, 0},
+        {"diagonal light, in a side band", {14, 10, 0}, 0, 10, {1, 1, -1}, 1},
+        {"diagonal light, outside the bands", {18, 5, 0}, 0, 10, {1, 1, -1}, 0},
+        {"higher point: shorter shadow", {5, 15, 5}, 0, 10, {0, 1, -1}, 1},
+        {"higher point beyond it", {5, 16, 5}, 0, 10, {0, 1, -1}, 0},
+        {"top at the point's height", {5, 5, 10}, 0, 10, {0, 1, -1}, 0},
+        {"top above the point", {5, 5, 12}, 0, 10, {0, 1, -1}, 0},
+        {"top 1.5 snap above the point", {5, 5, 10 - 1.5 * snap}, 0, 10, {0, 1, -1}, 1},
+        {"flat prism", {5, 5, 0}, 0, 0.5 * snap, {0, 1, -1}, 0},
+        {"raised slab: not under it", {5, 5, 0}, 10, 5, {0, 1, -1}, 0},
+        {"raised slab: in its shadow", {5, 12, 0}, 10, 5, {0, 1, -1}, 1},
+        {"raised slab: beyond it", {5, 26, 0}, 10, 5, {0, 1, -1}, 0},
+        {"sun on the horizon", {5, 5, 0}, 0, 10, {0, 1, 0}, 0},
+        {"sun below the horizon", {5, 5, 0}, 0, 10, {0, 1, 0.5}, 0},
+    };
+    QVGePoly2D outline = outline_of(kSquare);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsPointInBuildingShadow(c.point, outline, c.elevation, c.height, c.light), c.shaded);
+    }
+}
+
+TEST(IsPointInBuildingShadow, Cylinder) {
+    QVGePoly2D outline = circle_outline(0, 0, 5);
+    TADSGePoint3d light(0, 1, -1);
+    struct Case {
+        TADSGePoint3d point;
+        int shaded;
+    } cases[] = {{{0, 0, 0}, 1}, {{4.9, 10, 0}, 1}, {{0, 14.9, 0}, 1}, {{5.1, 10, 0}, 0}, {{0, 15.1, 0}, 0},
+                 {{3, -3, 0}, 1}, {{4, -4.5, 0}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point.x << ", " << c.point.y);
+        EXPECT_EQ(IsPointInBuildingShadow(c.point, outline, 0, 10, light), c.shaded);
+    }
+}
+
+TEST(IsPointShadedByOutlines, AnyPrismOfTheList) {
+    TDPtrList<QVGePoly2D> outlines;
+    TDPtrList<TADSGePoint3d> pairs;
+    TADSGePoint3d light(0, 1, -1);
+    TADSGePoint3d point(5, 35, 0);
+    EXPECT_EQ(IsPointShadedByOutlines(point, outlines, pairs, light), 0) << "empty list";
+
+    // A low prism that does not reach the point, a flat one right under it, then one that shades it.
+    outlines.Append(new QVGePoly2D(outline_of(kSquare)));
+    pairs.Append(new TADSGePoint3d(0, 10, 0));
+    outlines.Append(new QVGePoly2D(outline_of({{0, 30}, {10, 30}, {10, 40}, {0, 40}})));
+    pairs.Append(new TADSGePoint3d(0, 0, 0));
+    EXPECT_EQ(IsPointShadedByOutlines(point, outlines, pairs, light), 0);
+
+    outlines.Append(new QVGePoly2D(outline_of({{0, 20}, {10, 20}, {10, 25}, {0, 25}})));
+    pairs.Append(new TADSGePoint3d(0, 12, 0));
+    EXPECT_EQ(IsPointShadedByOutlines(point, outlines, pairs, light), 1);
+    TADSGePoint3d high(5, 35, 12);
+    EXPECT_EQ(IsPointShadedByOutlines(high, outlines, pairs, light), 0);
+}
+}  // namespace
