@@ -1,5 +1,5 @@
 #pragma once
-// The coordinate limit of building models, shared by the building commands.
+// The coordinate limit of building models, as the building commands apply it: they stop there.
 class TPickEntSet;
 
 namespace insolar::model {
@@ -8,8 +8,8 @@ namespace insolar::model {
 /// precision (drawing units, the same in millimetre and metre drawings); the limit itself passes.
 constexpr double kModelCoordinateLimit = 2e7;
 
-/// True, after telling the user with a message box, when the extents of `set` reach beyond the
-/// coordinate limit; the building commands then stop without changing anything.
-bool model_beyond_coordinate_limit(const TPickEntSet& set);
+/// True, after the core's coordinate warning has been shown, when the extents of `set` reach
+/// beyond the coordinate limit.
+bool model_beyond_coordinate_limit(TPickEntSet& set);
 
 }  // namespace insolar::model
