@@ -4,6 +4,7 @@
 // points at the real handler and the stand-in goes.
 #include "command_tables.h"
 
+#include "insolar/analysis/building_data_commands.h"
 #include "insolar/model/building_commands.h"
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
@@ -46,7 +47,6 @@ INSOLAR_UNBUILT(TExpBudSide)
 INSOLAR_UNBUILT(TMapSunWin)
 INSOLAR_UNBUILT(TBuildName)
 INSOLAR_UNBUILT(TBuildGroup)
-INSOLAR_UNBUILT(TWinOwner)
 INSOLAR_UNBUILT(TNameInq)
 INSOLAR_UNBUILT(TGroupInq)
 INSOLAR_UNBUILT(TBudLine)
@@ -58,7 +58,6 @@ INSOLAR_UNBUILT(TSunBalcony)
 INSOLAR_UNBUILT(TSheet2Word)
 INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
-INSOLAR_UNBUILT(TWinBuild)
 INSOLAR_UNBUILT(TSubObjTbl)
 INSOLAR_UNBUILT(TApproveTbl)
 INSOLAR_UNBUILT(TApproveTbl2)
@@ -124,7 +123,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TMapSunWin", TMapSunWin, ACRX_CMD_MODAL},
     {L"TBuildName", TBuildName, ACRX_CMD_MODAL},
     {L"TBuildGroup", TBuildGroup, ACRX_CMD_MODAL},
-    {L"TWinOwner", TWinOwner, ACRX_CMD_USEPICKSET},
+    {L"TWinOwner", ::TWinOwner, ACRX_CMD_USEPICKSET},
     {L"TNameInq", TNameInq, ACRX_CMD_REDRAW},
     {L"TGroupInq", TGroupInq, ACRX_CMD_REDRAW},
     {L"TBudLine", TBudLine, ACRX_CMD_MODAL},
@@ -136,7 +135,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TSheet2Word", TSheet2Word, ACRX_CMD_MODAL},
     {L"TQueryInfo", TQueryInfo, ACRX_CMD_MODAL},
     {L"TRay2Time", TRay2Time, ACRX_CMD_MODAL},
-    {L"TWinBuild", TWinBuild, ACRX_CMD_USEPICKSET},
+    {L"TWinBuild", ::TWinBuild, ACRX_CMD_USEPICKSET},
     {L"TSubObjTbl", TSubObjTbl, ACRX_CMD_MODAL},
     {L"TApproveTbl", TApproveTbl, ACRX_CMD_MODAL},
     {L"TApproveTbl2", TApproveTbl2, ACRX_CMD_MODAL},

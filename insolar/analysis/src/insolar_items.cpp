@@ -1,6 +1,7 @@
 // Editing the items of "_INSOLAR" extended data.
 #include "insolar_items.h"
 
+#include "nexcore/drawing.h"
 #include "nexcore/resbuf_lists.h"
 #include "platform/host/dbmain.h"
 #include "platform/host/dbsymtb.h"
@@ -62,6 +63,12 @@ int InsolarItems::write(AcDbObject* object) const {
     for (resbuf* rb : items_) rb->rbnext = nullptr;
     head.get()->rbnext = nullptr;
     return es == Acad::eOk ? RTNORM : RTERROR;
+}
+
+resbuf* sun_window_filter() {
+    TRBList f;
+    f.Append(RTDXF0, L"INSERT").Append(8, LAY_SUN_WINDOW).Append(2, L"_SUNWD,_SUNPT");
+    return f.Release();
 }
 
 }  // namespace insolar::analysis

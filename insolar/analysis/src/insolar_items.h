@@ -45,4 +45,8 @@ private:
     std::vector<resbuf*> items_;   // single buffers (rbnext null between calls), owned
 };
 
+/// A new selection filter of sunlight windows and analysis points: "_SUNWD" and "_SUNPT"
+/// references on the window layer. The caller frees it (TRBList).
+resbuf* sun_window_filter();
+
 }  // namespace insolar::analysis
