@@ -5,6 +5,7 @@
 #include "command_tables.h"
 
 #include "insolar/analysis/building_data_commands.h"
+#include "insolar/analysis/window_insert.h"
 #include "insolar/model/building_commands.h"
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
@@ -24,7 +25,6 @@ namespace unbuilt {
 #define INSOLAR_UNBUILT(name) \
     void name() { not_built(L## #name); }
 INSOLAR_UNBUILT(TFloor2Build)
-INSOLAR_UNBUILT(TSeqSunWin)
 INSOLAR_UNBUILT(TOrderSunWin)
 INSOLAR_UNBUILT(TBudTopElev)
 INSOLAR_UNBUILT(TPoly2Slab)
@@ -39,7 +39,6 @@ INSOLAR_UNBUILT(TSunEqCurve)
 INSOLAR_UNBUILT(TShadow)
 INSOLAR_UNBUILT(TColorTable)
 INSOLAR_UNBUILT(TSettingDim)
-INSOLAR_UNBUILT(TInsWin2p)
 INSOLAR_UNBUILT(TAutoSunWin)
 INSOLAR_UNBUILT(TInsSunPt)
 INSOLAR_UNBUILT(TOrderSunPt)
@@ -94,7 +93,7 @@ using namespace unbuilt;
 constexpr STArxCommandTable kFirstTable[] = {
     {L"TPoly2Build", ::TPoly2Build, ACRX_CMD_USEPICKSET},
     {L"TFloor2Build", TFloor2Build, ACRX_CMD_MODAL},
-    {L"TSeqSunWin", TSeqSunWin, ACRX_CMD_MODAL},
+    {L"TSeqSunWin", ::TSeqSunWin, ACRX_CMD_MODAL},
     {L"TOrderSunWin", TOrderSunWin, ACRX_CMD_MODAL},
     {L"TBudTopElev", TBudTopElev, ACRX_CMD_MODAL},
     {L"TPoly2Slab", TPoly2Slab, ACRX_CMD_MODAL},
@@ -114,7 +113,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TLoadConfig", ::TLoadConfig, ACRX_CMD_MODAL},
     {L"TColorTable", TColorTable, ACRX_CMD_MODAL},
     {L"TSettingDim", TSettingDim, ACRX_CMD_MODAL},
-    {L"TInsWin2p", TInsWin2p, ACRX_CMD_MODAL},
+    {L"TInsWin2p", ::TInsWin2p, ACRX_CMD_MODAL},
     {L"TAutoSunWin", TAutoSunWin, ACRX_CMD_MODAL},
     {L"TInsSunPt", TInsSunPt, ACRX_CMD_MODAL},
     {L"TOrderSunPt", TOrderSunPt, ACRX_CMD_MODAL},

@@ -134,12 +134,12 @@ bool CDlgInsWin::Open(UINT template_id, const wchar_t* caption) {
     CloseOpen();
     ui::ResourceScope resources(panel_resources());
     auto* panel = new CDlgInsWin(template_id, nullptr);
+    if (caption) panel->m_sCaption = caption;
     if (!panel->Create(template_id, nullptr)) {
         delete panel;
         return false;
     }
     s_pOpen = panel;
-    if (caption) panel->SetWindowText(caption);
     panel->ShowWindow(SW_SHOW);
     return true;
 }
@@ -205,6 +205,7 @@ void CDlgInsWin::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlgInsWin::OnInitDialog() {
     CModelessDialog::OnInitDialog();
+    if (!m_sCaption.IsEmpty()) SetWindowText(m_sCaption);
     TWinInsertSettings& s = TWinInsertSettings::Get();
     m_windowSpin.SetRange32(1, kMaxWindowNo);
     m_floorSpin.SetRange32(1, kMaxSpinFloor);

@@ -73,7 +73,8 @@ protected:
     CComboBox m_floorHeightCombo, m_widthCombo, m_heightCombo;
     CSpinButtonCtrl m_repeatSpin, m_floorSpin, m_windowSpin;
     bool m_bStarting = true;
-    bool m_bLoading = false;   // values are being shown: the floor edit's change is not the user's
+    bool m_bLoading = false;
+    CString m_sCaption;   // replaces the template's caption when not empty   // values are being shown: the floor edit's change is not the user's
 };
 
 /// Lays windows one after another along one side of a building outline, each a typed spacing
