@@ -44,10 +44,6 @@ INSOLAR_UNBUILT(TInsSunPt)
 INSOLAR_UNBUILT(TOrderSunPt)
 INSOLAR_UNBUILT(TExpBudSide)
 INSOLAR_UNBUILT(TMapSunWin)
-INSOLAR_UNBUILT(TBuildName)
-INSOLAR_UNBUILT(TBuildGroup)
-INSOLAR_UNBUILT(TNameInq)
-INSOLAR_UNBUILT(TGroupInq)
 INSOLAR_UNBUILT(TBudLine)
 INSOLAR_UNBUILT(TChWinFlr)
 INSOLAR_UNBUILT(TChWinidx)
@@ -120,11 +116,11 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TConvertBuild", ::TConvertBuild, ACRX_CMD_MODAL},
     {L"TExpBudSide", TExpBudSide, ACRX_CMD_MODAL},
     {L"TMapSunWin", TMapSunWin, ACRX_CMD_MODAL},
-    {L"TBuildName", TBuildName, ACRX_CMD_MODAL},
-    {L"TBuildGroup", TBuildGroup, ACRX_CMD_MODAL},
+    {L"TBuildName", ::TBuildName, ACRX_CMD_MODAL},
+    {L"TBuildGroup", ::TBuildGroup, ACRX_CMD_MODAL},
     {L"TWinOwner", ::TWinOwner, ACRX_CMD_USEPICKSET},
-    {L"TNameInq", TNameInq, ACRX_CMD_REDRAW},
-    {L"TGroupInq", TGroupInq, ACRX_CMD_REDRAW},
+    {L"TNameInq", ::TNameInq, ACRX_CMD_REDRAW},
+    {L"TGroupInq", ::TGroupInq, ACRX_CMD_REDRAW},
     {L"TBudLine", TBudLine, ACRX_CMD_MODAL},
     {L"TChWinFlr", TChWinFlr, ACRX_CMD_USEPICKSET},
     {L"TChWinidx", TChWinidx, ACRX_CMD_USEPICKSET},
