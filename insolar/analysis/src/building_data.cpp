@@ -29,7 +29,7 @@ namespace {
 
 /// Longest name, group or household text the prompts take.
 constexpr std::size_t kTextMax = 256;
-/// Height of a building-name label (drawing units) and its kernel text style.
+/// Paper height of a building-name label (times the print scale) and its kernel text style.
 constexpr double kNameLabelHeight = 7;
 constexpr int kLabelTextStyle = 8;
 
@@ -64,8 +64,9 @@ void label_building(const wchar_t* name) {
     auto text = std::make_unique<TDbText>(AcGePoint3d(at.x, at.y, at.z), name, kNameLabelHeight);
     InitTextStyle(kLabelTextStyle);
     text->style = TextStyleName(kLabelTextStyle);
-    text->hmode = 1;   // centred on the point, both ways
-    text->vmode = 2;
+    text->SetPScale(DocGetPScale());   // the height is a paper height, scaled as the drawing prints
+    text->hmode = AcDb::kTextCenter;   // centred on the point, both ways
+    text->vmode = AcDb::kTextVertMid;
     if (!VskExport::AddToModelSpace(text.get(), /*close=*/1).isNull()) text.release();
 }
 

@@ -42,13 +42,15 @@ inline std::string python(const fs::path& dir, const std::string& code) {
     return r.output;
 }
 
-/// Runs cadhost on `drawing` (in `dir`) with the plug-in loaded and `script`, writing out.dxf.
-inline platform::CommandResult cadhost(const fs::path& dir, const std::string& drawing, const std::string& script) {
+/// Runs cadhost on `drawing` (in `dir`) with the plug-in loaded and `script`, writing out.dxf. Support
+/// files come from `support` (by default the test's own config folder: the drawing brings its blocks).
+inline platform::CommandResult cadhost(const fs::path& dir, const std::string& drawing, const std::string& script,
+                                       const fs::path& support = {}) {
     write_text(dir / "run.scr", script);
     fs::remove(dir / "out.dxf");
     return platform::run_command("cd " + quoted(dir) + " && CADHOST_REGISTRY=" + quoted(dir / "registry.reg") +
                                  " XDG_CONFIG_HOME=" + quoted(dir / "config") + " CADHOST_SUPPORT_DIR=" +
-                                 quoted(dir / "config") + " " CADHOST_PROGRAM " --load insolar " + drawing +
+                                 quoted(support.empty() ? dir / "config" : support) + " " CADHOST_PROGRAM " --load insolar " + drawing +
                                  " --script run.scr --out out.dxf </dev/null 2>&1");
 }
 
