@@ -1,6 +1,8 @@
 // The window panel of the insertion commands: its templates, its values and their exchange.
 #include "insolar/analysis/window_insert.h"
 
+#include "analysis_resources.h"
+
 #include "insolar/shell/ui/list_helpers.h"
 
 #include "nexcore/drawing.h"
@@ -13,11 +15,7 @@
 
 namespace {
 
-enum : int {
-    kWindowNoEdit = 1179, kWindowNoSpin = 1178, kFloorNoEdit = 1185, kFloorNoSpin = 1186,
-    kSillEdit = 1227, kRepeatEdit = 1226, kRepeatSpin = 1187,
-    kFloorHeightCombo = 1184, kHeightCombo = 1180, kWidthCombo = 1037,
-};
+using namespace insolar::analysis::control_ids;
 
 // Spin ranges set when the panel starts, and the ranges the exchange checks.
 constexpr int kMaxWindowNo = 10000, kMaxSpinFloor = 200, kMaxFloor = 1000;
@@ -28,48 +26,6 @@ CString format_g(double value) {
     CString text;
     text.Format(L"%g", value);
     return text;
-}
-
-/// The panel templates, in their own resource table: 1054 with the width combo, 1026 without.
-ui::ResourceModule& panel_resources() {
-    static ui::ResourceModule* module = [] {
-        auto* m = new ui::ResourceModule("insolar_window_panel");
-        for (UINT id : {CDlgInsWin::kSequenceTemplate, CDlgInsWin::kTwoPointTemplate}) {
-            ui::DialogTemplate t;
-            t.id = id;
-            t.caption = L"顺序插窗";
-            auto add = [&](int control, ui::ControlKind kind, const wchar_t* text, DWORD style = 0, bool hidden = false) {
-                ui::ControlTemplate c;
-                c.id = control;
-                c.kind = kind;
-                c.text = text;
-                c.style = style;
-                c.hidden = hidden;
-                t.controls.push_back(c);
-            };
-            const bool no_width = id == CDlgInsWin::kTwoPointTemplate;
-            add(-1, ui::ControlKind::Static, L"层号");
-            add(kFloorNoEdit, ui::ControlKind::Edit, L"");
-            add(kFloorNoSpin, ui::ControlKind::Spin, L"");
-            add(-1, ui::ControlKind::Static, L"窗位");
-            add(kWindowNoEdit, ui::ControlKind::Edit, L"");
-            add(kWindowNoSpin, ui::ControlKind::Spin, L"");
-            add(-1, ui::ControlKind::Static, L"窗台标高");
-            add(kSillEdit, ui::ControlKind::Edit, L"");
-            add(-1, ui::ControlKind::Static, L"重复层数");
-            add(kRepeatEdit, ui::ControlKind::Edit, L"");
-            add(kRepeatSpin, ui::ControlKind::Spin, L"");
-            add(-1, ui::ControlKind::Static, L"层高");
-            add(kFloorHeightCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN);
-            add(-1, ui::ControlKind::Static, L"窗高");
-            add(kHeightCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN);
-            add(-1, ui::ControlKind::Static, L"窗宽", 0, no_width);
-            add(kWidthCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN, no_width);
-            m->add_dialog(t);
-        }
-        return m;
-    }();
-    return *module;
 }
 
 /// Fills a length combo: the history first, then the standard values first..last (step 300 mm)
@@ -132,7 +88,7 @@ CDlgInsWin::~CDlgInsWin() = default;
 
 bool CDlgInsWin::Open(UINT template_id, const wchar_t* caption) {
     CloseOpen();
-    ui::ResourceScope resources(panel_resources());
+    ui::ResourceScope resources(insolar::analysis::analysis_resources());
     auto* panel = new CDlgInsWin(template_id, nullptr);
     if (caption) panel->m_sCaption = caption;
     if (!panel->Create(template_id, nullptr)) {
