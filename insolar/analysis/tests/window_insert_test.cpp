@@ -77,6 +77,33 @@ TEST(SeqSunWin, LaysStackedWindowsAlongTheSideFromTheNearerEnd) {
     }
 }
 
+TEST(SeqSunWin, OnAnArcSideTheBlockIsTheChordOfTheWindowsArc) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("analysis", "seqsunwin_arc");
+    python(dir, R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4
+doc.layers.add("SUN_BUILD")
+msp = doc.modelspace()
+msp.add_circle((0, 0), 10000, dxfattribs={"layer": "SUN_BUILD", "thickness": 9000})
+blk = doc.blocks.new("_SUNWD")
+blk.add_lwpolyline([(0, 0), (1, 0), (1, 1), (0, 1)], close=True)
+blk.add_attdef("FW", (0.5, 0.5))
+blk.add_attdef("W", (0.5, -0.5))
+doc.saveas("round.dxf")
+)");
+    // Picked 30 degrees below east: the lower half runs counter-clockwise to the east end, which
+    // is nearer, so the window lies against it. Its middle is on the arc 900 from that end; the
+    // block, as wide as the chord of 1800 of arc, runs along the tangent there.
+    auto r = cadhost(dir, "round.dxf", "TSeqSunWin
+8660.254,-5000
+0
+
+");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(windows(dir), std::vector<std::string>{"9878.75,-1793.93,1500 84.8434 1797.57 FW=1-1;W=1"}) << r.output;
+}
+
 TEST(InsWin2p, PlacesAWindowBetweenTwoSillPointsAndNumbersOn) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     fs::path dir = fresh_dir("analysis", "inswin2p");
