@@ -60,6 +60,8 @@ void edit_items(const TPickEntSet& set, Edit edit) {
 void label_building(const wchar_t* name) {
     ads_point picked;
     if (acedGetPoint(nullptr, L"\n标注位置<不标>: ", picked) != RTNORM) return;
+    // Clearing a name leaves nothing to show: an empty text would be an invisible, invalid entity.
+    if (!name || !*name) return;
     TADSGePoint3d at = UcsToWcs(TADSGePoint3d(picked[0], picked[1], picked[2]), 0);
     auto text = std::make_unique<TDbText>(AcGePoint3d(at.x, at.y, at.z), name, kNameLabelHeight);
     InitTextStyle(kLabelTextStyle);

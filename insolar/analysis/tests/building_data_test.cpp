@@ -13,8 +13,8 @@ TEST(BuildNameAndGroup, WriteTheirItemsAndKeepTheOthers) {
     struct Case { const char* name; std::string script; std::vector<std::string> xdata; };
     const std::string outlines = "W -1,-1 70001,10001\n\n";
     const Case cases[] = {
-        // An empty name still writes the record; the label point is skipped.
-        {"empty name", "TBuildName\n\n" + outlines + "\n",
+        // An empty name still writes the record; a label point places nothing.
+        {"empty name", "TBuildName\n\n" + outlines + "5000,5000\n",
          {"[1000:]", "[1000:,1000:G1]", "[1000:]", "[1000:]"}},
         {"name replaces item 1 only when it is a text", "TBuildName\nB\n" + outlines + "\n",
          {"[1000:B]", "[1000:B,1000:G1]", "[1000:B]", "[1000:B]"}},
@@ -28,7 +28,9 @@ TEST(BuildNameAndGroup, WriteTheirItemsAndKeepTheOthers) {
         fs::path dir = fixture("names");
         auto r = cadhost(dir, "site.dxf", c.script);
         ASSERT_EQ(r.status, 0) << r.output;
-        auto lines = starting(dump(dir), "LWPOLYLINE");
+        auto all = dump(dir);
+        EXPECT_TRUE(starting(all, "VSK_TEXT").empty());
+        auto lines = starting(all, "LWPOLYLINE");
         ASSERT_EQ(lines.size(), 4u);
         for (size_t i = 0; i < 4; ++i) EXPECT_EQ(xdata_of(lines, i), c.xdata[i]) << lines[i];
     }

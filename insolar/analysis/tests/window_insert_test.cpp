@@ -95,11 +95,7 @@ doc.saveas("round.dxf")
     // Picked 30 degrees below east: the lower half runs counter-clockwise to the east end, which
     // is nearer, so the window lies against it. Its middle is on the arc 900 from that end; the
     // block, as wide as the chord of 1800 of arc, runs along the tangent there.
-    auto r = cadhost(dir, "round.dxf", "TSeqSunWin
-8660.254,-5000
-0
-
-");
+    auto r = cadhost(dir, "round.dxf", "TSeqSunWin\n8660.254,-5000\n0\n\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(windows(dir), std::vector<std::string>{"9878.75,-1793.93,1500 84.8434 1797.57 FW=1-1;W=1"}) << r.output;
 }

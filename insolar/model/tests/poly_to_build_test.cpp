@@ -78,6 +78,27 @@ doc.saveas("metres.dxf")
     EXPECT_TRUE(starting(lines, "LWPOLYLINE").empty());
 }
 
+TEST(Poly2Build, WithTheExtrudedCurveOptionCurvesStayAndGetElevationAndThickness) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("model", "extruded");
+    python(dir, R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4
+msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (0, 10000), (20000, 10000), (20000, 0)], close=True)
+msp.add_circle((70000, 5000), 5000)
+doc.saveas("curves.dxf")
+)");
+    write_text(dir / "config" / "config.ini", "[模型]\n是否使用拉伸曲线做为平板模型=1\n");
+    auto r = cadhost(dir, "curves.dxf", "TPoly2Build\nALL\n\n30000\n-1500\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto lines = dump(dir);
+    EXPECT_TRUE(starting(lines, "VSK_SLAB").empty());
+    EXPECT_EQ(starting(lines, "LWPOLYLINE"),
+              std::vector<std::string>{"LWPOLYLINE layer=SUN_BUILD colour=256 elev=-1500 thickness=30000"});
+    EXPECT_EQ(starting(lines, "CIRCLE"), std::vector<std::string>{"CIRCLE layer=SUN_BUILD colour=256 z=-1500 thickness=30000"});
+}
+
 TEST(Poly2Build, StopsWithoutChangesOnCancelOrBeyondTheCoordinateLimit) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     struct Case { const char* name; double x; const char* script; bool changed; bool warned; };
