@@ -9,6 +9,7 @@
 #include "insolar/model/building_commands.h"
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
+#include "insolar/shell/ui/zone_db_dlg.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
 
@@ -29,7 +30,6 @@ INSOLAR_UNBUILT(TOrderSunWin)
 INSOLAR_UNBUILT(TBudTopElev)
 INSOLAR_UNBUILT(TPoly2Slab)
 INSOLAR_UNBUILT(TSlab2Poly)
-INSOLAR_UNBUILT(TCityData)
 INSOLAR_UNBUILT(TSetSunPrec)
 INSOLAR_UNBUILT(TWinSunAna)
 INSOLAR_UNBUILT(TSunMPoint)
@@ -94,7 +94,7 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TBudTopElev", TBudTopElev, ACRX_CMD_MODAL},
     {L"TPoly2Slab", TPoly2Slab, ACRX_CMD_MODAL},
     {L"TSlab2Poly", TSlab2Poly, ACRX_CMD_MODAL},
-    {L"TCityData", TCityData, ACRX_CMD_MODAL},
+    {L"TCityData", ::TCityData, ACRX_CMD_MODAL},
     {L"TDelShadow", ::TDelShadow, ACRX_CMD_MODAL},
     {L"TSetSunPrec", TSetSunPrec, ACRX_CMD_MODAL},
     {L"TWinSunAna", TWinSunAna, ACRX_CMD_MODAL},

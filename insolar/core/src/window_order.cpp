@@ -1,6 +1,8 @@
 // Sort orders of sunlight windows: floor, window and household keys.
 #include "insolar/core/window_order.h"
 
+#include "insolar/core/win_sunlight.h"
+
 #include "nexcore/text_utils.h"
 
 #include <cwchar>
@@ -24,4 +26,26 @@ int CompareHousehold(const wchar_t* a, const wchar_t* b) {
         }
     }
     return VskExport::UCmpLabel(ta.c_str(), tb.c_str());
+}
+
+namespace {
+int compare_int(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
+}  // namespace
+
+int TWinSunlightInfo::CompareFloorHouseholdWindow(const TWinSunlightInfo* a, const TWinSunlightInfo* b) {
+    if (int c = compare_int(a->FloorNo, b->FloorNo)) return c;
+    if (int c = CompareHousehold(a->Household, b->Household)) return c;
+    return compare_int(a->WindowNo, b->WindowNo);
+}
+
+int TWinSunlightInfo::CompareWindowFloorHousehold(const TWinSunlightInfo* a, const TWinSunlightInfo* b) {
+    if (int c = compare_int(a->WindowNo, b->WindowNo)) return c;
+    if (int c = compare_int(a->FloorNo, b->FloorNo)) return c;
+    return CompareHousehold(a->Household, b->Household);
+}
+
+int TWinSunlightInfo::CompareHouseholdWindowFloor(const TWinSunlightInfo* a, const TWinSunlightInfo* b) {
+    if (int c = CompareHousehold(a->Household, b->Household)) return c;
+    if (int c = compare_int(a->WindowNo, b->WindowNo)) return c;
+    return compare_int(a->FloorNo, b->FloorNo);
 }

@@ -77,6 +77,8 @@ TEST(ModelSelection, SelectorFlagsDecideTheSelection) {
         // The added polyline is only 10 thick: the filter refuses it, the set adds it.
         {"add set", S::kSelectAll | S::kReadXData | S::kAddSet, {"lw-thick10"}, {}, kBuildings + Labels{"lw-thick10"},
          kSources, false},
+        {"empty sets change nothing", S::kSelectAll | S::kReadXData | S::kAddSet | S::kSubtractSet, {}, {}, kBuildings,
+         kSources, false},
         {"add set unused without its flag", S::kSelectAll | S::kReadXData, {"lw-thick10"}, {}, kBuildings, kSources, false},
         {"subtract set", S::kSelectAll | S::kReadXData | S::kSubtractSet, {}, {"slab", "dormer"},
          kBuildings - Labels{"slab"}, kSources - Labels{"dormer"}, false},

@@ -3,6 +3,8 @@
 // layout of their texts as ezdxf reads it back from the saved drawing.
 #include "insolar/core/sun_blocks.h"
 
+#include "insolar/core/win_sunlight.h"
+
 #include "sun_host_fixture.h"
 
 #include "insolar/shell/sun_config.h"
@@ -116,11 +118,12 @@ TEST_F(SunBlocks, InsertedReferencesCarryScalesAttributesAndLayer) {
 TEST_F(SunBlocks, FailedInsertionRestoresVariables) {
     setenv("CADHOST_SUPPORT_DIR", sun_test::temp_dir("no_blocks").c_str(), 1);
     ASSERT_EQ(SetSysVarInt(L"OSMODE", 5), RTNORM);
+    ASSERT_EQ(SetSysVarInt(L"ATTREQ", 0), RTNORM);
     InitLayer(L"WALLS", 1, db_.get());
     TPushVarStr layer(L"CLAYER", L"WALLS");
     EXPECT_NE(InsertSunWindowBlock(TADSGePoint3d(0, 0, 0), 0, TADSGePoint3d(1000, 0, 1000), 1, 1), RTNORM);
     EXPECT_EQ(int_var(L"OSMODE"), 5);
-    EXPECT_EQ(int_var(L"ATTREQ"), 1);
+    EXPECT_EQ(int_var(L"ATTREQ"), 0);
     EXPECT_EQ(text_var(L"CLAYER"), L"WALLS");
 }
 
@@ -163,6 +166,51 @@ TEST_F(SunBlocks, AttributeTextsAreLaidOut) {
         "attrib NO text=5 layer=SUN_WINDOW_TEXT height=100 width=0.7 rot=0 wcs=(100,8850,0) extrusion=(0,0,1)",
     };
     for (const char* line : lines) EXPECT_TRUE(has(out, line)) << line << "\n" << out;
+}
+
+// Window records read back from inserted references: numbers, building name, centre, size and
+// the test point in front of the window.
+TEST_F(SunBlocks, WindowRecordsReadBack) {
+    acdbRegApp(L"_INSOLAR");
+    TRBList xdata;
+    xdata.Append(1001, L"_INSOLAR").Append(1000, L"a座").Append(1000, L"G1");
+    struct Case {
+        const char* name;
+        bool point;
+        TADSGePoint3d at;
+        int floor, window;
+        TADSGePoint3d center, test_point;
+        double width, height;
+    } cases[] = {
+        {"window", false, {1000, 2000, 3000}, 3, 12, {1750, 2000, 3000}, {1750, 1995, 3000}, 1500, 1800},
+        // The point's height (Z scale 1) is not checked: the host's group list leaves out a
+        // scale of 1, which the record then reads as 0.
+        {"point", true, {0, 0, 0}, 1, 7, {100, 0, 0}, {100, -5, 0}, 200, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int rc = c.point ? InsertSunPointBlock(c.at, 0, c.floor, c.window)
+                         : InsertSunWindowBlock(c.at, 0, TADSGePoint3d(c.width, 0, c.height), c.floor, c.window);
+        ASSERT_EQ(rc, RTNORM) << printed();
+        TEntitySet last;
+        ASSERT_EQ(last.GetLast(), RTNORM);
+        if (c.point) {
+            MovePointAttribsToTextLayer(last, xdata);
+        } else {
+            MoveWindowAttribsToTextLayer(last, xdata);
+        }
+        TWinSunlightInfo info(last, /*readXData=*/1);
+        EXPECT_EQ(info.FloorNo, c.floor);
+        EXPECT_EQ(info.WindowNo, c.window);
+        EXPECT_EQ(info.BuildingName.str(), L"a座");
+        EXPECT_NEAR(info.Rotation, 0, 1e-12);
+        EXPECT_NEAR(info.Width, c.width, 1e-9);
+        if (c.height >= 0) {
+            EXPECT_NEAR(info.Height, c.height, 1e-9);
+        }
+        EXPECT_NEAR(info.Center.Distance(c.center), 0, 1e-9);
+        EXPECT_NEAR(info.GetTestPoint().Distance(c.test_point), 0, 1e-9);
+    }
 }
 
 // Entities that are not references with attributes stay as they were, extended data included.

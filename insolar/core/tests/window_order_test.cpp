@@ -2,6 +2,7 @@
 // object among several under the pick box.
 #include "insolar/core/pick_one.h"
 #include "insolar/core/ucs_convert.h"
+#include "insolar/core/win_sunlight.h"
 #include "insolar/core/window_order.h"
 
 #include "sun_host_fixture.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <numbers>
 
 namespace {
@@ -43,6 +46,46 @@ TEST(CompareHousehold, NumericPrefixesThenLabelOrder) {
         SCOPED_TRACE(c.note);
         EXPECT_EQ(sign(CompareHousehold(c.a, c.b)), c.expected);
         EXPECT_EQ(sign(CompareHousehold(c.b, c.a)), -c.expected);
+    }
+}
+
+// The three table orders over one set of windows; equal keys keep the list's order.
+TEST(WindowOrder, TableSortOrders) {
+    struct Window {
+        const char* id;
+        int floor, window;
+        const wchar_t* household;
+    } windows[] = {
+        {"a", 2, 1, L"10-101"}, {"b", 2, 1, L"2-101"}, {"c", 1, 3, L"2-101"}, {"d", 1, 1, L"3-10"},
+        {"e", 1, 1, L"3-2"},    {"f", 1, 1, L"3-2"},   {"g", 10, 2, L"A-1"},
+    };
+    using Compare = int (*)(const TWinSunlightInfo*, const TWinSunlightInfo*);
+    struct Case {
+        const char* name;
+        Compare compare;
+        const char* expected;
+    } cases[] = {
+        {"floor-household-window", TWinSunlightInfo::CompareFloorHouseholdWindow, "cefdbag"},
+        {"window-floor-household", TWinSunlightInfo::CompareWindowFloorHousehold, "efdbagc"},
+        {"household-window-floor", TWinSunlightInfo::CompareHouseholdWindowFloor, "bcefdag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDPtrList<TWinSunlightInfo> list;
+        std::map<const TWinSunlightInfo*, char> ids;
+        for (const auto& w : windows) {
+            auto* info = new TWinSunlightInfo();
+            info->FloorNo = w.floor;
+            info->WindowNo = w.window;
+            info->Household = w.household;
+            ids[info] = w.id[0];
+            list.Append(info);
+        }
+        list.QuickSort(c.compare);
+        std::string order;
+        for (int i = 0; i < list.Length(); ++i) order += ids[list[i]];
+        EXPECT_EQ(order, c.expected);
+        EXPECT_EQ(c.compare(list[4], list[4]), 0);
     }
 }
 

@@ -2,15 +2,32 @@
 #include "insolar/shell/ui/sun_data_set.h"
 
 #include "insolar/shell/sun_std.h"
+#include "insolar/shell/ui/list_helpers.h"
+#include "insolar/shell/ui/place_dlg.h"
+#include "insolar/shell/ui/std_manager.h"
+#include "nexcore/resource_scope.h"
+#include "platform/mfc/ui/common_dialogs.h"
 #include "platform/mfc/date_time.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
 #include "platform/win/crt.h"
 
+#include <algorithm>
+
 namespace {
 constexpr const wchar_t* kStdManagerItem = L"配置管理器...";
 constexpr const wchar_t* kPlaceDatabaseItem = L"地区数据库...";
+constexpr const wchar_t* kNoPlaceDatabase = L"未能打开地区数据库Zone.dbf!";
+constexpr const wchar_t* kUnknownCity = L"请在地区数据库中建立 %s 的位置数据";
+
+void report_unknown_city(const CString& city) {
+    CString text;
+    text.Format(kUnknownCity, city);
+    AfxMessageBox(text, MB_OK);
+}
 }  // namespace
+
+TSunDataSet::~TSunDataSet() { delete PlaceDlg; }
 
 void TSunDataSet::put_time(CSTimeEdit& edit, int hour, int minute) {
     edit.SetWindowText(edit.m_strMask);
@@ -32,21 +49,10 @@ void TSunDataSet::show_date(const TSunDate& date) {
 }
 
 void TSunDataSet::LoadSettings(bool from_standard) {
-    for (POSITION pos = TSunSettings::CityList.GetHeadPosition(); pos;)
-        PlaceCombo.AddString(TSunSettings::CityList.GetNext(pos)->Name);
-    for (int i = 0; i < PlaceCombo.GetCount(); ++i) {
-        CString name;
-        PlaceCombo.GetLBText(i, name);
-        if (name == TSunSettings::CurCity) {
-            PlaceCombo.SetCurSel(i);
-            break;
-        }
-    }
-    PlaceCombo.SetWindowText(TSunSettings::CurCity);
-    PlaceCombo.AddString(kPlaceDatabaseItem);
+    if (!from_standard) LookUpCurrentCity(/*report=*/true);
+    FillPlaceCombo(PlaceCombo);
 
     FillSunStdCombo(&StdCombo);
-    StdCombo.AddString(kStdManagerItem);
     TSunSettings::AnaDate.FillSTermCombo(&STermCombo);
     IntervalSpin.SetRange(1, 60);
 
@@ -114,14 +120,118 @@ void TSunDataSet::ChangeDate(CWnd& host, const NMDATETIMECHANGE& change) {
     host.UpdateData(FALSE);
 }
 
-void TSunDataSet::ResetToStdTimes(CWnd& host) {
-    host.UpdateData(TRUE);
+namespace {
+// Date, times and (with `interval`) the interval of the current standard into the settings.
+void take_std_times(bool interval) {
     const TSunStdSet* standard = GetCurSunStd();
     TSunSettings::AnaDate = standard->Date;
     TSunSettings::StartHour = standard->StartHour;
     TSunSettings::StartMinute = standard->StartMinute;
     TSunSettings::EndHour = standard->EndHour;
     TSunSettings::EndMinute = standard->EndMinute;
-    TSunSettings::Interval = standard->Interval;
+    if (interval) TSunSettings::Interval = standard->Interval;
+}
+}  // namespace
+
+void TSunDataSet::ResetToStdTimes(CWnd& host) {
+    host.UpdateData(TRUE);
+    take_std_times(/*interval=*/true);
+    host.UpdateData(FALSE);
+}
+
+void TSunDataSet::AddStdManagerItem() { StdCombo.AddString(kStdManagerItem); }
+
+namespace {
+INT_PTR run_std_manager(CWnd& host, bool glare_variant) {
+    TResourceScope resources;
+    if (glare_variant) {
+        CSunStdDlg2 manager(&host);
+        return manager.DoModal();
+    }
+    CSunStdDlg manager(&host);
+    return manager.DoModal();
+}
+}  // namespace
+
+void TSunDataSet::ChooseStd(CWnd& host, bool glare_variant, bool take_interval) {
+    const int index = StdCombo.GetCurSel();
+    if (index < 0) return;
+    CString text;
+    StdCombo.GetLBText(index, text);
+    if (index == StdCombo.GetCount() - 1 && text == kStdManagerItem) {
+        if (run_std_manager(host, glare_variant) != IDOK) {
+            StdCombo.SetCurSel(TSunSettings::CurStdIndex);
+            return;
+        }
+        FillSunStdCombo(&StdCombo);
+        AddStdManagerItem();
+    } else {
+        TSunSettings::CurStdIndex = index;
+    }
+    host.UpdateData(TRUE);
+    take_std_times(take_interval);
+    host.UpdateData(FALSE);
+}
+
+// ---- place reactions
+
+void TSunDataSet::LookUpCurrentCity(bool report) {
+    if (!PlaceDlg) return;
+    if (PlaceDlg->zone_count() == 0) {
+        if (report) AfxMessageBox(kNoPlaceDatabase, MB_OK);
+        return;
+    }
+    if (!PlaceDlg->FindCity(TSunSettings::CurCity, Zone) && report) report_unknown_city(TSunSettings::CurCity);
+}
+
+void TSunDataSet::FillPlaceCombo(CComboBox& combo) {
+    for (POSITION pos = TSunSettings::CityList.GetHeadPosition(); pos;)
+        combo.AddString(TSunSettings::CityList.GetNext(pos)->Name);
+    SelectComboString(combo, TSunSettings::CurCity);
+    combo.SetWindowText(TSunSettings::CurCity);
+    combo.AddString(kPlaceDatabaseItem);
+}
+
+void TSunDataSet::ChoosePlace(CWnd& host, CComboBox& combo) {
+    const int index = combo.GetCurSel();
+    if (index < 0) return;
+    if (index == combo.GetCount() - 1) {
+        PickPlace(host, combo);
+        SelectComboString(combo, TSunSettings::CurCity);
+        return;
+    }
+    CString city;
+    combo.GetLBText(index, city);
+    // The city in force before this choice: an unknown city must not replace it, not even by the
+    // default "未定义" of a record that was never found.
+    const CString previous = TSunSettings::CurCity;
+    if (PlaceDlg && PlaceDlg->FindCity(city, Zone)) {
+        TSunSettings::CurCity = city;
+        host.UpdateData(TRUE);
+        host.UpdateData(FALSE);
+        return;
+    }
+    report_unknown_city(city);
+    TSunSettings::CurCity = previous;
+    SelectComboString(combo, previous);
+}
+
+void TSunDataSet::PickPlace(CWnd& host, CComboBox& combo) {
+    if (!PlaceDlg) return;
+    INT_PTR answer = IDCANCEL;
+    {
+        TResourceScope resources;
+        answer = PlaceDlg->DoModal();
+    }
+    if (answer != IDOK) return;
+    host.UpdateData(TRUE);
+    PlaceDlg->GetCurRecord(Zone);
+    TSunSettings::CurCity = Zone.City;
+    int item = FindComboString(combo, Zone.City);
+    if (item < 0) {
+        item = combo.InsertString(std::max(combo.GetCount() - 1, 0), Zone.City);
+        TSunSettings::CityList.AddTail(new CCity(Zone.City));
+    }
+    combo.SetCurSel(item);
     host.UpdateData(FALSE);
 }

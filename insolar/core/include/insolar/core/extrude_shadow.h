@@ -7,6 +7,8 @@
 // Outlines are closed, run counter-clockwise (right-hand normals point outward), lie at elevation 0
 // and may hold arcs. Light vectors are three doubles; a TADSGePoint3d passes as one. A light with
 // z >= 0 (sun at or below the horizon) casts no shadow: every operation then answers "none".
+// A const outline is read without moving its cursor, so threads may test against one outline at
+// once; the lists of IsPointShadedByOutlines are walked by index and must not be shared.
 #include "nexcore/ge_point.h"
 #include "nexcore/ge_poly.h"
 #include "nexcore/tdptrlist.h"

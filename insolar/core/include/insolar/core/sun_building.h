@@ -5,6 +5,7 @@
 #include "nexcore/wcstring.h"
 
 class TEntitySet;
+class TSunBuilding;
 class TTimeList;
 class TWinSunlightInfo;
 
@@ -24,6 +25,24 @@ struct TSunAnaParam {
     /// Unit direction in which sunlight travels at `minute` of the day (from the sun toward the
     /// ground; z < 0 while the sun is up). Clock time when the current standard counts in it.
     TADSGePoint3d GetSunVector(double minute) const;
+
+    // Shadow ranges at a test height (shadow_range.cpp; shadow_range.h has the switch they read).
+    /// The path the shadow of `point` draws on the plane z = `height`: one node per time step from
+    /// the start minute cut to a whole minute while not past the end minute; steps with the sun at
+    /// or below the horizon give no node. `out` is reset, left open and put at `height`. Returns 1
+    /// with at least one node; 0 when the point is not at least VskGeLib::_DIST_SNAP above the
+    /// plane, start and end minute are equal, the step is not positive or no step has the sun up.
+    int GetShadowTrace(const TADSGePoint3d& point, double height, QVGePoly2D& out) const;
+    /// The area the building's shadow sweeps over the plane z = `height` during the period, at
+    /// elevation 0 (the footprint included when the plane cuts the building). 1 when found; 0 for
+    /// a plane at or above the top (silently) or when the outline search or a trace fails (then
+    /// "\n搜索阴影范围出错!" is printed).
+    int GetShadowRange(const TSunBuilding& building, double height, QVGePoly2D& out) const;
+    /// GetShadowRange, or, while g_bLimitObjScope is set and the building rises above the plane by
+    /// more than the building height limit, the range of the building cut at that limit united with
+    /// the object-range envelope north of it, arcs replaced by chords of SunDivPrec. Always 1 in
+    /// the limited case.
+    int GetBuildingShadow(const TSunBuilding& building, double height, QVGePoly2D& out) const;
 };
 
 /// A building of the analysis model: outline (counter-clockwise, at elevation 0, arcs allowed)

@@ -2,6 +2,7 @@
 // The analysis model: the buildings and obstructions of one building, group or selection with the
 // windows and points to analyse, and the test every analysis asks of it once per point and time
 // step: is the ray from a point toward the sun obstructed?
+#include "insolar/core/shadow_period.h"
 #include "insolar/core/shadow_source.h"
 #include "insolar/core/sun_building.h"
 #include "insolar/core/win_sunlight.h"
@@ -10,6 +11,7 @@ class AcDbRegion;
 class TShadowOneDay;
 class TSunGlassWall;
 class TTimeList;
+class TObjectSubjectRel;
 
 namespace nexcore {
 /// Day-shadow cache entries and curtain walls are defined by the modules that make them; those
@@ -57,6 +59,31 @@ public:
     /// Appends to `out` the sunlit periods of a point whose outward normal is the point's angle.
     void GetPointSunPeriods(const TSunAnaParam& param, TADSGePointDir2d pointDir, TTimeList& out);
 
+    // Shadow ranges, plan regions and the shading tests between models (model_shadow.h).
+    /// The outer outlines of the model's shadow range at test height `height` over the period of
+    /// `param`; 1 when found.
+    static int GetShadowRangeOutlines(TSunBuildingEx& model, const TSunAnaParam& param, double height,
+                                      TDPtrList<QVGePoly2D>& out);
+    /// The closed outer outlines of the model's buildings and obstructions in plan; 1 when found.
+    static int GetPlanOutlines(TSunBuildingEx& model, TDPtrList<QVGePoly2D>& out);
+    /// Builds PlanRegion; 1 on success.
+    int BuildPlanRegion();
+    /// 1 when the shadow of `subject` at some time step overlaps this model's plan region.
+    int BuildShadowOnModel(TSunBuildingEx& subject, double longitude, double latitude, double declination,
+                           int startMinute, int endMinute, int step, double height);
+    /// 1 when the shadow range of `subject` over the period overlaps this model's plan region.
+    int BuildObjectRange(TSunBuildingEx& subject, double longitude, double latitude, double declination,
+                         int startMinute, int endMinute, int step, double height);
+    /// Fills Windows with the drawing's windows of this building name (limited by `row` when
+    /// given); 1 when there is at least one.
+    static int CollectWindows(TSunBuildingEx& model, TObjectSubjectRel* row);
+    static double GetTopElevation(TSunBuildingEx& model);
+    double GetBaseElevation();
+    /// Label order of the model's name and `label` (model lists searched by name).
+    static int CompareLabel(TSunBuildingEx* model, const wchar_t* label);
+    /// Label order of two models' names (model lists sorted by name).
+    static int CompareName(const TSunBuildingEx* a, const TSunBuildingEx* b);
+
     TWCString Name{256};
     TWCString Group{256};
     TDPtrList<TSunBuilding> Buildings;
@@ -65,6 +92,7 @@ public:
     TDPtrList<TWinSunlightInfo> Windows;
     TDPtrList<TShadowOneDay> DayShadows;
     AcDbRegion* ObjectRange = nullptr;   // owned
+    TShadowPeriod ObjectRangePeriod;     // what ObjectRange was computed for
     AcDbRegion* PlanRegion = nullptr;    // owned
     int Mark = 0;
     TADSGePoint3d ExtMin;

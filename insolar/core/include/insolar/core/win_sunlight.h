@@ -36,6 +36,14 @@ public:
     /// "\r\n"; "0" when there is none.
     void FormatSunPeriods(TWCString& out, bool inFacing);
 
+    /// Sort orders of the window tables, for TDPtrList::QuickSort: negative when `a` comes first.
+    /// "层号-户号-窗位": floor, household, window number.
+    static int CompareFloorHouseholdWindow(const TWinSunlightInfo* a, const TWinSunlightInfo* b);
+    /// "窗位-层号-户号": window number, floor, household.
+    static int CompareWindowFloorHousehold(const TWinSunlightInfo* a, const TWinSunlightInfo* b);
+    /// "户号-窗位-层号": household, window number, floor.
+    static int CompareHouseholdWindowFloor(const TWinSunlightInfo* a, const TWinSunlightInfo* b);
+
     /// Window records keep their order when a table of them is sorted.
     bool operator>(const TWinSunlightInfo&) const { return false; }
     bool operator<(const TWinSunlightInfo&) const { return false; }

@@ -1,5 +1,6 @@
 #pragma once
-// Household order of sunlight windows, the key shared by the three window sort orders
+// Household order of sunlight windows (the comparators themselves are members of
+// TWinSunlightInfo), the key shared by the three window sort orders
 // ("层号-户号-窗位", "窗位-层号-户号", "户号-窗位-层号") of the window and approval tables.
 
 /// Orders household texts such as "2-101" and "10-101": when both hold a "-" and both parts

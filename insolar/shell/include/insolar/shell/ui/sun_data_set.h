@@ -9,6 +9,8 @@
 #include "platform/mfc/ui/controls.h"
 #include "platform/mfc/ui/dialog.h"
 
+class CPlaceDlg;
+
 class TSunDataSet {
 public:
     // Control ids shared by every template that shows the block.
@@ -17,7 +19,8 @@ public:
                          kIntervalEdit = 1116, kIntervalSpin = 1030, kStdTime = 1256;
 
     TSunDataSet() = default;
-    ~TSunDataSet() = default;
+    /// Deletes the place picker.
+    ~TSunDataSet();
     TSunDataSet(const TSunDataSet&) = delete;
     TSunDataSet& operator=(const TSunDataSet&) = delete;
 
@@ -35,6 +38,32 @@ public:
     void ChangeDate(CWnd& host, const NMDATETIMECHANGE& change);
     /// "标准时间": date, times and interval of the current standard.
     void ResetToStdTimes(CWnd& host);
+    /// Standard combo: the last item "配置管理器..." runs the standards manager ("幕墙光污染分析标准"
+    /// for a `glare_variant` host); after OK the combo is refilled, after Cancel the current
+    /// standard is selected again and nothing else happens. Any other item becomes the current
+    /// standard. Then date, times and, with `take_interval`, the interval come from the current
+    /// standard.
+    void ChooseStd(CWnd& host, bool glare_variant, bool take_interval = true);
+    /// Appends "配置管理器..." to the standard combo.
+    void AddStdManagerItem();
+
+    // Place reactions. Hosts with a place combo of their own pass it; the others use PlaceCombo.
+    /// Looks TSunSettings::CurCity up in the picker's places into Zone. With `report`, an empty
+    /// place database shows "未能打开地区数据库Zone.dbf!" and an unknown city "请在地区数据库中建立
+    /// %s 的位置数据". Nothing without a picker.
+    void LookUpCurrentCity(bool report);
+    /// Fills `combo` with the city list, selects and shows the current city, and ends it with
+    /// "地区数据库...".
+    static void FillPlaceCombo(CComboBox& combo);
+    /// Place combo selection: the chosen city becomes current when the place database knows it; an
+    /// unknown city is refused with a message and the previous one is selected again. The last
+    /// item "地区数据库..." runs the picker instead.
+    void ChoosePlace(CWnd& host, CComboBox& combo);
+    void ChoosePlace(CWnd& host) { ChoosePlace(host, PlaceCombo); }
+    /// "地点选择": runs the picker; on OK its place becomes current, and a city the combo lacks is
+    /// inserted just above "地区数据库..." and appended to the city list.
+    void PickPlace(CWnd& host, CComboBox& combo);
+    void PickPlace(CWnd& host) { PickPlace(host, PlaceCombo); }
 
     CComboBox StdCombo;
     CComboBox PlaceCombo;
@@ -43,9 +72,14 @@ public:
     CSTimeEdit StartEdit;
     CSTimeEdit EndEdit;
     CSpinButtonCtrl IntervalSpin;
+    /// The place picker over zone.dbf, owned; null until the host creates it.
+    CPlaceDlg* PlaceDlg = nullptr;
     CZoneRecord Zone;
 
-private:
+protected:
+    /// Selects the term of `date` when it is a term date (else clears the term selection) and
+    /// shows the date in the picker.
     void show_date(const TSunDate& date);
+    /// Puts the edit back to its mask text, then writes hour and minute into it.
     static void put_time(CSTimeEdit& edit, int hour, int minute);
 };

@@ -1,0 +1,39 @@
+// Reading zone.dbf's places, shared by the place picker and the place database editor.
+#include "zone_table.h"
+
+#include "insolar/shell/dbf/recordset.h"
+#include "nexcore/settings.h"
+
+// Order of places (zone_places.h).
+bool operator<(const CZoneRecord& a, const CZoneRecord& b) {
+    if (a.Province != b.Province) return a.Province.str() < b.Province.str();
+    return a.City.str() < b.City.str();
+}
+bool operator>(const CZoneRecord& a, const CZoneRecord& b) { return b < a; }
+
+namespace insolar::shell::zone {
+
+void read_places(DbfTable& table, TSqTable<CZoneRecord>& places) {
+    const std::int32_t live = table.GetRecordCount(TRUE);
+    places.SetLength(live, /*keep=*/false);
+    std::int32_t index = 0;
+    for (table.First(TRUE); !table.IsEOF(); table.Next(TRUE)) {
+        CZoneRecord record;
+        table.GetFieldStringByName(kCityField, &record.City);
+        table.GetFieldStringByName(kProvinceField, &record.Province);
+        table.GetFieldStringByName(kLongitudeField, &record.Longitude);
+        table.GetFieldStringByName(kLatitudeField, &record.Latitude);
+        table.GetFieldStringByName(kRemarkField, &record.Remark);
+        places[index++] = record;
+    }
+    places.SetLength(index, /*keep=*/true);
+}
+
+CString find_zone_file() {
+    constexpr int kPathSize = 1024;
+    wchar_t path[kPathSize] = {};
+    if (!VskExport::FindFile(kFileName, path, kPathSize)) return CString();
+    return CString(path);
+}
+
+}  // namespace insolar::shell::zone

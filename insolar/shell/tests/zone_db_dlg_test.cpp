@@ -1,0 +1,207 @@
+// The place database editor driven by script: editing, adding and deleting rows, importing a place
+// text file, and what OK writes into zone.dbf as dbfread reads it; the degree conversions.
+#include "insolar/shell/ui/zone_db_dlg.h"
+
+#include "insolar/shell/ui/place_dlg.h"
+#include "place_test_util.h"
+
+#include <unistd.h>
+
+using namespace place_test;
+
+namespace {
+
+const std::initializer_list<Place> kPlaces = {
+    {L"北京", L"北京市", L"116.4074000000", L" 39.9042000000", L"首都"},
+    {L"旧城", L"河北省", L"115.0000000000", L" 38.0000000000", L"", /*deleted=*/true},
+    {L"石家庄", L"河北省", L"114.5149000000", L" 38.0428000000", L"省会"},
+    {L"保定", L"河北省", L"115.4648000000", L" 38.8739000000"},
+};
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ZoneDegrees, ConversionsBetweenDecimalDegreesMinutesAndSeconds) {
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    };
+    const Case dms[] = {
+        {L"116:28:45", L"116度29分"},  // more than 30 seconds add a minute
+        {L"116:28:30", L"116度28分"},  // exactly 30 do not
+        {L"39:59:40", L" 40度 0分"},   // the minute carries into the degrees
+        {L"8:05:00", L"  8度 5分"},
+    };
+    for (const Case& c : dms) {
+        SCOPED_TRACE(utf8(c.in));
+        EXPECT_EQ(CZoneDBDlg::DmsToDegreeText(c.in), CString(c.out));
+    }
+    const Case decimal[] = {{L"39.9", L" 39度54分"}, {L"116.4666666667", L"116度28分"}, {L"0.0", L"  0度 0分"}, {L"", L"  0度 0分"}};
+    for (const Case& c : decimal) {
+        SCOPED_TRACE(utf8(c.in));
+        EXPECT_EQ(CZoneDBDlg::DecimalToDegreeText(c.in), CString(c.out));
+    }
+    struct Back {
+        const wchar_t* cell;
+        bool valid;
+        const wchar_t* decimal;
+    };
+    const Back back[] = {
+        {L"   度  分", true, L"  0.0000000000"},  // an untouched new cell is 0 degrees
+        {L"116度29分", true, L"116.4833333333"},
+        {L"180度60分", true, L"181.0000000000"},  // both limits are allowed
+        {L"190度 0分", false, L"keep"},
+        {L" 40度61分", false, L"keep"},
+        {L"-12度30分", false, L"keep"},
+    };
+    for (const Back& c : back) {
+        SCOPED_TRACE(utf8(c.cell));
+        CString text = L"keep";
+        EXPECT_EQ(CZoneDBDlg::DegreeTextToDecimal(c.cell, text), c.valid);
+        EXPECT_EQ(text, CString(c.decimal));
+    }
+}
+
+class ZoneDBDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_.write_zone(kPlaces); }
+    std::string rows() const { return dbfread_rows(dir_.zone()); }
+    SupportDir dir_;
+};
+
+TEST_F(ZoneDBDlgTest, OkWritesEditedCellsAndKeepsTheDigitsOfUntouchedOnes) {
+    CZoneDBDlg editor;
+    Outcome r = run_dialog(editor,
+                           "@1304:cell=1,2,11500\n"     // 石家庄's longitude
+                           "@1304:cell=0,4,首都 北京\n"  // a remark
+                           "@1304:cell=3,0,山西省\n"     // a new row
+                           "@1304:cell=3,1,太原\n"
+                           "@1304:cell=3,2,11233\n"
+                           "@1304:cell=3,3,03752\n"
+                           "@1304:cell=4,1,无名\n"      // a new row whose degrees stay empty
+                           "@OK\n");
+    ASSERT_FALSE(r.stopped) << r.out;
+    ASSERT_EQ(r.code, IDOK) << r.out;
+    // The deleted record is overwritten in place order: live records are reused, then appended.
+    EXPECT_EQ(rows(),
+              "北京|北京市|116.4074000000| 39.9042000000|首都 北京\n"
+              "石家庄|河北省|115.0000000000| 38.0428000000|省会\n"
+              "保定|河北省|115.4648000000| 38.8739000000|\n"
+              "太原|山西省|112.5500000000| 37.8666666667|\n"
+              "无名||  0.0000000000|  0.0000000000|\n"
+              "deleted 1\n");
+    EXPECT_TRUE(fs::is_empty(dir_.zone().parent_path()) == false);
+    for (const auto& entry : fs::directory_iterator(dir_.zone().parent_path()))
+        EXPECT_EQ(entry.path().filename(), "zone.dbf") << "no temporary file is left behind";
+}
+
+TEST_F(ZoneDBDlgTest, DeletingARowShiftsTheRecordsAndAnInvalidCellKeepsItsOwnPlace) {
+    CZoneDBDlg editor;
+    Outcome r = run_dialog(editor,
+                           "@1304=#1\n@1304:key=Delete\n"  // 石家庄 goes
+                           "@1304:cell=1,2,19000\n"        // 190 degrees: not a longitude
+                           "\n");
+    ASSERT_EQ(r.code, IDOK) << r.out;
+    EXPECT_EQ(rows(),
+              "北京|北京市|116.4074000000| 39.9042000000|首都\n"
+              "保定|河北省|115.4648000000| 38.8739000000|\n"
+              "deleted 2\n");
+}
+
+TEST_F(ZoneDBDlgTest, CancelLeavesTheFileAlone) {
+    const std::string before = read_all(dir_.zone());
+    CZoneDBDlg editor;
+    Outcome r = run_dialog(editor, "@1304:cell=0,2,10000\n@1304=#2\n@1304:key=Delete\n@CANCEL\n");
+    EXPECT_EQ(r.code, IDCANCEL) << r.out;
+    EXPECT_EQ(read_all(dir_.zone()), before);
+}
+
+TEST_F(ZoneDBDlgTest, ImportMergesPlacesAndAsksOnceBeforeReplacing) {
+    // Province lines, places of their own province ("*") and places of the current province ("**").
+    std::ofstream(dir_.file("places.txt"), std::ios::binary) << "  河北省\r\n"
+                                                                 "  **保定,38:50:26,115:20:31\r\n"
+                                                                 "  **唐山,39:37:51,118:10:49\r\n"
+                                                                 "  **石家庄,38:00:00,114:00:00\r\n"
+                                                                 "  *天津,39:05:03,117:12:04\r\n"
+                                                                 "  **武清,39:23:00,117:03:00\r\n";
+    struct Case {
+        const char* answer;
+        const char* baoding;
+        const char* shijiazhuang;
+    };
+    const Case cases[] = {
+        {"@OK", "保定|河北省|115.3500000000| 38.8333333333|", "石家庄|河北省|114.0000000000| 38.0000000000|省会"},
+        {"@CANCEL", "保定|河北省|115.4648000000| 38.8739000000|", "石家庄|河北省|114.5149000000| 38.0428000000|省会"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        SetUp();
+        CZoneDBDlg editor;
+        const std::string script = "@导入数据\n" + dir_.file("places.txt").string() + "\n" + c.answer + "\n\n";
+        Outcome r = run_dialog(editor, script);
+        ASSERT_FALSE(r.stopped) << r.out;
+        ASSERT_EQ(r.code, IDOK) << r.out;
+        EXPECT_NE(r.out.find("是否替换已有项？"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("导入成功!"), std::string::npos) << r.out;
+        EXPECT_EQ(rows(), "北京|北京市|116.4074000000| 39.9042000000|首都\n" + std::string(c.shijiazhuang) + "\n" +
+                              c.baoding + "\n"
+                              "唐山|河北省|118.1833333333| 39.6333333333|\n"
+                              "天津|天津|117.2000000000| 39.0833333333|\n"
+                              "武清|天津|117.0500000000| 39.3833333333|\n"
+                              "deleted 1\n");
+    }
+}
+
+TEST_F(ZoneDBDlgTest, ImportOfAMissingFileOrNoChoiceChangesNothing) {
+    CZoneDBDlg editor;
+    Outcome r = run_dialog(editor, "@导入数据\n@CANCEL\n@CANCEL\n");
+    EXPECT_EQ(r.code, IDCANCEL) << r.out;
+    EXPECT_EQ(r.out.find("导入成功!"), std::string::npos) << r.out;
+    CZoneDBDlg again;
+    EXPECT_FALSE(again.ImportFile(dir_.file("missing.txt").c_str()));
+}
+
+TEST_F(ZoneDBDlgTest, AMissingOrWriteProtectedFileIsReportedAndNotWritten) {
+    {
+        fs::rename(dir_.zone(), dir_.file("kept.dbf"));
+        CZoneDBDlg editor;
+        Outcome r = run_dialog(editor, "\n");
+        EXPECT_EQ(r.code, IDOK) << r.out;
+        EXPECT_NE(r.out.find("找不到zone.dbf文件"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(dir_.zone())) << "the editor creates no table";
+        fs::rename(dir_.file("kept.dbf"), dir_.zone());
+    }
+    fs::permissions(dir_.zone(), fs::perms::owner_read | fs::perms::group_read);
+    if (::access(dir_.zone().c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write any file (root)";
+    const std::string before = read_all(dir_.zone());
+    CZoneDBDlg editor;
+    Outcome r = run_dialog(editor, "\n");
+    EXPECT_EQ(r.code, IDOK) << r.out;
+    EXPECT_NE(r.out.find("打不开zone.dbf数据文件"), std::string::npos) << r.out;
+    EXPECT_EQ(read_all(dir_.zone()), before);
+}
+
+TEST_F(ZoneDBDlgTest, RowsTypedIntoAnEditorWithoutATableAreNotDroppedSilently) {
+    fs::remove(dir_.zone());
+    CZoneDBDlg editor;
+    Outcome r = run_dialog(editor, "@1304:cell=0,1,太原\n@OK\n@CANCEL\n");
+    EXPECT_EQ(r.code, IDCANCEL) << "OK could not write and left the dialog open\n" << r.out;
+    EXPECT_NE(r.out.find("打不开zone.dbf数据文件"), std::string::npos) << r.out;
+}
+
+TEST_F(ZoneDBDlgTest, ThePickerReloadsAfterTheEditor) {
+    CPlaceDlg picker;
+    CZoneRecord record;
+    ASSERT_TRUE(picker.FindCity(L"保定", record));
+    ASSERT_EQ(picker.current_index(), 2);
+    // The editor removes 保定, the current place: the picker falls back to the first place.
+    Outcome r = run_dialog(picker, "@编辑数据文件\n@1304=#2\n@1304:key=Delete\n@OK\n\n");
+    ASSERT_EQ(r.code, IDOK) << r.out;
+    EXPECT_EQ(picker.zone_count(), 2);
+    picker.GetCurRecord(record);
+    EXPECT_EQ(record.City, CString(L"北京"));
+}
+
+}  // namespace

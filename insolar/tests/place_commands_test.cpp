@@ -1,0 +1,77 @@
+// End-to-end runs of the place database editor through cadhost: TCityData edits a copy of the
+// bundled zone.dbf by script, imports a place text file and saves; dbfread reads the result.
+#include "platform/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+fs::path temp_dir(const std::string& name) {
+    fs::path p = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar-place" / name;
+    fs::remove_all(p);
+    fs::create_directories(p / "config" / "cadhost");
+    return p;
+}
+
+platform::CommandResult cadhost(const fs::path& dir, const std::string& script) {
+    std::ofstream(dir / "run.scr", std::ios::binary) << script;
+    return platform::run_command("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
+                                 q(dir / "config") + " CADHOST_SUPPORT_DIR=" + q(dir / "nosupport") +
+                                 " " CADHOST_PROGRAM " --load insolar --script run.scr </dev/null 2>&1");
+}
+
+/// The live records as dbfread reads them, one "city|province|longitude|latitude|remark" a line.
+std::vector<std::string> dbfread_rows(const fs::path& table) {
+    auto r = platform::run_command(
+        "/usr/bin/python3 -c 'import sys\nfrom dbfread import DBF\n"
+        "for r in DBF(sys.argv[1], encoding=\"gbk\", char_decode_errors=\"strict\"): print(\"|\".join(r.values()))' " +
+        q(table) + " 2>&1");
+    std::vector<std::string> rows;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    return rows;
+}
+
+}  // namespace
+
+TEST(PlaceCommands, CityDataEditsImportsAndSavesKeepingUntouchedCoordinates) {
+    const fs::path dir = temp_dir("citydata");
+    const fs::path bundled = fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf";
+    const fs::path zone = dir / "config" / "cadhost" / "zone.dbf";
+    fs::copy_file(bundled, zone);
+    std::ofstream(dir / "more.txt", std::ios::binary) << "  新疆维吾尔自治区\n  **石河子,44:18:10,86:02:40\n";
+
+    // Row 0 is 北京, row 1 天津: a new remark for 北京 and new degrees for 天津.
+    auto r = cadhost(dir, "TCityData\n@1304:cell=0,4,首都（已核对）\n@1304:cell=1,3,03905\n@导入数据\n" +
+                              (dir / "more.txt").string() + "\n@OK\n@OK\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("地区数据库"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("导入成功!"), std::string::npos) << r.output;
+
+    const std::vector<std::string> before = dbfread_rows(bundled);
+    const std::vector<std::string> after = dbfread_rows(zone);
+    ASSERT_GE(before.size(), 60u);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after[0], "北京|北京市|116.4074000000| 39.9042000000|首都（已核对）");
+    EXPECT_EQ(after[1], "天津|天津市|117.2010000000| 39.0833333333|");
+    for (size_t i = 2; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "row " << i << " was not edited";
+    EXPECT_EQ(after.back(), "石河子|新疆维吾尔自治区| 86.0500000000| 44.3000000000|");
+}
+
+TEST(PlaceCommands, CityDataWithoutZoneTableSaysSoAndEndsCleanly) {
+    const fs::path dir = temp_dir("nozone");
+    auto r = cadhost(dir, "TCityData\n@OK\n@OK\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("找不到zone.dbf文件"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "config" / "cadhost" / "zone.dbf"));
+}
