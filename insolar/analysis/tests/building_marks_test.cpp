@@ -53,3 +53,26 @@ TEST(WinBuild, MarksAnOutlineWithAWindowAndFloor) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace insolar_test;
+
+TEST(PickFirst, CommandsWithThePickFirstFlagTakeWhatAQuerySelected) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fixture("pickfirst");
+    // TNameInq selects building A (an outline and both windows): TWinOwner takes the windows
+    // among them without asking. Then the two unnamed outlines go to TPoly2Build the same way.
+    auto r = cadhost(dir, "site.dxf", "TNameInq\n90000,100\nTWinOwner\n201\nN\nTNameInq\n0,5000\nTPoly2Build\n30000\n0\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("选择日照窗"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("选择闭合的pline"), std::string::npos) << r.output;
+    auto lines = dump(dir);
+    auto inserts = starting(lines, "INSERT");
+    ASSERT_EQ(inserts.size(), 2u);
+    for (const auto& w : inserts) EXPECT_NE(w.find("OWNER=201@SUN_WINDOW(hidden)"), std::string::npos) << w;
+    EXPECT_EQ(starting(lines, "VSK_SLAB").size(), 2u);
+    EXPECT_EQ(starting(lines, "LWPOLYLINE").size(), 2u);
+}
+
+}  // namespace

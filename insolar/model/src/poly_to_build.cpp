@@ -4,6 +4,7 @@
 
 #include "model_limits.h"
 
+#include "insolar/reports/pick_first.h"
 #include "insolar/reports/prompt_real.h"
 #include "insolar/shell/sun_config.h"
 
@@ -84,7 +85,7 @@ void TPoly2Build() {
     TPickEntSet set;
     TRBList filter;
     filter.Append(RTDXF0, L"POLYLINE,LWPOLYLINE,CIRCLE,VSK_SLAB");
-    if (SelectEntities(L"\n选择闭合的pline、圆或建筑轮廓:", set, filter) != RTNORM) return;
+    if (insolar::reports::select_pick_first_or_ask(L"\n选择闭合的pline、圆或建筑轮廓:", set, filter) != RTNORM) return;
     if (insolar::model::model_beyond_coordinate_limit(set)) return;
 
     const double u = unit_scale();
