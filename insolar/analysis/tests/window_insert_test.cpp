@@ -116,4 +116,14 @@ TEST(InsWin2p, PlacesAWindowBetweenTwoSillPointsAndNumbersOn) {
     EXPECT_EQ(windows(dir), expected) << r.output;
 }
 
+TEST(InsWin2p, ClosingThePanelEndsTheCommand) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("analysis", "inswin2p_close");
+    python(dir, kFixture);
+    // The close box cancels the waiting prompt; the next run opens a panel of its own.
+    auto r = cadhost(dir, "site.dxf", "TInsWin2p\n@CLOSE\nTInsWin2p\n0,0\n1500,0\n\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(windows(dir), std::vector<std::string>{"0,0,1500 0 1500 FW=1-1;W=1"}) << r.output;
+}
+
 }  // namespace
