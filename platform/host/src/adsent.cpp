@@ -57,6 +57,31 @@ void tags_to_list(AcDbDxfFiler& f, resbuf*& head, resbuf*& tail, bool angles_in_
     }
 }
 
+/// A file leaves out the scales and rotation of a reference at their defaults; a group list always
+/// has them, so callers that read 41 to 43 or 50 get the values and not their own placeholders.
+void complete_insert_groups(resbuf* head) {
+    struct Default {
+        int code;
+        double value;
+    };
+    constexpr Default kDefaults[] = {{41, 1.0}, {42, 1.0}, {43, 1.0}, {50, 0.0}};
+    resbuf* anchor = nullptr;   // the insertion point, after which the defaults go
+    for (resbuf* r = head; r; r = r->rbnext)
+        if (r->restype == 10) anchor = r;
+    if (!anchor) return;
+    for (const Default& d : kDefaults) {
+        bool present = false;
+        for (const resbuf* r = head; r && r->restype != -3; r = r->rbnext)
+            if (r->restype == d.code) present = true;
+        if (present) continue;
+        resbuf* rb = acutNewRb(d.code);
+        rb->resval.rreal = d.value;
+        rb->rbnext = anchor->rbnext;
+        anchor->rbnext = rb;
+        anchor = rb;
+    }
+}
+
 }  // namespace
 
 resbuf* acdbEntGetX(const ads_name name, const resbuf* apps) {
@@ -84,6 +109,7 @@ resbuf* acdbEntGetX(const ads_name name, const resbuf* apps) {
     }
     // The host's own entities file their angles in degrees; kept-as-read records stay as read.
     tags_to_list(f, head, tail, !AcDbProxyEntity::cast(e));
+    if (AcDbBlockReference::cast(e) && !AcDbProxyEntity::cast(e)) complete_insert_groups(head);
     if (apps) {
         bool all = false;
         for (const resbuf* a = apps; a; a = a->rbnext)

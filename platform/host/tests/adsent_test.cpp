@@ -141,6 +141,11 @@ TEST_F(EntGet, AnglesAreRadiansInListsAndDegreesInTheFile) {
     ads_name name;
     acdbGetAdsName(name, ref_);
     RbPtr list(acdbEntGet(name));
+    for (int code : {41, 42, 43}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(find(list.get(), code));   // listed even at their default of 1
+        EXPECT_EQ(find(list.get(), code)->resval.rreal, 1.0);
+    }
     resbuf* rotation = find(list.get(), 50);
     ASSERT_TRUE(rotation);
     EXPECT_NEAR(rotation->resval.rreal, std::numbers::pi / 2, 1e-12);
