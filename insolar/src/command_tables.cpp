@@ -6,6 +6,7 @@
 
 #include "insolar/analysis/building_data_commands.h"
 #include "insolar/analysis/window_insert.h"
+#include "insolar/analysis/window_table.h"
 #include "insolar/model/building_commands.h"
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
@@ -31,7 +32,6 @@ INSOLAR_UNBUILT(TOrderSunWin)
 INSOLAR_UNBUILT(TBudTopElev)
 INSOLAR_UNBUILT(TPoly2Slab)
 INSOLAR_UNBUILT(TSlab2Poly)
-INSOLAR_UNBUILT(TWinSunAna)
 INSOLAR_UNBUILT(TSunMPoint)
 INSOLAR_UNBUILT(TSunSPoint)
 INSOLAR_UNBUILT(TShadow2d)
@@ -94,7 +94,7 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TCityData", ::TCityData, ACRX_CMD_MODAL},
     {L"TDelShadow", ::TDelShadow, ACRX_CMD_MODAL},
     {L"TSetSunPrec", ::TSetSunPrec, ACRX_CMD_MODAL},
-    {L"TWinSunAna", TWinSunAna, ACRX_CMD_MODAL},
+    {L"TWinSunAna", ::TWinSunAna, ACRX_CMD_MODAL},
     {L"TSunMPoint", TSunMPoint, ACRX_CMD_MODAL},
     {L"TSunSPoint", TSunSPoint, ACRX_CMD_MODAL},
     {L"TShadow2d", TShadow2d, ACRX_CMD_USEPICKSET},

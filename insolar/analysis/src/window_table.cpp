@@ -1,0 +1,460 @@
+// TWinSunAna: the window sunlight table. Every window is sampled over the day against the
+// cumulative groups of buildings (own group, own plus the next, ...) or against one selection of
+// obstructions; the table shows its lit periods and its total or longest effective sunlight per
+// group, coloured where the window misses the minimum, and stacks of equal windows fold into one
+// row with a floor (or position) range.
+#include "insolar/analysis/window_table.h"
+
+#include "insolar_items.h"
+
+#include "insolar/core/model_selector.h"
+#include "insolar/core/sun_model.h"
+#include "insolar/core/sun_position.h"
+#include "insolar/core/win_sunlight.h"
+#include "insolar/shell/sun_config.h"
+#include "insolar/shell/sun_date.h"
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
+#include "insolar/shell/ui/table_dialogs.h"
+
+#include "nexcore/annotation.h"
+#include "nexcore/drawing.h"
+#include "nexcore/ge_helpers.h"
+#include "nexcore/guards.h"
+#include "nexcore/kernel_globals.h"
+#include "nexcore/resbuf_lists.h"
+#include "nexcore/resource_scope.h"
+#include "nexcore/selection.h"
+#include "nexcore/sheet.h"
+#include "nexcore/text_utils.h"
+
+#include "platform/host/aced.h"
+#include "platform/host/ssget.h"
+#include "platform/mfc/ui/driver.h"
+
+#include <chrono>
+#include <cmath>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr int kMaxGroups = 63;
+constexpr double kValueTol = 1e-6;
+constexpr const wchar_t* kPlainGroup = L"日照时间";
+enum { kFullWindow = 1 };
+
+using Windows = std::vector<std::unique_ptr<TWinSunlightInfo>>;
+using Models = std::vector<std::unique_ptr<TSunBuildingEx>>;
+
+double unit_factor() { return DocGetCurMeterUnitDraw() ? 0.001 : 1.0; }
+
+/// What the parameter dialogs return.
+struct Params {
+    double longitude = 0, latitude = 0, declination = 0, time_equation = 0;
+    int start = 0, end = 0, step = 1, orientation = 0, sort = 0;
+    double min_hours = 2.0;
+    bool no_grouping = false;
+};
+
+std::wstring xdata_string(const resbuf* rb) {
+    return rb && rb->restype == 1000 && rb->resval.rstring ? std::wstring(rb->resval.rstring) : std::wstring();
+}
+
+bool same_name(const std::wstring& a, const std::wstring& b) { return CString(a.c_str()).CompareNoCase(b.c_str()) == 0; }
+
+/// Reads the windows of `set` in selection order; `building` and `group` receive the first
+/// non-empty names met, and the result is true while every window with names agrees with them.
+bool read_windows(TPickEntSet& set, Windows& windows, std::wstring& building, std::wstring& group) {
+    bool one_group = true;
+    for (int i = 0; i < set.Length(); ++i) {
+        TEntitySet entity = set[i];
+        if (resbuf* xdata = entity.GetXData(insolar::analysis::kInsolarApp)) {
+            const resbuf* first = xdata->rbnext;
+            if (first && first->restype == 1000) {
+                std::wstring name = xdata_string(first), grp = xdata_string(first->rbnext);
+                if (!name.empty()) {
+                    if (building.empty()) building = name;
+                    else if (!same_name(building, name)) one_group = false;
+                }
+                if (!grp.empty()) {
+                    if (group.empty()) group = grp;
+                    else if (!same_name(group, grp)) one_group = false;
+                }
+            }
+            acutRelRb(xdata);
+        }
+        windows.push_back(std::make_unique<TWinSunlightInfo>(entity, 1));
+    }
+    return one_group && !group.empty();
+}
+
+/// The clock text "HH:MM" of `minutes`.
+CString clock_text(double minutes) { return CDegree(minutes / 60.0).FormatTime(false); }
+
+/// Hours of a clock text.
+double hours_of(const wchar_t* text) { return CDegree(text).GetValue(); }
+
+/// Fills the window's period list for the models 0..last and appends the group's three texts.
+/// The sun at or below the horizon never lights a window.
+void analyse_window(TWinSunlightInfo& w, Models& models, int last, const Params& p, const TSunStdSet& rules) {
+    const bool full = rules.WinMethod == kFullWindow;
+    TADSGePoint3d first = w.GetTestPoint(), second;
+    if (full) w.GetSidePoints(first, second);
+    const double n = NormalizeAngle(w.Rotation - kHalfPi);
+    const AcGeVector3d normal(std::cos(n), std::sin(n), 0);
+
+    auto blocked = [&](const TADSGePoint3d& point, const TADSGePoint3d& light) {
+        for (int m = 0; m <= last; ++m)
+            if (models[m]->IsRayBlocked(point, light, &w)) return true;
+        return false;
+    };
+    auto shaded = [&](double t) {
+        double h = 0, a = 0;
+        CalcSunPosition(p.longitude, p.latitude, p.declination, t / 60.0, &h, &a, nullptr);
+        if (!(h > 0)) return true;
+        const TADSGePoint3d light = SunLightVector(h, a);
+        const double angle = AcGeVector3d(-light.x, -light.y, -light.z).angleTo(normal);
+        if (angle > kHalfPi) return true;
+        if (p.orientation == 0 && TNumeric((kHalfPi - angle) * kRadToDeg, 1e-6).AsInt() < rules.MinWallAngle)
+            return true;
+        if (blocked(first, light)) return true;
+        return full && blocked(second, light);
+    };
+
+    w.Periods.Reset();
+    const double step = p.step, end = p.end;
+    double run_start = p.start, run_end = p.start;
+    for (double t = p.start; t - end <= 0.001; t += step) {
+        if (shaded(t)) {
+            if (run_start < run_end) w.Periods.Append(new TADSGePoint3d(run_start, run_end, 0));
+            run_start = run_end = t + step / 2;
+        } else {
+            run_end = std::min(t + step / 2, end);
+        }
+    }
+    if (run_start < run_end) w.Periods.Append(new TADSGePoint3d(run_start, run_end, 0));
+
+    const bool facing = p.orientation != 0;
+    TWCString periods;
+    w.FormatSunPeriods(periods, facing);
+    const double total = facing ? w.GetTotalSunTimeInFacing() : w.GetTotalSunTime();
+    const double longest = facing ? w.GetLongestSunTimeInFacing() : w.GetLongestSunTime();
+    w.PeriodTexts.AddString(periods);
+    w.TotalTexts.AddString(clock_text(total));
+    w.LongestTexts.AddString(clock_text(longest));
+}
+
+const wchar_t* time_text(TWinSunlightInfo& w, int group, bool total) {
+    return total ? w.TotalTexts[group] : w.LongestTexts[group];
+}
+
+TGridStyle base_style() {
+    TGridStyle s;
+    s.SetOverrideAll(true);
+    s.SetTextWrap(false);
+    s.SetTextHeight(3.5);
+    s.SetTextStyleId(InitTextStyle(8));
+    s.SetHorMode(AcDb::kTextMid);
+    s.SetVerMode(AcDb::kTextVertMid);
+    return s;
+}
+
+CString fmt_range(double low, double high, bool whole) {
+    CString out;
+    if (whole) {
+        const long lo = std::lround(low), hi = std::lround(high);
+        if (std::fabs(low - high) <= kValueTol) out.Format(L"%ld", lo);
+        else out.Format(L"%ld～%ld", lo, hi);
+    } else {
+        if (std::fabs(low - high) <= kValueTol) out.Format(L"%.2f", low);
+        else out.Format(L"%.2f～%.2f", low, high);
+    }
+    return out;
+}
+
+/// Builds the table of the analysed windows at `at`.
+TDbSheet* build_sheet(Windows& windows, TWCStringList& groups, const Params& p, bool grouped,
+                      const std::wstring& building, bool total, const AcGePoint3d& at, double u) {
+    const int n = groups.Length(), k = static_cast<int>(windows.size());
+    const int o = p.orientation ? 1 : 0;
+    const int columns = 3 + 2 * n + o, rows = k + 2;
+    auto* sheet = new TDbSheet;
+    sheet->SetLocation(at);
+    const TGridStyle style = base_style();
+
+    CString title;
+    if (grouped) title.Format(L"%ls楼窗日照分析表", building.c_str());
+    else title = L"窗日照分析表";
+    sheet->SetTitleText(title);
+    sheet->GetTitle()->SetHeight(10);
+    TGridStyle& ts = sheet->GetTitle()->GetCell().GetGridStyle();
+    ts.SetFlagBit(67, 1);
+    ts.SetTextHeight(7);
+    ts.SetHorMode(AcDb::kTextMid);
+    ts.SetVerMode(AcDb::kTextVertMid);
+    sheet->SetGridStyle(style);
+    sheet->SetRowHeight(7, 1);
+    sheet->InitSheet(rows, columns, 7, 25);
+
+    auto cell = [&](int r, int c) -> TGridCell& { return (*sheet)(r, c); };
+    const bool by_floor = p.sort == 0;
+    cell(0, 0).SetText(by_floor ? L"层号" : L"窗位");
+    sheet->MergeCells(0, 0, 1, 0);
+    sheet->GetColumn(0)->SetWidth(10);
+    cell(0, 1).SetText(by_floor ? L"窗位" : L"层数");
+    sheet->MergeCells(0, 1, 1, 1);
+    sheet->GetColumn(1)->SetWidth(15);
+    cell(0, 2).SetText(L"窗台高(米)");
+    sheet->MergeCells(0, 2, 1, 2);
+    std::wstring joined;
+    for (int g = 0; g < n; ++g) {
+        if (g) joined += L"+";
+        joined += groups[g];
+        cell(0, 2 * g + 3).SetText(joined.c_str());
+        sheet->MergeCells(0, 2 * g + 3, 0, 2 * g + 4);
+        cell(1, 2 * g + 3).SetText(kPlainGroup);
+        cell(1, 2 * g + 4).SetText(total ? L"总有效日照" : L"最长有效连照");
+    }
+    if (o) {
+        cell(0, 2 * n + 3).SetText(L"有效朝向");
+        sheet->MergeCells(0, 2 * n + 3, 1, 2 * n + 3);
+    }
+
+    const bool alarm = (TSunConfig::Flags & TSunConfig::kManagementAlarm) != 0;
+    const double m = p.min_hours;
+    int run_first = 2;
+    for (int i = 0; i < k; ++i) {
+        TWinSunlightInfo& w = *windows[i];
+        const int r = i + 2;
+        sheet->GetRow(r)->SetRowHeightStyle(3);
+        const int key = by_floor ? w.FloorNo : w.WindowNo, other = by_floor ? w.WindowNo : w.FloorNo;
+        CString text;
+        text.Format(L"%d", key);
+        cell(r, 0).SetText(text);
+        text.Format(L"%d", other);
+        cell(r, 1).SetText(text);
+        text.Format(L"%.2f", w.Center.z / u / 1000.0);
+        cell(r, 2).SetText(text);
+        for (int g = 0; g < n; ++g) {
+            cell(r, 2 * g + 3).SetText(w.PeriodTexts[g]);
+            cell(r, 2 * g + 4).SetText(time_text(w, g, total));
+            const double v = hours_of(time_text(w, g, total));
+            int colour = 0;
+            if (m > v && m - v >= kValueTol) {
+                const double prev = g == 0 ? v : hours_of(time_text(w, g - 1, total));
+                const int left = cell(r, 2 * g + 2).GetGridStyle().GetTextColor();
+                if (prev > v && prev - v >= kValueTol) colour = left + 1;
+                else if (std::fabs(v - prev) < kValueTol && left != 0) colour = left;
+                else colour = 1;
+            } else if (alarm) {
+                const double q = m + TSunConfig::AlarmMinutes / 60.0;
+                if (q > v && q - v >= VskGeLib::_DIST_SNAP) colour = 3;
+            }
+            if (colour) {
+                TGridStyle coloured = style;
+                coloured.SetTextColor(colour);
+                cell(r, 2 * g + 3).SetGridStyle(coloured);
+                cell(r, 2 * g + 4).SetGridStyle(coloured);
+            }
+        }
+        if (o) cell(r, 2 * n + 3).SetText(FormatFacingLabel(NormalizeAngle(w.Rotation) * kRadToDeg, 1));
+        if (i > 0) {
+            const TWinSunlightInfo& before = *windows[i - 1];
+            if ((by_floor ? before.FloorNo : before.WindowNo) != key) {
+                if (r - 1 > run_first) sheet->MergeCells(run_first, 0, r - 1, 0);
+                run_first = r;
+            }
+        }
+    }
+    if (k > 0 && rows - 1 > run_first) sheet->MergeCells(run_first, 0, rows - 1, 0);
+
+    // Stacks of windows with equal results become one row with the range of their numbers.
+    for (int e = 2, f = 3; f < sheet->GetRowNum();) {
+        bool same = std::wcscmp(cell(e, 0).GetText(), cell(f, 0).GetText()) == 0;
+        for (int c = 3; same && c < columns; ++c) same = std::wcscmp(cell(e, c).GetText(), cell(f, c).GetText()) == 0;
+        if (!same) {
+            e = f++;
+            continue;
+        }
+        double low = 0, high = 0;
+        ParseTimeRange(cell(e, 1).GetText(), low, high);
+        cell(e, 1).SetText(fmt_range(low, std::wcstod(cell(f, 1).GetText(), nullptr), true));
+        ParseTimeRange(cell(e, 2).GetText(), low, high);
+        cell(e, 2).SetText(fmt_range(low, std::wcstod(cell(f, 2).GetText(), nullptr), false));
+        sheet->RemoveRow(f);
+    }
+    if (o) {
+        const int col = 2 * n + 3, last = sheet->GetRowNum() - 1;
+        int e = 2;
+        for (int f = 3; f <= last + 1; ++f) {
+            if (f <= last && std::wcscmp(cell(e, col).GetText(), cell(f, col).GetText()) == 0) continue;
+            if (f - 1 > e) sheet->MergeCells(e, col, f - 1, col);
+            e = f;
+        }
+    }
+    sheet->CalculateRowHeight(0, sheet->GetRowNum() - 1);
+    return sheet;
+}
+
+/// Writes the settings line above `at`, the note below the table, and the table.
+void write_output(TDbSheet* sheet, const AcGePoint3d& at) {
+    // Heights are paper heights: every part prints at the drawing's scale.
+    const double pscale = DocGetPScale();
+    sheet->SetPScale(pscale);
+    auto* line = new TDbText(at, GetSunSettingText(), 3.5);
+    line->SetPScale(pscale);
+    line->style = TextStyleName(8);
+    if (line->AddToMSpace(0).isNull()) {
+        delete line;
+    } else {
+        AcGePoint3d lo, hi;
+        const double e = line->GetExtents2d(lo, hi) ? hi.y - lo.y : 3.5;
+        line->position = AcGePoint3d(at.x, at.y + e / 3, 0);
+        line->close();
+    }
+
+    auto* note = new TDbMText;
+    note->height = 3.5;
+    note->SetPScale(pscale);
+    note->InitLayer(L"PUB_TEXT");
+    note->setColorIndex(1);
+    note->style = TextStyleName(8);
+    note->attachment = 1;
+    note->contents = L"注意：因某些地方标准的特殊要求在本软件中无法设置，此计算结果仅供参考！"
+                     L"如果日照分析结果要用于规划报批，请采用专业的砚衡日照分析软件！";
+    AcGePoint3d lo, hi;
+    if (sheet->GetExtents2d(lo, hi)) {
+        note->location = AcGePoint3d(lo.x, lo.y, 0);
+        note->pageWidth = std::fabs(hi.x - lo.x);
+    } else {
+        note->location = at;
+    }
+    if (note->AddToMSpace(1).isNull()) delete note;
+    if (sheet->AddToMSpace(1).isNull()) delete sheet;
+}
+
+}  // namespace
+
+void ParseTimeRange(const CString& text, double& low, double& high) {
+    const wchar_t* s = text.GetString();
+    const wchar_t* sep = std::wcsstr(s, L"～");
+    if (!sep) {
+        low = high = std::wcstod(s, nullptr);
+        return;
+    }
+    low = std::wcstod(std::wstring(s, sep).c_str(), nullptr);
+    high = std::wcstod(sep + 1, nullptr);
+}
+
+int CompareByFloor(const TWinSunlightInfo* a, const TWinSunlightInfo* b) {
+    if (a->FloorNo != b->FloorNo) return a->FloorNo < b->FloorNo ? -1 : 1;
+    if (a->WindowNo != b->WindowNo) return a->WindowNo < b->WindowNo ? -1 : 1;
+    return 0;
+}
+
+void TWinSunAna() {
+    const double u = unit_factor();
+    TPushValue<int> box_test(g_bRayBoxTest, 1);
+    TPushPrec precision(SunDistPrec * u, SunAngPrec);
+
+    acedSSSetFirst(nullptr, nullptr);
+    TRBList filter;
+    filter.Append(RTDXF0, L"INSERT").Append(8, LAY_SUN_WINDOW).Append(2, L"_SUNWD");
+    TPickEntSet set;
+    if (SelectEntities(L"\n选择待分析的日照窗:", set, filter) != RTNORM) return;
+
+    Windows windows;
+    std::wstring building, group;
+    bool grouped = read_windows(set, windows, building, group);
+
+    TWCStringList groups;
+    Params p;
+    int statistics = 0;
+    bool advanced_shown = false;
+    if (grouped) {
+        groups.AddString(group.c_str());
+        CString caption;
+        caption.Format(L"窗日照表(对%ls组%ls的窗进行高级分析)", group.c_str(), building.c_str());
+        TResourceScope resources;
+        CSunAdvanceDlg dialog(caption, &groups, AfxGetMainWnd());
+        if (dialog.DoModal() != IDOK) return;
+        advanced_shown = true;
+        statistics = GetCurSunStd()->StatMethod;
+        dialog.GetSunParams(p.longitude, p.latitude, p.declination, p.time_equation, p.start, p.end, p.step,
+                            p.orientation, p.sort, p.min_hours, p.no_grouping);
+        if (p.no_grouping) {
+            groups.Reset();
+            grouped = false;
+        }
+    }
+    if (groups.Length() > kMaxGroups) {
+        acutPrintf(L"\n超出最大组数!");
+        return;
+    }
+
+    Models models;
+    for (int i = 0; i <= kMaxGroups; ++i) models.push_back(std::make_unique<TSunBuildingEx>(true));
+    TSunModelSelector selector(TSunModelSelector::kReadXData);
+    for (int g = 0; g < groups.Length(); ++g)
+        if (selector.SelectGroup(groups[g], models[g]->Buildings, models[g]->Sources) != RTNORM) return;
+    if (groups.Length() == 0) {
+        groups.AddString(kPlainGroup);
+        if (selector.SelectBuildings(models[0]->Buildings, models[0]->Sources, L"\n选择遮挡物:") != RTNORM) return;
+    }
+    for (int g = 0; g < groups.Length(); ++g) models[g]->CalcExtents();
+
+    if (!advanced_shown) {
+        TResourceScope resources;
+        CWinTableDlg dialog(AfxGetMainWnd());
+        if (dialog.DoModal() != IDOK) return;
+        statistics = GetCurSunStd()->StatMethod;
+        dialog.GetSunParams(p.longitude, p.latitude, p.declination, p.time_equation, p.start, p.end, p.step,
+                            p.orientation, p.sort, p.min_hours);
+    }
+    if (p.step <= 0) {
+        acutPrintf(L"\n时间步长必须大于0!");
+        return;
+    }
+
+    ads_point picked;
+    if (acedGetPoint(nullptr, L"\n表格位置:", picked) != RTNORM) return;
+    const TADSGePoint3d at = UcsToWcs(TADSGePoint3d(picked[0], picked[1], picked[2]), 0);
+
+    const auto started = std::chrono::steady_clock::now();
+    const TSunStdSet rules = *GetCurSunStd();
+    const int n = groups.Length(), count = static_cast<int>(windows.size());
+    acedSetStatusBarProgressMeter(L"窗日照分析", 0, count);
+    for (int i = 0; i < count; ++i) {
+        if (acedUsrBrk()) {
+            acedRestoreStatusBar();
+            return;
+        }
+        acedSetStatusBarProgressMeterPos(i);
+        for (int l = 0; l < n; ++l) analyse_window(*windows[i], models, l, p, rules);
+    }
+    acedRestoreStatusBar();
+
+    const bool total = statistics == 0;
+    if (CWinTableDlg::FailOnly) {
+        for (int i = count - 1; i >= 0; --i) {
+            const double v = hours_of(time_text(*windows[i], n - 1, total));
+            if (!(p.min_hours > v && p.min_hours - v >= kValueTol)) windows.erase(windows.begin() + i);
+        }
+    }
+    auto compare = p.sort == 0 ? CompareByFloor : TWinSunlightInfo::CompareWindowFloorHousehold;
+    std::stable_sort(windows.begin(), windows.end(),
+                     [&](const auto& a, const auto& b) { return compare(a.get(), b.get()) < 0; });
+
+    const double seconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count() / 1000;
+    acutPrintf(L"\n共耗时%ld秒；", std::lround(seconds));
+
+    InitTextStyle(8);
+    TDbSheet* sheet = build_sheet(windows, groups, p, grouped, building, total, AcGePoint3d(at.x, at.y, at.z), u);
+    write_output(sheet, AcGePoint3d(at.x, at.y, at.z));
+}
