@@ -1,5 +1,5 @@
 // The bundled sample: samples/road.scr on samples/road.dxf makes the buildings, names and groups
-// them and places the windows, with the shipped window block.
+// them, places the windows, with the shipped window block, and writes the window table of 3#.
 #include "cadhost_run.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +42,17 @@ TEST(SampleRoad, BuildingsNamesGroupsAndWindows) {
     }
     EXPECT_EQ(of3, 72u);
     EXPECT_EQ(of4, 30u);
+
+    // The table of 3#: its own group, then the planned buildings in front; one row per window
+    // position, the six floors folded (the 54 m tower 1# shades them all alike).
+    auto table = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
+                                       quoted(fs::path(SUITE_TEST_DATA_DIR) / "read_sheet.py") + " out.dxf 2>&1");
+    ASSERT_EQ(table.status, 0) << table.output;
+    EXPECT_NE(table.output.find("TABLE 14 7 3#楼窗日照分析表\n"), std::string::npos) << table.output;
+    for (const char* cell : {"\n0,3 0 现状\n", "\n0,5 0 现状+规划\n", "\n2,1 0 1～6\n", "\n2,2 0 1.50～16.50\n",
+                             "\n13,0 0 12\n", "\n13,3 0 09:00～15:00\n"})
+        EXPECT_NE(table.output.find(cell), std::string::npos) << cell << table.output;
+    EXPECT_EQ(table.output.find("AUDIT"), std::string::npos);
 }
 
 }  // namespace
