@@ -10,6 +10,7 @@
 #include "insolar/core/model_selector.h"
 #include "insolar/core/sun_model.h"
 #include "insolar/core/sun_position.h"
+#include "insolar/core/time_list.h"
 #include "insolar/core/win_sunlight.h"
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_date.h"
@@ -31,6 +32,7 @@
 #include "platform/host/aced.h"
 #include "platform/host/ssget.h"
 #include "platform/mfc/ui/driver.h"
+#include "platform/win/codepage.h"
 
 #include <chrono>
 #include <cmath>
@@ -416,8 +418,9 @@ void TWinSunAna() {
         dialog.GetSunParams(p.longitude, p.latitude, p.declination, p.time_equation, p.start, p.end, p.step,
                             p.orientation, p.sort, p.min_hours);
     }
-    if (p.step <= 0) {
-        acutPrintf(L"\n时间步长必须大于0!");
+    // A step range that would never end is refused before anything is computed.
+    if (Result<void> steps = CheckTimeSteps(p.start, p.end, p.step); !steps) {
+        acutPrintf(L"\n%ls", platform::win::widen(steps.error().message).c_str());
         return;
     }
 
