@@ -4,7 +4,8 @@
 // casting the same rays (test point toward the sun, for the steps in which the sun is up and in
 // front of the facade) as the bound we measure ourselves against. Exits 1 when the fast loop's
 // periods differ from the reference.
-//   bench_insolar_engine [--buildings N] [--windows M per building] [--threads T]
+// Each loop runs --repeat times (default 3); the fastest run counts.
+//   bench_insolar_engine [--buildings N] [--windows M per building] [--threads T] [--repeat R]
 #include "insolar_district.h"
 
 #include "insolar/core/parallel_periods.h"
@@ -131,17 +132,19 @@ long cast_all(const bench::EmbreeScene& scene, const std::vector<CastRay>& rays,
 int main(int argc, char** argv) {
     bench::DistrictSpec spec;
     int threads = 0;
+    int repeat = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--buildings")) spec.buildings = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--windows")) spec.windows_per_building = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--threads")) threads = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
         else {
-            std::fprintf(stderr, "usage: %s [--buildings N] [--windows M] [--threads T]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--buildings N] [--windows M] [--threads T] [--repeat R]\n", argv[0]);
             return 2;
         }
     }
-    if (spec.buildings < 1 || spec.windows_per_building < 1) {
-        std::fprintf(stderr, "buildings and windows must be at least 1\n");
+    if (spec.buildings < 1 || spec.windows_per_building < 1 || repeat < 1) {
+        std::fprintf(stderr, "buildings, windows and repeat must be at least 1\n");
         return 2;
     }
 
@@ -173,22 +176,30 @@ int main(int argc, char** argv) {
                 spec.buildings, windows, steps, std::thread::hardware_concurrency(), all);
 
     std::vector<Rate> rates;
-    std::vector<TTimeList> reference(windows);
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < windows; ++i) model.GetWindowSunPeriods(p, *model.Windows[i], reference[i]);
-    rates.push_back({"reference loop, 1 thread", seconds_since(t0)});
+    std::vector<TTimeList> reference;
+    double best = 1e300;
+    for (int k = 0; k < repeat; ++k) {
+        reference.assign(windows, TTimeList());
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < windows; ++i) model.GetWindowSunPeriods(p, *model.Windows[i], reference[i]);
+        best = std::min(best, seconds_since(t0));
+    }
+    rates.push_back({"reference loop, 1 thread", best});
 
     bool identical = true;
     for (int n : {1, all}) {
-        t0 = std::chrono::steady_clock::now();
-        auto fast = insolar::core::ComputeWindowPeriods(model, p, n);
-        const double s = seconds_since(t0);
-        if (!fast) {
-            std::fprintf(stderr, "%s\n", fast.error().message.c_str());
-            return 1;
+        best = 1e300;
+        for (int k = 0; k < repeat; ++k) {
+            const auto t0 = std::chrono::steady_clock::now();
+            auto fast = insolar::core::ComputeWindowPeriods(model, p, n);
+            best = std::min(best, seconds_since(t0));
+            if (!fast) {
+                std::fprintf(stderr, "%s\n", fast.error().message.c_str());
+                return 1;
+            }
+            for (int i = 0; i < windows; ++i) identical = identical && same((*fast)[i], reference[i]);
         }
-        for (int i = 0; i < windows; ++i) identical = identical && same((*fast)[i], reference[i]);
-        rates.push_back({n == 1 ? "optimised loop, 1 thread" : "optimised loop, all threads", s});
+        rates.push_back({n == 1 ? "optimised loop, 1 thread" : "optimised loop, all threads", best});
     }
 
     std::printf("%-32s %10s %16s\n", "loop", "seconds", "windows×steps/s");
@@ -202,9 +213,13 @@ int main(int argc, char** argv) {
     const bench::EmbreeScene scene(district_triangles(model));
     long open = 0;
     for (int n : {1, all}) {
-        t0 = std::chrono::steady_clock::now();
-        open = cast_all(scene, rays, n);
-        const Rate r{n == 1 ? "Embree, 1 thread" : "Embree, all threads", seconds_since(t0)};
+        best = 1e300;
+        for (int k = 0; k < repeat; ++k) {
+            const auto t0 = std::chrono::steady_clock::now();
+            open = cast_all(scene, rays, n);
+            best = std::min(best, seconds_since(t0));
+        }
+        const Rate r{n == 1 ? "Embree, 1 thread" : "Embree, all threads", best};
         print(r);
         rates.push_back(r);
     }

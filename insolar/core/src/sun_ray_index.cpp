@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace insolar::core {
 namespace {
@@ -30,14 +31,15 @@ int SunRayIndex::cell_of(double v, double origin, double size, int count) {
 }
 
 SunRayIndex::SunRayIndex(const std::vector<RayIndexBox>& boxes) : item_count_(static_cast<int>(boxes.size())) {
-    top_.resize(boxes.size());
+    boxes_ = boxes;
+    open_.assign(boxes.size(), 0);
     std::vector<int> bounded;
     double x1 = 0, y1 = 0, scale = 0;
     for (int i = 0; i < item_count_; ++i) {
         const RayIndexBox& b = boxes[i];
-        top_[i] = b.max.z;
         if (is_open(b)) {
             always_.push_back(i);
+            open_[i] = 1;
             continue;
         }
         if (bounded.empty()) {
@@ -99,8 +101,6 @@ void SunRayIndex::candidates(const TADSGePoint3d& start, const TADSGePoint3d& en
     const double ylo = std::min(ay, by) - m, yhi = std::max(ay, by) + m;
     if (yhi < y0_ || ylo > y0_ + cy_ * ny_) return;
     const double x_end = x0_ + cx_ * nx_;
-    const double floor_z = start.z - m;
-
     const size_t fixed = out.size();
     const int r0 = cell_of(ylo, y0_, cy_, ny_), r1 = cell_of(yhi, y0_, cy_, ny_);
     for (int r = r0; r <= r1; ++r) {
@@ -119,16 +119,35 @@ void SunRayIndex::candidates(const TADSGePoint3d& start, const TADSGePoint3d& en
         const int c0 = cell_of(xl, x0_, cx_, nx_), c1 = cell_of(xh, x0_, cx_, nx_);
         for (int c = c0; c <= c1; ++c) {
             const int cell_no = r * nx_ + c;
-            for (int k = cell_start_[cell_no]; k < cell_start_[cell_no + 1]; ++k) {
-                const int item = cell_items_[k];
-                if (top_[item] >= floor_z) out.push_back(item);   // the ray only rises from the start
-            }
+            out.insert(out.end(), cell_items_.begin() + cell_start_[cell_no],
+                       cell_items_.begin() + cell_start_[cell_no + 1]);
         }
     }
-    if (out.size() > fixed || !always_.empty()) {
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-    }
+    if (out.size() == fixed) return;
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    // The slab test of the segment part against each box grown by the margin: cheaper than the
+    // caller's box test and never stricter.
+    const double o[3] = {start.x, start.y, start.z}, w[3] = {wx, wy, wz};
+    auto may_meet = [&](int item) {
+        if (open_[item]) return true;
+        const RayIndexBox& b = boxes_[item];
+        const double lo[3] = {b.min.x - m, b.min.y - m, b.min.z - m}, hi[3] = {b.max.x + m, b.max.y + m, b.max.z + m};
+        double t0 = t_lo, t1 = t_hi;
+        for (int a = 0; a < 3; ++a) {
+            if (w[a] == 0) {
+                if (o[a] < lo[a] || o[a] > hi[a]) return false;
+                continue;
+            }
+            double u0 = (lo[a] - o[a]) / w[a], u1 = (hi[a] - o[a]) / w[a];
+            if (u0 > u1) std::swap(u0, u1);
+            t0 = std::max(t0, u0);
+            t1 = std::min(t1, u1);
+            if (t0 > t1) return false;
+        }
+        return true;
+    };
+    out.erase(std::remove_if(out.begin(), out.end(), [&](int item) { return !may_meet(item); }), out.end());
 }
 
 }  // namespace insolar::core

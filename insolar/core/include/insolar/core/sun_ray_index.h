@@ -32,7 +32,8 @@ private:
 
     int item_count_ = 0;
     std::vector<int> always_;             // open boxes
-    std::vector<double> top_;             // max z per item
+    std::vector<RayIndexBox> boxes_;
+    std::vector<char> open_;              // 1: in always_
     double x0_ = 0, y0_ = 0;              // grid origin
     double cx_ = 1, cy_ = 1;              // cell size
     int nx_ = 0, ny_ = 0;
