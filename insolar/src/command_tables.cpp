@@ -4,8 +4,12 @@
 // points at the real handler and the stand-in goes.
 #include "command_tables.h"
 
+#include "insolar/analysis/building_data_commands.h"
+#include "insolar/analysis/window_insert.h"
+#include "insolar/model/building_commands.h"
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
+#include "insolar/shell/ui/settings_commands.h"
 #include "insolar/shell/ui/zone_db_dlg.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
@@ -22,34 +26,22 @@ void not_built(const wchar_t* name) { acutPrintf(L"\n%ls: this command is not av
 namespace unbuilt {
 #define INSOLAR_UNBUILT(name) \
     void name() { not_built(L## #name); }
-INSOLAR_UNBUILT(TPoly2Build)
 INSOLAR_UNBUILT(TFloor2Build)
-INSOLAR_UNBUILT(TSeqSunWin)
 INSOLAR_UNBUILT(TOrderSunWin)
 INSOLAR_UNBUILT(TBudTopElev)
 INSOLAR_UNBUILT(TPoly2Slab)
 INSOLAR_UNBUILT(TSlab2Poly)
-INSOLAR_UNBUILT(TSetSunPrec)
 INSOLAR_UNBUILT(TWinSunAna)
 INSOLAR_UNBUILT(TSunMPoint)
 INSOLAR_UNBUILT(TSunSPoint)
 INSOLAR_UNBUILT(TShadow2d)
 INSOLAR_UNBUILT(TSunEqCurve)
 INSOLAR_UNBUILT(TShadow)
-INSOLAR_UNBUILT(TColorTable)
-INSOLAR_UNBUILT(TSettingDim)
-INSOLAR_UNBUILT(TInsWin2p)
 INSOLAR_UNBUILT(TAutoSunWin)
 INSOLAR_UNBUILT(TInsSunPt)
 INSOLAR_UNBUILT(TOrderSunPt)
-INSOLAR_UNBUILT(TConvertBuild)
 INSOLAR_UNBUILT(TExpBudSide)
 INSOLAR_UNBUILT(TMapSunWin)
-INSOLAR_UNBUILT(TBuildName)
-INSOLAR_UNBUILT(TBuildGroup)
-INSOLAR_UNBUILT(TWinOwner)
-INSOLAR_UNBUILT(TNameInq)
-INSOLAR_UNBUILT(TGroupInq)
 INSOLAR_UNBUILT(TBudLine)
 INSOLAR_UNBUILT(TChWinFlr)
 INSOLAR_UNBUILT(TChWinidx)
@@ -59,7 +51,6 @@ INSOLAR_UNBUILT(TSunBalcony)
 INSOLAR_UNBUILT(TSheet2Word)
 INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
-INSOLAR_UNBUILT(TWinBuild)
 INSOLAR_UNBUILT(TSubObjTbl)
 INSOLAR_UNBUILT(TApproveTbl)
 INSOLAR_UNBUILT(TApproveTbl2)
@@ -82,7 +73,6 @@ INSOLAR_UNBUILT(TSunSurface)
 INSOLAR_UNBUILT(TLightCone)
 INSOLAR_UNBUILT(TSunCutter)
 INSOLAR_UNBUILT(TSunCut)
-INSOLAR_UNBUILT(TNJSet)
 INSOLAR_UNBUILT(TNJTimeCurve)
 INSOLAR_UNBUILT(TNJClientScope)
 INSOLAR_UNBUILT(TNJShadowScope)
@@ -94,16 +84,16 @@ INSOLAR_UNBUILT(TSunReportJin)
 using namespace unbuilt;
 
 constexpr STArxCommandTable kFirstTable[] = {
-    {L"TPoly2Build", TPoly2Build, ACRX_CMD_USEPICKSET},
+    {L"TPoly2Build", ::TPoly2Build, ACRX_CMD_USEPICKSET},
     {L"TFloor2Build", TFloor2Build, ACRX_CMD_MODAL},
-    {L"TSeqSunWin", TSeqSunWin, ACRX_CMD_MODAL},
+    {L"TSeqSunWin", ::TSeqSunWin, ACRX_CMD_MODAL},
     {L"TOrderSunWin", TOrderSunWin, ACRX_CMD_MODAL},
     {L"TBudTopElev", TBudTopElev, ACRX_CMD_MODAL},
     {L"TPoly2Slab", TPoly2Slab, ACRX_CMD_MODAL},
     {L"TSlab2Poly", TSlab2Poly, ACRX_CMD_MODAL},
     {L"TCityData", ::TCityData, ACRX_CMD_MODAL},
     {L"TDelShadow", ::TDelShadow, ACRX_CMD_MODAL},
-    {L"TSetSunPrec", TSetSunPrec, ACRX_CMD_MODAL},
+    {L"TSetSunPrec", ::TSetSunPrec, ACRX_CMD_MODAL},
     {L"TWinSunAna", TWinSunAna, ACRX_CMD_MODAL},
     {L"TSunMPoint", TSunMPoint, ACRX_CMD_MODAL},
     {L"TSunSPoint", TSunSPoint, ACRX_CMD_MODAL},
@@ -114,20 +104,20 @@ constexpr STArxCommandTable kFirstTable[] = {
 
 constexpr STArxCommandTable kSecondTable[] = {
     {L"TLoadConfig", ::TLoadConfig, ACRX_CMD_MODAL},
-    {L"TColorTable", TColorTable, ACRX_CMD_MODAL},
-    {L"TSettingDim", TSettingDim, ACRX_CMD_MODAL},
-    {L"TInsWin2p", TInsWin2p, ACRX_CMD_MODAL},
+    {L"TColorTable", ::TColorTable, ACRX_CMD_MODAL},
+    {L"TSettingDim", ::TSettingDim, ACRX_CMD_MODAL},
+    {L"TInsWin2p", ::TInsWin2p, ACRX_CMD_MODAL},
     {L"TAutoSunWin", TAutoSunWin, ACRX_CMD_MODAL},
     {L"TInsSunPt", TInsSunPt, ACRX_CMD_MODAL},
     {L"TOrderSunPt", TOrderSunPt, ACRX_CMD_MODAL},
-    {L"TConvertBuild", TConvertBuild, ACRX_CMD_MODAL},
+    {L"TConvertBuild", ::TConvertBuild, ACRX_CMD_MODAL},
     {L"TExpBudSide", TExpBudSide, ACRX_CMD_MODAL},
     {L"TMapSunWin", TMapSunWin, ACRX_CMD_MODAL},
-    {L"TBuildName", TBuildName, ACRX_CMD_MODAL},
-    {L"TBuildGroup", TBuildGroup, ACRX_CMD_MODAL},
-    {L"TWinOwner", TWinOwner, ACRX_CMD_USEPICKSET},
-    {L"TNameInq", TNameInq, ACRX_CMD_REDRAW},
-    {L"TGroupInq", TGroupInq, ACRX_CMD_REDRAW},
+    {L"TBuildName", ::TBuildName, ACRX_CMD_MODAL},
+    {L"TBuildGroup", ::TBuildGroup, ACRX_CMD_MODAL},
+    {L"TWinOwner", ::TWinOwner, ACRX_CMD_USEPICKSET},
+    {L"TNameInq", ::TNameInq, ACRX_CMD_REDRAW},
+    {L"TGroupInq", ::TGroupInq, ACRX_CMD_REDRAW},
     {L"TBudLine", TBudLine, ACRX_CMD_MODAL},
     {L"TChWinFlr", TChWinFlr, ACRX_CMD_USEPICKSET},
     {L"TChWinidx", TChWinidx, ACRX_CMD_USEPICKSET},
@@ -137,7 +127,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TSheet2Word", TSheet2Word, ACRX_CMD_MODAL},
     {L"TQueryInfo", TQueryInfo, ACRX_CMD_MODAL},
     {L"TRay2Time", TRay2Time, ACRX_CMD_MODAL},
-    {L"TWinBuild", TWinBuild, ACRX_CMD_USEPICKSET},
+    {L"TWinBuild", ::TWinBuild, ACRX_CMD_USEPICKSET},
     {L"TSubObjTbl", TSubObjTbl, ACRX_CMD_MODAL},
     {L"TApproveTbl", TApproveTbl, ACRX_CMD_MODAL},
     {L"TApproveTbl2", TApproveTbl2, ACRX_CMD_MODAL},
@@ -160,7 +150,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TLightCone", TLightCone, ACRX_CMD_MODAL},
     {L"TSunCutter", TSunCutter, ACRX_CMD_USEPICKSET},
     {L"TSunCut", TSunCut, ACRX_CMD_USEPICKSET},
-    {L"TNJSet", TNJSet, ACRX_CMD_MODAL},
+    {L"TNJSet", ::TNJSet, ACRX_CMD_MODAL},
     {L"TNJTimeCurve", TNJTimeCurve, ACRX_CMD_MODAL},
     {L"TNJClientScope", TNJClientScope, ACRX_CMD_MODAL},
     {L"TNJShadowScope", TNJShadowScope, ACRX_CMD_MODAL},

@@ -13,11 +13,11 @@ namespace {
 
 /// Whole parts of length / x and the remainders that add one more division are judged with this.
 constexpr double kCountTolerance = 1e-6;
-/// Far beyond any real split (each level shrinks the pieces); stops runaway recursion on
-/// pathological floating-point input by keeping the piece as it is.
+/// Far beyond any real split (each level shrinks the triangles); stops runaway recursion on
+/// pathological floating-point input by keeping the triangle as it is.
 constexpr int kMaxDepth = 64;
 
-/// Divisions of an edge of `length` into pieces no longer than x: the whole part of length / x,
+/// Divisions of an edge of `length` into lengths no longer than x: the whole part of length / x,
 /// one more when a remainder above the tolerance is left, and at least one.
 int division_count(double length, double x) {
     int n = TNumeric(length / x, kCountTolerance).AsInt();
@@ -62,11 +62,11 @@ public:
         else if (face.IsRectangular(nullptr, nullptr))
             grid(c.p[0], c.p[1], c.p[2], c.p[3]);
         else if (c.p[1].Distance(c.p[3]) <= c.p[0].Distance(c.p[2])) {
-            split_piece(c.p[3], c.p[0], c.p[1], depth);
-            split_piece(c.p[1], c.p[2], c.p[3], depth);
+            split_corners(c.p[3], c.p[0], c.p[1], depth);
+            split_corners(c.p[1], c.p[2], c.p[3], depth);
         } else {
-            split_piece(c.p[0], c.p[1], c.p[2], depth);
-            split_piece(c.p[2], c.p[3], c.p[0], depth);
+            split_corners(c.p[0], c.p[1], c.p[2], depth);
+            split_corners(c.p[2], c.p[3], c.p[0], depth);
         }
     }
 
@@ -75,7 +75,7 @@ private:
         out_.Append(new QVGe3DFace(a, b, c, c));
     }
 
-    void split_piece(const TADSGePoint3d& a, const TADSGePoint3d& b, const TADSGePoint3d& c, int depth) {
+    void split_corners(const TADSGePoint3d& a, const TADSGePoint3d& b, const TADSGePoint3d& c, int depth) {
         split(QVGe3DFace(a, b, c, c), depth + 1);
     }
 
@@ -105,10 +105,10 @@ private:
             if (lmax - m * x_ > kCountTolerance) ++m;
             if (m % 2 != 0) {
                 const TADSGePoint3d m0 = lerp(v0, v1, 0.5), m1 = lerp(v1, v2, 0.5), m2 = lerp(v2, v0, 0.5);
-                split_piece(v0, m0, m2, depth);
-                split_piece(m0, v1, m1, depth);
-                split_piece(m1, v2, m2, depth);
-                split_piece(m0, m1, m2, depth);
+                split_corners(v0, m0, m2, depth);
+                split_corners(m0, v1, m1, depth);
+                split_corners(m1, v2, m2, depth);
+                split_corners(m0, m1, m2, depth);
             } else {
                 strip(v0, v1, v2, m, depth);
             }
@@ -129,11 +129,11 @@ private:
         for (const TADSGePoint3d* v : {&v0, &v1, &v2})
             if (*v != s && *v != e) { apex = v; break; }
         if (from_start) {
-            split_piece(*apex, s, cut, depth);
-            split_piece(cut, e, *apex, depth);
+            split_corners(*apex, s, cut, depth);
+            split_corners(cut, e, *apex, depth);
         } else {
-            split_piece(cut, e, *apex, depth);
-            split_piece(*apex, s, cut, depth);
+            split_corners(cut, e, *apex, depth);
+            split_corners(*apex, s, cut, depth);
         }
     }
 
@@ -149,7 +149,7 @@ private:
         r.push_back(v2);
         for (int k = 0; k <= m; ++k) append(q[k], r[k], r[k + 1]);
         for (int k = 0; k < m; ++k) append(q[k], r[k + 1], q[k + 1]);
-        split_piece(v0, a, b, depth);
+        split_corners(v0, a, b, depth);
     }
 
     /// Two triangles per cell of a grid over the rectangle V0 V1 V2 V3, rows along V0-V3.

@@ -6,10 +6,10 @@
 
 #include "insolar/shell/sun_config.h"
 #include "model_internal.h"
+#include "name_compare_internal.h"
 #include "nexcore/drawing.h"
 #include "nexcore/ge_region.h"
 #include "platform/host/dbregion.h"
-#include "platform/win/crt.h"
 
 #include <cassert>
 #include <vector>
@@ -33,7 +33,7 @@ constexpr double kFarScale = 1e15;          // the sun ray as a segment: far bey
 using insolar::core_detail::unbounded_max;
 using insolar::core_detail::unbounded_min;
 
-bool same_name(const TWCString& a, const TWCString& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+bool same_name(const TWCString& a, const TWCString& b) { return insolar::core::same_name_no_case(a.c_str(), b.c_str()); }
 
 // A balcony on the balcony layer does not shade the windows of its own building when the
 // configuration says so.

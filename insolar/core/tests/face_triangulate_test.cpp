@@ -1,5 +1,5 @@
 // Face triangulation: the counts and shapes of the split for the classic cases, and the area and
-// plane of the pieces for random faces.
+// plane of the triangles for random faces.
 #include "insolar/core/face_triangulate.h"
 #include "test_printers.h"
 
@@ -114,7 +114,7 @@ TEST(SplitFaceToTriangles, SquareOfTwoAndAHalfGivesAThreeByThreeGrid) {
 }
 
 TEST(SplitFaceToTriangles, EquilateralTriangles) {
-    struct Case { const char* name; double side; std::size_t count; double piece; };
+    struct Case { const char* name; double side; std::size_t count; double side_out; };
     const Case cases[] = {
         {"side 3x: midpoints twice", 3 * kX, 16, 0.75 * kX},
         {"side 2x: strip of five, top in four", 2 * kX, 9, 2 * kX / 3},
@@ -127,7 +127,7 @@ TEST(SplitFaceToTriangles, EquilateralTriangles) {
         const QVGe3DFace face = equilateral(c.side);
         Tri t = split(face, out);
         ASSERT_EQ(t.size(), c.count);
-        expect_equilateral(t, c.piece);
+        expect_equilateral(t, c.side_out);
         EXPECT_NEAR(total_area(t), area(face), 1e-4);
     }
     // Side 2x: the five strip triangles come first and stand on V1-V2 (y = 0 here).
@@ -146,7 +146,7 @@ TEST(SplitFaceToTriangles, UnequalCountsCutTheLongestEdgeByTheCounts) {
     EXPECT_NEAR(total_area(t), triangle_area(v0, v1, v2), 1e-3);
     const TADSGePoint3d cut(2 * kX, 0, 0);
     bool cut_is_corner = false;
-    // No piece crosses the line V1-cut; the piece holding V0 comes first.
+    // No triangle crosses the line V1-cut; the half holding V0 comes first.
     QVGeLine line(v1, cut);
     for (const QVGe3DFace* f : t) {
         int sides = 0;

@@ -28,9 +28,6 @@ struct Drawing {
     explicit Drawing(const std::string& script = "") : session(script) {
         VskSubExport::RegisterEntityClasses();
         insolar_core_test::fill_model_drawing(fixture);
-        // The kernel's outline reader does not take 2D polylines yet, so the closed one is no
-        // building here; the filter tests cover its selection.
-        EXPECT_EQ(entity("2d-closed").Erase(), RTNORM);
     }
     template <class T>
     Labels labels(TDPtrList<T>& list) const {
@@ -50,7 +47,7 @@ struct Drawing {
 };
 
 // Extruded objects of the model, and objects of faces.
-const Labels kBuildings = {"slab", "lw-closed", "lw-g2", "circle", "balcony"};
+const Labels kBuildings = {"slab", "lw-closed", "lw-g2", "2d-closed", "circle", "balcony"};
 const Labels kSources = {"sloperoof", "landform", "face-3d", "mesh-3d", "mesh-ground", "dormer"};
 
 Labels operator+(Labels a, const Labels& b) {
@@ -111,7 +108,7 @@ TEST(ModelSelection, NamesAreReadOnlyWhenAsked) {
         ASSERT_EQ(buildings.Length(), static_cast<int>(kBuildings.size()));
         int named = 0;
         for (int i = 0; i < buildings.Length(); ++i) named += buildings[i]->Name.IsEmpty() ? 0 : 1;
-        EXPECT_EQ(named, (flags & TSunModelSelector::kReadXData) ? 5 : 0);   // all five carry names
+        EXPECT_EQ(named, (flags & TSunModelSelector::kReadXData) ? 5 : 0);   // all but the 2D polyline carry names
     }
 }
 

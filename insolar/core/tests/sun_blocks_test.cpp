@@ -183,9 +183,8 @@ TEST_F(SunBlocks, WindowRecordsReadBack) {
         double width, height;
     } cases[] = {
         {"window", false, {1000, 2000, 3000}, 3, 12, {1750, 2000, 3000}, {1750, 1995, 3000}, 1500, 1800},
-        // The point's height (Z scale 1) is not checked: the host's group list leaves out a
-        // scale of 1, which the record then reads as 0.
-        {"point", true, {0, 0, 0}, 1, 7, {100, 0, 0}, {100, -5, 0}, 200, -1},
+        // A point's height is its reference's Z scale, 1 here.
+        {"point", true, {0, 0, 0}, 1, 7, {100, 0, 0}, {100, -5, 0}, 200, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,9 +204,7 @@ TEST_F(SunBlocks, WindowRecordsReadBack) {
         EXPECT_EQ(info.BuildingName.str(), L"a座");
         EXPECT_NEAR(info.Rotation, 0, 1e-12);
         EXPECT_NEAR(info.Width, c.width, 1e-9);
-        if (c.height >= 0) {
-            EXPECT_NEAR(info.Height, c.height, 1e-9);
-        }
+        EXPECT_NEAR(info.Height, c.height, 1e-9);
         EXPECT_NEAR(info.Center.Distance(c.center), 0, 1e-9);
         EXPECT_NEAR(info.GetTestPoint().Distance(c.test_point), 0, 1e-9);
     }

@@ -9,6 +9,7 @@
 #include "platform/win/codepage.h"
 
 #include <cwchar>
+#include <numbers>
 
 namespace {
 
@@ -37,8 +38,13 @@ resbuf* string_rb(int code, const std::wstring& s) {
     return rb;
 }
 
-/// Tags to result buffers: points gather their y and z tags, references become names.
-void tags_to_list(AcDbDxfFiler& f, resbuf*& head, resbuf*& tail) {
+// Angles (groups 50 to 58) are degrees in a DXF file and radians in an entity list.
+bool is_angle_group(int code) { return code >= 50 && code <= 58; }
+constexpr double kDegPerRad = 180.0 / std::numbers::pi;
+
+/// Tags to result buffers: points gather their y and z tags, references become names, angles
+/// turn into radians.
+void tags_to_list(AcDbDxfFiler& f, resbuf*& head, resbuf*& tail, bool angles_in_degrees) {
     while (!f.atEOF()) {
         resbuf* rb = acutNewRb(0);
         if (f.readResBuf(rb) != Acad::eOk) {
@@ -46,7 +52,33 @@ void tags_to_list(AcDbDxfFiler& f, resbuf*& head, resbuf*& tail) {
             f.next_tag();   // a value that does not parse (kept-as-read data): pass it over
             continue;
         }
+        if (angles_in_degrees && is_angle_group(rb->restype)) rb->resval.rreal /= kDegPerRad;
         append(head, tail, rb);
+    }
+}
+
+/// A file leaves out the scales and rotation of a reference at their defaults; a group list always
+/// has them, so callers that read 41 to 43 or 50 get the values and not their own placeholders.
+void complete_insert_groups(resbuf* head) {
+    struct Default {
+        int code;
+        double value;
+    };
+    constexpr Default kDefaults[] = {{41, 1.0}, {42, 1.0}, {43, 1.0}, {50, 0.0}};
+    resbuf* anchor = nullptr;   // the insertion point, after which the defaults go
+    for (resbuf* r = head; r; r = r->rbnext)
+        if (r->restype == 10) anchor = r;
+    if (!anchor) return;
+    for (const Default& d : kDefaults) {
+        bool present = false;
+        for (const resbuf* r = head; r && r->restype != -3; r = r->rbnext)
+            if (r->restype == d.code) present = true;
+        if (present) continue;
+        resbuf* rb = acutNewRb(d.code);
+        rb->resval.rreal = d.value;
+        rb->rbnext = anchor->rbnext;
+        anchor->rbnext = rb;
+        anchor = rb;
     }
 }
 
@@ -75,7 +107,9 @@ resbuf* acdbEntGetX(const ads_name name, const resbuf* apps) {
         host_detail::dxf_out_all(e, &f);
         f.set_position(0);
     }
-    tags_to_list(f, head, tail);
+    // The host's own entities file their angles in degrees; kept-as-read records stay as read.
+    tags_to_list(f, head, tail, !AcDbProxyEntity::cast(e));
+    if (AcDbBlockReference::cast(e) && !AcDbProxyEntity::cast(e)) complete_insert_groups(head);
     if (apps) {
         bool all = false;
         for (const resbuf* a = apps; a; a = a->rbnext)
@@ -110,6 +144,13 @@ int acdbEntMod(const resbuf* list) {
     for (const resbuf* r = list->rbnext; r; r = r->rbnext) {
         if (r->restype == -3) { xdata = r->rbnext; break; }
         if (r->restype == 0 || r->restype == 5 || r->restype == 330 || r->restype < 0) continue;
+        if (is_angle_group(r->restype)) {
+            resbuf degrees = *r;
+            degrees.rbnext = nullptr;
+            degrees.resval.rreal = r->resval.rreal * kDegPerRad;
+            if (f.writeResBuf(degrees) != Acad::eOk) return RTERROR;
+            continue;
+        }
         if (f.writeResBuf(*r) != Acad::eOk) return RTERROR;
     }
     // Check on a copy first, so that a refused list leaves the entity as it was.

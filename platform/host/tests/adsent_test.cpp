@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <numbers>
 
 namespace {
 
@@ -130,6 +131,32 @@ TEST_F(EntGet, WalkIntoAttributesAndErase) {
     ASSERT_EQ(acdbEntLast(last), RTNORM);
     acdbGetObjectId(id, last);
     EXPECT_EQ(id, ref_);
+}
+
+TEST_F(EntGet, AnglesAreRadiansInListsAndDegreesInTheFile) {
+    AcDbBlockReference* ref = nullptr;
+    ASSERT_EQ(acdbOpenObject(ref, ref_, AcDb::kForWrite), Acad::eOk);
+    ref->setRotation(std::numbers::pi / 2);
+    ref->close();
+    ads_name name;
+    acdbGetAdsName(name, ref_);
+    RbPtr list(acdbEntGet(name));
+    for (int code : {41, 42, 43}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(find(list.get(), code));   // listed even at their default of 1
+        EXPECT_EQ(find(list.get(), code)->resval.rreal, 1.0);
+    }
+    resbuf* rotation = find(list.get(), 50);
+    ASSERT_TRUE(rotation);
+    EXPECT_NEAR(rotation->resval.rreal, std::numbers::pi / 2, 1e-12);
+
+    rotation->resval.rreal = std::numbers::pi / 6;
+    ASSERT_EQ(acdbEntMod(list.get()), RTNORM);
+    ASSERT_EQ(acdbOpenObject(ref, ref_, AcDb::kForRead), Acad::eOk);
+    EXPECT_NEAR(ref->rotation(), std::numbers::pi / 6, 1e-12);
+    ref->close();
+    RbPtr again(acdbEntGet(name));
+    EXPECT_NEAR(find(again.get(), 50)->resval.rreal, std::numbers::pi / 6, 1e-12);
 }
 
 }  // namespace

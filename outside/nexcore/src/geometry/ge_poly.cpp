@@ -63,6 +63,13 @@ QVGePoly2D::QVGePoly2D(const AcDbEntity* entity) {
             pl->getBulgeAt(i, bulge);
             AppendNode(p, 4 * std::atan(bulge));
         }
+    } else if (const AcDb2dPolyline* pl2 = AcDb2dPolyline::cast(entity)) {
+        // The vertices as drawn: fit vertices of a fitted curve, without the spline frame.
+        flag_ = pl2->isClosed() ? 1 : 0;
+        std::vector<double> bulges;
+        const std::vector<AcGePoint3d> points = pl2->host_drawn_points(&bulges);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            AppendNode(points[i], i < bulges.size() ? 4 * std::atan(bulges[i]) : 0.0);
     } else if (const AcDbCircle* circle = AcDbCircle::cast(entity)) {
         QVGeCircle(circle).AsPoly2D(*this);
     } else if (EntityOutlineHook hook = g_entity_outline_hook.load(); hook && entity) {

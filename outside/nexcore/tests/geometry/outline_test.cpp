@@ -140,6 +140,18 @@ TEST(QVGePoly2D, FromEntitiesAndAsRegion) {
     AcDbLine line({0, 0, 0}, {1, 1, 0});
     EXPECT_EQ(QVGePoly2D(&line).Length(), 0);
 
+    // An old-style 2D polyline reads like the lightweight one, bulges and elevation included.
+    AcGePoint3dArray corners;
+    for (const AcGePoint3d& p : {AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(10, 5, 0)}) corners.append(p);
+    AcGeDoubleArray bulges;
+    for (double b : {1.0, 0.0, 0.0}) bulges.append(b);
+    AcDb2dPolyline pl2(AcDb::k2dSimplePoly, corners, 3, true, 0, 0, &bulges);
+    QVGePoly2D from_pl2(&pl2);
+    ASSERT_EQ(from_pl2.Length(), 3);
+    EXPECT_TRUE(from_pl2.IsClosed());
+    EXPECT_DOUBLE_EQ(from_pl2.GetElevation(), 3);
+    EXPECT_NEAR(-from_pl2.PathArea(), 25 * kPi / 2 + 25, kExact);
+
     std::unique_ptr<AcDbRegion> region(from_pl.AsRegion());
     ASSERT_TRUE(region);
     double area = 0;

@@ -8,7 +8,7 @@
 /// - A triangle with every edge <= x is appended as a copy of `face`.
 /// - A triangle with equal division counts on all edges is cut into four midpoint triangles
 ///   (odd count) or a strip along V1-V2 plus its top (even count); otherwise its longest edge is
-///   cut in proportion to the counts. The pieces are split again.
+///   cut in proportion to the counts. The smaller triangles are split again.
 /// - A rectangle gets a grid of ceil-like counts per side, two triangles a cell (the cell
 ///   diagonals may exceed x); any other quadrilateral is cut along its shorter diagonal.
 /// The three corners of a triangle are the face's distinct corners in order, whichever vertex

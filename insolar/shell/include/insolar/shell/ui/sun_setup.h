@@ -36,6 +36,9 @@ public:
     /// Non-zero for the curtain-wall light-pollution analyses: the standards manager is
     /// "幕墙光污染分析标准" and the standard's label reads "分析标准:".
     int GlareVariant = 0;
+    /// The analysis height (millimetres) shared by the parameter dialogs that have one: each opens
+    /// with it and stores the height typed there when its parameters are read. 0 at load.
+    static double AnaHeight;
 
 protected:
     afx_msg void OnStdSelChangeForward();

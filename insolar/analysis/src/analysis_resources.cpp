@@ -1,0 +1,79 @@
+// The dialog templates of the analysis commands.
+#include "analysis_resources.h"
+
+#include "insolar/analysis/building_table_dlg.h"
+#include "insolar/analysis/window_insert.h"
+
+#include "platform/mfc/ui/resources.h"
+
+#include <utility>
+
+namespace insolar::analysis {
+
+using namespace control_ids;
+
+ui::ResourceModule& analysis_resources() {
+    static ui::ResourceModule* module = [] {
+        auto* m = new ui::ResourceModule("insolar_analysis");
+        // The window panel: 1054 with the width combo, 1026 without.
+        for (UINT id : {CDlgInsWin::kSequenceTemplate, CDlgInsWin::kTwoPointTemplate}) {
+            ui::DialogTemplate t;
+            t.id = id;
+            t.caption = L"顺序插窗";
+            auto add = [&](int control, ui::ControlKind kind, const wchar_t* text, DWORD style = 0, bool hidden = false) {
+                ui::ControlTemplate c;
+                c.id = control;
+                c.kind = kind;
+                c.text = text;
+                c.style = style;
+                c.hidden = hidden;
+                t.controls.push_back(c);
+            };
+            const bool no_width = id == CDlgInsWin::kTwoPointTemplate;
+            add(-1, ui::ControlKind::Static, L"层号");
+            add(kFloorNoEdit, ui::ControlKind::Edit, L"");
+            add(kFloorNoSpin, ui::ControlKind::Spin, L"");
+            add(-1, ui::ControlKind::Static, L"窗位");
+            add(kWindowNoEdit, ui::ControlKind::Edit, L"");
+            add(kWindowNoSpin, ui::ControlKind::Spin, L"");
+            add(-1, ui::ControlKind::Static, L"窗台标高");
+            add(kSillEdit, ui::ControlKind::Edit, L"");
+            add(-1, ui::ControlKind::Static, L"重复层数");
+            add(kRepeatEdit, ui::ControlKind::Edit, L"");
+            add(kRepeatSpin, ui::ControlKind::Spin, L"");
+            add(-1, ui::ControlKind::Static, L"层高");
+            add(kFloorHeightCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN);
+            add(-1, ui::ControlKind::Static, L"窗高");
+            add(kHeightCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN);
+            add(-1, ui::ControlKind::Static, L"窗宽", 0, no_width);
+            add(kWidthCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN, no_width);
+            m->add_dialog(t);
+        }
+        ui::DialogTemplate table;
+        table.id = CBuildingTableDlg::IDD;
+        table.caption = L"建筑统计列表";
+        auto check = [&](int control, const wchar_t* text) {
+            ui::ControlTemplate c;
+            c.id = control;
+            c.kind = ui::ControlKind::CheckBox;
+            c.text = text;
+            table.controls.push_back(c);
+        };
+        check(kPlannedInSite, L"统计基地内拟建建筑");
+        check(kSubjectsOutside, L"统计基地外参与叠加分析的主体建筑");
+        check(kObjectsOutside, L"统计基地外阴影分析范围内的客体建筑");
+        check(kBaseElevation, L"输出建筑底标高");
+        for (auto [id, text] : {std::pair{IDOK, L"确定"}, std::pair{IDCANCEL, L"取消"}}) {
+            ui::ControlTemplate c;
+            c.id = id;
+            c.kind = ui::ControlKind::Button;
+            c.text = text;
+            table.controls.push_back(c);
+        }
+        m->add_dialog(table);
+        return m;
+    }();
+    return *module;
+}
+
+}  // namespace insolar::analysis

@@ -1,0 +1,166 @@
+// TSeqSunWin and TInsWin2p: sunlight windows placed along a building side or between two sill
+// points, stacked over several floors and numbered from the window panel.
+#include "insolar/analysis/window_insert.h"
+
+#include "insolar/core/sun_blocks.h"
+#include "insolar/core/sun_building.h"
+
+#include "nexcore/drawing.h"
+#include "nexcore/ge_curve.h"
+#include "nexcore/ge_helpers.h"
+#include "nexcore/ge_poly.h"
+#include "nexcore/input.h"
+#include "nexcore/kernel_globals.h"
+#include "nexcore/resbuf_lists.h"
+#include "nexcore/selection.h"
+
+#include "platform/host/aced.h"
+
+#include <cmath>
+
+namespace {
+
+double unit_factor() { return DocGetCurMeterUnitDraw() ? 0.001 : 1.0; }
+
+/// Ends the panel with the command, on every way out.
+struct PanelScope {
+    PanelScope(UINT template_id, const wchar_t* caption) { CDlgInsWin::Open(template_id, caption); }
+    ~PanelScope() { CDlgInsWin::CloseOpen(); }
+    PanelScope(const PanelScope&) = delete;
+    PanelScope& operator=(const PanelScope&) = delete;
+};
+
+/// Reads the open panel; false when it is gone (closed by the user) or a value is refused.
+bool read_panel(TWinInsertValues& values) { return CDlgInsWin::s_pOpen && CDlgInsWin::s_pOpen->GetWinParams(values); }
+
+void show_window_no(int number) {
+    if (CDlgInsWin::s_pOpen)
+        CDlgInsWin::s_pOpen->SetWindowNo(number);
+    else
+        TWinInsertSettings::Get().window_no = number;
+}
+
+/// Inserts the window stacked over the panel's floors, the lowest with its bottom corner at
+/// `corner` raised to the sill; `xdata` (may be null) goes to every insert.
+void insert_stack(const TADSGePoint3d& corner, double rotation, double width, const TWinInsertValues& v,
+                  const resbuf* xdata) {
+    for (int i = 0; i < v.repeat_count; ++i) {
+        TADSGePoint3d at(corner.x, corner.y, v.sill + i * v.floor_height);
+        if (InsertSunWindowBlock(at, rotation, TADSGePoint3d(width, 0, v.height), v.floor_no + i, v.window_no) != RTNORM)
+            continue;
+        TEntitySet insert;
+        if (insert.GetLast() == RTNORM) MoveWindowAttribsToTextLayer(insert, const_cast<resbuf*>(xdata));
+    }
+}
+
+/// Plan direction of the side at `point` (on it), in the side's run direction.
+double run_direction(const QVGeDirectionCurve& side, const TADSGePoint3d& point) {
+    if (side.Is(QVGeCurveSegment::kLine)) {
+        AcGeVector3d d = side.Direction();
+        return NormalizeAngle(std::atan2(d.y, d.x));
+    }
+    TADSGePoint3d c = side.Center();
+    double radial = std::atan2(point.y - c.y, point.x - c.x);
+    return NormalizeAngle(side.GetArcAngle() > 0 ? radial + M_PI / 2 : radial - M_PI / 2);
+}
+
+/// Chord of an arc of length `length` on `radius`.
+double chord_of_arc(double length, double radius) { return radius > 0 ? 2 * radius * std::sin(length / (2 * radius)) : length; }
+
+}  // namespace
+
+void TSeqSunWin() {
+    const double u = unit_factor();
+    TRBList filter;
+    filter.Append(RTDXF0, L"VSK_SLAB,LWPOLYLINE,POLYLINE,CIRCLE");
+    TEntitySet entity;
+    AcGePoint3d picked_ucs;
+    if (entity.FilterSelect1(100 * u, L"\n 请点取要插入门窗的外墙线 <退出>：", filter, &picked_ucs) != RTNORM) return;
+    TADSGePoint3d picked = UcsToWcs(picked_ucs, 0);
+
+    TSunBuilding building;
+    building.InitFromEntity(entity, 0);
+    const QVGePoly2D& outline = building.Outline;
+    if (outline.Length() < 2 || !outline.IsClosed() || building.Height <= VskGeLib::_DIST_SNAP) {
+        acutPrintf(L"\n选择无效!");
+        return;
+    }
+    TRBList xdata(entity.GetXData(L"_INSOLAR"));
+
+    picked.z = 0;
+    int hit = outline.HitTestOnCurve(picked, VskGeLib::_DIST_SNAP);
+    QVGeCurveSegment segment;
+    if (hit <= 0 || outline.Nth(hit - 1, segment) != RTNORM) return;
+    QVGeDirectionCurve side(segment);
+    const bool from_start = picked.Distance2d(side.StartPoint()) <= picked.Distance2d(side.EndPoint());
+    if (!from_start) side.Reverse();
+    const TADSGePoint3d origin = side.StartPoint();
+    TADSGePoint3d base = origin;
+
+    PanelScope panel(CDlgInsWin::kSequenceTemplate, nullptr);
+    TWinInsertSettings& s = TWinInsertSettings::Get();
+    for (;;) {
+        double spacing = s.window_spacing * u;
+        VskExport::InitGetBegin(RSG_NONEG, L"W L");
+        int rc = acedGetDist(base, L"\n窗间距或 [点取窗宽(W)/取前一间距(L)]<退出>:", &spacing);
+        if (rc != RTNORM && rc != RTKWORD) break;
+        if (rc == RTNORM) s.window_spacing = spacing / u;
+        if (rc == RTKWORD) {
+            wchar_t keyword[16] = {};
+            acedGetInput(keyword);
+            if (keyword[0] == L'W' || keyword[0] == L'w') {
+                TWinInsertValues v;
+                if (!read_panel(v)) break;
+                double width = v.width;
+                if (GetDistWithDefault(L"\n点取窗宽", width, RSG_NONEG) == RTCAN) break;
+                s.window_width = width / u;
+                if (CDlgInsWin::s_pOpen) CDlgInsWin::s_pOpen->UpdateData(FALSE);
+                continue;
+            }
+            spacing = s.window_spacing * u;   // "L": the previous spacing
+        }
+        TWinInsertValues v;
+        if (!read_panel(v)) break;
+        const double t = side.PathDistance(base);
+        if (side.GetLength() < t + spacing + v.width) {
+            acutPrintf(L"\n超出边界! 基准点返回起点");
+            base = origin;
+            continue;
+        }
+        const bool arc = !side.Is(QVGeCurveSegment::kLine);
+        const double chord = arc ? chord_of_arc(v.width, side.Radius()) : v.width;
+        TADSGePoint3d middle = side.Polar(t + spacing + v.width / 2);
+        // The rotation runs from the side's start towards its end, whichever end we travel from.
+        double rotation = run_direction(side, middle);
+        if (!from_start) rotation = NormalizeAngle(rotation + M_PI);
+        // The bottom corner at the start of the width: half the block back along the rotation.
+        TADSGePoint3d corner(middle.x - chord / 2 * std::cos(rotation), middle.y - chord / 2 * std::sin(rotation), 0);
+        insert_stack(corner, rotation, chord, v, xdata.get());
+        base = side.Polar(t + spacing + v.width);
+        show_window_no(v.window_no + 1);
+    }
+}
+
+void TInsWin2p() {
+    const double u = unit_factor();
+    PanelScope panel(CDlgInsWin::kTwoPointTemplate, L"两点插窗");
+    bool have_base = false;
+    TADSGePoint3d base;
+    for (;;) {
+        TADSGePoint3d left;
+        if (VskExport::GetPickPoint(L"\n左窗台点", left, have_base ? &base : nullptr) != RTNORM) break;
+        ads_point right_ucs;
+        if (acedGetPoint(left, L"\n右窗台点<退出>:", right_ucs) != RTNORM) break;
+        TADSGePoint3d right = UcsToWcs(TADSGePoint3d(right_ucs), 0);
+        left = UcsToWcs(left, 0);
+        base = right;
+        have_base = true;
+
+        TWinInsertValues v;
+        if (!read_panel(v)) break;
+        const double width = left.Distance2d(right);
+        if (width < 1 * u) continue;
+        insert_stack(left, acutAngle(left, right), width, v, nullptr);
+        show_window_no(v.window_no + 1);
+    }
+}
