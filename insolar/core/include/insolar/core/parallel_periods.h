@@ -6,6 +6,7 @@
 #include "insolar/core/time_list.h"
 #include "platform/result.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace insolar::core {
