@@ -35,3 +35,14 @@ function(suite_tests)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "SUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR};SUITE_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# ThreadSanitizer build (e.g. BUILD_DIR=build-tsan scripts/build -DSUITE_TSAN=ON); not together
+# with SUITE_SANITIZE, whose AddressSanitizer cannot share a process with it.
+option(SUITE_TSAN "Build with ThreadSanitizer" OFF)
+if(SUITE_TSAN)
+  if(SUITE_SANITIZE)
+    message(FATAL_ERROR "SUITE_TSAN and SUITE_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

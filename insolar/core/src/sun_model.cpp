@@ -2,6 +2,8 @@
 // extruded buildings and the face obstructions in list order, each behind its own box test.
 #include "insolar/core/sun_model.h"
 
+#include "insolar/core/sun_ray_index.h"
+
 #include "insolar/shell/sun_config.h"
 #include "model_internal.h"
 #include "name_compare_internal.h"
@@ -10,6 +12,7 @@
 #include "platform/host/dbregion.h"
 
 #include <cassert>
+#include <vector>
 
 int g_bRayBoxTest = 0;
 
@@ -55,6 +58,11 @@ void widen_box(TADSGePoint3d& lo, TADSGePoint3d& hi, const TADSGePoint3d& a, con
     hi = MaxPoint(hi, b);
 }
 
+// The far end of the sun ray as a segment, as the box test takes it.
+TADSGePoint3d far_end(const TADSGePoint3d& vector) {
+    return {vector.x * -kFarScale, vector.y * -kFarScale, vector.z * -kFarScale};
+}
+
 // Four vertices of a planar face.
 QVGePFace3D* quad(const TADSGePoint3d& a, const TADSGePoint3d& b, const TADSGePoint3d& c, const TADSGePoint3d& d) {
     auto* f = new QVGePFace3D;
@@ -65,6 +73,16 @@ QVGePFace3D* quad(const TADSGePoint3d& a, const TADSGePoint3d& b, const TADSGePo
     return f;
 }
 }  // namespace
+
+// The index with the items it numbers, read without the lists' cursors, and the candidate list of
+// the last query (a model is read by one thread at a time).
+struct TSunBuildingEx::RayIndexState {
+    explicit RayIndexState(const std::vector<insolar::core::RayIndexBox>& boxes) : index(boxes) {}
+    insolar::core::SunRayIndex index;
+    std::vector<TSunBuilding*> buildings;
+    std::vector<TShadowSource*> sources;
+    std::vector<int> candidates;
+};
 
 TSunBuildingEx::TSunBuildingEx(bool owns)
     : Buildings(owns), Sources(owns), GlassWalls(owns), Windows(owns), DayShadows(/*own_items=*/1),
@@ -95,7 +113,7 @@ int SegmentHitsBox(const TADSGePoint3d& point, TADSGePoint3d vector, TADSGePoint
     if (g_bRayBoxTest == 0) return 1;
     // The far point is the scaled light vector itself; model coordinates stay far below its
     // length, so point .. q runs along the sun ray.
-    const TADSGePoint3d q(vector.x * -kFarScale, vector.y * -kFarScale, vector.z * -kFarScale);
+    const TADSGePoint3d q = far_end(vector);
     TADSGePoint3d out1, out2;
     if (!VskSubExport::LB_Clip(min.x, max.y, max.x, min.y, TADSGePoint3d(point.x, point.y),
                                TADSGePoint3d(q.x, q.y), out1, out2))
@@ -129,10 +147,51 @@ int IsRayBlockedBySources(TADSGePoint3d point, TDPtrList<TShadowSource>& sources
     return 0;
 }
 
+void TSunBuildingEx::BuildRayIndex() {
+    std::vector<insolar::core::RayIndexBox> boxes;
+    std::vector<TSunBuilding*> buildings;
+    std::vector<TShadowSource*> sources;
+    for (int i = 0; i < Buildings.Length(); ++i) {
+        buildings.push_back(Buildings[i]);
+        boxes.push_back({buildings.back()->ExtMin, buildings.back()->ExtMax});
+    }
+    for (int i = 0; i < Sources.Length(); ++i) {
+        sources.push_back(Sources[i]);
+        boxes.push_back({sources.back()->ExtMin, sources.back()->ExtMax});
+    }
+    rayIndex_ = std::make_unique<RayIndexState>(boxes);
+    rayIndex_->buildings = std::move(buildings);
+    rayIndex_->sources = std::move(sources);
+}
+
+void TSunBuildingEx::DropRayIndex() { rayIndex_.reset(); }
+
+// The items that the box test could pass, in list order, through the same tests as the full scan.
+int TSunBuildingEx::IsRayBlockedIndexed(const TADSGePoint3d& point, const TADSGePoint3d& lightVector,
+                                        TWinSunlightInfo* window) {
+    RayIndexState& s = *rayIndex_;
+    s.index.candidates(point, far_end(lightVector), s.candidates);
+    const int building_count = static_cast<int>(s.buildings.size());
+    for (int k : s.candidates) {
+        if (k < building_count) {
+            TSunBuilding* b = s.buildings[k];
+            if (is_own_balcony(b->Balcony, b->Name, window) || is_attached_to(*b, window)) continue;
+            if (int r = b->IsPointShaded(point, lightVector)) return r;
+        } else {
+            TShadowSource* src = s.sources[k - building_count];
+            if (is_own_balcony(src->Balcony, src->Name, window)) continue;
+            if (int r = src->IsPointShaded(point, lightVector)) return r;
+        }
+    }
+    return 0;
+}
+
 int TSunBuildingEx::IsRayBlocked(const TADSGePoint3d& point, const TADSGePoint3d& lightVector,
                                  TWinSunlightInfo* window) {
     if (!Buildings && !Sources) return 0;
     if (!SegmentHitsBox(point, lightVector, ExtMin, ExtMax)) return 0;
+    // The index only stands in for the box test: without it every item is tested exactly.
+    if (rayIndex_ && g_bRayBoxTest != 0) return IsRayBlockedIndexed(point, lightVector, window);
     int r = IsRayBlockedByBuildings(point, Buildings, lightVector, window);
     if (r == 0) r = IsRayBlockedBySources(point, Sources, lightVector, window);
     return r;

@@ -2,6 +2,7 @@
 // decide whether the window or point sees the sun, and collect the lit runs as periods. Also the
 // totals and period texts that the window tables read from a window's stored periods.
 #include "insolar/core/extrude_shadow.h"
+#include "period_walk_internal.h"
 #include "insolar/core/sun_model.h"
 #include "insolar/core/sun_position.h"
 #include "insolar/core/time_list.h"
@@ -99,48 +100,89 @@ TTimeSeg facing_minutes(double facingAngle) {
 }
 }  // namespace
 
-void TSunBuildingEx::GetWindowSunPeriods(const TSunAnaParam& param, TWinSunlightInfo& window, TTimeList& out) {
-    const TSunStdSet& rules = *GetCurSunStd();
-    TTimeSeg facing;
-    const bool in_facing = rules.EffectiveRule == kEffectiveInFacing;
-    if (in_facing && !window.GetFacingPeriod(facing)) return;
-    if (!steps_usable(param)) return;
+namespace insolar::core_detail {
 
-    TADSGePoint3d first = window.GetTestPoint(), second;
-    const bool full = rules.WinMethod == kFullWindow;
-    if (full) window.GetSidePoints(first, second);
+StepSuns::StepSuns(const TSunAnaParam& param) : param_(param) {
+    if (!CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step)) return;
+    // The same sums as walk_steps, so the minutes compare equal; one step past the end is the
+    // furthest a walk goes.
+    for (double t = param.StartMinute; t <= param.EndMinute + param.Step; t += param.Step) {
+        Step s{t, false, {}};
+        s.up = sun_at(param, t, s.light);
+        steps_.push_back(s);
+    }
+}
+
+bool StepSuns::at(double t, TADSGePoint3d& light) const {
+    const double k = std::round((t - param_.StartMinute) / param_.Step);
+    if (k >= 0 && k < static_cast<double>(steps_.size())) {
+        const Step& s = steps_[static_cast<size_t>(k)];
+        if (s.minute == t) {
+            if (s.up) light = s.light;
+            return s.up;
+        }
+    }
+    return sun_at(param_, t, light);
+}
+
+bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, WindowRays& out) {
+    out.in_facing = rules.EffectiveRule == kEffectiveInFacing;
+    if (out.in_facing && !window.GetFacingPeriod(out.facing)) return false;
+    out.first = window.GetTestPoint();
+    out.full = rules.WinMethod == kFullWindow;
+    if (out.full) window.GetSidePoints(out.first, out.second);
     const double n = NormalizeAngle(window.Rotation - kHalfPi);
-    const AcGeVector3d normal(std::cos(n), std::sin(n), 0);
+    out.normal = AcGeVector3d(std::cos(n), std::sin(n), 0);
+    return true;
+}
 
+void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
+                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out) {
     auto lit = [&](double t) {
         TADSGePoint3d light;
-        if (!sun_at(param, t, light)) return false;
-        if (outside_facade(light, normal, rules)) return false;
-        if (IsRayBlocked(first, light, &window)) return false;
-        return !(full && IsRayBlocked(second, light, &window));
+        if (!(suns ? suns->at(t, light) : sun_at(param, t, light))) return false;
+        if (outside_facade(light, rays.normal, rules)) return false;
+        if (model.IsRayBlocked(rays.first, light, &window)) return false;
+        return !(rays.full && model.IsRayBlocked(rays.second, light, &window));
     };
-    auto emit = [&](double s, double e) { append_period(out, s, e, in_facing ? &facing : nullptr); };
+    auto emit = [&](double s, double e) { append_period(out, s, e, rays.in_facing ? &rays.facing : nullptr); };
     walk_steps(param, lit, emit, /*strict_last=*/true);
 }
 
-void TSunBuildingEx::GetPointSunPeriods(const TSunAnaParam& param, TADSGePointDir2d pointDir, TTimeList& out) {
-    const TSunStdSet& rules = *GetCurSunStd();
+void walk_point(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules,
+                const TADSGePointDir2d& pointDir, const StepSuns* suns, TTimeList& out) {
     const double d = pointDir.GetAngle();
     const TTimeSeg facing = facing_minutes(d);
     const bool in_facing = rules.EffectiveRule == kEffectiveInFacing;
     if (in_facing && !(facing.End - facing.Start > 0)) return;
-    if (!steps_usable(param)) return;
-
     const TADSGePoint3d point = pointDir.GetPoint();
     const AcGeVector3d normal(std::cos(d), std::sin(d), 0);
     auto lit = [&](double t) {
         TADSGePoint3d light;
-        if (!sun_at(param, t, light)) return false;
+        if (!(suns ? suns->at(t, light) : sun_at(param, t, light))) return false;
         if (outside_facade(light, normal, rules)) return false;
-        return !IsRayBlocked(point, light, nullptr);
+        return !model.IsRayBlocked(point, light, nullptr);
     };
     auto emit = [&](double s, double e) { append_period(out, s, e, in_facing ? &facing : nullptr); };
     walk_steps(param, lit, emit, /*strict_last=*/false);
+}
+
+}  // namespace insolar::core_detail
+
+void TSunBuildingEx::GetWindowSunPeriods(const TSunAnaParam& param, TWinSunlightInfo& window, TTimeList& out) {
+    const TSunStdSet& rules = *GetCurSunStd();
+    insolar::core_detail::WindowRays rays;
+    if (!insolar::core_detail::window_rays(window, rules, rays)) return;
+    if (!steps_usable(param)) return;
+    insolar::core_detail::walk_window(*this, param, rules, rays, window, /*suns=*/nullptr, out);
+}
+
+void TSunBuildingEx::GetPointSunPeriods(const TSunAnaParam& param, TADSGePointDir2d pointDir, TTimeList& out) {
+    const TSunStdSet& rules = *GetCurSunStd();
+    const TTimeSeg facing = facing_minutes(pointDir.GetAngle());
+    if (rules.EffectiveRule == kEffectiveInFacing && !(facing.End - facing.Start > 0)) return;
+    if (!steps_usable(param)) return;
+    insolar::core_detail::walk_point(*this, param, rules, pointDir, /*suns=*/nullptr, out);
 }
 
 bool TSunBuilding::GetWindowShadePeriods(const TSunAnaParam& param, TWinSunlightInfo& window, TTimeList& out) {

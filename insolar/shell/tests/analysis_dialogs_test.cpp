@@ -81,7 +81,60 @@ protected:
     }
 };
 
-TEST_F(AnalysisDialogsTest, FamiliesOpenWithTheirOwnIntervalAndKeepItApart) {
+// The static settings as the plug-in's load leaves them: this fixture changes none of them.
+using LoadTimeDefaultsTest = AnalysisDialogsTest;
+
+TEST_F(LoadTimeDefaultsTest, EachDialogOpensWithItsOwn) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CDialog>()> make;
+        std::vector<std::string> shown;   // lines of the driver's listing
+    };
+    const Case cases[] = {
+        {"multi-point", [] { return std::make_unique<CMultiPointDlg>(); }, {"\"网格大小\" = \"1000\"", "\"计算高度\" = \"0\""}},
+        {"regional client range", [] { return std::make_unique<CNJClientScopeDlg>(); }, {"\"北端范围系数\" = \"1.3\""}},
+        {"regional subject range", [] { return std::make_unique<CNJShadowScopeDlg>(); },
+         {"\"南端范围系数\" = \"1.3\"", "= \"100\""}},
+        {"sun poles", [] { return std::make_unique<CPoleSetDlg>(); },
+         {"日影棒图", "\"竿高从\"", "= \"10000\"", "= \"100000\"", "计算间隔"}},
+        {"equal-sunlight curves", [] { return std::make_unique<CTimeLineDlg>(); }, {"\"等照时间序列\" = \"1,\""}},
+        {"control lines", [] { return std::make_unique<CNJTimeLineDlg>(); }, {"\"累计日照时数:\" = 1", "1236 edit      = \"2\""}},
+        {"sloped ground", [] { return std::make_unique<CSurfaceDlg>(); }, {"\"网格大小\" = \"1000\""}},
+        {"dynamic sunlight", [] { return std::make_unique<CValidSunDlg>(); }, {"\"采样点距\" = \"1000\""}},
+        {"sunlight on outlines", [] { return std::make_unique<COutlineSunDlg>(); }, {"\"报警时间\" = \"2\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = c.make();
+        Outcome r = run(*d, "@CANCEL\n");
+        for (const std::string& line : c.shown) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+}
+
+// The other tests start each dialog family from its load-time values again, so that they do not
+// depend on the order in which one process runs them.
+class FamilyTest : public AnalysisDialogsTest {
+protected:
+    void SetUp() override {
+        AnalysisDialogsTest::SetUp();
+        CDlgSunSetup::AnaHeight = 0;
+        CDlgSunSetup2::SavedInterval = 10;
+        CDlgSunSetup3::SavedInterval = 60;
+        CPoleSetDlg::SavedInterval = 20;
+        COutlineDlg::MultiMoments = 1;
+        COutlineDlg::MomentHour = 11;
+        COutlineDlg::MomentMinute = 0;
+        CTimeLineDlg::Facade = 0;
+        CTimeLineDlg::Method = 1;
+        CTimeLineDlg::Series = L"1,";
+        CDecreaseAnaDlg::Series = L"0.5,1";
+        CValidSunDlg::MoveMode = 1;
+        CValidSunDlg::SampleMode = 0;
+        CMultiPointDlg::GridSize = 1000;
+    }
+};
+
+TEST_F(FamilyTest, FamiliesOpenWithTheirOwnIntervalAndKeepItApart) {
     struct Case {
         const char* name;
         std::function<int(const std::string&)> open;   // runs the dialog, returns the interval at OK
@@ -124,34 +177,7 @@ TEST_F(AnalysisDialogsTest, FamiliesOpenWithTheirOwnIntervalAndKeepItApart) {
     EXPECT_EQ(CDlgSunSetup2::SavedInterval, 5) << "标准时间 copies the standard's interval into the family";
 }
 
-TEST_F(AnalysisDialogsTest, EachDialogOpensWithItsLoadTimeDefaults) {
-    struct Case {
-        const char* name;
-        std::function<std::unique_ptr<CDialog>()> make;
-        std::vector<std::string> shown;   // lines of the driver's listing
-    };
-    const Case cases[] = {
-        {"multi-point", [] { return std::make_unique<CMultiPointDlg>(); }, {"\"网格大小\" = \"1000\"", "\"计算高度\" = \"0\""}},
-        {"regional client range", [] { return std::make_unique<CNJClientScopeDlg>(); }, {"\"北端范围系数\" = \"1.3\""}},
-        {"regional subject range", [] { return std::make_unique<CNJShadowScopeDlg>(); },
-         {"\"南端范围系数\" = \"1.3\"", "= \"100\""}},
-        {"sun poles", [] { return std::make_unique<CPoleSetDlg>(); },
-         {"日影棒图", "\"竿高从\"", "= \"10000\"", "= \"100000\"", "计算间隔"}},
-        {"equal-sunlight curves", [] { return std::make_unique<CTimeLineDlg>(); }, {"\"等照时间序列\" = \"1,\""}},
-        {"control lines", [] { return std::make_unique<CNJTimeLineDlg>(); }, {"\"累计日照时数:\" = 1", "1236 edit      = \"2\""}},
-        {"sloped ground", [] { return std::make_unique<CSurfaceDlg>(); }, {"\"网格大小\" = \"1000\""}},
-        {"dynamic sunlight", [] { return std::make_unique<CValidSunDlg>(); }, {"\"采样点距\" = \"1000\""}},
-        {"sunlight on outlines", [] { return std::make_unique<COutlineSunDlg>(); }, {"\"报警时间\" = \"2\""}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto d = c.make();
-        Outcome r = run(*d, "@CANCEL\n");
-        for (const std::string& line : c.shown) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-    }
-}
-
-TEST_F(AnalysisDialogsTest, ChangingTheStandardKeepsTheFamilyIntervalButTakesDateAndTimes) {
+TEST_F(FamilyTest, ChangingTheStandardKeepsTheFamilyIntervalButTakesDateAndTimes) {
     Probe<CClientScopeDlg> d(nullptr, 1080u);
     Outcome r = run(d, "@1244=乙\n\n");
     ASSERT_EQ(r.code, IDOK) << r.out;
@@ -162,7 +188,7 @@ TEST_F(AnalysisDialogsTest, ChangingTheStandardKeepsTheFamilyIntervalButTakesDat
     EXPECT_EQ(TSunSettings::AnaDate.Day, 20);
 }
 
-TEST_F(AnalysisDialogsTest, OutlineMomentsAndTheFixedPointRayOverride) {
+TEST_F(FamilyTest, OutlineMomentsAndTheFixedPointRayOverride) {
     double lon, lat, decl, teq, height;
     int start, end, step, orient;
     {
@@ -200,7 +226,7 @@ TEST_F(AnalysisDialogsTest, OutlineMomentsAndTheFixedPointRayOverride) {
     EXPECT_EQ(COutlineDlg::MomentHour, 13);
 }
 
-TEST_F(AnalysisDialogsTest, FacadeCurvesAreFittedAndHaveNoHeight) {
+TEST_F(FamilyTest, FacadeCurvesAreFittedAndHaveNoHeight) {
     Probe<CTimeLineDlg> d;
     d.watch = {1240, 1180, 1196, 1008};
     Outcome r = run(d, "@立面等照时线\n\n");
@@ -230,7 +256,7 @@ TEST_F(AnalysisDialogsTest, FacadeCurvesAreFittedAndHaveNoHeight) {
     EXPECT_EQ(std::wstring(CDecreaseAnaDlg::Series.GetString()), L"2,3");
 }
 
-TEST_F(AnalysisDialogsTest, ValidSunlightMovingTheObjectSamplesPoints) {
+TEST_F(FamilyTest, ValidSunlightMovingTheObjectSamplesPoints) {
     Probe<CValidSunDlg> d;
     d.watch = {1241, 1182};
     ASSERT_EQ(run(d, "@移动客体\n\n").code, IDOK);
@@ -246,7 +272,7 @@ TEST_F(AnalysisDialogsTest, ValidSunlightMovingTheObjectSamplesPoints) {
     EXPECT_EQ(CValidSunDlg::SampleMode, 0) << "restored when the outline dialog ends";
 }
 
-TEST_F(AnalysisDialogsTest, HeightTypedInOneDialogOpensTheNext) {
+TEST_F(FamilyTest, HeightTypedInOneDialogOpensTheNext) {
     double lon, lat, decl, teq, grid, height;
     int start, end, step, orient, stat, detail;
     {
@@ -262,7 +288,7 @@ TEST_F(AnalysisDialogsTest, HeightTypedInOneDialogOpensTheNext) {
     EXPECT_EQ(std::wstring(next.text[1180].GetString()), L"1500");
 }
 
-TEST_F(AnalysisDialogsTest, LengthsShowInMetresInAMetreDrawing) {
+TEST_F(FamilyTest, LengthsShowInMetresInAMetreDrawing) {
     VskSubExport::RegisterClassId();
     auto db = std::make_unique<AcDbDatabase>();
     acdbHostApplicationServices()->setWorkingDatabase(db.get());
@@ -284,7 +310,7 @@ TEST_F(AnalysisDialogsTest, LengthsShowInMetresInAMetreDrawing) {
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
 }
 
-TEST_F(AnalysisDialogsTest, PoleHeightsAreChecked) {
+TEST_F(FamilyTest, PoleHeightsAreChecked) {
     struct Case {
         const char* name;
         const char* script;

@@ -51,8 +51,6 @@ void show_time(CSTimeEdit& edit, int hour, int minute) {
 
 double insolar::shell::unit_factor() { return DocGetCurMeterUnitDraw() ? 0.001 : 1.0; }
 
-double CDlgSunSetup::AnaHeight = 0;
-
 // ---- interval families ----
 
 int CDlgSunSetup2::SavedInterval = 10;

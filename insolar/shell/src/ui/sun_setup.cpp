@@ -10,6 +10,8 @@
 
 IMPLEMENT_DYNAMIC(CDlgSunSetup, WGroupDlg)
 
+double CDlgSunSetup::AnaHeight = 0;
+
 BEGIN_MESSAGE_MAP(CDlgSunSetup, WGroupDlg)
     ON_CBN_SELCHANGE(TSunDataSet::kStdCombo, &CDlgSunSetup::OnStdSelChangeForward)
     ON_CBN_SELCHANGE(TSunDataSet::kPlaceCombo, &CDlgSunSetup::OnPlaceSelChange)

@@ -7,6 +7,8 @@
 #include "insolar/core/sun_building.h"
 #include "insolar/core/win_sunlight.h"
 
+#include <memory>
+
 class AcDbRegion;
 class TShadowOneDay;
 class TSunGlassWall;
@@ -51,6 +53,13 @@ public:
     /// Buildings are tested before obstructions, each list in order; the first hit answers.
     /// `window` (may be null) excludes its own balconies and attached parts.
     int IsRayBlocked(const TADSGePoint3d& point, const TADSGePoint3d& lightVector, TWinSunlightInfo* window);
+    /// Files Buildings and Sources, as they are now, in a spatial index that IsRayBlocked then uses
+    /// while g_bRayBoxTest is set, testing only the items whose box the ray can meet: the answers
+    /// stay those of the full scan. Call again after changing the lists or their items' extents.
+    void BuildRayIndex();
+    /// Back to the full scan.
+    void DropRayIndex();
+    bool HasRayIndex() const { return rayIndex_ != nullptr; }
     /// Appends every obstruction as new planar faces owned by `out`.
     void GetObstacleFaces(TDPtrList<QVGePFace3D>& out);
 
@@ -97,6 +106,11 @@ public:
     int Mark = 0;
     TADSGePoint3d ExtMin;
     TADSGePoint3d ExtMax;
+
+private:
+    struct RayIndexState;
+    int IsRayBlockedIndexed(const TADSGePoint3d& point, const TADSGePoint3d& lightVector, TWinSunlightInfo* window);
+    std::unique_ptr<RayIndexState> rayIndex_;
 };
 
 /// 0 when the sun ray from `point` (against `vector`) surely misses the box min..max, 1 otherwise;

@@ -1,0 +1,65 @@
+// A reproducible district: blocks 30-45 m by 12-20 m, 15-100 m high, 60 m apart with a few
+// metres of jitter, windows spread over the floors of the south, east, north and west facades.
+#include "insolar_district.h"
+
+#include "insolar/core/sun_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <initializer_list>
+#include <numbers>
+#include <random>
+#include <utility>
+
+namespace bench {
+namespace {
+constexpr double kPitch = 60000;        // mm between block origins
+constexpr double kJitter = 6000;
+constexpr double kFloorHeight = 3000;
+constexpr double kSillHeight = 900;
+}  // namespace
+
+void make_district(const DistrictSpec& spec, TSunBuildingEx& model) {
+    std::mt19937 rng(spec.seed);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    const int side = static_cast<int>(std::ceil(std::sqrt(spec.buildings)));
+    const double pi = std::numbers::pi;
+    for (int i = 0; i < spec.buildings; ++i) {
+        const double x0 = (i % side) * kPitch + uni(0, kJitter), y0 = (i / side) * kPitch + uni(0, kJitter);
+        const double w = uni(30000, 45000), d = uni(12000, 20000);
+        auto* b = new TSunBuilding;
+        b->Outline = QVGePoly2D(1);
+        for (auto [x, y] : std::initializer_list<std::pair<double, double>>{{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + d}, {x0, y0 + d}})
+            b->Outline.AppendNode(TADSGePoint3d(x, y, 0), 0);
+        b->Height = uni(15000, 100000);
+        wchar_t name[16];
+        swprintf(name, 16, L"%d#", i + 1);
+        b->Name = name;
+        b->UpdateExtents();
+        model.Buildings.Append(b);
+
+        const int floors = std::max(1, static_cast<int>(b->Height / kFloorHeight) - 1);
+        for (int j = 0; j < spec.windows_per_building; ++j) {
+            const int facade = j % 4;
+            const double along = uni(0.1, 0.9);
+            const double z = ((j / 4) * 7 % floors) * kFloorHeight + kSillHeight;
+            auto* win = new TWinSunlightInfo;
+            switch (facade) {
+            case 0: win->Center = TADSGePoint3d(x0 + w * along, y0, z), win->Rotation = 0; break;
+            case 1: win->Center = TADSGePoint3d(x0 + w, y0 + d * along, z), win->Rotation = pi / 2; break;
+            case 2: win->Center = TADSGePoint3d(x0 + w * along, y0 + d, z), win->Rotation = pi; break;
+            default: win->Center = TADSGePoint3d(x0, y0 + d * along, z), win->Rotation = -pi / 2; break;
+            }
+            win->Width = 1500;
+            win->Height = 1800;
+            win->FloorNo = static_cast<int>(z / kFloorHeight) + 1;
+            win->WindowNo = j + 1;
+            win->BuildingName = name;
+            model.Windows.Append(win);
+        }
+    }
+    model.CalcExtents();
+}
+
+}  // namespace bench

@@ -1,0 +1,235 @@
+// The time-step loop of the window analysis on a generated district (大寒, 8:00 to 16:00 at a
+// one-minute step, true solar time at latitude 39.9): windows×steps per second of the one-by-one
+// reference loop, of the threaded and indexed loop at one and at all threads, and of Embree
+// casting the same rays (test point toward the sun, for the steps in which the sun is up and in
+// front of the facade) as the bound we measure ourselves against. Exits 1 when the fast loop's
+// periods differ from the reference.
+// Each loop runs --repeat times (default 3); the fastest run counts.
+//   bench_insolar_engine [--buildings N] [--windows M per building] [--threads T] [--repeat R]
+#include "insolar_district.h"
+
+#include "insolar/core/parallel_periods.h"
+#include "insolar/core/sun_model.h"
+#include "insolar/core/sun_position.h"
+#include "insolar/core/time_list.h"
+#include "insolar/shell/sun_date.h"
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
+
+#ifdef BENCH_HAVE_EMBREE
+#include "embree_scene.h"
+#endif
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+constexpr double kLatitude = 39.9;
+constexpr double kStartMinute = 480, kEndMinute = 960;
+constexpr int kStep = 1;
+constexpr double kMmPerMetre = 1000;
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double declination_of(const wchar_t* term) {
+    BuildSTermTables();
+    for (POSITION pos = g_STermTable.GetHeadPosition(); pos;) {
+        const CSTerm* t = g_STermTable.GetNext(pos);
+        if (t->Name == term) return t->Declination.GetValue();
+    }
+    std::fprintf(stderr, "no solar term %ls\n", term);
+    std::exit(2);
+}
+
+bool same(TTimeList& a, TTimeList& b) {
+    if (a.GetLength() != b.GetLength()) return false;
+    for (const TTimeSeg *x = a.GetFirst(), *y = b.GetFirst(); x && y; x = a.GetNext(x), y = b.GetNext(y))
+        if (x->Start != y->Start || x->End != y->End) return false;
+    return true;
+}
+
+[[maybe_unused]] double lit_minutes(std::vector<TTimeList>& lists) {
+    double sum = 0;
+    for (TTimeList& l : lists)
+        for (const TTimeSeg* s = l.GetFirst(); s; s = l.GetNext(s)) sum += s->End - s->Start;
+    return sum;
+}
+
+struct Rate {
+    const char* name;
+    double seconds;
+};
+
+#ifdef BENCH_HAVE_EMBREE
+struct CastRay {
+    std::array<double, 3> origin, dir;
+};
+
+// The rays the engine tests: from each window's test point toward the sun, for every step with
+// the sun up and in front of the facade.
+std::vector<CastRay> engine_rays(TSunBuildingEx& model, const TSunAnaParam& p) {
+    std::vector<TADSGePoint3d> lights;
+    for (double t = p.StartMinute; t <= p.EndMinute; t += p.Step) {
+        double h = 0, a = 0;
+        CalcSunPosition(p.Longitude, p.Latitude, p.Declination, t / 60, &h, &a, nullptr);
+        if (h > 0) lights.push_back(SunLightVector(h, a));
+    }
+    std::vector<CastRay> rays;
+    for (int i = 0; i < model.Windows.Length(); ++i) {
+        const TWinSunlightInfo* w = model.Windows[i];
+        const TADSGePoint3d o = w->GetTestPoint();
+        const double n = w->Rotation - std::numbers::pi / 2;
+        for (const TADSGePoint3d& l : lights) {
+            if (-l.x * std::cos(n) - l.y * std::sin(n) <= 0) continue;   // behind the facade
+            rays.push_back({{o.x / kMmPerMetre, o.y / kMmPerMetre, o.z / kMmPerMetre}, {-l.x, -l.y, -l.z}});
+        }
+    }
+    return rays;
+}
+
+std::vector<bench::Triangle> district_triangles(TSunBuildingEx& model) {
+    std::vector<bench::Triangle> out;
+    for (int i = 0; i < model.Buildings.Length(); ++i) {
+        TSunBuilding* b = model.Buildings[i];
+        std::array<std::array<double, 2>, 4> corners{};
+        for (int k = 0; k < 4; ++k) corners[k] = {b->Outline[k]->x / kMmPerMetre, b->Outline[k]->y / kMmPerMetre};
+        bench::add_box(out, corners, b->Elevation / kMmPerMetre, (b->Elevation + b->Height) / kMmPerMetre);
+    }
+    return out;
+}
+
+// Casts every ray on `threads` threads; returns how many reached the sun.
+long cast_all(const bench::EmbreeScene& scene, const std::vector<CastRay>& rays, int threads) {
+    std::atomic<long> open{0};
+    auto work = [&](std::size_t from, std::size_t to) {
+        long n = 0;
+        for (std::size_t i = from; i < to; ++i) n += scene.occluded(rays[i].origin, rays[i].dir) ? 0 : 1;
+        open += n;
+    };
+    std::vector<std::thread> pool;
+    const std::size_t chunk = (rays.size() + threads - 1) / threads;
+    for (int k = 1; k < threads; ++k)
+        pool.emplace_back(work, std::min(rays.size(), k * chunk), std::min(rays.size(), (k + 1) * chunk));
+    work(0, std::min(rays.size(), chunk));
+    for (std::thread& t : pool) t.join();
+    return open;
+}
+#endif
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::DistrictSpec spec;
+    int threads = 0;
+    int repeat = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--buildings")) spec.buildings = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--windows")) spec.windows_per_building = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--threads")) threads = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
+        else {
+            std::fprintf(stderr, "usage: %s [--buildings N] [--windows M] [--threads T] [--repeat R]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (spec.buildings < 1 || spec.windows_per_building < 1 || repeat < 1) {
+        std::fprintf(stderr, "buildings, windows and repeat must be at least 1\n");
+        return 2;
+    }
+
+    // Minimum-angle rule at 0°, test point, true solar time.
+    TSunStdSet rules;
+    rules.EffectiveRule = 1;
+    rules.MinWallAngle = 0;
+    rules.WinMethod = 0;
+    rules.TimeBasis = 0;
+    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
+    AddSunStd(&rules);
+    TSunSettings::CurStdIndex = 0;
+    g_bRayBoxTest = 1;
+
+    TSunAnaParam p;
+    p.Latitude = kLatitude;
+    p.Declination = declination_of(L"大寒");
+    p.StartMinute = kStartMinute;
+    p.EndMinute = kEndMinute;
+    p.Step = kStep;
+
+    TSunBuildingEx model(/*owns=*/true);
+    bench::make_district(spec, model);
+    const int windows = model.Windows.Length();
+    const int steps = static_cast<int>((kEndMinute - kStartMinute) / kStep) + 1;
+    const int all = insolar::core::EffectiveThreadCount(threads, static_cast<std::size_t>(windows));
+    const double work = static_cast<double>(windows) * steps;
+    std::printf("district: %d buildings, %d windows, %d steps (大寒 08:00-16:00, 1 min), %u cores, %d threads\n",
+                spec.buildings, windows, steps, std::thread::hardware_concurrency(), all);
+
+    std::vector<Rate> rates;
+    std::vector<TTimeList> reference;
+    double best = 1e300;
+    for (int k = 0; k < repeat; ++k) {
+        reference.assign(windows, TTimeList());
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < windows; ++i) model.GetWindowSunPeriods(p, *model.Windows[i], reference[i]);
+        best = std::min(best, seconds_since(t0));
+    }
+    rates.push_back({"reference loop, 1 thread", best});
+
+    bool identical = true;
+    for (int n : {1, all}) {
+        best = 1e300;
+        for (int k = 0; k < repeat; ++k) {
+            const auto t0 = std::chrono::steady_clock::now();
+            auto fast = insolar::core::ComputeWindowPeriods(model, p, n);
+            best = std::min(best, seconds_since(t0));
+            if (!fast) {
+                std::fprintf(stderr, "%s\n", fast.error().message.c_str());
+                return 1;
+            }
+            for (int i = 0; i < windows; ++i) identical = identical && same((*fast)[i], reference[i]);
+        }
+        rates.push_back({n == 1 ? "optimised loop, 1 thread" : "optimised loop, all threads", best});
+    }
+
+    std::printf("%-32s %10s %16s\n", "loop", "seconds", "windows×steps/s");
+    auto print = [&](const Rate& r) { std::printf("%-32s %10.3f %16.0f\n", r.name, r.seconds, work / r.seconds); };
+    for (const Rate& r : rates) print(r);
+    std::printf("optimised 1 thread / reference: %.2f\n", rates[0].seconds / rates[1].seconds);
+    std::printf("optimised all threads / reference: %.2f\n", rates[0].seconds / rates[2].seconds);
+
+#ifdef BENCH_HAVE_EMBREE
+    const std::vector<CastRay> rays = engine_rays(model, p);
+    const bench::EmbreeScene scene(district_triangles(model));
+    long open = 0;
+    for (int n : {1, all}) {
+        best = 1e300;
+        for (int k = 0; k < repeat; ++k) {
+            const auto t0 = std::chrono::steady_clock::now();
+            open = cast_all(scene, rays, n);
+            best = std::min(best, seconds_since(t0));
+        }
+        const Rate r{n == 1 ? "Embree, 1 thread" : "Embree, all threads", best};
+        print(r);
+        rates.push_back(r);
+    }
+    std::printf("Embree / optimised, 1 thread: %.1f\n", rates[1].seconds / rates[3].seconds);
+    std::printf("Embree / optimised, all threads: %.1f\n", rates[2].seconds / rates[4].seconds);
+    std::printf("rays cast: %zu; lit window-minutes: engine %.0f, Embree %ld\n", rays.size(),
+                lit_minutes(reference), open);
+#else
+    std::printf("Embree not built: no bound (install libembree-dev)\n");
+#endif
+    std::printf("optimised periods identical to the reference: %s\n", identical ? "yes" : "NO");
+    return identical ? 0 : 1;
+}

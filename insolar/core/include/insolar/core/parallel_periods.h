@@ -1,0 +1,32 @@
+#pragma once
+// The window and point periods of a whole analysis model at once, spread over threads. The
+// results are those of GetWindowSunPeriods / GetPointSunPeriods one by one, whatever the number
+// of threads.
+#include "insolar/core/sun_model.h"
+#include "insolar/core/time_list.h"
+#include "platform/result.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace insolar::core {
+
+/// Sunlit periods of every window in `model.Windows`, one list per window in list order, under
+/// the current standard. `threads` 0 uses one thread per core. Each thread reads its own copy of
+/// the buildings and obstructions through a spatial index; the model itself is read only on the
+/// calling thread, which must not change it or the current standard meanwhile. Fails, computing
+/// nothing, when the step range is unusable (the message of CheckTimeSteps).
+[[nodiscard]] Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const TSunAnaParam& param,
+                                                                  int threads);
+
+/// Sunlit periods of every oriented point of `points` against `model`, one list per point; as
+/// ComputeWindowPeriods.
+[[nodiscard]] Result<std::vector<TTimeList>> ComputePointPeriods(TSunBuildingEx& model, const TSunAnaParam& param,
+                                                                 const std::vector<TADSGePointDir2d>& points,
+                                                                 int threads);
+
+/// The number of threads a run with `requested` threads uses for `jobs` jobs: 0 asks for one per
+/// core; never more than the jobs, never less than 1.
+int EffectiveThreadCount(int requested, std::size_t jobs);
+
+}  // namespace insolar::core

@@ -1,0 +1,136 @@
+// Window and point periods over threads. The item lists of a model move their cursors when read,
+// so no two threads share one: each worker gets its own copy of the buildings and obstructions
+// with its own spatial index, and takes windows or points by number from a shared counter. Each
+// result depends on its window alone, so the thread count never changes an answer.
+#include "insolar/core/parallel_periods.h"
+
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
+#include "period_walk_internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace insolar::core {
+namespace {
+using core_detail::StepSuns;
+
+std::unique_ptr<TSunBuilding> copy_of(const TSunBuilding& b) {
+    auto c = std::make_unique<TSunBuilding>();
+    c->Outline = b.Outline;
+    c->Elevation = b.Elevation;
+    c->Height = b.Height;
+    c->Name = b.Name;
+    c->Group = b.Group;
+    c->Handle = b.Handle;
+    c->Balcony = b.Balcony;
+    c->AttachWindow = b.AttachWindow;
+    c->AttachFloor = b.AttachFloor;
+    c->ExtMin = b.ExtMin;
+    c->ExtMax = b.ExtMax;
+    return c;
+}
+
+std::unique_ptr<TShadowSource> copy_of(TShadowSource& s) {
+    auto c = std::make_unique<TShadowSource>();
+    for (int i = 0; i < s.Length(); ++i) c->Append(new QVGe3DFace(*s[i]));
+    c->Name = s.Name;
+    c->Group = s.Group;
+    c->Handle = s.Handle;
+    c->Balcony = s.Balcony;
+    c->ExtMin = s.ExtMin;
+    c->ExtMax = s.ExtMax;
+    return c;
+}
+
+// A worker's own model: copies of the obstacles with the same extents, indexed.
+std::unique_ptr<TSunBuildingEx> obstacle_copy(TSunBuildingEx& model) {
+    auto c = std::make_unique<TSunBuildingEx>(/*owns=*/true);
+    for (int i = 0; i < model.Buildings.Length(); ++i) c->Buildings.Append(copy_of(*model.Buildings[i]).release());
+    for (int i = 0; i < model.Sources.Length(); ++i) c->Sources.Append(copy_of(*model.Sources[i]).release());
+    c->ExtMin = model.ExtMin;
+    c->ExtMax = model.ExtMax;
+    c->BuildRayIndex();
+    return c;
+}
+
+// Runs job(model, i) for i in 0..count-1 on `threads` workers, each with its own model copy.
+template <typename Job>
+Result<void> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, const Job& job) {
+    const int n = EffectiveThreadCount(threads, count);
+    std::vector<std::unique_ptr<TSunBuildingEx>> copies;
+    for (int k = 0; k < n; ++k) copies.push_back(obstacle_copy(model));   // on this thread: reads move cursors
+    std::atomic<std::size_t> next{0};
+    std::mutex failure_lock;
+    std::string failure;
+    auto work = [&](TSunBuildingEx& own) {
+        try {
+            for (std::size_t i = next++; i < count; i = next++) job(own, i);
+        } catch (const std::exception& e) {
+            std::lock_guard<std::mutex> hold(failure_lock);
+            if (failure.empty()) failure = e.what();
+            next = count;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int k = 1; k < n; ++k) workers.emplace_back(work, std::ref(*copies[k]));
+    work(*copies[0]);
+    for (std::thread& t : workers) t.join();
+    if (!failure.empty()) return platform::fail("sunlight periods: " + failure);
+    return {};
+}
+}  // namespace
+
+int EffectiveThreadCount(int requested, std::size_t jobs) {
+    std::size_t n = requested > 0 ? static_cast<std::size_t>(requested) : std::thread::hardware_concurrency();
+    n = std::min(n, jobs);
+    return static_cast<int>(std::max<std::size_t>(n, 1));
+}
+
+Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const TSunAnaParam& param, int threads) {
+    Result<void> steps = CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step);
+    if (!steps) return std::unexpected(steps.error());
+    const TSunStdSet& rules = *GetCurSunStd();
+
+    // Set-up on this thread: test points read the drawing's units and the settings.
+    struct Job {
+        TWinSunlightInfo* window;
+        core_detail::WindowRays rays;
+        bool any;
+    };
+    std::vector<Job> jobs;
+    for (int i = 0; i < model.Windows.Length(); ++i) {
+        Job j{model.Windows[i], {}, false};
+        j.any = core_detail::window_rays(*j.window, rules, j.rays);
+        jobs.push_back(j);
+    }
+    std::vector<TTimeList> out(jobs.size());
+    const StepSuns suns(param);
+    Result<void> ran = run_jobs(model, jobs.size(), threads, [&](TSunBuildingEx& own, std::size_t i) {
+        if (jobs[i].any) core_detail::walk_window(own, param, rules, jobs[i].rays, *jobs[i].window, &suns, out[i]);
+    });
+    if (!ran) return std::unexpected(ran.error());
+    return out;
+}
+
+Result<std::vector<TTimeList>> ComputePointPeriods(TSunBuildingEx& model, const TSunAnaParam& param,
+                                                   const std::vector<TADSGePointDir2d>& points, int threads) {
+    Result<void> steps = CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step);
+    if (!steps) return std::unexpected(steps.error());
+    const TSunStdSet& rules = *GetCurSunStd();
+    std::vector<TTimeList> out(points.size());
+    const StepSuns suns(param);
+    Result<void> ran = run_jobs(model, points.size(), threads, [&](TSunBuildingEx& own, std::size_t i) {
+        core_detail::walk_point(own, param, rules, points[i], &suns, out[i]);
+    });
+    if (!ran) return std::unexpected(ran.error());
+    return out;
+}
+
+}  // namespace insolar::core

@@ -1,0 +1,54 @@
+#pragma once
+// The time-step walks of windows and points split from their set-up, so that a run over many
+// windows does the set-up (which reads the drawing and the settings) on the calling thread and
+// the walks on workers, and computes the sun of each step once for all of them.
+#include "insolar/core/sun_model.h"
+#include "insolar/core/time_list.h"
+#include "platform/host/gegeom.h"
+
+#include <vector>
+
+class TSunStdSet;
+
+namespace insolar::core_detail {
+
+/// The sun of every step of a period, in the order the walks form the step minutes.
+class StepSuns {
+public:
+    explicit StepSuns(const TSunAnaParam& param);
+    /// The light at minute `t` (from the table when `t` is one of its steps); false when the sun
+    /// is at or below the horizon.
+    bool at(double t, TADSGePoint3d& light) const;
+
+private:
+    struct Step {
+        double minute;
+        bool up;
+        TADSGePoint3d light;
+    };
+    TSunAnaParam param_;
+    std::vector<Step> steps_;
+};
+
+/// What the steps of one window test.
+struct WindowRays {
+    TADSGePoint3d first, second;   // test point, or the two side points of a full-window test
+    bool full = false;
+    AcGeVector3d normal;           // outward facade normal in plan
+    bool in_facing = false;        // orientation rule: periods are cut to `facing`
+    TTimeSeg facing;
+};
+
+/// Sets up `out` for `window`; false when the window has no facing window under the orientation
+/// rule, so nothing can be lit.
+bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, WindowRays& out);
+
+/// Appends the lit periods of a window whose steps are usable. `suns` may be null.
+void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
+                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out);
+
+/// Appends the lit periods of an oriented point for usable steps. `suns` may be null.
+void walk_point(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules,
+                const TADSGePointDir2d& pointDir, const StepSuns* suns, TTimeList& out);
+
+}  // namespace insolar::core_detail
