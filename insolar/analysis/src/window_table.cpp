@@ -8,6 +8,7 @@
 #include "insolar_items.h"
 
 #include "insolar/core/model_selector.h"
+#include "insolar/core/parallel_periods.h"
 #include "insolar/core/sun_model.h"
 #include "insolar/core/sun_position.h"
 #include "insolar/core/time_list.h"
@@ -43,12 +44,10 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kRadToDeg = 57.29577951308232;
 constexpr int kMaxGroups = 63;
 constexpr double kValueTol = 1e-6;
 constexpr const wchar_t* kPlainGroup = L"日照时间";
-enum { kFullWindow = 1 };
 
 using Windows = std::vector<std::unique_ptr<TWinSunlightInfo>>;
 using Models = std::vector<std::unique_ptr<TSunBuildingEx>>;
@@ -101,54 +100,76 @@ CString clock_text(double minutes) { return CDegree(minutes / 60.0).FormatTime(f
 /// Hours of a clock text.
 double hours_of(const wchar_t* text) { return CDegree(text).GetValue(); }
 
-/// Fills the window's period list for the models 0..last and appends the group's three texts.
-/// The sun at or below the horizon never lights a window.
-void analyse_window(TWinSunlightInfo& w, Models& models, int last, const Params& p, const TSunStdSet& rules) {
-    const bool full = rules.WinMethod == kFullWindow;
-    TADSGePoint3d first = w.GetTestPoint(), second;
-    if (full) w.GetSidePoints(first, second);
-    const double n = NormalizeAngle(w.Rotation - kHalfPi);
-    const AcGeVector3d normal(std::cos(n), std::sin(n), 0);
+/// Windows per call of the threaded period routine: the user-break test and the progress meter
+/// run between calls.
+constexpr int kBatch = 32;
 
-    auto blocked = [&](const TADSGePoint3d& point, const TADSGePoint3d& light) {
-        for (int m = 0; m <= last; ++m)
-            if (models[m]->IsRayBlocked(point, light, &w)) return true;
-        return false;
-    };
-    auto shaded = [&](double t) {
-        double h = 0, a = 0;
-        CalcSunPosition(p.longitude, p.latitude, p.declination, t / 60.0, &h, &a, nullptr);
-        if (!(h > 0)) return true;
-        const TADSGePoint3d light = SunLightVector(h, a);
-        const double angle = AcGeVector3d(-light.x, -light.y, -light.z).angleTo(normal);
-        if (angle > kHalfPi) return true;
-        if (p.orientation == 0 && TNumeric((kHalfPi - angle) * kRadToDeg, 1e-6).AsInt() < rules.MinWallAngle)
-            return true;
-        if (blocked(first, light)) return true;
-        return full && blocked(second, light);
-    };
-
-    w.Periods.Reset();
-    const double step = p.step, end = p.end;
-    double run_start = p.start, run_end = p.start;
-    for (double t = p.start; t - end <= 0.001; t += step) {
-        if (shaded(t)) {
-            if (run_start < run_end) w.Periods.Append(new TADSGePoint3d(run_start, run_end, 0));
-            run_start = run_end = t + step / 2;
-        } else {
-            run_end = std::min(t + step / 2, end);
-        }
+/// A model that lends the buildings and obstructions of models 0..last (owning nothing): the
+/// obstructions of the cumulative groups.
+std::unique_ptr<TSunBuildingEx> cumulative_model(Models& models, int last) {
+    auto merged = std::make_unique<TSunBuildingEx>(false);
+    for (int m = 0; m <= last; ++m) {
+        for (int i = 0; i < models[m]->Buildings.Length(); ++i) merged->Buildings.Append(models[m]->Buildings[i]);
+        for (int i = 0; i < models[m]->Sources.Length(); ++i) merged->Sources.Append(models[m]->Sources[i]);
     }
-    if (run_start < run_end) w.Periods.Append(new TADSGePoint3d(run_start, run_end, 0));
+    merged->CalcExtents();
+    return merged;
+}
 
+/// Stores `periods` as the window's period list and appends the group's three texts.
+void store_group(TWinSunlightInfo& w, const TTimeList& periods, const Params& p) {
+    w.Periods.Reset();
+    for (int i = 0; i < periods.GetLength(); ++i) {
+        const TTimeSeg& seg = periods.GetAt(i);
+        w.Periods.Append(new TADSGePoint3d(seg.Start, seg.End, 0));
+    }
     const bool facing = p.orientation != 0;
-    TWCString periods;
-    w.FormatSunPeriods(periods, facing);
+    TWCString text;
+    w.FormatSunPeriods(text, facing);
     const double total = facing ? w.GetTotalSunTimeInFacing() : w.GetTotalSunTime();
     const double longest = facing ? w.GetLongestSunTimeInFacing() : w.GetLongestSunTime();
-    w.PeriodTexts.AddString(periods);
+    w.PeriodTexts.AddString(text);
     w.TotalTexts.AddString(clock_text(total));
     w.LongestTexts.AddString(clock_text(longest));
+}
+
+/// The periods of every window against every cumulative set of groups, on all cores. False when
+/// the user breaks (or the run fails, with its message printed); the windows' texts are then
+/// incomplete and must not be shown.
+bool analyse_windows(Windows& windows, Models& models, int groups, const Params& p) {
+    TSunAnaParam param;
+    param.Longitude = p.longitude;
+    param.Latitude = p.latitude;
+    param.Declination = p.declination;
+    param.TimeEquation = p.time_equation;
+    param.StartMinute = p.start;
+    param.EndMinute = p.end;
+    param.Step = p.step;
+    const int count = static_cast<int>(windows.size());
+    acedSetStatusBarProgressMeter(L"窗日照分析", 0, count * groups);
+    for (int l = 0; l < groups; ++l) {
+        std::unique_ptr<TSunBuildingEx> model = cumulative_model(models, l);
+        for (int first = 0; first < count; first += kBatch) {
+            if (acedUsrBrk()) {
+                acedRestoreStatusBar();
+                return false;
+            }
+            acedSetStatusBarProgressMeterPos(l * count + first);
+            const int last = std::min(count, first + kBatch);
+            model->Windows.Reset();
+            for (int i = first; i < last; ++i) model->Windows.Append(windows[i].get());
+            Result<std::vector<TTimeList>> periods = insolar::core::ComputeWindowPeriods(*model, param, 0);
+            model->Windows.Reset();
+            if (!periods) {
+                acedRestoreStatusBar();
+                acutPrintf(L"\n%ls", platform::win::widen(periods.error().message).c_str());
+                return false;
+            }
+            for (int i = first; i < last; ++i) store_group(*windows[i], (*periods)[i - first], p);
+        }
+    }
+    acedRestoreStatusBar();
+    return true;
 }
 
 const wchar_t* time_text(TWinSunlightInfo& w, int group, bool total) {
@@ -429,22 +450,12 @@ void TWinSunAna() {
     const TADSGePoint3d at = UcsToWcs(TADSGePoint3d(picked[0], picked[1], picked[2]), 0);
 
     const auto started = std::chrono::steady_clock::now();
-    const TSunStdSet rules = *GetCurSunStd();
-    const int n = groups.Length(), count = static_cast<int>(windows.size());
-    acedSetStatusBarProgressMeter(L"窗日照分析", 0, count);
-    for (int i = 0; i < count; ++i) {
-        if (acedUsrBrk()) {
-            acedRestoreStatusBar();
-            return;
-        }
-        acedSetStatusBarProgressMeterPos(i);
-        for (int l = 0; l < n; ++l) analyse_window(*windows[i], models, l, p, rules);
-    }
-    acedRestoreStatusBar();
+    const int n = groups.Length();
+    if (!analyse_windows(windows, models, n, p)) return;
 
     const bool total = statistics == 0;
     if (CWinTableDlg::FailOnly) {
-        for (int i = count - 1; i >= 0; --i) {
+        for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) {
             const double v = hours_of(time_text(*windows[i], n - 1, total));
             if (!(p.min_hours > v && p.min_hours - v >= kValueTol)) windows.erase(windows.begin() + i);
         }
