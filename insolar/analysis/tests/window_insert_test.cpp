@@ -72,7 +72,7 @@ TEST(SeqSunWin, LaysStackedWindowsAlongTheSideFromTheNearerEnd) {
         auto r = cadhost(dir, "site.dxf", c.script);
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(windows(dir), c.expected) << r.output;
-        if (c.printed) EXPECT_NE(r.output.find(c.printed), std::string::npos) << r.output;
+        if (c.printed) { EXPECT_NE(r.output.find(c.printed), std::string::npos) << r.output; }
         EXPECT_TRUE(starting(dump(dir), "AUDIT").empty());
     }
 }

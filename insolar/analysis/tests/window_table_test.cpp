@@ -161,7 +161,7 @@ TEST(WinSunAna, SunlightOfEachFloorMatchesTheShadowOfTheBox) {
         int low = 0, high = 0;
         if (std::sscanf(t.at(row, 1).c_str(), "%d～%d", &low, &high) < 2) high = low;
         for (int f = low; f <= high; ++f) found[f] = minutes_of(t.at(row, 4));
-        if (t.at(row, 3) == "0") EXPECT_EQ(t.at(row, 4), "00:00");
+        if (t.at(row, 3) == "0") { EXPECT_EQ(t.at(row, 4), "00:00"); }
         // Below the minimum of one hour both cells of the window are red; above it they keep the
         // table's style.
         const int colour = minutes_of(t.at(row, 4)) < 60 ? 1 : 0;

@@ -198,14 +198,14 @@ TEST_F(SheetTest, DrawsGridWithoutLinesThroughMergesAndTextsInTheirColours) {
     for (const auto& p : rec.primitives()) {
         if (p.kind == platform::host::GiPrimitive::Kind::Text) {
             ++texts;
-            if (p.text == L"merged") EXPECT_EQ(p.color, 1);
+            if (p.text == L"merged") { EXPECT_EQ(p.color, 1); }
             continue;
         }
         // No line crosses the merged block's middle at x = 20 between y = -10 and -17.
         for (size_t i = 0; i + 1 < p.points.size(); ++i) {
             const auto &a = p.points[i], &b = p.points[i + 1];
             bool vertical_at_20 = std::abs(a.x - 20) < 1e-9 && std::abs(b.x - 20) < 1e-9;
-            if (vertical_at_20) EXPECT_LE(std::max(a.y, b.y), -17 + 1e-9);
+            if (vertical_at_20) { EXPECT_LE(std::max(a.y, b.y), -17 + 1e-9); }
         }
     }
     EXPECT_EQ(texts, 3);
