@@ -1,6 +1,6 @@
 // End-to-end runs of the place database editor through cadhost: TCityData edits a copy of the
 // bundled zone.dbf by script, imports a place text file and saves; dbfread reads the result.
-#include "platform/run_command.h"
+#include "host_run.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+using namespace insolar_test;
 
-fs::path temp_dir(const std::string& name) {
-    fs::path p = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar-place" / name;
-    fs::remove_all(p);
-    fs::create_directories(p / "config" / "cadhost");
-    return p;
-}
-
-platform::CommandResult cadhost(const fs::path& dir, const std::string& script) {
-    std::ofstream(dir / "run.scr", std::ios::binary) << script;
-    return platform::run_command("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
-                                 q(dir / "config") + " CADHOST_SUPPORT_DIR=" + q(dir / "nosupport") +
-                                 " " CADHOST_PROGRAM " --load insolar --script run.scr </dev/null 2>&1");
-}
+fs::path temp_dir(const std::string& name) { return fresh_dir("insolar-place", name); }
 
 /// The live records as dbfread reads them, one "city|province|longitude|latitude|remark" a line.
 std::vector<std::string> dbfread_rows(const fs::path& table) {
@@ -52,11 +40,11 @@ TEST(PlaceCommands, CityDataEditsImportsAndSavesKeepingUntouchedCoordinates) {
     std::ofstream(dir / "more.txt", std::ios::binary) << "  新疆维吾尔自治区\n  **石河子,44:18:10,86:02:40\n";
 
     // Row 0 is 北京, row 1 天津: a new remark for 北京 and new degrees for 天津.
-    auto r = cadhost(dir, "TCityData\n@1304:cell=0,4,首都（已核对）\n@1304:cell=1,3,03905\n@导入数据\n" +
+    auto r = cadhost(dir, "--load insolar", "TCityData\n@1304:cell=0,4,首都（已核对）\n@1304:cell=1,3,03905\n@导入数据\n" +
                               (dir / "more.txt").string() + "\n@OK\n@OK\n");
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("地区数据库"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("导入成功!"), std::string::npos) << r.output;
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("地区数据库"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("导入成功!"), std::string::npos) << r.out;
 
     const std::vector<std::string> before = dbfread_rows(bundled);
     const std::vector<std::string> after = dbfread_rows(zone);
@@ -70,8 +58,8 @@ TEST(PlaceCommands, CityDataEditsImportsAndSavesKeepingUntouchedCoordinates) {
 
 TEST(PlaceCommands, CityDataWithoutZoneTableSaysSoAndEndsCleanly) {
     const fs::path dir = temp_dir("nozone");
-    auto r = cadhost(dir, "TCityData\n@OK\n@OK\n");
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("找不到zone.dbf文件"), std::string::npos) << r.output;
+    auto r = cadhost(dir, "--load insolar", "TCityData\n@OK\n@OK\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("找不到zone.dbf文件"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "config" / "cadhost" / "zone.dbf"));
 }

@@ -1,7 +1,7 @@
 // End-to-end runs of cadhost with the insolar plug-in: its commands and flags, unloading and demand
 // loading through the entries it writes, TDelShadow on a drawing made by ezdxf, and the settings
 // archive across sessions.
-#include "platform/run_command.h"
+#include "host_run.h"
 
 #include <gtest/gtest.h>
 
@@ -18,52 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct HostRun {
-    int status = -1;
-    std::string out;
-};
+using namespace insolar_test;
 
-std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
-
-fs::path temp_dir(const std::string& name) {
-    fs::path p = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar" / name;
-    fs::remove_all(p);
-    fs::create_directories(p / "config" / "cadhost");
-    return p;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-HostRun capture(const std::string& cmd) {
-    auto r = platform::run_command(cmd);
-    return {r.status, r.output};
-}
-
-/// Runs cadhost in `dir` with that folder's registry file and config folder, and no support folder
-/// but the config folder, so that settings files come and go with the test.
-HostRun cadhost(const fs::path& dir, const std::string& args, const std::string& script) {
-    write_file(dir / "run.scr", script);
-    return capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
-                   q(dir / "config") + " CADHOST_SUPPORT_DIR=" + q(dir / "nosupport") + " " CADHOST_PROGRAM " " +
-                   args + " --script run.scr </dev/null 2>&1");
-}
-
-HostRun python(const fs::path& dir, const std::string& code) {
-    write_file(dir / "check.py", code);
-    return capture("cd " + q(dir) + " && /usr/bin/python3 check.py 2>&1");
-}
-
-bool have_ezdxf() {
-    static const bool ok = std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
-    return ok;
-}
+fs::path temp_dir(const std::string& name) { return fresh_dir("insolar", name); }
 
 }  // namespace
 

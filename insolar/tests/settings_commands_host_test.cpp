@@ -1,7 +1,7 @@
 // End-to-end runs of the settings commands in cadhost: the settings note written into the drawing
 // (read back by ezdxf), the regional range values reaching the registry at unload, the colour
 // legend through sunSet.dat and the drawing unit switched by the precision dialog.
-#include "platform/run_command.h"
+#include "host_run.h"
 
 #include <gtest/gtest.h>
 
@@ -15,51 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct HostRun {
-    int status = -1;
-    std::string out;
-};
+using namespace insolar_test;
 
-std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
-
-fs::path fresh_dir(const std::string& name) {
-    fs::path p = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar-settings" / name;
-    fs::remove_all(p);
-    fs::create_directories(p / "config" / "cadhost");
-    return p;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-HostRun shell(const std::string& cmd) {
-    auto r = platform::run_command(cmd);
-    return {r.status, r.output};
-}
-
-/// cadhost in `dir` with the folder's own registry and config folder and no other support folder.
-HostRun cadhost(const fs::path& dir, const std::string& args, const std::string& script) {
-    write_file(dir / "run.scr", script);
-    return shell("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
-                 q(dir / "config") + " CADHOST_SUPPORT_DIR=" + q(dir / "nosupport") + " " CADHOST_PROGRAM " " + args +
-                 " --script run.scr </dev/null 2>&1");
-}
-
-HostRun python(const fs::path& dir, const std::string& code) {
-    write_file(dir / "check.py", code);
-    return shell("cd " + q(dir) + " && /usr/bin/python3 check.py 2>&1");
-}
-
-bool have_ezdxf() {
-    static const bool ok = std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
-    return ok;
-}
+fs::path fresh_dir(const std::string& name) { return insolar_test::fresh_dir("insolar-settings", name); }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
