@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -118,11 +119,9 @@ std::string south_box_script(const std::string& dialog_lines) {
            "@OK\n0,-30000\n";
 }
 
-// The lit time (minutes, 9:00 to 15:00) of a south-facing window test point at height z, a
-// distance d north of the box's north face (height h): the ray toward the sun clears the box when
-// z + d tan(alt) / cos(az) >= h, az counted from south; the sun must stand above the horizon and
-// in front of the facade.
-double expected_total(double z, double d, double h) {
+/// Minutes from 9:00 to 15:00 (solar time, in steps of 0.05) in which the sun stands above the
+/// horizon and `sees`(altitude, azimuth from south with west positive, its cosine) holds.
+double lit_minutes(const std::function<bool(double, double, double)>& sees) {
     const double rad = M_PI / 180, phi = kLatitude * rad, delta = kDeclination * rad;
     double total = 0;
     const double dt = 0.05;
@@ -131,10 +130,18 @@ double expected_total(double z, double d, double h) {
         const double sin_alt = std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) * std::cos(omega);
         const double alt = std::asin(sin_alt);
         const double cos_az = (sin_alt * std::sin(phi) - std::sin(delta)) / (std::cos(alt) * std::cos(phi));
-        const bool lit = alt > 0 && cos_az > 0 && z + d * std::tan(alt) / cos_az >= h;
-        if (lit) total += dt;
+        const double az = std::copysign(std::acos(std::clamp(cos_az, -1.0, 1.0)), omega);
+        if (alt > 0 && sees(alt, az, cos_az)) total += dt;
     }
     return total;
+}
+
+// The lit time (minutes, 9:00 to 15:00) of a south-facing window test point at height z, a
+// distance d north of the box's north face (height h): the ray toward the sun clears the box when
+// z + d tan(alt) / cos(az) >= h, az counted from south; the sun must stand above the horizon and
+// in front of the facade.
+double expected_total(double z, double d, double h) {
+    return lit_minutes([&](double alt, double, double cos_az) { return cos_az > 0 && z + d * std::tan(alt) / cos_az >= h; });
 }
 
 TEST(WinSunAna, SunlightOfEachFloorMatchesTheShadowOfTheBox) {
@@ -320,20 +327,10 @@ bool tower_blocks(double x, double y, double z, double alt, double az) {
 /// Lit minutes of the window at (x, y, z) from 9:00 to 15:00, solar time: both ends of its sill
 /// (the test point stands 5 mm in front) see the sun in front of the facade past the tower.
 double tower_lit(double x, double y, double z) {
-    const double rad = M_PI / 180, phi = kLatitude * rad, delta = kDeclination * rad;
-    double total = 0;
-    const double dt = 0.05;
-    for (double t = kStart; t <= kEnd; t += dt) {
-        const double omega = 15 * (t / 60 - 12) * rad;
-        const double sin_alt = std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) * std::cos(omega);
-        const double alt = std::asin(sin_alt);
-        const double cos_az = (sin_alt * std::sin(phi) - std::sin(delta)) / (std::cos(alt) * std::cos(phi));
-        const double az = std::copysign(std::acos(std::clamp(cos_az, -1.0, 1.0)), omega);
-        const bool lit = alt > 0 && cos_az > 0 && !tower_blocks(x - kWindowWidth / 2, y - 5, z, alt, az) &&
-                         !tower_blocks(x + kWindowWidth / 2, y - 5, z, alt, az);
-        if (lit) total += dt;
-    }
-    return total;
+    return lit_minutes([&](double alt, double az, double cos_az) {
+        return cos_az > 0 && !tower_blocks(x - kWindowWidth / 2, y - 5, z, alt, az) &&
+               !tower_blocks(x + kWindowWidth / 2, y - 5, z, alt, az);
+    });
 }
 
 /// The total of every window of the tower site's table, by (position, floor).

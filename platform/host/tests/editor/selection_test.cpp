@@ -29,6 +29,17 @@ const ads_real* pt(double x, double y, double z) {
     return p;
 }
 
+/// Appends `e` to the model space of `db` and closes it.
+AcDbObjectId add_to_model_space(AcDbDatabase& db, AcDbEntity* e) {
+    AcDbBlockTableRecord* ms = nullptr;
+    acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite);
+    AcDbObjectId id;
+    ms->appendAcDbEntity(id, e);
+    e->close();
+    ms->close();
+    return id;
+}
+
 /// A custom entity as plug-ins make them: DXF name VSK_SLAB, elevation 148 and thickness 149.
 class EdSlab : public AcDbEntity {
 public:
@@ -120,15 +131,7 @@ protected:
     void TearDown() override {
         acdbHostApplicationServices()->setWorkingDatabase(nullptr);
     }
-    AcDbObjectId add(AcDbEntity* e) {
-        AcDbBlockTableRecord* ms = nullptr;
-        acdbOpenObject(ms, db_.modelSpaceId(), AcDb::kForWrite);
-        AcDbObjectId id;
-        ms->appendAcDbEntity(id, e);
-        e->close();
-        ms->close();
-        return id;
-    }
+    AcDbObjectId add(AcDbEntity* e) { return add_to_model_space(db_, e); }
     /// The DXF names of the entities a selection returned, in drawing order.
     static std::string names(const ads_name ss) {
         std::int32_t n = 0;
@@ -328,15 +331,7 @@ protected:
         acdbHostApplicationServices()->setWorkingDatabase(&db_);
     }
     void TearDown() override { acdbHostApplicationServices()->setWorkingDatabase(nullptr); }
-    AcDbObjectId add(AcDbEntity* e) {
-        AcDbBlockTableRecord* ms = nullptr;
-        acdbOpenObject(ms, db_.modelSpaceId(), AcDb::kForWrite);
-        AcDbObjectId id;
-        ms->appendAcDbEntity(id, e);
-        e->close();
-        ms->close();
-        return id;
-    }
+    AcDbObjectId add(AcDbEntity* e) { return add_to_model_space(db_, e); }
     static void erase(AcDbObjectId id) {
         AcDbEntity* e = nullptr;
         ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForWrite), Acad::eOk);
