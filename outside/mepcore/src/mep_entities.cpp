@@ -30,11 +30,8 @@ int TDbMepEntity::GetNamedValue(const char* key, TNamedValue& rec) const {
 
 int TDbMepEntity::SetNamedValue(const char* key, const TNamedValue& rec) {
     if (!isWriteEnabled()) return 0;
-    TNamedValueStore trial = store_;
-    if (!trial.Set(key, rec)) return 0;
     assertWriteEnabled();
-    store_ = std::move(trial);
-    return 1;
+    return store_.Set(key, rec);  // changes nothing when it refuses
 }
 
 int TDbMepEntity::GetInt(const char* key, int fallback) const {
