@@ -5,6 +5,7 @@
 #include "type_tables.h"
 
 #include "platform/com/registration.h"
+#include "platform/com/unknown_impl.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
 #include "platform/win/codepage.h"
@@ -30,26 +31,16 @@ IClassFactory* g_factories[8] = {};
 std::string g_registration_error;  // why the last (un)registration failed
 
 /// The one class factory implementation, one instance per class.
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public IClassFactory, public platform::com::RefCount<ClassFactory> {
 public:
     explicit ClassFactory(size_t index) : index_(index) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return platform::com::answer_interface(static_cast<IClassFactory*>(this), riid, ppv,
+                                               {IID_IUnknown, IID_IClassFactory});
     }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    ULONG AddRef() override { return add_ref(); }
+    ULONG Release() override { return release(); }
 
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -64,7 +55,6 @@ public:
 
 private:
     size_t index_;
-    std::atomic<ULONG> refs_{1};
 };
 
 /// The file this module was loaded from, as the loader names it.

@@ -4,32 +4,24 @@
 #include "class_table.h"
 #include "type_tables.h"
 
-#include <atomic>
+#include "platform/com/unknown_impl.h"
+
 #include <new>
 
 namespace mepbridge {
 namespace {
 
-class EntityWrapper final : public IDispatch {
+class EntityWrapper final : public IDispatch, public platform::com::RefCount<EntityWrapper> {
 public:
     explicit EntityWrapper(const BridgeClass& cls) : cls_(cls) { lock_module(); }
+    ~EntityWrapper() { unlock_module(); }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == cls_.iid) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return platform::com::answer_interface(static_cast<IDispatch*>(this), riid, ppv,
+                                               {IID_IUnknown, IID_IDispatch, cls_.iid});
     }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    ULONG AddRef() override { return add_ref(); }
+    ULONG Release() override { return release(); }
 
     HRESULT GetTypeInfoCount(UINT* count) override {
         if (!count) return E_POINTER;
@@ -55,10 +47,7 @@ public:
     }
 
 private:
-    ~EntityWrapper() { unlock_module(); }
-
     const BridgeClass& cls_;
-    std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -221,18 +221,20 @@ void draw_box(QVGiDrawStreamBase& s, const AcGePoint3d& c, double w, double h) {
 
 }  // namespace
 
+bool TDbMepEntity::DrawRun(QVGiDrawStreamBase& s, const char* widthKey, double defaultWidth) const {
+    AcGePoint3d a, b;
+    if (!GetPoint("Start", a) || !GetPoint("End", b)) return false;
+    draw_band(s, a, b, GetReal(widthKey, defaultWidth));
+    if (GetInt("HasCenLine")) s.Line(a, b);
+    return true;
+}
+
 // ---- Cable trays ----------------------------------------------------------------------------------
 
 ACRX_DXF_DEFINE_MEMBERS(TDbECabletry, TDbMepEntity, 0, 0, 1, MEP_CABLETRAY, MEPCORE)
 
 int TDbECabletry::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
-    AcGePoint3d a, b;
-    if (!GetPoint("Start", a) || !GetPoint("End", b)) {
-        DrawMarker(s, AnchorOf({"Start", "End"}), kMarkerSize);
-        return 1;
-    }
-    draw_band(s, a, b, GetReal("B", 200));
-    if (GetInt("HasCenLine")) s.Line(a, b);
+    if (!DrawRun(s, "B", 200)) DrawMarker(s, AnchorOf({"Start", "End"}), kMarkerSize);
     return 1;
 }
 
@@ -330,11 +332,7 @@ int TDbInterfacesObj::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
 ACRX_DXF_DEFINE_MEMBERS(TDbHvacDuct, TDbInterfacesObj, 0, 0, 1, MEP_HVACDUCT, MEPCORE)
 
 int TDbHvacDuct::OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const {
-    AcGePoint3d a, b;
-    if (!GetPoint("Start", a) || !GetPoint("End", b)) return TDbInterfacesObj::OnExplodeOrDraw(s, mode);
-    draw_band(s, a, b, GetReal("R2", 320));
-    if (GetInt("HasCenLine")) s.Line(a, b);
-    return 1;
+    return DrawRun(s, "R2", 320) ? 1 : TDbInterfacesObj::OnExplodeOrDraw(s, mode);
 }
 
 ACRX_DXF_DEFINE_MEMBERS(TDbHvacFitting, TDbInterfacesObj, 0, 0, 1, MEP_HVACFITTING, MEPCORE)

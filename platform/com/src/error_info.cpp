@@ -1,5 +1,5 @@
 // Error objects: made by CreateErrorInfo, kept one per thread by SetErrorInfo.
-#include "com_internal.h"
+#include "platform/com/unknown_impl.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@ namespace {
 
 class ErrorObject final : public IErrorInfo,
                           public ICreateErrorInfo,
-                          public platform::com::detail::RefCount<ErrorObject> {
+                          public platform::com::RefCount<ErrorObject> {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;

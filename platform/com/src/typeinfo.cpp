@@ -1,7 +1,7 @@
 // Type libraries and type information built from our interface tables.
 #include "platform/com/typeinfo.h"
 
-#include "com_internal.h"
+#include "platform/com/unknown_impl.h"
 
 #include <cwctype>
 #include <map>
@@ -34,13 +34,7 @@ public:
         : lib_(lib), index_(index), table_(table), entry_(table.interfaces[index]) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-            *ppv = static_cast<ITypeInfo*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return answer_interface(static_cast<ITypeInfo*>(this), riid, ppv, {IID_IUnknown, IID_ITypeInfo});
     }
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
@@ -124,13 +118,7 @@ public:
     }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITypeLib) {
-            *ppv = static_cast<ITypeLib*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return answer_interface(static_cast<ITypeLib*>(this), riid, ppv, {IID_IUnknown, IID_ITypeLib});
     }
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }

@@ -42,6 +42,9 @@ protected:
     Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m) override;
     /// A small cross where nothing else can be drawn, so that the entity is never invisible.
     static void DrawMarker(QVGiDrawStreamBase& s, const AcGePoint3d& at, double size);
+    /// A run from "Start" to "End", as wide as the real under `widthKey`, with its centre line
+    /// when "HasCenLine" is set; false (nothing drawn) without both ends.
+    bool DrawRun(QVGiDrawStreamBase& s, const char* widthKey, double defaultWidth) const;
     /// The first of `keys` that holds a point, else the origin.
     AcGePoint3d AnchorOf(std::initializer_list<const char*> keys) const;
 
