@@ -23,10 +23,7 @@ int TNamedValueStore::Get(const char* key, TNamedValue& rec, AcDbDatabase* db) c
     switch (v.type) {
     case kNvInteger: rec.nVal = v.integer; break;
     case kNvReal: rec.dVal = v.real; break;
-    case kNvText:
-        rec.sVal = v.text.c_str();
-        rec.nLength = static_cast<std::int32_t>(v.text.size() + 1);
-        break;
+    case kNvText: rec.sVal = v.text.c_str(); break;
     case kNvObjectId: {
         AcDbObjectId id = v.id;
         if (id.isNull() && !v.handle.empty() && db) {

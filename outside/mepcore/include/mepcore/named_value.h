@@ -55,8 +55,8 @@ struct TNamedValueSlot {
 /// The named values of one entity, in key order.
 class TNamedValueStore {
 public:
-    /// Fills `rec` (type, value; the length for texts) when `key` has a value and returns 1; else
-    /// returns 0 and leaves `rec` as it was. A text read points into the store and stays valid
+    /// Fills `rec` (type and value; the length field is cleared) when `key` has a value and
+    /// returns 1; else returns 0 and leaves `rec` as it was. A text read points into the store and stays valid
     /// until the key is written again. `db` resolves ids read from a file.
     int Get(const char* key, TNamedValue& rec, AcDbDatabase* db) const;
     /// Stores a copy of `rec` under `key` and returns 1; returns 0 and changes nothing for a null
