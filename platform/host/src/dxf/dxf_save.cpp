@@ -1,6 +1,6 @@
 // Writing a database as DXF R2010 (or the drawing's own newer version when it carries binary
-// ACIS data): header, classes, tables, blocks, entities and objects, with a temporary file renamed
-// over the target only when complete.
+// ACIS data): header, classes, tables, blocks, entities (plug-in ones with their proxy graphics) and
+// objects, with a temporary file renamed over the target only when complete.
 #include "dxf_internal.h"
 #include "proxy_graphics.h"
 
