@@ -339,6 +339,7 @@ void Saver::write_with_graphics(AcDbEntity* e, const std::vector<DxfTag>& tags) 
     if (at < tags.size()) ++at;
     while (at < tags.size() && tags[at].code != 100) ++at;
     std::vector<DxfTag> g;
+    // R2013 (AC1027) and later count the bytes in group 160, earlier versions in group 92.
     append_proxy_graphics_tags(g, *graphics, version() >= "AC1027" ? 160 : 92);
     for (size_t i = 0; i < tags.size(); ++i) {
         if (i == at) write_tags(g);
