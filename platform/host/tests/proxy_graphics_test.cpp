@@ -247,6 +247,21 @@ TEST(ProxyGraphics, KeptFromTheFileUntilTheEntityChanges) {
         EXPECT_EQ(graphics_tags(*again, "TEST_SHAPES"), c.kept ? c.tags : drawn);
     }
 
+    // A file without its own OBJECTS section is merged into a new drawing, whose tables the kept
+    // graphics would misname: they are drawn anew.
+    {
+        std::string text = replace_once(*ours, drawn, cases[0].tags);
+        size_t objects = text.find("  0\nSECTION\n  2\nOBJECTS\n");
+        ASSERT_NE(objects, std::string::npos);
+        text.erase(objects, text.find("  0\nENDSEC\n", objects) + 11 - objects);
+        auto merged = platform::host::read_dxf_text(text);
+        ASSERT_TRUE(merged) << merged.error().message;
+        auto again = platform::host::write_dxf_text(**merged);
+        ASSERT_TRUE(again);
+        EXPECT_NE(graphics_tags(*again, "TEST_SHAPES"), cases[0].tags);
+        EXPECT_FALSE(graphics_tags(*again, "TEST_SHAPES").empty());
+    }
+
     // Kept while only read; moved by a command, the entity is drawn anew where it now stands.
     auto back = platform::host::read_dxf_text(replace_once(*ours, drawn, cases[0].tags));
     ASSERT_TRUE(back);
