@@ -244,6 +244,14 @@ Acad::ErrorStatus AcDbDatabase::setTextsize(double v) {
 }
 double AcDbDatabase::ltscale() const { return header_real(*this, "$LTSCALE", 1.0); }
 std::int16_t AcDbDatabase::attmode() const { return static_cast<std::int16_t>(header_int(*this, "$ATTMODE", 1)); }
+std::int16_t AcDbDatabase::saveproxygraphics() const {
+    return header_int(*this, "$PROXYGRAPHICS", 1) == 0 ? 0 : 1;
+}
+Acad::ErrorStatus AcDbDatabase::setSaveproxygraphics(std::int16_t v) {
+    if (v != 0 && v != 1) return Acad::eInvalidInput;
+    host_set_header("$PROXYGRAPHICS", 70, std::to_string(v));
+    return Acad::eOk;
+}
 
 // --- files ---------------------------------------------------------------------------------------
 

@@ -85,12 +85,20 @@ Acad::ErrorStatus AcDbObject::setOwnerId(AcDbObjectId owner) { owner_ = owner; r
 AcDbDatabase* AcDbObject::database() const { return stub_ ? stub_->db : nullptr; }
 void AcDbObject::getAcDbHandle(AcDbHandle& h) const { h = stub_ ? AcDbHandle(stub_->handle) : AcDbHandle(); }
 
+namespace {
+/// An entity opened for write may change: the graphics read with it no longer hold.
+void drop_kept_graphics(AcDbObject* obj) {
+    if (auto* e = AcDbEntity::cast(obj)) e->host_proxy_graphics.clear();
+}
+}  // namespace
+
 Acad::ErrorStatus AcDbObject::host_open(AcDb::OpenMode mode) {
     constexpr int kMaxReaders = 256;
     if (mode == AcDb::kForWrite) {
         if (writer_) return Acad::eWasOpenForWrite;
         if (readers_ > 0) return Acad::eWasOpenForRead;
         writer_ = true;
+        drop_kept_graphics(this);
         return Acad::eOk;
     }
     if (writer_) return Acad::eWasOpenForWrite;
@@ -115,6 +123,7 @@ Acad::ErrorStatus AcDbObject::upgradeOpen() {
     if (readers_ > 1) return Acad::eHadMultipleReaders;
     readers_ = 0;
     writer_ = true;
+    drop_kept_graphics(this);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbObject::downgradeOpen() {

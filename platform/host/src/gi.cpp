@@ -75,6 +75,11 @@ std::uint16_t GiRecorder::resolved_colour() const {
     return c;
 }
 
+void GiRecorder::keep_unresolved_traits(GiPrimitive& p) const {
+    p.by_layer = traits_.color() >= 256;
+    p.linetype = traits_.linetype_name();
+}
+
 bool GiRecorder::polyline(std::uint32_t n, const AcGePoint3d* pts, const AcGeVector3d*, std::int32_t) const {
     if (n < 2 || !pts) return false;
     GiPrimitive p;
@@ -82,6 +87,7 @@ bool GiRecorder::polyline(std::uint32_t n, const AcGePoint3d* pts, const AcGeVec
     p.color = resolved_colour();
     p.rgb = traits_.trueColor();
     p.layer = traits_.layer_name();
+    keep_unresolved_traits(p);
     for (std::uint32_t i = 0; i < n; ++i) p.points.push_back(xf(pts[i]));
     prims_.push_back(std::move(p));
     return true;
@@ -93,6 +99,7 @@ bool GiRecorder::polygon(std::uint32_t n, const AcGePoint3d* pts) const {
     p.color = resolved_colour();
     p.rgb = traits_.trueColor();
     p.layer = traits_.layer_name();
+    keep_unresolved_traits(p);
     p.filled = traits_.fillType() == kAcGiFillAlways;
     for (std::uint32_t i = 0; i < n; ++i) p.points.push_back(xf(pts[i]));
     prims_.push_back(std::move(p));
@@ -140,6 +147,7 @@ bool GiRecorder::circularArc(const AcGePoint3d& c, double r, const AcGeVector3d&
     p.color = resolved_colour();
     p.rgb = traits_.trueColor();
     p.layer = traits_.layer_name();
+    keep_unresolved_traits(p);
     for (int i = 0; i <= steps; ++i) {
         double a = sweep * i / steps;
         p.points.push_back(xf(c + x * (r * std::cos(a)) + y * (r * std::sin(a))));
@@ -167,6 +175,7 @@ bool GiRecorder::text(const AcGePoint3d& pos, const AcGeVector3d& normal, const 
     p.color = resolved_colour();
     p.rgb = traits_.trueColor();
     p.layer = traits_.layer_name();
+    keep_unresolved_traits(p);
     p.position = xf(pos);
     AcGeVector3d d = xfv(dir);
     double s = d.length();
@@ -189,14 +198,14 @@ bool GiRecorder::popModelTransform() {
     return true;
 }
 
-void GiRecorder::draw_entity(AcDbEntity* e) {
-    if (!e || e->isErased() || e->visibility() != AcDb::kVisible) return;
+void GiRecorder::draw_entity(AcDbEntity* e, bool even_hidden) {
+    if (!e || e->isErased() || (!even_hidden && e->visibility() != AcDb::kVisible)) return;
     // Nested block references that refer to themselves would never end.
     constexpr int kMaxDepth = 32;
     if (depth_ >= kMaxDepth) return;
     std::wstring layer = e->layer_name();
     if (layer == L"0" && !block_colours_.empty()) layer = traits_.layer_name();   // layer 0 inherits in blocks
-    if (db_) {
+    if (db_ && !even_hidden) {
         AcDbLayerTable* t = nullptr;
         AcDbObjectId id;
         if (db_->getLayerTable(t, AcDb::kForRead) == Acad::eOk) { (void)t->getAt(layer.c_str(), id); t->close(); }
@@ -205,6 +214,7 @@ void GiRecorder::draw_entity(AcDbEntity* e) {
     }
     AcGiSubEntityTraits saved = traits_;
     traits_.set_layer_name(layer);
+    traits_.set_linetype_name(e->linetype_name());
     traits_.setColor(static_cast<std::uint16_t>(e->colorIndex()));
     traits_.setTrueColor(e->color().trueColor());
     traits_.setFillType(kAcGiFillNever);

@@ -434,6 +434,9 @@ Result<void> Loader::add_entity_group(const std::vector<Range>& group, AcDbBlock
         add_proxy_entity(group, owner, head);
         return {};
     }
+    // Graphics name layers and line types by their place in the file's tables, which merging
+    // into a new drawing reorders: the next save draws them anew.
+    if (merge_) ent->host_proxy_graphics.clear();
     AcDbStub* stub = claim(head.handle);
     im_.attach(stub, ent);
     ent->setOwnerId(owner->objectId());

@@ -1,7 +1,8 @@
 // Writing a database as DXF R2010 (or the drawing's own newer version when it carries binary
-// ACIS data): header, classes, tables, blocks, entities and objects, with a temporary file renamed
-// over the target only when complete.
+// ACIS data): header, classes, tables, blocks, entities (plug-in ones with their proxy graphics) and
+// objects, with a temporary file renamed over the target only when complete.
 #include "dxf_internal.h"
+#include "proxy_graphics.h"
 
 #include "../database_internal.h"
 #include "../entities/entity_internal.h"
@@ -19,6 +20,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
+#include <map>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -77,6 +81,9 @@ private:
     void write_new_entity(AcDbEntity* e, AcDbObjectId owner);
     void write_block_entities(AcDbBlockTableRecord* btr);
     std::string version() const;
+    /// The entity's tags with its proxy graphics put at the end of its AcDbEntity groups.
+    void write_with_graphics(AcDbEntity* e, const std::vector<DxfTag>& tags);
+    const ProxyGraphicsTables& graphics_tables();
 
     AcDbDatabase& db_;
     AcDbDatabase::Impl& im_;
@@ -84,6 +91,7 @@ private:
     std::string out_;
     std::set<const AcRxClass*> custom_used_;
     std::vector<std::string> warnings_;
+    std::optional<ProxyGraphicsTables> graphics_tables_;
 };
 
 std::string Saver::version() const {
@@ -273,7 +281,8 @@ void Saver::write_entity(AcDbEntity* e, AcDbObjectId owner) {
         return;
     }
     write_header_of(e, utf8(e->isA()->dxfName()));
-    write_tags(f.tags());
+    if (is_builtin_class(e->isA())) write_tags(f.tags());
+    else write_with_graphics(e, f.tags());
     write_xdata(e);
     if (auto* seq = dynamic_cast<HostSequenceOwner*>(e)) {
         auto kids = seq->host_children();
@@ -289,6 +298,54 @@ void Saver::write_entity(AcDbEntity* e, AcDbObjectId owner) {
             tag(8, utf8(e->layer_name()));
         }
     }
+}
+
+const ProxyGraphicsTables& Saver::graphics_tables() {
+    if (graphics_tables_) return *graphics_tables_;
+    graphics_tables_.emplace();
+    auto index = [](AcDbObjectId tableId, std::map<std::wstring, std::int32_t>& out) {
+        auto* table = object_of<AcDbSymbolTable>(tableId);
+        if (!table) return;
+        std::int32_t i = 0;
+        for (const AcDbObjectId& rid : table->host_records()) {
+            AcDbObject* rec = rid.isValid() ? rid.stub()->object : nullptr;
+            if (!rec || rec->isErased()) continue;
+            if (auto* r = AcDbSymbolTableRecord::cast(rec)) {
+                std::wstring n = r->name();
+                for (auto& c : n) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+                out.emplace(n, i);
+            }
+            ++i;   // records kept as read count too: they are written in this order
+        }
+    };
+    index(im_.layer_table, graphics_tables_->layers);
+    index(im_.ltype_table, graphics_tables_->linetypes);
+    return *graphics_tables_;
+}
+
+void Saver::write_with_graphics(AcDbEntity* e, const std::vector<DxfTag>& tags) {
+    std::vector<std::uint8_t> made;
+    const std::vector<std::uint8_t>* graphics = &e->host_proxy_graphics;
+    if (db_.saveproxygraphics() != 0 && graphics->empty()) {
+        GiRecorder rec(&db_, kAcGiSaveWorldDrawForProxy);
+        rec.draw_entity(e, /*even_hidden=*/true);
+        if (!rec.primitives().empty()) made = encode_proxy_graphics(rec.primitives(), graphics_tables());
+        graphics = &made;
+    }
+    if (db_.saveproxygraphics() == 0 || graphics->empty()) { write_tags(tags); return; }
+    // Readers look for the graphics among the AcDbEntity groups: before the next subclass marker.
+    size_t at = 0;
+    while (at < tags.size() && !(tags[at].code == 100 && tags[at].value == "AcDbEntity")) ++at;
+    if (at < tags.size()) ++at;
+    while (at < tags.size() && tags[at].code != 100) ++at;
+    std::vector<DxfTag> g;
+    // R2013 (AC1027) and later count the bytes in group 160, earlier versions in group 92.
+    append_proxy_graphics_tags(g, *graphics, version() >= "AC1027" ? 160 : 92);
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (i == at) write_tags(g);
+        append_tag(out_, tags[i].code, tags[i].value);
+    }
+    if (at == tags.size()) write_tags(g);
 }
 
 void Saver::write_block_entities(AcDbBlockTableRecord* btr) {

@@ -1,5 +1,5 @@
 // System variables of the session and coordinate conversion. Variables kept in the drawing
-// (CLAYER, CECOLOR, TEXTSTYLE, LUPREC, THICKNESS, ELEVATION) are read from and written to the
+// (CLAYER, CECOLOR, TEXTSTYLE, LUPREC, THICKNESS, ELEVATION, PROXYGRAPHICS) are read from and written to the
 // working database; the others live in the session.
 #include "platform/host/aced.h"
 
@@ -101,6 +101,7 @@ bool get_drawing_var(const std::wstring& name, resbuf* rb) {
     if (name == L"THICKNESS") { rb->restype = RTREAL; rb->resval.rreal = db->thickness(); return true; }
     if (name == L"ELEVATION") { rb->restype = RTREAL; rb->resval.rreal = db->elevation(); return true; }
     if (name == L"TEXTSIZE") { rb->restype = RTREAL; rb->resval.rreal = db->textsize(); return true; }
+    if (name == L"PROXYGRAPHICS") { rb->restype = RTSHORT; rb->resval.rint = db->saveproxygraphics(); return true; }
     return false;
 }
 
@@ -167,6 +168,11 @@ std::optional<int> set_drawing_var(const std::wstring& name, const resbuf* v) {
         Acad::ErrorStatus es = name == L"THICKNESS" ? db->setThickness(n)
                              : name == L"ELEVATION" ? db->setElevation(n) : db->setTextsize(n);
         return es == Acad::eOk ? RTNORM : RTERROR;
+    }
+    if (name == L"PROXYGRAPHICS") {
+        double n = number_of(v, ok);
+        if (!ok || (n != 0 && n != 1)) return RTERROR;
+        return db->setSaveproxygraphics(static_cast<std::int16_t>(n)) == Acad::eOk ? RTNORM : RTERROR;
     }
     if (name == L"INSUNITS") {
         double n = number_of(v, ok);

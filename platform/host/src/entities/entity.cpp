@@ -3,6 +3,7 @@
 #include "entity_internal.h"
 
 #include "../database_internal.h"
+#include "../dxf/proxy_graphics.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/gi.h"
@@ -252,11 +253,21 @@ bool AcDbEntity::host_read_common(const DxfTag& t) {
 Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
     Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
     if (es != Acad::eOk) return es;
+    host_proxy_graphics.clear();
     if (!f->atSubclassData(L"AcDbEntity")) return f->filerStatus();
+    std::vector<std::uint8_t> graphics;
+    std::int64_t graphics_size = -1;
+    bool graphics_ok = true;
     while (const DxfTag* t = f->peek()) {
-        if (t->code == 100 || !host_read_common(*t)) break;
+        if (t->code == 92 || t->code == 160) graphics_ok = host_parse_int(t->value, graphics_size) && graphics_ok;
+        else if (t->code == 310) graphics_ok = platform::host::append_hex_chunk(graphics, t->value) && graphics_ok;
+        else if (t->code == 100 || !host_read_common(*t)) break;
         f->next_tag();
     }
+    // Graphics whose count or records do not add up are left out: the next save draws them anew.
+    if (graphics_ok && graphics_size == static_cast<std::int64_t>(graphics.size()) &&
+        platform::host::proxy_graphics_well_formed(graphics))
+        host_proxy_graphics = std::move(graphics);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* f) const {

@@ -90,6 +90,10 @@ public:
     Acad::ErrorStatus setTextsize(double v);
     double ltscale() const;
     std::int16_t attmode() const;
+    /// PROXYGRAPHICS: 1 (the default) saves plug-in entities with the graphics other programs show
+    /// for them, 0 without; eInvalidInput for other values.
+    std::int16_t saveproxygraphics() const;
+    Acad::ErrorStatus setSaveproxygraphics(std::int16_t v);
 
     /// Writes the drawing as DXF (temporary file, renamed over `fileName` when complete).
     Acad::ErrorStatus saveAs(const ACHAR* fileName);

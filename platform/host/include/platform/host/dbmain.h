@@ -229,6 +229,9 @@ public:
     /// Groups of the entity's own data that the host does not model (an MTEXT's background
     /// fill, an attribute's embedded text...), kept as read and written after the modelled ones.
     std::vector<DxfTag> host_residual;
+    /// Proxy graphics read with the entity (its AcDbEntity groups 92/160 and 310), written back
+    /// while it stays unchanged: opening it for write drops them, and the next save draws anew.
+    std::vector<std::uint8_t> host_proxy_graphics;
 
 protected:
     virtual Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m);

@@ -46,12 +46,16 @@ public:
     // Our own: the layer by name (entities name their layer; ids need a database).
     void set_layer_name(const std::wstring& n) { layer_ = n; }
     const std::wstring& layer_name() const { return layer_; }
+    /// Our own: the line type by name ("ByLayer", "Continuous"...), as the entity names it.
+    void set_linetype_name(const std::wstring& n) { linetype_ = n; }
+    const std::wstring& linetype_name() const { return linetype_; }
 
 private:
     std::uint16_t color_ = 256;
     std::int32_t rgb_ = -1;
     AcDbObjectId layer_id_;
     std::wstring layer_ = L"0";
+    std::wstring linetype_ = L"ByLayer";
     AcDb::LineWeight weight_ = AcDb::kLnWtByLayer;
     AcGiFillType fill_ = kAcGiFillNever;
 };
@@ -107,6 +111,9 @@ struct GiPrimitive {
     std::uint16_t color = 7;     // resolved ACI colour (ByLayer and ByBlock resolved by the recorder's caller)
     std::int32_t rgb = -1;
     std::wstring layer;
+    /// The colour was ByLayer (`color` holds the layer's); proxy graphics keep it ByLayer.
+    bool by_layer = false;
+    std::wstring linetype = L"ByLayer";
     bool filled = false;
     std::vector<AcGePoint3d> points;   // arcs and circles come flattened
     /// Polygons with holes: index in `points` where each further loop starts (holes follow the
@@ -151,8 +158,9 @@ public:
     bool popModelTransform() override;
 
     /// Draws one entity with its own traits (layer, colour) set first; invisible entities and
-    /// entities on layers that are off or frozen draw nothing.
-    void draw_entity(AcDbEntity* entity);
+    /// entities on layers that are off or frozen draw nothing unless `even_hidden` (proxy graphics
+    /// are saved for them all: the reader decides what to show).
+    void draw_entity(AcDbEntity* entity, bool even_hidden = false);
     const std::vector<GiPrimitive>& primitives() const { return prims_; }
     std::vector<GiPrimitive>& primitives() { return prims_; }
     /// Segments per full circle when arcs are flattened.
@@ -160,6 +168,8 @@ public:
 
 private:
     std::uint16_t resolved_colour() const;
+    /// Sets the traits a primitive keeps unresolved (ByLayer colour, line type).
+    void keep_unresolved_traits(GiPrimitive& p) const;
     AcGePoint3d xf(const AcGePoint3d& p) const;
     AcGeVector3d xfv(const AcGeVector3d& v) const;
     AcDbDatabase* db_;
