@@ -16,8 +16,6 @@
 
 #include <unistd.h>
 
-#include <cwctype>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,6 +65,15 @@ bool read_lines(const CString& path, std::vector<std::wstring>& lines) {
 }
 
 int int_of(const CString& text) { return _wtoi(text); }
+
+/// "%3d度%2d分" with blanks for the digits not typed, as the degree mask leaves a cell.
+bool in_mask_form(const CString& text) {
+    const std::wstring t = text.str();
+    if (t.size() != 7 || t[3] != L'度' || t[6] != L'分') return false;
+    for (size_t i : {0u, 1u, 2u, 4u, 5u})
+        if (t[i] != L' ' && (t[i] < L'0' || t[i] > L'9')) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -127,10 +134,17 @@ void CDegreeEdit::Destroy() {
 
 void CDegreeEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
     const wchar_t c = static_cast<wchar_t>(ch);
-    if (!std::iswprint(static_cast<wint_t>(c))) return;
+    if (c < L' ' || c == 0x7F) return;   // control characters (iswprint knows no Chinese in the C locale)
     typed_ += c;
     // Digits fill the mask; anything else ("31度23分", "120.97") is taken as typed and read at OK.
     if (!free_ && c >= L'0' && c <= L'9') {
+        CString now;
+        GetWindowText(now);
+        if (!in_mask_form(now)) {
+            // A cell holding text typed freely before: the digits start a fresh mask.
+            SetWindowText(CZoneDBDlg::kEmptyDegrees);
+            SetSel(0, 0);
+        }
         CSEdit::OnChar(ch, repeat, flags);
         return;
     }
@@ -295,13 +309,7 @@ CString CZoneDBDlg::DecimalToDegreeText(const CString& decimal) {
 
 std::optional<double> CZoneDBDlg::ReadDegrees(const CString& text) {
     const std::wstring t = text.str();
-    // The cell as the mask leaves it, "%3d度%2d分" with blanks for digits not typed.
-    auto blank_or_digits = [&](size_t from, size_t n) {
-        for (size_t i = from; i < from + n; ++i)
-            if (t[i] != L' ' && (t[i] < L'0' || t[i] > L'9')) return false;
-        return true;
-    };
-    if (t.size() == 7 && t[3] == L'度' && t[6] == L'分' && blank_or_digits(0, 3) && blank_or_digits(4, 2)) {
+    if (in_mask_form(text)) {
         const int d = int_of(text.Left(3));
         const int m = int_of(text.Mid(4, 2));
         if (d > 180 || m > 60) return std::nullopt;

@@ -761,7 +761,8 @@ std::vector<UnloadedClass> unloaded_classes(AcDbDatabase& db) {
     for (const auto& record : db.host_impl().classes) {
         auto [dxf_name, application] = class_names(record);
         // The CAD program's own classes are kept as read on purpose; no plug-in provides them.
-        if (application == "ObjectDBX Classes" || application.starts_with("AutoCAD")) continue;
+        if (application == "ObjectDBX Classes" || application.starts_with("AutoCAD") || application.starts_with("ACDB_"))
+            continue;
         auto it = kept.find(platform::win::widen(dxf_name));
         if (it == kept.end() || it->second == 0) continue;
         out.push_back({it->first, platform::win::widen(application), it->second});

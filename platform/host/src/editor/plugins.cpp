@@ -124,14 +124,6 @@ bool call_entry(Plugin* p, AcRx::AppMsgCode msg) {
     return false;
 }
 
-void unload(Plugin* p) {
-    call_entry(p, AcRx::kUnloadAppMsg);
-    // Commands the module left behind would call into unloaded code.
-    remove_module_registrations(p);
-    dlclose(p->handle);
-    std::erase_if(plugins(), [&](const auto& q) { return q.get() == p; });
-}
-
 Plugin* plugin_of(void* appId) {
     for (auto& p : plugins())
         if (p.get() == appId) return p.get();
@@ -305,6 +297,15 @@ Result<void> load_plugin(const std::string& name) {
     return {};
 }
 
+namespace {
+void unload(Plugin* p) {
+    call_entry(p, AcRx::kUnloadAppMsg);
+    // Commands the module left behind would call into unloaded code.
+    remove_module_registrations(p);
+    dlclose(p->handle);
+    std::erase_if(plugins(), [&](const auto& q) { return q.get() == p; });
+}
+}  // namespace
 
 Result<void> unload_plugin(const std::string& name) {
     Plugin* p = find_loaded(name);
