@@ -3,10 +3,27 @@
 #include "insolar/shell/ui/ui_resources.h"
 #include "nexcore/resource_scope.h"
 
+#include <vector>
+
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* app_id) {
     // The shell's dialog templates are the plug-in's resources while it is loaded.
     if (msg == AcRx::kInitAppMsg) nexcore::AttachModuleResources(&insolar::shell::shell_resources());
     const AcRx::AppRetCode rc = insolar::shell::sun_entry_point(insolar::application(), msg, app_id);
     if (msg == AcRx::kUnloadAppMsg) nexcore::AttachModuleResources(nullptr);
     return rc;
+}
+
+// The command names cadhost reads without loading the plug-in, so that typing one of them loads it
+// also on a machine where it never ran and wrote its demand-load entries.
+extern "C" __attribute__((visibility("default"))) const wchar_t* const* cadhost_demand_commands() {
+    static const std::vector<const wchar_t*> names = [] {
+        std::vector<const wchar_t*> out;
+        const auto& app = insolar::application();
+        for (const auto& table : {app.first_table, app.second_table})
+            for (const STArxCommandTable& row : table)
+                if (row.name && *row.name) out.push_back(row.name);
+        out.push_back(nullptr);
+        return out;
+    }();
+    return names.data();
 }

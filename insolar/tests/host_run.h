@@ -43,12 +43,15 @@ inline HostRun capture(const std::string& cmd) {
     return {r.status, r.output};
 }
 
-/// cadhost in `dir` with `args` and `script` as its script file.
-inline HostRun cadhost(const fs::path& dir, const std::string& args, const std::string& script) {
+/// cadhost in `dir` with `args` and `script` as its script file; `support` is the installed
+/// support folder (none when empty).
+inline HostRun cadhost(const fs::path& dir, const std::string& args, const std::string& script,
+                       const fs::path& support = {}) {
     write_file(dir / "run.scr", script);
+    if (support.empty()) fs::create_directories(dir / "nosupport");
     return capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
-                   q(dir / "config") + " CADHOST_SUPPORT_DIR=" + q(dir / "nosupport") + " " CADHOST_PROGRAM " " +
-                   args + " --script run.scr </dev/null 2>&1");
+                   q(dir / "config") + " CADHOST_SUPPORT_DIR=" + q(support.empty() ? dir / "nosupport" : support) +
+                   " " CADHOST_PROGRAM " " + args + " --script run.scr </dev/null 2>&1");
 }
 
 /// Debian's python3 on `code`, run in `dir`.

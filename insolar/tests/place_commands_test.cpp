@@ -63,3 +63,41 @@ TEST(PlaceCommands, CityDataWithoutZoneTableSaysSoAndEndsCleanly) {
     EXPECT_NE(r.out.find("找不到zone.dbf文件"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "config" / "cadhost" / "zone.dbf"));
 }
+
+// Editing the installed zone.dbf: coordinates typed as the grid shows them or in decimal degrees
+// are stored, text that is no coordinate is refused with the editor left open, and the edits go to
+// the user's own copy in the config folder while the installed table stays as it was.
+TEST(PlaceCommands, EditsOfTheInstalledTableGoToTheUsersCopy) {
+    const fs::path dir = temp_dir("usercopy");
+    const fs::path installed = dir / "installed";
+    fs::create_directories(installed);
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", installed / "zone.dbf");
+    const std::string before_bytes = read_file(installed / "zone.dbf");
+    const std::vector<std::string> before = dbfread_rows(installed / "zone.dbf");
+    ASSERT_GE(before.size(), 2u);
+
+    auto r = cadhost(dir, "--load insolar",
+                     "TCityData\n@1304:cell=0,2,120.97\n@1304:cell=0,3,31度23分\n@1304:cell=1,2,东经120\n@OK\n@OK\n"
+                     "@1304:cell=1,2,12058\n@OK\n",
+                     installed);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("第2行经度\"东经120\"无法识别"), std::string::npos) << r.out;
+
+    EXPECT_EQ(read_file(installed / "zone.dbf"), before_bytes) << "the installed table is left as installed";
+    const fs::path mine = dir / "config" / "cadhost" / "zone.dbf";
+    ASSERT_TRUE(fs::exists(mine));
+    const std::vector<std::string> after = dbfread_rows(mine);
+    ASSERT_EQ(after.size(), before.size());
+    // "city|province|longitude|latitude|remark": the coordinates of rows 0 and 1 changed.
+    auto field = [](const std::string& row, int n) {
+        size_t from = 0;
+        for (int i = 0; i < n; ++i) from = row.find('|', from) + 1;
+        return row.substr(from, row.find('|', from) - from);
+    };
+    EXPECT_EQ(field(after[0], 2), "120.9700000000");
+    EXPECT_EQ(field(after[0], 3), " 31.3833333333");
+    EXPECT_EQ(field(after[1], 2), "120.9666666667");
+    EXPECT_EQ(field(after[1], 3), field(before[1], 3));
+    for (int f : {0, 1, 4}) EXPECT_EQ(field(after[0], f), field(before[0], f));
+    for (size_t i = 2; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "row " << i << " was not edited";
+}

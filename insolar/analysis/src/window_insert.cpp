@@ -41,16 +41,19 @@ void show_window_no(int number) {
 }
 
 /// Inserts the window stacked over the panel's floors, the lowest with its bottom corner at
-/// `corner` raised to the sill; `xdata` (may be null) goes to every insert.
-void insert_stack(const TADSGePoint3d& corner, double rotation, double width, const TWinInsertValues& v,
+/// `corner` raised to the sill; `xdata` (may be null) goes to every insert. False when a window
+/// could not be inserted (its block is nowhere to be found): the host has said why, and the
+/// command ends rather than repeat the same failure for every floor and window.
+bool insert_stack(const TADSGePoint3d& corner, double rotation, double width, const TWinInsertValues& v,
                   const resbuf* xdata) {
     for (int i = 0; i < v.repeat_count; ++i) {
         TADSGePoint3d at(corner.x, corner.y, v.sill + i * v.floor_height);
         if (InsertSunWindowBlock(at, rotation, TADSGePoint3d(width, 0, v.height), v.floor_no + i, v.window_no) != RTNORM)
-            continue;
+            return false;
         TEntitySet insert;
         if (insert.GetLast() == RTNORM) MoveWindowAttribsToTextLayer(insert, const_cast<resbuf*>(xdata));
     }
+    return true;
 }
 
 /// Plan direction of the side at `point` (on it), in the side's run direction.
@@ -135,7 +138,7 @@ void TSeqSunWin() {
         if (!from_start) rotation = NormalizeAngle(rotation + M_PI);
         // The bottom corner at the start of the width: half the block back along the rotation.
         TADSGePoint3d corner(middle.x - chord / 2 * std::cos(rotation), middle.y - chord / 2 * std::sin(rotation), 0);
-        insert_stack(corner, rotation, chord, v, xdata.get());
+        if (!insert_stack(corner, rotation, chord, v, xdata.get())) break;
         base = side.Polar(t + spacing + v.width);
         show_window_no(v.window_no + 1);
     }
@@ -160,7 +163,7 @@ void TInsWin2p() {
         if (!read_panel(v)) break;
         const double width = left.Distance2d(right);
         if (width < 1 * u) continue;
-        insert_stack(left, acutAngle(left, right), width, v, nullptr);
+        if (!insert_stack(left, acutAngle(left, right), width, v, nullptr)) break;
         show_window_no(v.window_no + 1);
     }
 }

@@ -355,7 +355,9 @@ void write_output(TDbSheet* sheet, const AcGePoint3d& at) {
     AcGePoint3d lo, hi;
     if (sheet->GetExtents2d(lo, hi)) {
         note->location = AcGePoint3d(lo.x, lo.y, 0);
-        note->pageWidth = std::fabs(hi.x - lo.x);
+        // The width in millimetres of the drawing, as in millimetre drawings, so that a metre
+        // drawing wraps the note as they do.
+        note->pageWidth = std::fabs(hi.x - lo.x) / unit_factor();
     } else {
         note->location = at;
     }

@@ -10,18 +10,13 @@
 
 namespace insolar::shell::detail {
 
-namespace {
-/// Room for a found path, as the kernel's callers give it.
-constexpr int kPathSize = 256;
-}  // namespace
-
 std::int32_t whole_part(double v, double tolerance) { return TNumeric(v, tolerance).AsInt(); }
 
 double zero_tolerance() { return VskGeLib::g_fZero; }
 
 std::optional<std::filesystem::path> find_file(const wchar_t* name) {
-    wchar_t path[kPathSize] = {};
-    if (!VskExport::FindFile(name, path, kPathSize)) return std::nullopt;
+    std::wstring path;
+    if (!VskExport::FindFile(name, path)) return std::nullopt;
     return std::filesystem::path(platform::win::narrow(path));
 }
 

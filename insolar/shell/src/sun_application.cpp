@@ -8,6 +8,7 @@
 #include "insolar/shell/sun_settings.h"
 #include "nexcore/commands.h"
 #include "nexcore/drawing.h"
+#include "nexcore/entity_base.h"
 #include "nexcore/settings.h"
 #include "nexcore/wdict.h"
 #include "platform/host/aced.h"
@@ -26,16 +27,15 @@ int row_count(std::span<const STArxCommandTable> table) { return static_cast<int
 /// Says what of config.ini could not be read: the options of those lines keep their defaults, so
 /// the user should know that the file did not take effect as written.
 void report_config_problems() {
-    constexpr int kPathSize = 1024;
-    wchar_t path[kPathSize] = {};
-    if (!VskExport::FindFile(L"config.ini", path, kPathSize)) return;
+    std::wstring path;
+    if (!VskExport::FindFile(L"config.ini", path)) return;
     TWDict dict;
-    if (!dict.ReadFile(path)) {
-        acutPrintf(L"\n%ls cannot be read; the analysis and model options keep their defaults.\n", path);
+    if (!dict.ReadFile(path.c_str())) {
+        acutPrintf(L"\n%ls cannot be read; the analysis and model options keep their defaults.\n", path.c_str());
         return;
     }
     if (dict.Problems().empty()) return;
-    acutPrintf(L"\n%ls has lines that could not be read; their options keep their defaults:\n", path);
+    acutPrintf(L"\n%ls has lines that could not be read; their options keep their defaults:\n", path.c_str());
     for (const std::wstring& problem : dict.Problems()) acutPrintf(L"  %ls\n", problem.c_str());
 }
 
@@ -74,6 +74,9 @@ void InitSunApplication(const insolar::shell::SunApplication& app) {
     LoadRegSettings();
     report_config_problems();
     VskSubExport::RegisterClassId();
+    // The kernel's entity classes come with the plug-in that is linked with the kernel, so that a
+    // drawing holding buildings reads them as buildings whether or not the kernel was loaded too.
+    VskSubExport::RegisterEntityClasses();
     acrxBuildClassHierarchy();
 }
 

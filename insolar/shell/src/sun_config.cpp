@@ -4,12 +4,12 @@
 #include "nexcore/settings.h"
 #include "nexcore/wdict.h"
 
+#include <string>
+
 namespace {
 
 constexpr const wchar_t* kRegKey = L"Settings";
 constexpr const wchar_t* kConfigFile = L"config.ini";
-/// Room for a found path, as the kernel's callers give it.
-constexpr int kPathSize = 256;
 
 /// The registry doubles in the order they are read and written.
 struct RegDouble {
@@ -85,8 +85,8 @@ void SaveRegSettings() {
 }
 
 void LoadSunConfig() {
-    wchar_t path[kPathSize] = {};
-    if (!VskExport::FindFile(kConfigFile, path, kPathSize)) return;
+    std::wstring path;
+    if (!VskExport::FindFile(kConfigFile, path)) return;
 
     bool precision_locked = true;
     bool ignore_own_balconies = true;
@@ -98,7 +98,7 @@ void LoadSunConfig() {
 
     // An unreadable file reads as an empty one: the switches go back to their defaults.
     TWDict dict;
-    dict.ReadFile(path);
+    dict.ReadFile(path.c_str());
 
     TWDict* model = dict.FindOrAddDict(L"模型");
     model->GetValue(L"日照窗厚度(mm)", TSunConfig::SunWinThick);

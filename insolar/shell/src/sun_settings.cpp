@@ -132,11 +132,19 @@ void commit(Snapshot& s) {
     while (!s.standards.IsEmpty()) TSunSettings::StdList.AddTail(s.standards.RemoveHead());
 }
 
+/// The settings file that was found but could not be read, and of which no copy could be kept:
+/// saving must not replace it, or the user's settings would be lost for defaults.
+fs::path& unread_file() {
+    static fs::path p;
+    return p;
+}
+
 /// Reads the file at `path` into the settings; a damaged file is reported, kept as a ".bad"
 /// copy and leaves the settings as they were.
 void read_file(const fs::path& path) {
     CFile file;
     if (!file.Open(path_text(path), CFile::modeRead | CFile::typeBinary)) {
+        unread_file() = path;
         message_box(L"未找到最近日照分析设置环境,建立默认设置");
         return;
     }
@@ -159,8 +167,12 @@ void read_file(const fs::path& path) {
     const fs::path copy = keep_bad_copy(path);
     CString text;
     text.Format(L"\n日照分析设置文件 %s 无法读取: %s\n建立默认设置", path_text(path).GetString(), failure.GetString());
-    if (!copy.empty()) text.AppendFormat(L"; 原文件保存为 %s", path_text(copy).GetString());
-    else text += L"; 未能保存原文件的副本";
+    if (!copy.empty()) {
+        text.AppendFormat(L"; 原文件保存为 %s", path_text(copy).GetString());
+    } else {
+        text += L"; 未能保存原文件的副本";
+        unread_file() = path;
+    }
     print_command_line(text);
 }
 
@@ -245,6 +257,7 @@ fs::path insolar::shell::sun_settings_save_path() {
 void LoadSunSettings() {
     free_list(TSunSettings::CityList);
     free_list(TSunSettings::StdList);
+    unread_file().clear();
     if (auto path = insolar::shell::detail::find_file(insolar::shell::kSunSettingsFile)) {
         read_file(*path);
     } else {
@@ -274,6 +287,13 @@ void SaveSunSettings() {
         return;
     }
     std::error_code ec;
+    if (!unread_file().empty() && fs::equivalent(path, unread_file(), ec)) {
+        CString text;
+        text.Format(L"\n日照分析设置文件 %s 未能读取, 保留原文件不覆盖", path_text(path).GetString());
+        print_command_line(text);
+        message_box(L"未能保存当前日照分析设置环境!");
+        return;
+    }
     fs::create_directories(path.parent_path(), ec);
     platform::mfc::ReplacingFile file;
     if (!file.Open(path_text(path), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {

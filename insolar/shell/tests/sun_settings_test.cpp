@@ -508,3 +508,25 @@ TEST(ZoneRecordTest, DegreeTextsCarryRoundedMinutes) {
 }
 
 }  // namespace
+
+// A damaged file of which no copy could be kept is the only record of the user's settings: the
+// save at unload must not replace it with the defaults the load fell back to.
+TEST_F(SunSettingsTest, AnUnreadFileWithoutACopyIsNeverOverwritten) {
+    const std::vector<std::uint8_t> damaged = {0x05, 0x00, 0x00, 'g', 'a', 'r', 'b'};
+    write_bytes(user_file(), damaged);
+    // Folders where the ".bad" copies would go: no copy can be made.
+    fs::create_directories(user_file().string() + ".bad");
+    LoadSunSettings();
+    expect_defaults();
+    EXPECT_NE(output().find("未能保存原文件的副本"), std::string::npos) << output();
+    output_.str("");
+    SaveSunSettings();
+    EXPECT_EQ(read_bytes(user_file()), damaged);
+    EXPECT_EQ(count_in_output("未能保存当前日照分析设置环境!"), 1u) << output();
+
+    // Once the file reads again, saving replaces it as usual.
+    fs::remove(user_file());
+    LoadSunSettings();
+    SaveSunSettings();
+    EXPECT_GT(read_bytes(user_file()).size(), damaged.size());
+}

@@ -55,6 +55,18 @@ TEST(ZoneDegrees, ConversionsBetweenDecimalDegreesMinutesAndSeconds) {
         {L"190度 0分", false, L"keep"},
         {L" 40度61分", false, L"keep"},
         {L"-12度30分", false, L"keep"},
+        // Typed as the grid shows it, or as decimal degrees.
+        {L"31度23分", true, L" 31.3833333333"},
+        {L" 31 度 23 分 ", true, L" 31.3833333333"},
+        {L"31°23'", true, L" 31.3833333333"},
+        {L"39度", true, L" 39.0000000000"},
+        {L"120.97", true, L"120.9700000000"},
+        {L"39", true, L" 39.0000000000"},
+        {L"180.5", false, L"keep"},
+        {L"东经120", false, L"keep"},
+        {L"120.97.1", false, L"keep"},
+        {L"31度23分45秒", false, L"keep"},
+        {L"", false, L"keep"},
     };
     for (const Back& c : back) {
         SCOPED_TRACE(utf8(c.cell));
@@ -97,17 +109,52 @@ TEST_F(ZoneDBDlgTest, OkWritesEditedCellsAndKeepsTheDigitsOfUntouchedOnes) {
         EXPECT_EQ(entry.path().filename(), "zone.dbf") << "no temporary file is left behind";
 }
 
-TEST_F(ZoneDBDlgTest, DeletingARowShiftsTheRecordsAndAnInvalidCellKeepsItsOwnPlace) {
+TEST_F(ZoneDBDlgTest, DeletingARowShiftsTheRecordsAndAnInvalidCellIsRefused) {
     CZoneDBDlg editor;
     Outcome r = run_dialog(editor,
                            "@1304=#1\n@1304:key=Delete\n"  // 石家庄 goes
                            "@1304:cell=1,2,19000\n"        // 190 degrees: not a longitude
+                           "\n@OK\n"                       // refused: the dialog stays open
+                           "@1304:cell=1,2,11500\n"
                            "\n");
     ASSERT_EQ(r.code, IDOK) << r.out;
+    EXPECT_NE(r.out.find("第2行经度\"190度00分\"无法识别"), std::string::npos) << r.out;
     EXPECT_EQ(rows(),
               "北京|北京市|116.4074000000| 39.9042000000|首都\n"
-              "保定|河北省|115.4648000000| 38.8739000000|\n"
+              "保定|河北省|115.0000000000| 38.8739000000|\n"
               "deleted 2\n");
+}
+
+// Coordinates typed into the grid in the forms a user reads them: each is stored as its degrees,
+// or refused with the dialog left open; nothing is stored as 0 for text that could not be read.
+TEST_F(ZoneDBDlgTest, CoordinatesAreTypedInTheFormsTheGridShowsOrRefused) {
+    struct Case {
+        const char* typed;
+        const char* stored;  // the longitude dbfread reads for 北京; nullptr: refused
+    } cases[] = {
+        {"31度23分", " 31.3833333333"},
+        {"120.97", "120.9700000000"},
+        {"12058", "120.9666666667"},  // digits fill the mask "___度__分"
+        {"120度5分", "120.0833333333"},
+        {"东经120", nullptr},
+        {"120,97", nullptr},
+        {"181", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dir_.write_zone(kPlaces);
+        const std::string before = read_all(dir_.zone());
+        CZoneDBDlg editor;
+        Outcome r = run_dialog(editor, std::string("@1304:cell=0,2,") + c.typed + "\n@OK\n@OK\n@CANCEL\n");
+        if (!c.stored) {
+            EXPECT_EQ(r.code, IDCANCEL) << r.out;
+            EXPECT_NE(r.out.find("第1行经度"), std::string::npos) << r.out;
+            EXPECT_EQ(read_all(dir_.zone()), before);
+            continue;
+        }
+        EXPECT_EQ(r.code, IDOK) << r.out;
+        EXPECT_EQ(rows().substr(0, rows().find('\n')), std::string("北京|北京市|") + c.stored + "| 39.9042000000|首都");
+    }
 }
 
 TEST_F(ZoneDBDlgTest, CancelLeavesTheFileAlone) {

@@ -143,11 +143,13 @@ int DocGetCurMeterUnitDraw() {
 }
 
 double DocGetPScale() {
+    // Paper sizes are millimetres: in a metre drawing they shrink with every other length.
+    const double unit = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
     TDbConfig* config = nullptr;
-    if (GetDwgGlobal(config, AcDb::kForRead) != Acad::eOk) return 100.0;
+    if (GetDwgGlobal(config, AcDb::kForRead) != Acad::eOk) return 100.0 * unit;
     double scale = config->GetPScale();
     config->close();
-    return scale;
+    return scale * unit;
 }
 
 int GetDwgConfigMode() {

@@ -89,16 +89,23 @@ TRegProperty::TRegProperty(const wchar_t* location, const wchar_t* key) {
     Open(path.c_str());
 }
 
-int VskExport::FindFile(const wchar_t* name, wchar_t* path, int size) {
-    if (path && size > 0) path[0] = 0;
-    if (!name || !*name || !path || size <= 0) return 0;
+int VskExport::FindFile(const wchar_t* name, std::wstring& path) {
+    path.clear();
+    if (!name || !*name) return 0;
     std::filesystem::path drawing_dir;
     if (AcApDocument* doc = curDoc(); doc && doc->fileName() && *doc->fileName())
         drawing_dir = std::filesystem::path(platform::win::narrow(doc->fileName())).parent_path();
     auto found = platform::win::find_support_file(platform::win::narrow(name), drawing_dir);
     if (!found) return 0;
-    std::wstring full = platform::win::widen(found->string());
-    if (static_cast<int>(full.size()) >= size) return 0;
+    path = platform::win::widen(found->string());
+    return 1;
+}
+
+int VskExport::FindFile(const wchar_t* name, wchar_t* path, int size) {
+    if (path && size > 0) path[0] = 0;
+    if (!path || size <= 0) return 0;
+    std::wstring full;
+    if (!FindFile(name, full) || static_cast<int>(full.size()) >= size) return 0;
     std::wmemcpy(path, full.c_str(), full.size() + 1);
     return 1;
 }

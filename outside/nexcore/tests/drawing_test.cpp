@@ -92,7 +92,7 @@ TEST_F(DrawingTest, MetreFlagDrivesUnitsAndSurvivesDxf) {
     use(std::move(*back));
     EXPECT_EQ(DocGetCurMeterUnitDraw(), 1);
     EXPECT_EQ(GetDwgConfigMode(), 2);
-    EXPECT_EQ(DocGetPScale(), 50.0);
+    EXPECT_DOUBLE_EQ(DocGetPScale(), 0.05);   // 1:50 in metres: a paper millimetre is 0.05 m
     ASSERT_EQ(GetDwgGlobal(config, AcDb::kForRead), Acad::eOk);
     EXPECT_EQ(config->GetFlags(), TDbConfig::kMeterUnit | 0x1);
     config->close();

@@ -547,11 +547,14 @@ TEST_F(EntitiesTest, CadhostOpensKernelEntitiesWithTheKernelLoaded) {
     };
     ASSERT_EQ(run("--load nexcore", "kernel"), 0) << read("kernel.log");
     ASSERT_EQ(run("", "bare"), 0) << read("bare.log");
-    // With the kernel its entities are drawn into the plain copy; without it they are left out.
-    EXPECT_EQ(read("kernel-plain.dxf").find("VSK_"), std::string::npos);
-    EXPECT_NE(read("kernel-plain.dxf").find("\n日照分析表\n"), std::string::npos);
-    EXPECT_EQ(read("kernel.log").find("left out"), std::string::npos) << read("kernel.log");
-    EXPECT_NE(read("bare.log").find("left out VSK_SHEET"), std::string::npos) << read("bare.log");
+    // With the kernel its entities are drawn into the plain copy. Without --load the drawing's
+    // CLASSES section names the kernel as their application, which is loaded before they are read.
+    for (const char* tag : {"kernel", "bare"}) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(read(tag + std::string("-plain.dxf")).find("VSK_"), std::string::npos);
+        EXPECT_NE(read(tag + std::string("-plain.dxf")).find("\n日照分析表\n"), std::string::npos);
+        EXPECT_EQ(read(tag + std::string(".log")).find("left out"), std::string::npos) << read(tag + std::string(".log"));
+    }
     // Either way the saved drawing keeps every entity as it was.
     auto entities = [](const std::string& t) {
         size_t a = t.find("ENTITIES\n");

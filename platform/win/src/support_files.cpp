@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -48,7 +49,22 @@ std::filesystem::path user_config_dir() {
 }
 
 std::filesystem::path installed_support_dir() {
-    if (const char* d = std::getenv("CADHOST_SUPPORT_DIR"); d && *d) return is_dir(d) ? fs::path(d) : fs::path();
+    if (const char* d = std::getenv("CADHOST_SUPPORT_DIR"); d && *d) {
+        if (is_dir(d)) return fs::path(d);
+        // Often a relative setting made for another working folder: say so once. The drawing's
+        // folder and the user's config folder are still searched; the setting stands for the
+        // installed folder, so that a test or user can leave that folder out on purpose.
+        static bool reported = false;
+        if (!reported) {
+            reported = true;
+            std::error_code cwd_error;
+            std::fprintf(stderr,
+                         "cadhost: CADHOST_SUPPORT_DIR=%s is not a folder (seen from %s): no installed support "
+                         "files; leave the variable unset to use those beside the program\n",
+                         d, fs::current_path(cwd_error).c_str());
+        }
+        return {};
+    }
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {

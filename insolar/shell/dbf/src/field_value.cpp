@@ -13,6 +13,7 @@
 #include <cwctype>
 #include <limits>
 #include <optional>
+#include <regex>
 #include <algorithm>
 #include <atomic>
 
@@ -123,15 +124,21 @@ Result<bool> to_bool(const FieldValue& v) {
     return *d != 0.0;
 }
 
-/// The date a D or T field receives: dates directly, anything else through its text form.
-/// Returns nothing (and no error) when the text does not parse.
+/// The date a D or T field receives: dates directly, anything else through its text form. Blank
+/// text gives nothing (the field is cleared); text that is no date is refused, so that a date the
+/// user typed is never stored as blanks without a word.
 Result<std::optional<double>> to_date(const FieldValue& v) {
     if (v.kind == VarKind::Date) return std::optional<double>(v.real);
     if (v.kind == VarKind::Null) return fail("a null value is not a date", DISP_E_TYPEMISMATCH);
     auto text = to_text(v);
     if (!text) return std::optional<double>();
+    if (std::all_of(text->begin(), text->end(), [](wchar_t c) { return std::iswspace(static_cast<wint_t>(c)); }))
+        return std::optional<double>();
     double d = 0;
-    if (!parse_date_text(*text, d)) return std::optional<double>();
+    if (!parse_date_text(*text, d))
+        return fail("\"" + platform::win::narrow(*text) +
+                        "\" is not a date (2005-03-09, 2005/3/9, 20050309, 2005年3月9日 or 3/9/2005)",
+                    DISP_E_TYPEMISMATCH);
     return std::optional<double>(d);
 }
 
@@ -273,9 +280,25 @@ bool ymd_from_date(double date, DateParts& out) {
     return out.year >= 100 && out.year <= 9999;
 }
 
+namespace {
+
+/// "2005年3月9日" and "3/9/2005" (month first, as dates with slashes and the year last are
+/// written) rewritten as "2005-3-9", with what follows the date kept; other text unchanged.
+std::wstring year_first(std::wstring_view text) {
+    static const std::wregex chinese(LR"(^\s*(\d{1,4})\s*年\s*(\d{1,2})\s*月\s*(\d{1,2})\s*[日号](.*)$)");
+    static const std::wregex month_first(LR"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(.*)$)");
+    std::wstring s(text);
+    std::wsmatch m;
+    if (std::regex_match(s, m, chinese)) return m.str(1) + L"-" + m.str(2) + L"-" + m.str(3) + m.str(4);
+    if (std::regex_match(s, m, month_first)) return m.str(3) + L"-" + m.str(1) + L"-" + m.str(2) + m.str(4);
+    return s;
+}
+
+}  // namespace
+
 bool parse_date_text(std::wstring_view text, double& out) {
     std::string s;
-    for (wchar_t c : text) {
+    for (wchar_t c : year_first(text)) {
         if (c > 0x7F) return false;
         s += static_cast<char>(c);
     }

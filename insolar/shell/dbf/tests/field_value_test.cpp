@@ -1,6 +1,8 @@
 // Field bytes <-> values for each type letter, including the boundaries where a value does not fit.
 #include "insolar/shell/dbf/field_value.h"
 
+#include "platform/win/codepage.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,7 +134,7 @@ TEST(FieldValue, CharacterFieldsCutAtCharacterBoundaries) {
 TEST(FieldValue, Dates) {
     const auto d = desc('D', 8);
     EXPECT_EQ(write(d, FieldValue::of_text(L"2005-03-09")).bytes, "20050309");
-    EXPECT_EQ(write(d, FieldValue::of_text(L"abc")).bytes, "        ");
+    EXPECT_EQ(write(d, FieldValue::of_text(L"   ")).bytes, "        ");  // blank text clears it
     EXPECT_EQ(write(d, FieldValue::empty()).bytes, "        ");
     EXPECT_FALSE(write(d, FieldValue::null()).ok);
     EXPECT_EQ(read(d, "        ").kind, VarKind::Empty);
@@ -143,6 +145,48 @@ TEST(FieldValue, Dates) {
     ASSERT_TRUE(date_from_ymd(2005, 3, 9, expected));
     EXPECT_EQ(v.real, expected);
     EXPECT_EQ(write(d, v).bytes, "20050309");
+}
+
+// Dates as a user types them: each is stored as its day or refused, never left blank in silence.
+TEST(FieldValue, DatesInTheFormsUsersType) {
+    struct Case {
+        const wchar_t* text;
+        const char* stored;  // nullptr: refused with an error, the field untouched
+    } cases[] = {
+        {L"2005-03-09", "20050309"},
+        {L"2005/3/9", "20050309"},
+        {L"2005.3.9", "20050309"},
+        {L"20050309", "20050309"},
+        {L"2005年3月9日", "20050309"},
+        {L"2005年03月09日", "20050309"},
+        {L" 2005 年 3 月 9 日 ", "20050309"},
+        {L"3/9/2005", "20050309"},
+        {L"12/31/1999", "19991231"},
+        {L"2005年2月30日", nullptr},  // no 30 February
+        {L"13/9/2005", nullptr},      // no 13th month
+        {L"2005年3月", nullptr},
+        {L"3/9/05", nullptr},         // a two-digit year says no century
+        {L"9.3.2005", nullptr},
+        {L"abc", nullptr},
+        {L"2005-03-09x", nullptr},
+    };
+    const auto d = desc('D', 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::win::narrow(c.text));
+        const Written w = write(d, FieldValue::of_text(c.text));
+        if (!c.stored) {
+            EXPECT_FALSE(w.ok);
+            EXPECT_EQ(w.bytes, std::string(8, 'x'));
+            continue;
+        }
+        EXPECT_TRUE(w.ok);
+        EXPECT_EQ(w.bytes, c.stored);
+    }
+    double day = 0;
+    ASSERT_TRUE(parse_date_text(L"2005年3月9日 12:30", day));
+    DateParts p;
+    ASSERT_TRUE(ymd_from_date(day, p));
+    EXPECT_EQ(p.hour * 100 + p.minute, 1230);
 }
 
 TEST(FieldValue, DateTimes) {
@@ -159,7 +203,7 @@ TEST(FieldValue, DateTimes) {
     ASSERT_TRUE(ymd_from_date(v.real, p));
     EXPECT_EQ(p.year * 10000 + p.month * 100 + p.day, 20100101);
     EXPECT_EQ(p.hour * 10000 + p.minute * 100 + p.second, 123015);
-    EXPECT_EQ(write(t, FieldValue::of_text(L"nonsense")).bytes, std::string(8, ' '));
+    EXPECT_FALSE(write(t, FieldValue::of_text(L"nonsense")).ok);
     EXPECT_EQ(read(t, std::string(8, '\0')).kind, VarKind::Empty);
     std::string bad_ms = w.bytes;
     bad_ms[7] = '\x7F';  // milliseconds past the day

@@ -11,6 +11,7 @@
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
 #include "platform/win/crt.h"
+#include "platform/win/support_files.h"
 #include "zone_table.h"
 
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -63,6 +66,15 @@ bool read_lines(const CString& path, std::vector<std::wstring>& lines) {
 
 int int_of(const CString& text) { return _wtoi(text); }
 
+/// "%3d度%2d分" with blanks for the digits not typed, as the degree mask leaves a cell.
+bool in_mask_form(const CString& text) {
+    const std::wstring t = text.str();
+    if (t.size() != 7 || t[3] != L'度' || t[6] != L'分') return false;
+    for (size_t i : {0u, 1u, 2u, 4u, 5u})
+        if (t[i] != L' ' && (t[i] < L'0' || t[i] > L'9')) return false;
+    return true;
+}
+
 }  // namespace
 
 // ---- the command
@@ -93,6 +105,8 @@ void TZoneWDGrid::OnInsertRow(WDGridRow* row) {
 BEGIN_MESSAGE_MAP(CDegreeEdit, CSEdit)
     ON_WM_KILLFOCUS()
     ON_WM_SETFOCUS()
+    ON_WM_CHAR()
+    ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CDegreeEdit::CDegreeEdit(WDGridCell* cell) : WCellCtrl(cell) {
@@ -118,6 +132,41 @@ void CDegreeEdit::Destroy() {
     delete this;
 }
 
+void CDegreeEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
+    const wchar_t c = static_cast<wchar_t>(ch);
+    if (c < L' ' || c == 0x7F) return;   // control characters (iswprint knows no Chinese in the C locale)
+    typed_ += c;
+    // Digits fill the mask; anything else ("31度23分", "120.97") is taken as typed and read at OK.
+    if (!free_ && c >= L'0' && c <= L'9') {
+        CString now;
+        GetWindowText(now);
+        if (!in_mask_form(now)) {
+            // A cell holding text typed freely before: the digits start a fresh mask.
+            SetWindowText(CZoneDBDlg::kEmptyDegrees);
+            SetSel(0, 0);
+        }
+        CSEdit::OnChar(ch, repeat, flags);
+        return;
+    }
+    free_ = true;
+    SetWindowText(typed_.c_str());
+    SetSel(static_cast<int>(typed_.size()), static_cast<int>(typed_.size()));
+    SetModify(TRUE);
+}
+
+void CDegreeEdit::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (key == VK_BACK && !typed_.empty()) typed_.pop_back();
+    if (!free_) {
+        CSEdit::OnKeyDown(key, repeat, flags);
+        return;
+    }
+    if (key == VK_BACK) {
+        SetWindowText(typed_.c_str());
+        SetSel(static_cast<int>(typed_.size()), static_cast<int>(typed_.size()));
+        SetModify(TRUE);
+    }
+}
+
 BOOL CDegreeEdit::Show(const CRect& cell_rect) {
     WDGrid* grid = m_pCell->GetGrid();
     if (!grid) return FALSE;
@@ -132,6 +181,8 @@ BOOL CDegreeEdit::Show(const CRect& cell_rect) {
     format.top += grid->GetRowSpace();
     SetRect(&format);
     SetWindowText(m_pCell->GetText());
+    typed_.clear();
+    free_ = false;
     SetSel(0, -1);
     SendMessage(EM_SCROLLCARET);
     SetFocus();
@@ -256,11 +307,37 @@ CString CZoneDBDlg::DecimalToDegreeText(const CString& decimal) {
     return text;
 }
 
+std::optional<double> CZoneDBDlg::ReadDegrees(const CString& text) {
+    const std::wstring t = text.str();
+    if (in_mask_form(text)) {
+        const int d = int_of(text.Left(3));
+        const int m = int_of(text.Mid(4, 2));
+        if (d > 180 || m > 60) return std::nullopt;
+        return d + m / 60.0;
+    }
+    // Degrees and minutes as the grid shows them, typed freely ("31度23分", "31°23'", "31度").
+    static const std::wregex dm(LR"(^\s*(\d{1,3})\s*[度°]\s*(?:(\d{1,2})\s*[分'′]?)?\s*$)");
+    // Decimal degrees ("120.97", "39").
+    static const std::wregex dec(LR"(^\s*(\d{1,3}(?:\.\d*)?|\.\d+)\s*[度°]?\s*$)");
+    std::wsmatch m;
+    if (std::regex_match(t, m, dm)) {
+        const int d = std::stoi(m.str(1));
+        const int mins = m[2].matched ? std::stoi(m.str(2)) : 0;
+        if (d > 180 || mins > 60) return std::nullopt;
+        return d + mins / 60.0;
+    }
+    if (std::regex_match(t, m, dec)) {
+        const double v = std::wcstod(m.str(1).c_str(), nullptr);
+        if (v > 180) return std::nullopt;
+        return v;
+    }
+    return std::nullopt;
+}
+
 bool CZoneDBDlg::DegreeTextToDecimal(const CString& degrees, CString& decimal) {
-    const int d = int_of(degrees.Left(3));
-    const int m = degrees.GetLength() > 4 ? int_of(degrees.Mid(4, 2)) : 0;
-    if (d < 0 || d > 180 || m < 0 || m > 60) return false;
-    decimal = platform::win::widen(platform::strf("%14.10f", d + m / 60.0)).c_str();
+    const auto value = ReadDegrees(degrees);
+    if (!value) return false;
+    decimal = platform::win::widen(platform::strf("%14.10f", *value)).c_str();
     return true;
 }
 
@@ -281,32 +358,68 @@ CString CZoneDBDlg::DmsToDegreeText(const CString& dms) {
     return out;
 }
 
+bool CZoneDBDlg::cell_unchanged(int r, int col) {
+    WDGridRow& row = grid_[r];
+    const auto* origin = dynamic_cast<const LoadedPlace*>(row.GetExtendData());
+    if (!origin) return false;
+    const CString stored = col == kLongitudeCol ? origin->longitude : origin->latitude;
+    return row[col].GetText() == DecimalToDegreeText(stored);
+}
+
 CString CZoneDBDlg::degree_text_to_store(int r, int col) {
     WDGridRow& row = grid_[r];
     const auto* origin = dynamic_cast<const LoadedPlace*>(row.GetExtendData());
     const CString stored = origin ? (col == kLongitudeCol ? origin->longitude : origin->latitude) : CString(L"0.0");
-    const CString cell = row[col].GetText();
     // A cell the user left alone keeps the file's own digits instead of its whole minutes.
-    if (origin && cell == DecimalToDegreeText(stored)) return stored;
+    if (cell_unchanged(r, col)) return stored;
     CString decimal = stored;
-    DegreeTextToDecimal(cell, decimal);
+    DegreeTextToDecimal(row[col].GetText(), decimal);
     return decimal;
+}
+
+bool CZoneDBDlg::check_degree_cells() {
+    for (int r = 0; r < grid_.GetRowNum(); ++r) {
+        for (int col : {kLongitudeCol, kLatitudeCol}) {
+            if (cell_unchanged(r, col) || ReadDegrees(grid_[r][col].GetText())) continue;
+            CString text;
+            text.Format(L"第%d行%s\"%s\"无法识别: 请输入0～180的度数, 如\"31度23分\"或\"120.97\"", r + 1,
+                        col == kLongitudeCol ? L"经度" : L"纬度", grid_[r][col].GetText().GetString());
+            MessageBox(text, nullptr, MB_OK | MB_ICONWARNING);
+            return false;
+        }
+    }
+    return true;
+}
+
+fs::path CZoneDBDlg::SaveTarget(const fs::path& found) {
+    // The installed table is everyone's and comes back with each installation: the user's edits
+    // go to a copy in the user's config folder, which the support search finds first.
+    const fs::path installed = platform::win::installed_support_dir();
+    std::error_code ec;
+    if (!installed.empty() && fs::equivalent(found.parent_path(), installed, ec))
+        return platform::win::user_config_dir() / found.filename();
+    return found;
 }
 
 bool CZoneDBDlg::SaveZones() {
     const CString path = zone::find_zone_file();
     if (path.IsEmpty()) return false;
-    {
+    const fs::path source(path_bytes(path));
+    const fs::path target = SaveTarget(source);
+    std::error_code ec;
+    if (target == source) {
         // The user's file must be writable; the work itself happens on a copy beside it.
         DbfTableHolder probe;
         if (!probe.Open(path)) return false;
+    } else {
+        fs::create_directories(target.parent_path(), ec);
     }
-    const fs::path target(path_bytes(path));
     fs::path temp = target;
     temp += platform::strf(".%d.tmp", static_cast<int>(getpid()));
-    std::error_code ec;
-    fs::copy_file(target, temp, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
     if (ec) return false;
+    // A copy of a read-only installed file is the user's own to write.
+    fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
 
     bool written = false;
     {
@@ -355,6 +468,8 @@ bool CZoneDBDlg::SaveZones() {
 }
 
 void CZoneDBDlg::OnOK() {
+    // Text that is no coordinate is refused, never stored as some other number.
+    if (!check_degree_cells()) return;
     if (!SaveZones() && (loaded_ || grid_.GetRowNum() > 0)) {
         // Ending the dialog now would lose the user's rows without a word.
         MessageBox(zone::kNotOpened, nullptr, MB_OK | MB_ICONWARNING);

@@ -30,10 +30,9 @@ void read_places(DbfTable& table, TSqTable<CZoneRecord>& places) {
 }
 
 CString find_zone_file() {
-    constexpr int kPathSize = 1024;
-    wchar_t path[kPathSize] = {};
-    if (!VskExport::FindFile(kFileName, path, kPathSize)) return CString();
-    return CString(path);
+    std::wstring path;
+    if (!VskExport::FindFile(kFileName, path)) return CString();
+    return CString(path.c_str());
 }
 
 }  // namespace insolar::shell::zone

@@ -48,7 +48,9 @@ Acad::ErrorStatus GetDwgGlobal(TDbConfig*& config, AcDb::OpenMode mode, AcDbData
 /// Non-zero when the current drawing is in metres: its configuration says so, or, without one,
 /// its $INSUNITS does. Millimetre values are multiplied by 0.001 for such drawings.
 int DocGetCurMeterUnitDraw();
-/// The current drawing's print scale (100 without a configuration object).
+/// The current drawing's print scale (100 without a configuration object) in drawing units per
+/// millimetre of paper: a paper size times it is a size in the drawing. In a metre drawing that is
+/// the configured scale times 0.001 (1:100 gives 0.1).
 double DocGetPScale();
 
 /// The mode word of the current drawing's configuration object, or 3 when there is none.

@@ -53,4 +53,7 @@ namespace VskExport {
 /// (room for `size` characters, 256 by default). Non-zero when found; 0 leaves `path` empty,
 /// also when the path would not fit.
 int FindFile(const wchar_t* name, wchar_t* path, int size = 256);
+/// The same search with no limit on the length of the path: non-zero, with the full path in
+/// `path`, when found; 0 leaves `path` empty.
+int FindFile(const wchar_t* name, std::wstring& path);
 }  // namespace VskExport

@@ -10,6 +10,7 @@
 #include "platform/host/dbproxy.h"
 #include "platform/host/dbregion.h"
 #include "platform/host/dbsymtb.h"
+#include "platform/host/dxf.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
 
@@ -22,6 +23,33 @@
 namespace platform::host {
 
 namespace {
+
+ClassApplicationLoader& class_application_loader() {
+    static ClassApplicationLoader loader;
+    return loader;
+}
+
+/// The DXF name (group 1) and application (group 3) of a CLASS record.
+std::pair<std::string, std::string> class_names(const std::vector<DxfTag>& record) {
+    std::pair<std::string, std::string> names;
+    for (const DxfTag& t : record) {
+        if (t.code == 1) names.first = t.value;
+        else if (t.code == 3) names.second = t.value;
+    }
+    return names;
+}
+
+/// Asks the host, once an application, for the plug-ins of classes it does not know yet.
+void load_class_applications(const std::vector<std::vector<DxfTag>>& classes) {
+    if (!class_application_loader()) return;
+    std::set<std::string> asked;
+    for (const auto& record : classes) {
+        auto [dxf_name, application] = class_names(record);
+        if (dxf_name.empty() || application.empty() || host_class_by_dxf_name(platform::win::widen(dxf_name))) continue;
+        if (asked.insert(application).second) class_application_loader()(platform::win::widen(application));
+    }
+}
+
 const std::set<const AcRxClass*>& builtin_classes() {
     static const std::set<const AcRxClass*> classes = {
         AcDbObject::desc(),
@@ -631,6 +659,7 @@ Result<void> Loader::run() {
         if (sections_.count("CLASSES"))
             for (const Range& rec : records(sections_["CLASSES"]))
                 im_.classes.emplace_back(t_.begin() + static_cast<std::ptrdiff_t>(rec.begin), t_.begin() + static_cast<std::ptrdiff_t>(rec.end));
+        load_class_applications(im_.classes);
     }
     if (sections_.count("TABLES")) {
         if (!merge_) {
@@ -721,6 +750,29 @@ Result<void> Loader::finish() {
 }
 
 }  // namespace
+
+void set_class_application_loader(ClassApplicationLoader loader) { class_application_loader() = std::move(loader); }
+
+std::vector<UnloadedClass> unloaded_classes(AcDbDatabase& db) {
+    std::map<std::wstring, std::size_t> kept;   // proxies by their DXF name
+    for (AcDbStub* s : db.host_impl().order) {
+        if (!s->object || s->object->isErased()) continue;
+        if (auto* e = AcDbProxyEntity::cast(s->object)) ++kept[e->originalDxfName()];
+        else if (auto* o = AcDbProxyObject::cast(s->object)) ++kept[o->originalDxfName()];
+    }
+    std::vector<UnloadedClass> out;
+    for (const auto& record : db.host_impl().classes) {
+        auto [dxf_name, application] = class_names(record);
+        // The CAD program's own classes are kept as read on purpose; no plug-in provides them.
+        if (application == "ObjectDBX Classes" || application.starts_with("AutoCAD") || application.starts_with("ACDB_"))
+            continue;
+        auto it = kept.find(platform::win::widen(dxf_name));
+        if (it == kept.end() || it->second == 0) continue;
+        out.push_back({it->first, platform::win::widen(application), it->second});
+        it->second = 0;
+    }
+    return out;
+}
 
 Result<void> load_dxf(AcDbDatabase& db, std::string_view text, const std::string& name) {
     register_host_classes();

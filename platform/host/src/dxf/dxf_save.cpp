@@ -37,6 +37,12 @@ InsunitsProvider& insunits_provider() {
 
 void set_insunits_provider(InsunitsProvider provider) { insunits_provider() = std::move(provider); }
 
+AcDb::UnitsValue drawing_units(AcDbDatabase& db) {
+    if (insunits_provider())
+        if (auto units = insunits_provider()(db)) return *units;
+    return db.insunits();
+}
+
 namespace {
 
 std::string hex(std::uint64_t h) {

@@ -24,6 +24,9 @@ namespace platform::host::editor {
 namespace {
 
 constexpr const wchar_t* kApplicationsKey = L"HKEY_CURRENT_USER\\Software\\cadhost\\Applications";
+/// What a plug-in may export to be found by its commands before it ever ran.
+constexpr const char* kDemandCommandsSymbol = "cadhost_demand_commands";
+using DemandCommandsFn = const wchar_t* const* (*)();
 
 struct Plugin {
     std::string name;   // as asked for (lower case comparisons)
@@ -68,12 +71,8 @@ fs::path program_dir() {
     return ec ? fs::path() : exe.parent_path();
 }
 
-Result<fs::path> find_plugin_file(const std::string& name) {
-    if (name.find('/') != std::string::npos) {
-        if (fs::exists(name)) return fs::path(name);
-        return platform::fail(platform::strf("plug-in %s: no such file", name.c_str()));
-    }
-    std::string file = name.ends_with(".so") ? name : "lib" + name + ".so";
+/// The folders plug-ins are looked for in: the program's own, then those of CADHOST_PLUGIN_PATH.
+std::vector<fs::path> plugin_dirs() {
     std::vector<fs::path> dirs;
     if (auto d = program_dir(); !d.empty()) dirs.push_back(d);
     if (const char* env = std::getenv("CADHOST_PLUGIN_PATH")) {
@@ -87,7 +86,16 @@ Result<fs::path> find_plugin_file(const std::string& name) {
             start = colon + 1;
         }
     }
-    for (const auto& d : dirs) {
+    return dirs;
+}
+
+Result<fs::path> find_plugin_file(const std::string& name) {
+    if (name.find('/') != std::string::npos) {
+        if (fs::exists(name)) return fs::path(name);
+        return platform::fail(platform::strf("plug-in %s: no such file", name.c_str()));
+    }
+    std::string file = name.ends_with(".so") ? name : "lib" + name + ".so";
+    for (const auto& d : plugin_dirs()) {
         std::error_code ec;
         if (fs::is_regular_file(d / file, ec)) return d / file;
     }
@@ -154,10 +162,67 @@ AcDbObjectId entity_of_answer(const std::wstring& text) {
     return id;
 }
 
+namespace {
+
+/// The LOADER of every demand-load entry in the registry, as plug-in keys.
+std::set<std::string> registered_loaders() {
+    std::set<std::string> out;
+    auto& reg = platform::win::Registry::user();
+    auto apps = reg.subkeys(kApplicationsKey);
+    if (!apps) return out;
+    for (const auto& app : *apps) {
+        auto loader = reg.get_string(std::wstring(kApplicationsKey) + L"\\" + app, L"LOADER");
+        if (loader && *loader && !(*loader)->empty()) out.insert(plugin_key(platform::win::narrow(**loader)));
+    }
+    return out;
+}
+
+/// The plug-in beside cadhost or on CADHOST_PLUGIN_PATH that lists `command` among the commands it
+/// exports for demand loading (cadhost_demand_commands: a null-terminated array of names), and
+/// that has not written demand-load entries yet: a fresh configuration has none. Empty when none
+/// does. Looking costs only the library's static initialisation, never its entry point.
+std::string installed_plugin_for(const std::wstring& command) {
+    const std::set<std::string> known = registered_loaders();
+    const std::wstring want = upper(command);
+    std::set<std::string> seen;
+    for (const auto& dir : plugin_dirs()) {
+        std::error_code ec;
+        std::vector<fs::path> files;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string f = it->path().filename().string();
+            if (f.starts_with("lib") && f.ends_with(".so")) files.push_back(it->path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            const std::string key = plugin_key(file.string());
+            if (!seen.insert(key).second || known.count(key) || find_loaded(key)) continue;
+            if (demand_off().count(upper(platform::win::widen(key)))) continue;
+            void* probe = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
+            if (!probe) continue;
+            bool listed = false;
+            if (auto list = reinterpret_cast<DemandCommandsFn>(dlsym(probe, kDemandCommandsSymbol))) {
+                for (const wchar_t* const* name = list(); name && *name && !listed; ++name) listed = upper(*name) == want;
+            }
+            dlclose(probe);
+            if (listed) return file.string();
+        }
+    }
+    return {};
+}
+
+/// Loads the installed plug-in that exports `command`, when there is one; nothing otherwise.
+std::optional<Result<void>> load_installed_plugin(const std::wstring& command) {
+    const std::string file = installed_plugin_for(command);
+    if (file.empty()) return std::nullopt;
+    return load_plugin(file);
+}
+
+}  // namespace
+
 std::optional<Result<void>> demand_load(const std::wstring& command) {
     auto& reg = platform::win::Registry::user();
     auto apps = reg.subkeys(kApplicationsKey);
-    if (!apps) return std::nullopt;
+    if (!apps) return load_installed_plugin(command);
     std::wstring want = upper(command);
     for (const auto& app : *apps) {
         if (demand_off().count(upper(app))) continue;
@@ -175,7 +240,26 @@ std::optional<Result<void>> demand_load(const std::wstring& command) {
         if (find_loaded(name)) return std::nullopt;   // loaded, yet the command is not there
         return load_plugin(name);
     }
-    return std::nullopt;
+    return load_installed_plugin(command);
+}
+
+void load_class_application(const std::wstring& application) {
+    // A demand-load entry of that name first, then a plug-in file named after the application.
+    std::string name;
+    auto& reg = platform::win::Registry::user();
+    if (auto apps = reg.subkeys(kApplicationsKey)) {
+        for (const auto& app : *apps) {
+            if (upper(app) != upper(application) || demand_off().count(upper(app))) continue;
+            auto loader = reg.get_string(std::wstring(kApplicationsKey) + L"\\" + app, L"LOADER");
+            if (loader && *loader && !(*loader)->empty()) name = platform::win::narrow(**loader);
+        }
+    }
+    if (name.empty()) {
+        name = lower(platform::win::narrow(application));
+        if (name.find('/') != std::string::npos || demand_off().count(upper(application)) || !find_plugin_file(name))
+            return;
+    }
+    if (auto r = load_plugin(name); !r) print_line(platform::win::widen(r.error().message));
 }
 
 }  // namespace platform::host::editor

@@ -32,7 +32,13 @@ bool send_plugin_message(const std::string& name, AcRx::AppMsgCode msg);
 void remove_module_registrations(void* module);
 /// When a demand-load entry names `command`, loads its plug-in: the result says whether that
 /// worked. Nothing when no entry names it (or its demand loading is off).
+/// Without such an entry, the installed plug-in that exports the command in its
+/// cadhost_demand_commands list (rxentry.h) is loaded: a fresh configuration has no entries yet.
 std::optional<Result<void>> demand_load(const std::wstring& command);
+/// Loads the plug-in of `application`, named by a drawing's CLASSES section for a class the host
+/// does not know: the demand-load entry of that name, else the plug-in file named after it. Does
+/// nothing when there is none; a plug-in that fails to load is reported on the command line.
+void load_class_application(const std::wstring& application);
 
 /// The answer text that stands for an entity in acedCommand arguments.
 std::wstring entity_answer(AcDbObjectId id);

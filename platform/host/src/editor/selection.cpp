@@ -1,6 +1,6 @@
 // Selection sets, interactive selection (ALL, W, C, F, L, P, R, A, picks) and entity picking.
 // Entities are tested through the outlines they draw (GiRecorder), so custom entities select like
-// host ones. The headless host has no view: PICKBOX is read in drawing units.
+// host ones. The headless host has no view: PICKBOX is read in drawing units (millimetres in metric drawings).
 #include "platform/host/ssget.h"
 
 #include "editor_internal.h"
@@ -9,6 +9,7 @@
 #include "platform/host/dbents.h"
 #include "platform/host/dbmain.h"
 #include "platform/host/dbsymtb.h"
+#include "platform/host/dxf.h"
 #include "platform/host/gi.h"
 #include "platform/win/codepage.h"
 
@@ -325,8 +326,19 @@ std::vector<AcDbObjectId>* set_ids(const ads_name ss) {
     return it == sets().sets.end() ? nullptr : &it->second;
 }
 
+/// Drawing units in a millimetre, for the pick aperture: PICKBOX counts millimetres in metric
+/// drawings (3 units of a metre drawing would reach across a room). Other units keep 1.
+double units_per_mm(AcDbDatabase* db) {
+    switch (db ? drawing_units(*db) : AcDb::kUnitsUndefined) {
+        case AcDb::kUnitsCentimeters: return 0.1;
+        case AcDb::kUnitsMeters: return 0.001;
+        case AcDb::kUnitsKilometers: return 1e-6;
+        default: return 1.0;
+    }
+}
+
 AcDbObjectId pick_entity(const AcGePoint3d& p, const resbuf* filter) {
-    double reach = real_var(L"PICKBOX", 3);
+    double reach = real_var(L"PICKBOX", 3) * units_per_mm(acdbHostApplicationServices()->workingDatabase());
     AcDbObjectId best;
     double best_d = std::numeric_limits<double>::infinity();
     AcGePoint2d q = p.convert2d();

@@ -44,6 +44,17 @@ void reset_editor_state() {
     s.quit = false;
 }
 
+/// Says on the command line which objects stay as read because no plug-in provides their class:
+/// analyses do not see them, though the saved drawing keeps them.
+void report_unloaded_classes(AcDbDatabase& db) {
+    for (const UnloadedClass& c : unloaded_classes(db)) {
+        print_line(platform::win::widen(platform::strf("Warning: %zu objects of class ", c.count)) + c.dxf_name +
+                   L" (application " + c.application +
+                   L") are kept as read: no plug-in provides the class, so commands do not see them; the saved "
+                   L"drawing keeps them.");
+    }
+}
+
 }  // namespace
 
 std::string drawing_dir() { return session().drawing_dir; }
@@ -186,6 +197,8 @@ int run_cadhost(const SessionOptions& o) {
             break;
         }
     }
+    // Classes the drawing names that no plug-in given has registered bring in their own plug-in.
+    set_class_application_loader(load_class_application);
     std::unique_ptr<AcDbDatabase> db;
     if (o.drawing.empty()) {
         db = std::make_unique<AcDbDatabase>();
@@ -199,6 +212,7 @@ int run_cadhost(const SessionOptions& o) {
             return 1;
         }
         db = std::move(*loaded);
+        report_unloaded_classes(*db);
         session().drawing_dir = std::filesystem::absolute(o.drawing).parent_path().string();
         set_document_file(platform::win::widen(std::filesystem::absolute(o.drawing).string()));
     }
@@ -234,6 +248,7 @@ int run_cadhost(const SessionOptions& o) {
     }
     // The drawing goes first: its objects may be of classes that plug-ins remove at unload.
     replace_drawing(nullptr);
+    set_class_application_loader(nullptr);
     unload_all_plugins();
     std::cout.flush();
     return status;

@@ -425,3 +425,38 @@ TEST_F(Picks, FollowTheTrueCurve) {
 }
 
 }  // namespace
+
+// The pick aperture is PICKBOX millimetres of the drawing: 3 units in millimetre drawings and those
+// without a unit, 3 mm in a metre drawing (where 3 units would reach across a room).
+TEST_F(Drawing, PickApertureFollowsTheDrawingUnit) {
+    struct Case {
+        const char* name;
+        AcDb::UnitsValue units;
+        const char* pick;  // near the LINE (20,0)-(30,0)
+        const char* expected;
+    } cases[] = {
+        {"millimetres, 2 off", AcDb::kUnitsMillimeters, "25,2\n", "LINE"},
+        {"no unit, 2 off", AcDb::kUnitsUndefined, "25,2\n", "LINE"},
+        {"metres, 2 off", AcDb::kUnitsMeters, "25,2\n", ""},
+        {"metres, 2 mm off", AcDb::kUnitsMeters, "25,0.002\n", "LINE"},
+        {"centimetres, 0.2 off", AcDb::kUnitsCentimeters, "25,0.2\n", "LINE"},
+        {"centimetres, 0.5 off", AcDb::kUnitsCentimeters, "25,0.5\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db_.setInsunits(c.units);
+        std::istringstream in(c.pick);
+        std::ostringstream out;
+        ui::ScriptReader reader(in, /*terminal=*/false, "sel.scr", &out);
+        ui::ReaderScope scope(reader);
+        ads_name ss;
+        const int rc = acedSSGet(L":S", nullptr, nullptr, nullptr, ss);
+        if (!*c.expected) {
+            EXPECT_NE(rc, RTNORM) << out.str();
+            continue;
+        }
+        ASSERT_EQ(rc, RTNORM) << out.str();
+        EXPECT_EQ(names(ss), c.expected);
+        acedSSFree(ss);
+    }
+}

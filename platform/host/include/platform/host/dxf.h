@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class AcDbDatabase;
 
@@ -34,10 +35,30 @@ struct DxfWriteOptions {
 [[nodiscard]] Result<void> write_dxf_file(AcDbDatabase& db, const std::string& path,
                                           const DxfWriteOptions& options = {});
 
+/// Called while a drawing is read, before its blocks and entities, once for each application that
+/// the drawing's CLASSES section names for a class the host does not know, so that the host can
+/// load the plug-in that provides it and its objects are read as what they are. Objects of classes
+/// still unknown afterwards are kept as read. Pass an empty function to remove it.
+using ClassApplicationLoader = std::function<void(const std::wstring& application)>;
+void set_class_application_loader(ClassApplicationLoader loader);
+
+/// Objects of one class kept as read because no loaded plug-in provides the class.
+struct UnloadedClass {
+    std::wstring dxf_name;      // as in the drawing ("VSK_SLAB")
+    std::wstring application;   // the application the drawing's CLASSES section names for it
+    std::size_t count = 0;
+};
+/// The classes of `db` that the drawing names in its CLASSES section, whose objects were kept as
+/// read, in the order of that section. The CAD program's own classes ("ObjectDBX Classes",
+/// "ACDB_MLEADERSTYLE_CLASS"...) are left out: they are kept as read by design.
+std::vector<UnloadedClass> unloaded_classes(AcDbDatabase& db);
+
 /// The drawing's unit follows its $INSUNITS until the kernel's configuration object exists; the
 /// kernel then registers this function, and every save stores the unit it answers (nothing keeps
 /// the stored value). Pass an empty function to remove it.
 using InsunitsProvider = std::function<std::optional<AcDb::UnitsValue>(AcDbDatabase&)>;
 void set_insunits_provider(InsunitsProvider provider);
+/// The unit of `db` as a save would store it: the provider's answer, else its $INSUNITS.
+AcDb::UnitsValue drawing_units(AcDbDatabase& db);
 
 }  // namespace platform::host

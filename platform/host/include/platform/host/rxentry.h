@@ -11,6 +11,13 @@
 // holds "LOADER" (the plug-in's name, as for --load, or a path to its .so) and a subkey
 // "Commands" whose value names are the command names. Typing such a command loads the plug-in
 // and runs the command. APPUNLOAD turns an application's demand loading off for the session.
+// A plug-in installed beside cadhost (or on CADHOST_PLUGIN_PATH) is found by its commands before
+// it ever wrote those entries when it also exports
+//   extern "C" const wchar_t* const* cadhost_demand_commands();
+// a null-terminated array of its command names, read without running its entry point.
+// A drawing whose CLASSES section names an application for classes the host does not know loads
+// the plug-in of that application (its entry's LOADER, else libAPPLICATION.so) before its
+// entities are read.
 #include "platform/host/resbuf.h"
 #include "platform/host/rxobject.h"
 

@@ -13,7 +13,8 @@ std::filesystem::path user_config_dir();
 
 /// The installed support folder: $CADHOST_SUPPORT_DIR, else <folder of the program>/../support
 /// when it exists, else $SUITE_SOURCE_DIR/support (set for the tests of a build tree). Empty when
-/// none of them is a folder.
+/// none of them is a folder, also when $CADHOST_SUPPORT_DIR is set but is not a folder, which is
+/// reported once on stderr (the drawing's and the user's folders are still searched).
 std::filesystem::path installed_support_dir();
 
 /// The folders searched, in order: `drawing_dir` (when given), the user's config folder and the

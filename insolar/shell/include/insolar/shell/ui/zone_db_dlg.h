@@ -8,6 +8,10 @@
 #include "nexkit/grid.h"
 #include "platform/mfc/ui/dialog.h"
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 /// The command TCityData: runs the place database editor with the host's main window as parent.
 void TCityData();
 
@@ -20,7 +24,8 @@ public:
     void OnInsertRow(WDGridRow* row) override;
 };
 
-/// The cell editor of a degree cell: a masked edit "___度__分" taking digits only.
+/// The cell editor of a degree cell: a masked edit "___度__分" filled by digits; a text typed with
+/// other characters ("31度23分", "120.97") is kept as typed, to be read when the grid is written.
 class CDegreeEdit : public CSEdit, public WCellCtrl {
 public:
     explicit CDegreeEdit(WDGridCell* cell);
@@ -44,7 +49,13 @@ public:
 protected:
     afx_msg void OnKillFocus(CWnd* new_wnd);
     afx_msg void OnSetFocus(CWnd* old_wnd);
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     DECLARE_MESSAGE_MAP()
+
+private:
+    std::wstring typed_;   // the characters typed since the edit began
+    bool free_ = false;    // a character other than a digit was typed: the text is taken as typed
 };
 
 /// "提示": "是否替换已有项？" with "替换" (answer 1) and "取消" (answer 0).
@@ -69,10 +80,17 @@ public:
 
     /// A decimal-degree text as "%3d度%2d分" (whole degrees, minutes rounded half away from zero).
     static CString DecimalToDegreeText(const CString& decimal);
-    /// A degree cell text back to "%14.10f" decimal degrees. False, `decimal` unchanged, when the
-    /// degrees (first three characters) lie outside 0-180 or the minutes (the two after "度")
-    /// outside 0-60.
+    /// The degrees a cell text stands for: the mask's "%3d度%2d分" (blanks read as 0, so an
+    /// untouched "   度  分" is 0), degrees and minutes typed freely ("31度23分", "31°23'", "31度")
+    /// or decimal degrees ("120.97"). Nothing for any other text, for degrees above 180 or minutes
+    /// above 60.
+    static std::optional<double> ReadDegrees(const CString& text);
+    /// A degree cell text back to "%14.10f" decimal degrees (ReadDegrees). False, `decimal`
+    /// unchanged, when the text is not read.
     static bool DegreeTextToDecimal(const CString& degrees, CString& decimal);
+    /// Where edits of the zone.dbf found at `found` are written: the user's config folder when
+    /// it is the installed one (which stays as installed), else `found` itself.
+    static std::filesystem::path SaveTarget(const std::filesystem::path& found);
     /// "D:MM:SS" of a place text file as "%3d度%2d分", the seconds rounding the minutes (more than
     /// 30 seconds add a minute, which may carry into the degrees).
     static CString DmsToDegreeText(const CString& dms);
@@ -97,6 +115,11 @@ private:
     bool SaveZones();
     /// The text to store for a degree cell of row `r` (`field` 0 longitude, 1 latitude).
     CString degree_text_to_store(int r, int col);
+    /// True when the degree cell still shows the value loaded from zone.dbf.
+    bool cell_unchanged(int r, int col);
+    /// Every edited degree cell is a coordinate; else the first that is not is named in a message
+    /// box and the answer is false.
+    bool check_degree_cells();
 
     TZoneWDGrid grid_;
     TSqTable<CZoneRecord> zones_{0, 10};

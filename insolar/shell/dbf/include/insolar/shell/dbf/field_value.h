@@ -82,8 +82,9 @@ struct DateParts {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 [[nodiscard]] bool ymd_from_date(double date, DateParts& out);
-/// Parses dates as users type them: "2005-03-09", "2005/3/9", "20050309", with an optional time
-/// "12:30[:15]" after a blank or "T". Fails on anything else.
+/// Parses dates as users type them: "2005-03-09", "2005/3/9", "2005.3.9", "20050309",
+/// "2005年3月9日" and "3/9/2005" (month, day, year), with an optional time "12:30[:15]" after a
+/// blank or "T". Fails on anything else, also on a day the month does not have.
 [[nodiscard]] bool parse_date_text(std::wstring_view text, double& out);
 
 /// Julian day number of the variant date's day 0 (1899-12-30).
