@@ -65,7 +65,8 @@ std::optional<std::string> read_choice(const std::string& what, Check&& check) {
             if (!reader.is_terminal()) reader.stop(strf("end of input while %s waits", what.c_str()));
             return std::nullopt;
         }
-        if (line->is_command() && upper_trim(line->trimmed()) == "@CANCEL") return std::nullopt;
+        if (line->is_command() && (upper_trim(line->trimmed()) == "@CANCEL" || upper_trim(line->trimmed()) == "@ESC"))
+            return std::nullopt;
         Result<std::string> r = line->is_command()
                                     ? Result<std::string>(platform::fail(strf("%s takes an answer or @CANCEL, not \"%s\"", what.c_str(), line->text.c_str())))
                                     : check(line->escaped ? line->text : line->trimmed());
