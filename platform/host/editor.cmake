@@ -26,8 +26,11 @@ suite_tests(NAME platform_host_editor_tests
     tests/editor/selection_test.cpp
     tests/editor/commands_test.cpp
     tests/editor/cadhost_test.cpp
+    tests/editor/terminal_test.cpp
   DEPS platform_host)
 add_dependencies(platform_host_editor_tests edtestplug cadhost)
+# The plot tests read the pictures back with cairo.
+target_link_libraries(platform_host_editor_tests PRIVATE PkgConfig::CAIRO)
 target_compile_definitions(platform_host_editor_tests PRIVATE
   EDTEST_PLUGIN_DIR="${CMAKE_CURRENT_BINARY_DIR}/testplug"
   CADHOST_PROGRAM="$<TARGET_FILE:cadhost>")
