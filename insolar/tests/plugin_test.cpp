@@ -192,7 +192,7 @@ TEST(InsolarPlugin, AtATerminalTabCompletesItsCommandsAndANotBuiltOneOnlySaysSo)
     auto r = capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
                      q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
                      "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --load insolar --steps"
-                     " 'Command: ' 'TWinS\t\r' '选择' '\e' 'Command: ' 'TSHAD\t\r' 'Command: ' 'QUIT\r' 2>&1");
+                     " 'default @OK]' '@OK\\r' 'Command: ' 'TWinS\\t\\r' '选择' '\\e' 'Command: ' 'TSHAD\\t\\r' 'Command: ' 'QUIT\\r' 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Command: TWinSunAna\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("*Cancel*"), std::string::npos) << r.out;

@@ -109,6 +109,8 @@ LineEditor::LineEditor(std::string history_file, Completer completer)
     rl_variable_bind("convert-meta", "off");
     rl_variable_bind("enable-bracketed-paste", "off");   // a pasted script runs line by line
     rl_bind_key(kCancelKey, cancel_line);
+    // Tab puts in the first word that fits, the next Tab the next one, as CAD command lines do.
+    rl_bind_key('\t', rl_menu_complete);
     using_history();
     stifle_history(kHistoryLines);
     if (!history_file_.empty()) read_history(history_file_.c_str());
