@@ -93,6 +93,10 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     if (!line) return answer;
     if (line->is_command()) {
         std::string word = upper_trim(line->trimmed()).substr(1);
+        if (word == "ESC" && reader.is_terminal()) {   // the Esc key: Cancel where the box has it
+            reader.next_line();
+            return std::find(buttons.begin(), buttons.end(), IDCANCEL) != buttons.end() ? IDCANCEL : answer;
+        }
         for (auto& a : kAnswers)
             if (word == a.word && std::find(buttons.begin(), buttons.end(), a.id) != buttons.end()) {
                 reader.next_line();
