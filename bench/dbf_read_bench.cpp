@@ -1,6 +1,7 @@
 // Reads a 100,000-record table shaped like zone.dbf (five character fields, Chinese text) through
 // DbfTableHolder, the way the place picker does, and prints dbfread's time on the same file.
 // Run: build/bin/dbf_read_bench [--benchmark_filter=...]
+#include "dbfread_time.h"
 #include "insolar/shell/dbf/recordset.h"
 
 #include "platform/strfmt.h"
@@ -85,19 +86,6 @@ void BM_ReadZoneTable(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadZoneTable)->Unit(benchmark::kMillisecond);
 
-/// dbfread reading every record of the same file, best of three, in milliseconds (-1 when it fails).
-double dbfread_ms(const std::string& path) {
-    const std::string cmd = "/usr/bin/python3 -c \"import sys,time\nfrom dbfread import DBF\nbest=1e9\n"
-                            "for _ in range(3):\n t=time.perf_counter(); n=sum(1 for r in DBF(sys.argv[1], encoding='gbk'))\n"
-                            " best=min(best,time.perf_counter()-t)\nprint(best*1000)\" '" + path + "' 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    double ms = -1;
-    if (std::fscanf(p, "%lf", &ms) != 1) ms = -1;
-    ::pclose(p);
-    return ms;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,7 +96,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double ms = dbfread_ms(g_path);
+    const double ms = bench::dbfread_ms(g_path);
     if (ms >= 0) std::printf("dbfread, same file (%d records, best of 3): %.1f ms\n", kRecords, ms);
     else std::printf("dbfread: not available (/usr/bin/python3 with python3-dbfread)\n");
     std::filesystem::remove_all(dir);

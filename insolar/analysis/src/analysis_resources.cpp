@@ -30,17 +30,19 @@ ui::ResourceModule& analysis_resources() {
                 t.controls.push_back(c);
             };
             const bool no_width = id == CDlgInsWin::kTwoPointTemplate;
+            // Each spin follows its edit and is its buddy: the arrows write the number into it.
+            constexpr DWORD kBuddySpin = UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS;
             add(-1, ui::ControlKind::Static, L"层号");
             add(kFloorNoEdit, ui::ControlKind::Edit, L"");
-            add(kFloorNoSpin, ui::ControlKind::Spin, L"");
+            add(kFloorNoSpin, ui::ControlKind::Spin, L"", kBuddySpin);
             add(-1, ui::ControlKind::Static, L"窗位");
             add(kWindowNoEdit, ui::ControlKind::Edit, L"");
-            add(kWindowNoSpin, ui::ControlKind::Spin, L"");
+            add(kWindowNoSpin, ui::ControlKind::Spin, L"", kBuddySpin);
             add(-1, ui::ControlKind::Static, L"窗台标高");
             add(kSillEdit, ui::ControlKind::Edit, L"");
             add(-1, ui::ControlKind::Static, L"重复层数");
             add(kRepeatEdit, ui::ControlKind::Edit, L"");
-            add(kRepeatSpin, ui::ControlKind::Spin, L"");
+            add(kRepeatSpin, ui::ControlKind::Spin, L"", kBuddySpin);
             add(-1, ui::ControlKind::Static, L"层高");
             add(kFloorHeightCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN);
             add(-1, ui::ControlKind::Static, L"窗高");

@@ -146,7 +146,8 @@ bool analyse_windows(Windows& windows, Models& models, int groups, const Params&
     param.EndMinute = p.end;
     param.Step = p.step;
     const int count = static_cast<int>(windows.size());
-    acedSetStatusBarProgressMeter(L"窗日照分析", 0, count * groups);
+    // The meter counts windows: each group's pass over them moves it by 1 / groups of the way.
+    acedSetStatusBarProgressMeter(L"窗日照分析", 0, count);
     for (int l = 0; l < groups; ++l) {
         std::unique_ptr<TSunBuildingEx> model = cumulative_model(models, l);
         for (int first = 0; first < count; first += kBatch) {
@@ -154,11 +155,11 @@ bool analyse_windows(Windows& windows, Models& models, int groups, const Params&
                 acedRestoreStatusBar();
                 return false;
             }
-            acedSetStatusBarProgressMeterPos(l * count + first);
+            acedSetStatusBarProgressMeterPos((l * count + first) / groups);
             const int last = std::min(count, first + kBatch);
             model->Windows.Reset();
             for (int i = first; i < last; ++i) model->Windows.Append(windows[i].get());
-            Result<std::vector<TTimeList>> periods = insolar::core::ComputeWindowPeriods(*model, param, 0);
+            Result<std::vector<TTimeList>> periods = insolar::core::ComputeWindowPeriods(*model, param, 0, insolar::core::LastStep::kInRange);
             model->Windows.Reset();
             if (!periods) {
                 acedRestoreStatusBar();
@@ -348,6 +349,7 @@ void write_output(TDbSheet* sheet, const AcGePoint3d& at) {
     note->setColorIndex(1);
     note->style = TextStyleName(8);
     note->attachment = 1;
+    note->lineSpace = 0.875;
     note->contents = L"注意：因某些地方标准的特殊要求在本软件中无法设置，此计算结果仅供参考！"
                      L"如果日照分析结果要用于规划报批，请采用专业的砚衡日照分析软件！";
     AcGePoint3d lo, hi;

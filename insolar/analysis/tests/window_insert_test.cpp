@@ -62,6 +62,14 @@ TEST(SeqSunWin, LaysStackedWindowsAlongTheSideFromTheNearerEnd) {
         {"from the end", "TSeqSunWin\n29000,0\n@窗宽=1800\n1000\n\n", {"27200,0,1500 0 1800 FW=1-1;W=1 A/G"}, nullptr},
         // The first floor number 3 raises the sill two floors; "W" only changes the width.
         {"floor and width", "TSeqSunWin\n1000,0\n@层号=3\nW\n2400\n0\n\n", {"0,0,7500 0 2400 FW=3-1;W=1 A/G"}, nullptr},
+        // Floors of two digits typed key by key: the panel refreshes itself after every key,
+        // which must not move the caret in front of the digits typed so far.
+        {"floor 12", "TSeqSunWin\n1000,0\n@层号=12\nW\n2400\n0\n\n", {"0,0,34500 0 2400 FW=12-1;W=1 A/G"}, nullptr},
+        {"floor 10", "TSeqSunWin\n1000,0\n@层号=10\nW\n2400\n0\n\n", {"0,0,28500 0 2400 FW=10-1;W=1 A/G"}, nullptr},
+        {"floor 21", "TSeqSunWin\n1000,0\n@层号=21\nW\n2400\n0\n\n", {"0,0,61500 0 2400 FW=21-1;W=1 A/G"}, nullptr},
+        // The spin buttons write into their edits: floor 5 (the sill follows), window 7, two floors.
+        {"spin buttons", "TSeqSunWin\n1000,0\n@1186=5\n@1178=7\n@1187=2\nW\n2400\n0\n\n",
+         {"0,0,13500 0 2400 FW=5-7;W=7 A/G", "0,0,16500 0 2400 FW=6-7;W=7 A/G"}, nullptr},
         {"past the end", "TSeqSunWin\n1000,0\n40000\n\n", {}, "\n超出边界! 基准点返回起点"},
         {"not a building", "TSeqSunWin\n-5000,-5000\n\n", {}, nullptr},
     };

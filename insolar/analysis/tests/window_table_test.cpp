@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -36,8 +37,8 @@ def building(x1, y1, x2, y2, height, xdata=None):
     if xdata:
         p.set_xdata("_INSOLAR", xdata)
 
-def window(x, y, z, floor, pos, xdata=None):
-    ref = msp.add_blockref("_SUNWD", (x, y, z), dxfattribs={"layer": "SUN_WINDOW", "xscale": 1500,
+def window(x, y, z, floor, pos, xdata=None, width=1500):
+    ref = msp.add_blockref("_SUNWD", (x, y, z), dxfattribs={"layer": "SUN_WINDOW", "xscale": width,
                                                             "yscale": 200, "zscale": 1500})
     ref.add_attrib("FW", "%d-%d" % (floor, pos), (x, y))
     ref.add_attrib("W", str(pos), (x, y))
@@ -118,11 +119,9 @@ std::string south_box_script(const std::string& dialog_lines) {
            "@OK\n0,-30000\n";
 }
 
-// The lit time (minutes, 9:00 to 15:00) of a south-facing window test point at height z, a
-// distance d north of the box's north face (height h): the ray toward the sun clears the box when
-// z + d tan(alt) / cos(az) >= h, az counted from south; the sun must stand above the horizon and
-// in front of the facade.
-double expected_total(double z, double d, double h) {
+/// Minutes from 9:00 to 15:00 (solar time, in steps of 0.05) in which the sun stands above the
+/// horizon and `sees`(altitude, azimuth from south with west positive, its cosine) holds.
+double lit_minutes(const std::function<bool(double, double, double)>& sees) {
     const double rad = M_PI / 180, phi = kLatitude * rad, delta = kDeclination * rad;
     double total = 0;
     const double dt = 0.05;
@@ -131,10 +130,18 @@ double expected_total(double z, double d, double h) {
         const double sin_alt = std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) * std::cos(omega);
         const double alt = std::asin(sin_alt);
         const double cos_az = (sin_alt * std::sin(phi) - std::sin(delta)) / (std::cos(alt) * std::cos(phi));
-        const bool lit = alt > 0 && cos_az > 0 && z + d * std::tan(alt) / cos_az >= h;
-        if (lit) total += dt;
+        const double az = std::copysign(std::acos(std::clamp(cos_az, -1.0, 1.0)), omega);
+        if (alt > 0 && sees(alt, az, cos_az)) total += dt;
     }
     return total;
+}
+
+// The lit time (minutes, 9:00 to 15:00) of a south-facing window test point at height z, a
+// distance d north of the box's north face (height h): the ray toward the sun clears the box when
+// z + d tan(alt) / cos(az) >= h, az counted from south; the sun must stand above the horizon and
+// in front of the facade.
+double expected_total(double z, double d, double h) {
+    return lit_minutes([&](double alt, double, double cos_az) { return cos_az > 0 && z + d * std::tan(alt) / cos_az >= h; });
 }
 
 TEST(WinSunAna, SunlightOfEachFloorMatchesTheShadowOfTheBox) {
@@ -283,6 +290,127 @@ window(6000, 0, 1500, 1, 1)
 }
 
 // A break during the analysis ends the command with the drawing untouched.
+// A round tower (radius 9 m, 60 m high) south of windows 10, 20 and 40 m behind its north face,
+// on the ground floor and 30 m up; the windows are 1.2 m wide, facing south.
+constexpr double kTowerRadius = 9000, kTowerHeight = 60000, kWindowWidth = 1200;
+constexpr double kBehind[] = {10000, 20000, 40000};
+constexpr double kSill[] = {1500, 31500};
+
+/// The site's code with the tower drawn as `tower` (python: a list of points with bulges).
+std::string tower_site(const std::string& tower) {
+    std::string code = "import math\ntower = " + tower + R"(
+msp.add_lwpolyline(tower, format="xyb", close=True, dxfattribs={"layer": "SUN_BUILD", "thickness": 60000})
+building(-20000, 200000, 20000, 212000, 21000, [(1000, "B")])
+)";
+    for (int k = 0; k < 3; ++k)
+        for (int f = 0; f < 2; ++f)
+            code += "window(" + std::to_string(-kWindowWidth / 2) + ", " + std::to_string(kTowerRadius + kBehind[k]) + ", " +
+                    std::to_string(kSill[f]) + ", " + std::to_string(f + 1) + ", " + std::to_string(k + 1) +
+                    ", [(1000, \"B\")], " + std::to_string(kWindowWidth) + ")\n";
+    return code;
+}
+
+/// Whether the ray from (x, y, z) toward the sun (altitude `alt`, azimuth `az` from south, west
+/// positive) meets the tower: where its plan line crosses the circle, the ray must still be below
+/// the top (it starts above the ground).
+bool tower_blocks(double x, double y, double z, double alt, double az) {
+    // Toward the sun in plan: south is -y, west is -x.
+    const double dx = -std::sin(az), dy = -std::cos(az);
+    const double b = x * dx + y * dy, c = x * x + y * y - kTowerRadius * kTowerRadius;
+    const double disc = b * b - c;
+    if (disc < 0) return false;
+    const double near = -b - std::sqrt(disc), far = -b + std::sqrt(disc);
+    if (far < 0) return false;
+    return z + std::max(near, 0.0) * std::tan(alt) < kTowerHeight;
+}
+
+/// Lit minutes of the window at (x, y, z) from 9:00 to 15:00, solar time: both ends of its sill
+/// (the test point stands 5 mm in front) see the sun in front of the facade past the tower.
+double tower_lit(double x, double y, double z) {
+    return lit_minutes([&](double alt, double az, double cos_az) {
+        return cos_az > 0 && !tower_blocks(x - kWindowWidth / 2, y - 5, z, alt, az) &&
+               !tower_blocks(x + kWindowWidth / 2, y - 5, z, alt, az);
+    });
+}
+
+/// The total of every window of the tower site's table, by (position, floor).
+std::map<std::pair<int, int>, double> tower_totals(const fs::path& dir, const std::string& tower) {
+    const std::string script = "TWinSunAna\nW -5000,15000 5000,60000\n\nW -10000,-10000 10000,10000\n\n" +
+                               std::string(kNational) + "@OK\n0,-30000\n";
+    auto r = run(dir, tower_site(tower), script);
+    EXPECT_EQ(r.status, 0) << r.output;
+    Table t = read_table(dir);
+    EXPECT_TRUE(t.present) << r.output;
+    std::map<std::pair<int, int>, double> out;
+    for (int row = 2; row < t.rows; ++row) {
+        int low = 0, high = 0;
+        if (std::sscanf(t.at(row, 1).c_str(), "%d～%d", &low, &high) < 2) high = low;
+        for (int f = low; f <= high; ++f) out[{std::atoi(t.at(row, 0).c_str()), f}] = minutes_of(t.at(row, 4));
+    }
+    return out;
+}
+
+// The round tower's sides shade the windows behind it: the table agrees with the exact ray and
+// cylinder within one step, and with the same tower drawn as a 96-sided polygon.
+TEST(WinSunAna, ARoundTowerShadesTheWindowsBehindIt) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path round_dir = fresh_dir("analysis", "winsunana_round_tower");
+    const auto round = tower_totals(round_dir, "[(9000, 0, 1), (-9000, 0, 1)]");
+    fs::path polygon_dir = fresh_dir("analysis", "winsunana_polygon_tower");
+    const auto polygon = tower_totals(
+        polygon_dir, "[(9000 * math.cos(k * math.pi / 48), 9000 * math.sin(k * math.pi / 48), 0) for k in range(96)]");
+    ASSERT_EQ(round.size(), 6u);
+    ASSERT_EQ(polygon.size(), 6u);
+    int shaded = 0;
+    for (int k = 0; k < 3; ++k) {
+        for (int f = 0; f < 2; ++f) {
+            SCOPED_TRACE(testing::Message() << kBehind[k] << " mm behind, sill " << kSill[f]);
+            const double expected = tower_lit(0, kTowerRadius + kBehind[k], kSill[f]);
+            EXPECT_NEAR(round.at({k + 1, f + 1}), expected, kStep + 0.5);
+            EXPECT_NEAR(round.at({k + 1, f + 1}), polygon.at({k + 1, f + 1}), kStep + 0.5);
+            shaded += expected < kEnd - kStart - kStep;
+        }
+    }
+    // The tower takes real time from most of them.
+    EXPECT_GE(shaded, 4);
+
+    // The note under the table sets its lines 0.875 apart (group 44 of the kernel's text).
+    std::ifstream in(round_dir / "out.dxf");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch note, spacing;
+    ASSERT_TRUE(std::regex_search(text, note, std::regex("\\n *0\\r?\\nVSK_MTEXT\\r?\\n([\\s\\S]*?)\\n *0\\r?\\n")));
+    const std::string fields = note[1].str();
+    ASSERT_TRUE(std::regex_search(fields, spacing, std::regex("(^|\\n) *44\\r?\\n *([^\\r\\n]+)"))) << fields;
+    EXPECT_DOUBLE_EQ(std::stod(spacing[2].str()), 0.875);
+}
+
+// The table samples the range as far as its end and no further: a range that is not a whole
+// number of steps ends half a step after its last sample; a whole one ends at its end.
+TEST(WinSunAna, TheLastPeriodEndsHalfAStepAfterTheLastSample) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    struct Case { const char* name; const char* end; const char* periods; };
+    const Case cases[] = {
+        {"08:00 to 15:56 at step 10", "1556", "08:00～15:55"},
+        {"08:00 to 16:00 at step 10", "1600", "08:00～16:00"},
+    };
+    // One window in the open, lit all day; the only obstruction stands far behind it.
+    const char* site = R"(
+building(-20000, 200000, 20000, 212000, 21000, [(1000, "B")])
+window(0, 20000, 1500, 1, 1, [(1000, "B")])
+)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("analysis", "winsunana_last_step");
+        const std::string script = "TWinSunAna\nW -5000,15000 5000,25000\n\nW -30000,190000 30000,220000\n\n" +
+                                   std::string(kNational) + "@计算精度=5\n@开始=0800\n@结束=" + c.end + "\n@OK\n0,-30000\n";
+        auto r = run(dir, site, script);
+        ASSERT_EQ(r.status, 0) << r.output;
+        Table t = read_table(dir);
+        ASSERT_TRUE(t.present) << r.output;
+        EXPECT_EQ(t.at(2, 3), c.periods) << r.output;
+    }
+}
+
 TEST(WinSunAna, UserBreakLeavesTheDrawingAsItWas) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     fs::path dir = fresh_dir("analysis", "winsunana_break");

@@ -35,6 +35,16 @@ void append_pieces(QVGePoly2D& top, QVGePoly2D& base, const QVGeDirectionCurve* 
     for (int k = 0; k < count; ++k) top.AppendNode(pieces[k].StartPoint() + topShift, pieces[k].GetArcAngle(), 0);
 }
 
+// Whether `q` lies in the band an arc piece sweeps on its way from its place on the plane (`base`)
+// to its shadow (the same arc moved by (sx, sy)): the line through q along the light meets the
+// base piece behind q and its shadow ahead of it, that is some point of the base arc lies on the
+// stretch from q - shift to q. (Whether q lies inside or outside the two circles says nothing of
+// the points beyond both of them, straight behind a round tower.)
+bool in_arc_band(const TADSGePoint3d& q, const QVGeCurveSegment& base, double sx, double sy) {
+    TADSGePoint3d p1, p2;
+    return base.Intersection(QVGeLine(TADSGePoint3d(q.x - sx, q.y - sy, q.z), q), p1, p2) > 0;
+}
+
 // Steps shared by the point tests once the prism is known to rise above the point: the band swept
 // by each side that is not turned away from the sun, then the top face's shadow.
 int shaded_by_prism(const TADSGePoint3d& point, const QVGePoly2D& outline, double elevation, double height,
@@ -47,7 +57,12 @@ int shaded_by_prism(const TADSGePoint3d& point, const QVGePoly2D& outline, doubl
     for (int i = 0; i < top.TotalSegments(); ++i) {
         top.Nth(i, t);
         base.Nth(i, s);
-        if (t.Is(QVGeCurveSegment::kLine) && outward_dot(t, light) > kDotTol) continue;
+        if (!t.Is(QVGeCurveSegment::kLine)) {
+            const TADSGePoint3d &from = s.StartPoint(), &to = t.StartPoint();
+            if (in_arc_band(q, s, to.x - from.x, to.y - from.y)) return 1;
+            continue;
+        }
+        if (outward_dot(t, light) > kDotTol) continue;
         QVGeLine c1(s.StartPoint(), t.StartPoint()), c2(s.EndPoint(), t.EndPoint());
         if (c2.OnWhichSide(q) != c1.OnWhichSide(q) && t.OnWhichSide1(q) != s.OnWhichSide1(q)) return 1;
     }

@@ -93,7 +93,8 @@ int EffectiveThreadCount(int requested, std::size_t jobs) {
     return static_cast<int>(std::max<std::size_t>(n, 1));
 }
 
-Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const TSunAnaParam& param, int threads) {
+Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const TSunAnaParam& param, int threads,
+                                                    LastStep last) {
     Result<void> steps = CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step);
     if (!steps) return std::unexpected(steps.error());
     const TSunStdSet& rules = *GetCurSunStd();
@@ -108,6 +109,7 @@ Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const
     for (int i = 0; i < model.Windows.Length(); ++i) {
         Job j{model.Windows[i], {}, false};
         j.any = core_detail::window_rays(*j.window, rules, j.rays);
+        j.rays.in_range = last == LastStep::kInRange;
         jobs.push_back(j);
     }
     std::vector<TTimeList> out(jobs.size());

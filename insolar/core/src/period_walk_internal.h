@@ -37,6 +37,7 @@ struct WindowRays {
     AcGeVector3d normal;           // outward facade normal in plan
     bool in_facing = false;        // orientation rule: periods are cut to `facing`
     TTimeSeg facing;
+    bool in_range = false;         // no step past the end minute (LastStep::kInRange)
 };
 
 /// Sets up `out` for `window`; false when the window has no facing window under the orientation

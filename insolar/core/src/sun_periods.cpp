@@ -23,6 +23,7 @@ constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kRadToDeg = 180.0 / kPi;
 constexpr double kMinutesPerHour = 60.0;
 constexpr double kMinuteTol = 1e-4;       // minutes of the day compare within this
+constexpr double kRangeEndTol = 1e-3;     // a step this close past the end minute is still in range
 constexpr double kFacingTextTol = 1e-5;   // a period must reach this far into the facing window
 constexpr double kWholeDegreeTol = 1e-6;  // 14.9999995° counts as 15°
 constexpr double kClipAll = 100000;       // a window wider than any day
@@ -60,13 +61,19 @@ bool outside_facade(const TADSGePoint3d& light, const AcGeVector3d& normal, cons
 // Walks the steps of `p` and emits the runs of steps for which `lit(t)` holds: each lit step
 // stands for half a step either side of it, the first run starting no earlier than the start
 // minute and the last cut at the end minute. `strict_last` emits the last run only when it is
-// longer than the tolerance (windows) rather than longer than 0 (points).
+// longer than the tolerance (windows) rather than longer than 0 (points). The walk goes on to the
+// first step whose half step reaches past the end minute, which may lie past it; `in_range`
+// samples no step past the end minute (within kRangeEndTol), as the window table does.
 void walk_steps(const TSunAnaParam& p, const std::function<bool(double)>& lit,
-                const std::function<void(double, double)>& emit, bool strict_last) {
+                const std::function<void(double, double)>& emit, bool strict_last, bool in_range = false) {
     const double step = p.Step;
     const double end = p.EndMinute;
     double t = p.StartMinute, run_start = t, run_end = t;
     for (;;) {
+        if (in_range && t - end > kRangeEndTol) {
+            if (run_end > run_start + (strict_last ? kMinuteTol : 0.0)) emit(run_start, run_end);
+            return;
+        }
         if (!lit(t)) {
             if (run_end > run_start + kMinuteTol) emit(run_start, run_end);
             run_start = run_end = t + step / 2;
@@ -146,7 +153,7 @@ void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStd
         return !(rays.full && model.IsRayBlocked(rays.second, light, &window));
     };
     auto emit = [&](double s, double e) { append_period(out, s, e, rays.in_facing ? &rays.facing : nullptr); };
-    walk_steps(param, lit, emit, /*strict_last=*/true);
+    walk_steps(param, lit, emit, /*strict_last=*/true, rays.in_range);
 }
 
 void walk_point(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules,

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 #include <random>
 #include <string>
 
@@ -299,6 +301,144 @@ TEST(IsPointInBuildingShadow, Cylinder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.point.x << ", " << c.point.y);
         EXPECT_EQ(IsPointInBuildingShadow(c.point, outline, 0, 10, light), c.shaded);
+    }
+}
+
+// Exact answers for the point tests: a point is shaded when the ray from it toward the sun meets
+// the prism. The prism's plan is a union of convex pieces, each the intersection of half-planes
+// and discs, so the ray's stretch inside a piece is an interval clipped constraint by constraint.
+struct ConvexPiece {
+    std::vector<std::array<double, 3>> halves;   // a x + b y <= c
+    std::vector<std::array<double, 3>> discs;    // centre x, y and radius
+};
+
+/// Whether the ray from `p` toward the sun (light `l`) meets the prism of `pieces` from
+/// `elevation` to `elevation + height`, with every face moved outward by `grow`.
+bool ray_meets(const TADSGePoint3d& p, const TADSGePoint3d& l, const std::vector<ConvexPiece>& pieces, double elevation,
+               double height, double grow) {
+    // Toward the sun the ray rises by 1 for every (dx, dy) in plan.
+    const double dx = l.x / l.z, dy = l.y / l.z;
+    for (const ConvexPiece& k : pieces) {
+        double s0 = std::max(0.0, elevation - p.z - grow), s1 = elevation + height - p.z + grow;
+        for (const auto& [a, b, c] : k.halves) {
+            const double n = std::hypot(a, b), v0 = (a * p.x + b * p.y - c) / n - grow, dv = (a * dx + b * dy) / n;
+            if (std::fabs(dv) < 1e-15) {
+                if (v0 > 0) s1 = -1;
+            } else if (dv > 0) {
+                s1 = std::min(s1, -v0 / dv);
+            } else {
+                s0 = std::max(s0, -v0 / dv);
+            }
+        }
+        for (const auto& [cx, cy, r] : k.discs) {
+            const double ex = p.x - cx, ey = p.y - cy, rr = r + grow;
+            const double qa = dx * dx + dy * dy, qb = 2 * (dx * ex + dy * ey), qc = ex * ex + ey * ey - rr * rr;
+            if (qa == 0) {
+                if (qc > 0) s1 = -1;
+                continue;
+            }
+            const double disc = qb * qb - 4 * qa * qc;
+            if (disc < 0) {
+                s1 = -1;
+                continue;
+            }
+            s0 = std::max(s0, (-qb - std::sqrt(disc)) / (2 * qa));
+            s1 = std::min(s1, (-qb + std::sqrt(disc)) / (2 * qa));
+        }
+        if (s0 <= s1) return true;
+    }
+    return false;
+}
+
+/// A light vector of the sun at `altitude` above the horizon, travelling toward plan angle `toward`.
+TADSGePoint3d light_at(double altitude, double toward) {
+    return {std::cos(altitude) * std::cos(toward), std::cos(altitude) * std::sin(toward), -std::sin(altitude)};
+}
+
+// Curved sides shade what lies behind them: a round tower, 9 m in radius and 60 m high, and a
+// block whose south side bulges by 3 m, against the exact ray; random points and suns, leaving
+// out points within 1e-6 of the shadow's edge.
+TEST(IsPointInBuildingShadow, CurvedSidesAgainstTheExactRay) {
+    const std::vector<ConvexPiece> tower = {{{}, {{{0, 0, 9}}}}};
+    // The block 0..30 by 0..10 with its south side an arc through (15, -3): centre (15, 36), radius 39.
+    const std::vector<ConvexPiece> block = {{{{{-1, 0, 0}}, {{1, 0, 30}}, {{0, -1, 0}}, {{0, 1, 10}}}, {}},
+                                            {{{{0, 1, 0}}}, {{{15, 36, 39}}}}};
+    QVGePoly2D bulged(1);
+    bulged.AppendNode(TADSGePoint3d(0, 0, 0), 4 * std::atan(0.2));
+    bulged.AppendNode(TADSGePoint3d(30, 0, 0), 0);
+    bulged.AppendNode(TADSGePoint3d(30, 10, 0), 0);
+    bulged.AppendNode(TADSGePoint3d(0, 10, 0), 0);
+    struct Case {
+        const char* name;
+        QVGePoly2D outline;
+        const std::vector<ConvexPiece>& exact;
+        double height;
+    } cases[] = {{"round tower", circle_outline(0, 0, 9), tower, 60}, {"bulging block", bulged, block, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Straight behind the tower at 10, 20 and 40 m, at every sun direction.
+        if (c.height == 60) {
+            for (double toward = 0; toward < 2 * kPi; toward += kPi / 12) {
+                for (double d : {10.0, 20.0, 40.0}) {
+                    const TADSGePoint3d light = light_at(30 * kPi / 180, toward);
+                    const TADSGePoint3d p((9 + d) * std::cos(toward), (9 + d) * std::sin(toward), 0);
+                    EXPECT_EQ(IsPointInBuildingShadow(p, c.outline, 0, c.height, light), 1) << d << " m at " << toward;
+                }
+            }
+        }
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> unit(0, 1);
+        int shaded = 0, checked = 0;
+        for (int n = 0; n < 4000; ++n) {
+            const TADSGePoint3d light = light_at((10 + 50 * unit(random)) * kPi / 180, 2 * kPi * unit(random));
+            const TADSGePoint3d p(-80 + 190 * unit(random), -80 + 190 * unit(random), n % 2 ? 0 : 25 * unit(random));
+            const bool inner = ray_meets(p, light, c.exact, 0, c.height, -1e-6);
+            const bool outer = ray_meets(p, light, c.exact, 0, c.height, 1e-6);
+            if (inner != outer) continue;
+            ++checked;
+            shaded += inner;
+            EXPECT_EQ(IsPointInBuildingShadow(p, c.outline, 0, c.height, light), inner ? 1 : 0)
+                << p.x << ", " << p.y << ", " << p.z << " light " << light.x << ", " << light.y << ", " << light.z;
+        }
+        EXPECT_GT(checked, 3900);
+        EXPECT_GT(shaded, 100);
+    }
+}
+
+// Behind a 60 m block whose south side bulges: 34 to 38 m north of its south face, at noon with
+// the sun 45 degrees up, the points lie in the bulge's band alone (its top's shadow begins at 57
+// m); a raised block moves the band's base edge with its base.
+TEST(IsPointShadedByOutlines, BulgingSideBandBehindTheBlock) {
+    QVGePoly2D bulged(1);
+    bulged.AppendNode(TADSGePoint3d(0, 0, 0), 4 * std::atan(0.2));
+    bulged.AppendNode(TADSGePoint3d(30, 0, 0), 0);
+    bulged.AppendNode(TADSGePoint3d(30, 10, 0), 0);
+    bulged.AppendNode(TADSGePoint3d(0, 10, 0), 0);
+    const std::vector<ConvexPiece> block = {{{{{-1, 0, 0}}, {{1, 0, 30}}, {{0, -1, 0}}, {{0, 1, 10}}}, {}},
+                                            {{{{0, 1, 0}}}, {{{15, 36, 39}}}}};
+    struct Case {
+        const char* name;
+        double elevation, height;
+        TADSGePoint3d light;
+    } cases[] = {
+        {"noon, 45 degrees", 0, 60, light_at(kPi / 4, kPi / 2)},
+        {"afternoon, low sun", 0, 35, light_at(20 * kPi / 180, 2 * kPi / 3)},
+        {"raised block", 4, 56, light_at(kPi / 4, kPi / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDPtrList<QVGePoly2D> outlines;
+        TDPtrList<TADSGePoint3d> pairs;
+        outlines.Append(new QVGePoly2D(bulged));
+        pairs.Append(new TADSGePoint3d(c.elevation, c.height, 0));
+        for (double x = 1; x < 30; x += 2) {
+            for (double y = 34; y <= 38; y += 0.5) {
+                const TADSGePoint3d p(x, y, 0);
+                const bool inner = ray_meets(p, c.light, block, c.elevation, c.height, -1e-6);
+                if (inner != ray_meets(p, c.light, block, c.elevation, c.height, 1e-6)) continue;
+                EXPECT_EQ(IsPointShadedByOutlines(p, outlines, pairs, c.light), inner ? 1 : 0) << x << ", " << y;
+            }
+        }
     }
 }
 

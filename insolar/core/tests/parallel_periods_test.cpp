@@ -209,6 +209,46 @@ TEST(ParallelPeriods, EqualTheOneByOneLoopAtAnyThreadCount) {
     }
 }
 
+// The window table samples no step past the end minute: 08:00 to 15:56 at step 10 ends half a step
+// after 15:50, so its periods are those of the general loop up to 15:55 and none reaches past
+// 15:55; a range of whole steps (08:00 to 16:00 at step 1) gives the general loop's periods.
+TEST(ParallelPeriods, TheTableSamplesNoStepPastTheEnd) {
+    CurrentStandard standard;
+    District d(7, 16);
+    TSunAnaParam p;
+    p.Latitude = 39.9;
+    p.Declination = -20.2;
+    p.StartMinute = 480;
+    struct Case {
+        const char* name;
+        double end;
+        int step;
+        double same_as_end;   // the general loop's end minute that gives the same periods
+    } cases[] = {{"08:00 to 15:56 at step 10", 956, 10, 955}, {"08:00 to 16:00 at step 1", 960, 1, 960},
+                 {"08:00 to 16:00 at step 10", 960, 10, 960}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.EndMinute = c.end;
+        p.Step = c.step;
+        auto got = insolar::core::ComputeWindowPeriods(d.model, p, 0, insolar::core::LastStep::kInRange);
+        ASSERT_TRUE(got.has_value()) << got.error().message;
+        TSunAnaParam general = p;
+        general.EndMinute = c.same_as_end;
+        auto want = insolar::core::ComputeWindowPeriods(d.model, general, 0);
+        ASSERT_TRUE(want.has_value()) << want.error().message;
+        int to_the_end = 0;
+        for (size_t i = 0; i < want->size(); ++i) {
+            EXPECT_TRUE(same_periods((*got)[i], (*want)[i])) << "window " << i;
+            TTimeList& periods = (*got)[i];
+            if (periods.GetLength() == 0) continue;
+            const double last_end = periods.GetAt(periods.GetLength() - 1).End;
+            EXPECT_LE(last_end, c.same_as_end) << "window " << i;
+            to_the_end += last_end == c.same_as_end;
+        }
+        EXPECT_GT(to_the_end, 0) << "some window is lit at the end of the range";
+    }
+}
+
 TEST(ParallelPeriods, UnusableStepsAreRefusedBeforeAnyWork) {
     CurrentStandard standard;
     District d(3, 4);

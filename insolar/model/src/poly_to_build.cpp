@@ -43,7 +43,7 @@ bool encloses_area(const QVGePoly2D& outline) {
     return outline.Length() >= 2 && std::fabs(outline.PathArea()) > VskGeLib::g_distZero * VskGeLib::g_distZero;
 }
 
-/// Adds a new slab building of `outline` to model space; the id, or null (the slab is freed).
+/// Adds a new slab building of `outline` to the current space; the id, or null (the slab is freed).
 AcDbObjectId add_slab(const QVGePoly2D& outline, double base, double height, AcDbObjectId layer, bool by_layer_colour) {
     auto slab = std::make_unique<TDbSlab>();
     slab->SetOutline(outline);
@@ -54,7 +54,7 @@ AcDbObjectId add_slab(const QVGePoly2D& outline, double base, double height, AcD
         slab->setLayer(layer);
     else
         slab->setLayer(LAY_SUN_BUILD);
-    AcDbObjectId id = VskExport::AddToModelSpace(slab.get(), /*close=*/1);
+    AcDbObjectId id = slab->AddToCSpace(/*close=*/1);
     if (!id.isNull()) slab.release();   // the drawing owns it now
     return id;
 }

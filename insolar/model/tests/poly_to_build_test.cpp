@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace {
 
 using namespace insolar_test;
@@ -49,6 +52,30 @@ TEST(Poly2Build, CurvesBecomeCounterClockwiseSlabsWithTheHeightAsked) {
     // The rejected curves stay as they were.
     EXPECT_EQ(starting(lines, "LWPOLYLINE").size(), 2u);
     EXPECT_TRUE(starting(lines, "CIRCLE").empty());
+}
+
+// Round buildings picked by a single point on their curve, between the corners of any drawing of
+// it in chords: a circle 9 m in radius and a round polyline (two half arcs) of the same size.
+TEST(Poly2Build, PicksRoundBuildingsOnTheirTrueCurve) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    struct Case { const char* name; const char* curve; double cx; };
+    const Case cases[] = {
+        {"circle", "msp.add_circle((0, 0), 9000)", 0},
+        {"round polyline", "msp.add_lwpolyline([(59000, 0, 1), (41000, 0, 1)], format='xyb', close=True)", 50000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("model", "poly2build_pick");
+        python(dir, std::string("doc = ezdxf.new('R2010')\ndoc.header['$INSUNITS'] = 4\nmsp = doc.modelspace()\n") + c.curve +
+                        "\ndoc.saveas('round.dxf')\n");
+        const double a = 2.5 * M_PI / 180;
+        const std::string pick = std::to_string(c.cx + 9000 * std::cos(a)) + "," + std::to_string(9000 * std::sin(a));
+        auto r = cadhost(dir, "round.dxf", "TPoly2Build\n" + pick + "\n\n30000\n0\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        auto slabs = starting(dump(dir), "VSK_SLAB");
+        ASSERT_EQ(slabs.size(), 1u) << r.output;
+        EXPECT_NE(slabs[0].find("nodes=2 area=25446900"), std::string::npos) << slabs[0];
+    }
 }
 
 TEST(Poly2Build, ReLevelsAnExistingSlabAndRemembersTheHeight) {

@@ -12,7 +12,7 @@ import os
 import struct
 import sys
 
-FIELDS = [("城市", 20), ("省份", 20), ("经度", 14), ("纬度", 14), ("附注", 60)]
+FIELDS = [("城市", 32), ("省份", 20), ("经度", 14), ("纬度", 14), ("附注", 60)]
 HEADER_DATE = (2024 - 1900, 1, 1)
 LANGUAGE_DRIVER_GBK = 0x4D
 
@@ -58,16 +58,22 @@ def table_bytes(places):
     return bytes(out)
 
 
-def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    source = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "zone_places.csv")
-    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "..", "support", "zone.dbf")
-    data = table_bytes(read_places(source))
+def write_table(places, target):
+    """Writes the table to `target` through a temporary file, so a failure leaves the old one."""
+    data = table_bytes(places)
     temp = target + ".tmp"
     with open(temp, "wb") as f:
         f.write(data)
     os.replace(temp, target)
-    print(f"{os.path.normpath(target)}: {len(read_places(source))} places")
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    source = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "zone_places.csv")
+    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "..", "support", "zone.dbf")
+    places = read_places(source)
+    write_table(places, target)
+    print(f"{os.path.normpath(target)}: {len(places)} places")
 
 
 if __name__ == "__main__":

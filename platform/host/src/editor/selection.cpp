@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numbers>
 
 namespace platform::host::editor {
 namespace {
@@ -35,40 +36,46 @@ struct Seg {
     AcGePoint2d a, b;
 };
 
-/// The outline of an entity in plan as segments (a single point as a zero-length segment).
+/// Appends one drawn primitive in plan as segments (a single point as a zero-length segment).
+void append_segments(const GiPrimitive& p, std::vector<Seg>& segs) {
+    if (p.kind == GiPrimitive::Kind::Text) {
+        // The text's box along its direction.
+        double w = p.height * p.width * 0.8 * static_cast<double>(std::max<size_t>(p.text.size(), 1));
+        AcGeVector3d d = p.direction;
+        d.z = 0;
+        if (d.isZeroLength()) d = AcGeVector3d::kXAxis;
+        d.normalize();
+        AcGeVector3d up(-d.y, d.x, 0);
+        AcGePoint3d c[4] = {p.position, p.position + d * w, p.position + d * w + up * p.height, p.position + up * p.height};
+        for (int i = 0; i < 4; ++i) segs.push_back({c[i].convert2d(), c[(i + 1) % 4].convert2d()});
+        return;
+    }
+    const auto& pts = p.points;
+    if (pts.size() == 1) segs.push_back({pts[0].convert2d(), pts[0].convert2d()});
+    for (size_t i = 1; i < pts.size(); ++i) segs.push_back({pts[i - 1].convert2d(), pts[i].convert2d()});
+    if (p.kind == GiPrimitive::Kind::Polygon && pts.size() > 2) segs.push_back({pts.back().convert2d(), pts.front().convert2d()});
+}
+
+/// The four sides of the entity's extents: the outline of an entity that draws nothing.
+std::vector<Seg> extents_box(AcDbEntity* ent) {
+    std::vector<Seg> segs;
+    AcDbExtents ext;
+    if (ent->getGeomExtents(ext) == Acad::eOk && !ext.is_empty()) {
+        AcGePoint2d a = ext.minPoint().convert2d(), b = ext.maxPoint().convert2d();
+        AcGePoint2d c(a.x, b.y), d(b.x, a.y);
+        segs = {{a, d}, {d, b}, {b, c}, {c, a}};
+    }
+    return segs;
+}
+
+/// The outline of an entity in plan as segments, arcs and circles flattened.
 std::vector<Seg> outline(AcDbEntity* ent) {
     std::vector<Seg> segs;
     GiRecorder rec(ent->database());
     rec.set_circle_segments(72);
     rec.draw(ent);
-    for (const auto& p : rec.primitives()) {
-        if (p.kind == GiPrimitive::Kind::Text) {
-            // The text's box along its direction.
-            double w = p.height * p.width * 0.8 * static_cast<double>(std::max<size_t>(p.text.size(), 1));
-            AcGeVector3d d = p.direction;
-            d.z = 0;
-            if (d.isZeroLength()) d = AcGeVector3d::kXAxis;
-            d.normalize();
-            AcGeVector3d up(-d.y, d.x, 0);
-            AcGePoint3d c[4] = {p.position, p.position + d * w, p.position + d * w + up * p.height, p.position + up * p.height};
-            for (int i = 0; i < 4; ++i) segs.push_back({c[i].convert2d(), c[(i + 1) % 4].convert2d()});
-            continue;
-        }
-        const auto& pts = p.points;
-        if (pts.size() == 1) segs.push_back({pts[0].convert2d(), pts[0].convert2d()});
-        for (size_t i = 1; i < pts.size(); ++i) segs.push_back({pts[i - 1].convert2d(), pts[i].convert2d()});
-        if (p.kind == GiPrimitive::Kind::Polygon && pts.size() > 2)
-            segs.push_back({pts.back().convert2d(), pts.front().convert2d()});
-    }
-    if (segs.empty()) {
-        AcDbExtents ext;
-        if (ent->getGeomExtents(ext) == Acad::eOk && !ext.is_empty()) {
-            AcGePoint2d a = ext.minPoint().convert2d(), b = ext.maxPoint().convert2d();
-            AcGePoint2d c(a.x, b.y), d(b.x, a.y);
-            segs = {{a, d}, {d, b}, {b, c}, {c, a}};
-        }
-    }
-    return segs;
+    for (const auto& p : rec.primitives()) append_segments(p, segs);
+    return segs.empty() ? extents_box(ent) : segs;
 }
 
 double seg_distance(const Seg& s, const AcGePoint2d& p) {
@@ -94,6 +101,105 @@ bool segments_cross(const Seg& s, const Seg& t) {
     }
     double u = cross(w, q) / den, v = cross(w, r) / den;
     return u >= -1e-12 && u <= 1 + 1e-12 && v >= -1e-12 && v <= 1 + 1e-12;
+}
+
+// --- Picks: against the true curves -----------------------------------------------------------
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+/// An arc in plan: centre, radius, start angle and counter-clockwise sweep (2π: a circle).
+struct PlanArc {
+    AcGePoint2d c;
+    double r = 0, start = 0, sweep = kTwoPi;
+};
+
+/// `a` reduced to 0 .. 2π.
+double turn(double a) { return a - kTwoPi * std::floor(a / kTwoPi); }
+
+double arc_distance(const PlanArc& a, const AcGePoint2d& p) {
+    AcGeVector2d v = p - a.c;
+    if (a.sweep >= kTwoPi || turn(std::atan2(v.y, v.x) - a.start) <= a.sweep) return std::fabs(v.length() - a.r);
+    auto at = [&](double angle) { return a.c + AcGeVector2d(std::cos(angle), std::sin(angle)) * a.r; };
+    return std::min(p.distanceTo(at(a.start)), p.distanceTo(at(a.start + a.sweep)));
+}
+
+/// What a pick is measured against: the entity's true arcs and circles where they lie flat in
+/// plan, straight segments for the rest.
+struct PickShape {
+    std::vector<Seg> segs;
+    std::vector<PlanArc> arcs;
+    double distance(const AcGePoint2d& p) const {
+        double d = std::numeric_limits<double>::infinity();
+        for (const auto& s : segs) d = std::min(d, seg_distance(s, p));
+        for (const auto& a : arcs) d = std::min(d, arc_distance(a, p));
+        return d;
+    }
+};
+
+bool flat_in_plan(const AcGeVector3d& normal) { return std::fabs(normal.z) > (1 - 1e-9) * normal.length(); }
+
+/// The sides of a polyline lying flat in plan (bulges as seen from above), bulged ones as arcs.
+void add_bulged(PickShape& shape, const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges, bool closed) {
+    const size_t n = pts.size();
+    if (n == 1) shape.segs.push_back({pts[0], pts[0]});
+    const size_t sides = n < 2 ? 0 : (closed ? n : n - 1);
+    for (size_t i = 0; i < sides; ++i) {
+        const AcGePoint2d& a = pts[i];
+        const AcGePoint2d& b = pts[(i + 1) % n];
+        HostBulgeArc arc;
+        if (i < bulges.size() && host_bulge_to_arc(a, b, bulges[i], arc))
+            shape.arcs.push_back({arc.center, arc.radius, arc.start, turn(arc.end - arc.start)});
+        else
+            shape.segs.push_back({a, b});
+    }
+}
+
+PickShape pick_shape(AcDbEntity* ent) {
+    PickShape shape;
+    // Polylines draw their bulges flattened: their vertices give the true arcs.
+    std::vector<AcGePoint2d> pts;
+    std::vector<double> bulges;
+    if (auto* pl = AcDbPolyline::cast(ent); pl && flat_in_plan(pl->normal())) {
+        for (unsigned i = 0; i < pl->numVerts(); ++i) {
+            AcGePoint3d p;
+            double b = 0;
+            pl->getPointAt(i, p);
+            pl->getBulgeAt(i, b);
+            pts.push_back(p.convert2d());
+            bulges.push_back(pl->normal().z < 0 ? -b : b);
+        }
+        add_bulged(shape, pts, bulges, pl->isClosed());
+    } else if (auto* pl2 = AcDb2dPolyline::cast(ent); pl2 && flat_in_plan(pl2->normal())) {
+        for (const auto& p : pl2->host_drawn_points(&bulges)) pts.push_back(p.convert2d());
+        if (pl2->normal().z < 0)
+            for (double& b : bulges) b = -b;
+        add_bulged(shape, pts, bulges, pl2->isClosed());
+    }
+    if (!pts.empty()) return shape;
+
+    // Everything else through what it draws, custom entities included: the recorder keeps the
+    // true circle of every arc beside its flattened points.
+    GiRecorder rec(ent->database());
+    rec.set_circle_segments(72);
+    rec.draw(ent);
+    for (const auto& p : rec.primitives()) {
+        if (!(p.is_arc || p.is_circle) || p.points.size() < 2 || !flat_in_plan(p.normal)) {
+            append_segments(p, shape.segs);
+            continue;
+        }
+        PlanArc a{p.center.convert2d(), p.radius};
+        if (p.is_arc && std::fabs(p.sweep) < kTwoPi - 1e-12) {
+            // From the drawn end that starts a counter-clockwise turn in plan to the other.
+            AcGePoint2d s = p.points.front().convert2d(), e = p.points.back().convert2d();
+            AcGeVector2d out = s - a.c, ahead = p.points[1].convert2d() - s;
+            if (out.x * ahead.y - out.y * ahead.x < 0) std::swap(s, e);
+            a.start = std::atan2(s.y - a.c.y, s.x - a.c.x);
+            a.sweep = turn(std::atan2(e.y - a.c.y, e.x - a.c.x) - a.start);
+        }
+        shape.arcs.push_back(a);
+    }
+    if (shape.segs.empty() && shape.arcs.empty()) shape.segs = extents_box(ent);
+    return shape;
 }
 
 struct Rect {
@@ -228,11 +334,9 @@ AcDbObjectId pick_entity(const AcGePoint3d& p, const resbuf* filter) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
         if (entity_matches_filter(ent, filter)) {
-            for (const auto& s : outline(ent)) {
-                double d = seg_distance(s, q);
-                // The entity drawn last wins a tie, as the one on top.
-                if (d <= reach && d <= best_d) { best_d = d; best = id; }
-            }
+            double d = pick_shape(ent).distance(q);
+            // The entity drawn last wins a tie, as the one on top.
+            if (d <= reach && d <= best_d) { best_d = d; best = id; }
         }
         ent->close();
     }

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,6 +27,17 @@ const ads_real* pt(double x, double y, double z) {
     p[1] = y;
     p[2] = z;
     return p;
+}
+
+/// Appends `e` to the model space of `db` and closes it.
+AcDbObjectId add_to_model_space(AcDbDatabase& db, AcDbEntity* e) {
+    AcDbBlockTableRecord* ms = nullptr;
+    acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite);
+    AcDbObjectId id;
+    ms->appendAcDbEntity(id, e);
+    e->close();
+    ms->close();
+    return id;
 }
 
 /// A custom entity as plug-ins make them: DXF name VSK_SLAB, elevation 148 and thickness 149.
@@ -117,15 +131,7 @@ protected:
     void TearDown() override {
         acdbHostApplicationServices()->setWorkingDatabase(nullptr);
     }
-    AcDbObjectId add(AcDbEntity* e) {
-        AcDbBlockTableRecord* ms = nullptr;
-        acdbOpenObject(ms, db_.modelSpaceId(), AcDb::kForWrite);
-        AcDbObjectId id;
-        ms->appendAcDbEntity(id, e);
-        e->close();
-        ms->close();
-        return id;
-    }
+    AcDbObjectId add(AcDbEntity* e) { return add_to_model_space(db_, e); }
     /// The DXF names of the entities a selection returned, in drawing order.
     static std::string names(const ads_name ss) {
         std::int32_t n = 0;
@@ -288,6 +294,134 @@ TEST_F(Drawing, CustomPromptsAndEntityPick) {
     EXPECT_EQ(names(ss), "LWPOLYLINE");
     acedSSFree(ss);
     acutRelRb(filter);
+}
+
+}  // namespace
+
+namespace {
+
+/// A custom entity that draws a horizontal arc (sweep 2π: a circle) through the drawing stream.
+class EdRound : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(EdRound);
+    AcGePoint3d centre;
+    double radius = 1, start = 0, sweep = 2 * M_PI;
+
+protected:
+    bool subWorldDraw(AcGiWorldDraw* wd) override {
+        if (sweep >= 2 * M_PI) return wd->geometry().circle(centre, radius, AcGeVector3d::kZAxis);
+        return wd->geometry().circularArc(centre, radius, AcGeVector3d::kZAxis,
+                                          AcGeVector3d(std::cos(start), std::sin(start), 0), sweep);
+    }
+};
+AcRxClass* EdRound::gpDesc = nullptr;
+AcRxClass* EdRound::desc() { return gpDesc; }
+AcRxClass* EdRound::isA() const { return gpDesc; }
+void EdRound::rxInit() {
+    gpDesc = newAcRxClass(L"EdRound", L"AcDbEntity", 0, 0, 0, [] { return static_cast<AcRxObject*>(new EdRound()); },
+                          L"VSK_ROUND", L"EDTEST");
+}
+
+/// One curve at a time in an otherwise empty drawing, picked at single points.
+class Picks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EdRound::rxInit();
+        acrxBuildClassHierarchy();
+        acdbHostApplicationServices()->setWorkingDatabase(&db_);
+    }
+    void TearDown() override { acdbHostApplicationServices()->setWorkingDatabase(nullptr); }
+    AcDbObjectId add(AcDbEntity* e) { return add_to_model_space(db_, e); }
+    static void erase(AcDbObjectId id) {
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForWrite), Acad::eOk);
+        e->erase();
+        e->close();
+    }
+    /// Whether a pick at (x, y) finds an entity.
+    static bool hits(double x, double y) {
+        ads_point p = {x, y, 0};
+        ads_name ss;
+        if (acedSSGet(nullptr, p, nullptr, nullptr, ss) != RTNORM) return false;
+        acedSSFree(ss);
+        return true;
+    }
+    /// The pick aperture, measured on a straight line (where no curve can blur it): the largest
+    /// distance from it at which a pick still finds it.
+    double aperture() {
+        AcDbObjectId id = add(new AcDbLine(AcGePoint3d(-1e6, 0, 0), AcGePoint3d(1e6, 0, 0)));
+        double lo = 0, hi = 1e6;
+        EXPECT_TRUE(hits(0, 0));
+        for (int i = 0; i < 60; ++i) (hits(0, (lo + hi) / 2) ? lo : hi) = (lo + hi) / 2;
+        erase(id);
+        return lo;
+    }
+    AcDbDatabase db_;
+};
+
+// Circles and arcs of 0.5 m to 50 m (in millimetres) as host circles, arcs, arc sides of
+// polylines and custom entities: a pick on the true curve finds the entity, a pick 1.5
+// apertures off it, inside or outside, finds nothing. A flattened curve fails the first half
+// on large radii (its chords lie inside the circle) and the second on small apertures.
+TEST_F(Picks, FollowTheTrueCurve) {
+    const double reach = aperture();
+    ASSERT_GT(reach, 0);
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int n = 0; n < 100; ++n) {
+        const double r = 500 * std::pow(100.0, unit(random));   // 500 .. 50000, log-uniform
+        const AcGePoint3d c(1e5 * unit(random), 1e5 * unit(random), 0);
+        const double start = 2 * M_PI * unit(random);
+        const double sweep = n % 4 == 0 ? 2 * M_PI : (0.2 + 1.8 * unit(random)) * M_PI;
+        AcDbEntity* e = nullptr;
+        std::string kind;
+        switch (n % 4) {
+            case 0:
+                e = new AcDbCircle(c, AcGeVector3d::kZAxis, r);
+                kind = "circle";
+                break;
+            case 1:
+                e = new AcDbArc(c, r, start, start + sweep);
+                kind = "arc";
+                break;
+            case 2: {
+                // The arc side from the start angle to the end, then a straight side outward.
+                auto* pl = new AcDbPolyline(3);
+                const double end = start + sweep;
+                pl->addVertexAt(0, AcGePoint2d(c.x + r * std::cos(start), c.y + r * std::sin(start)), std::tan(sweep / 4));
+                pl->addVertexAt(1, AcGePoint2d(c.x + r * std::cos(end), c.y + r * std::sin(end)));
+                pl->addVertexAt(2, AcGePoint2d(c.x + (r + 1000) * std::cos(end), c.y + (r + 1000) * std::sin(end)));
+                e = pl;
+                kind = "polyline arc side";
+                break;
+            }
+            default: {
+                auto* round = new EdRound;
+                round->centre = c;
+                round->radius = r;
+                round->start = start;
+                round->sweep = sweep;
+                e = round;
+                kind = "custom entity";
+            }
+        }
+        AcDbObjectId id = add(e);
+        // Away from the ends of an arc by three apertures, so that only the curve is near.
+        const double margin = sweep < 2 * M_PI ? 3 * reach / r : 0;
+        const double a = start + margin + (sweep - 2 * margin) * unit(random);
+        auto at = [&](double radius) { return AcGePoint2d(c.x + radius * std::cos(a), c.y + radius * std::sin(a)); };
+        SCOPED_TRACE(kind + " r=" + std::to_string(r) + " at " + std::to_string(a));
+        const AcGePoint2d on = at(r), inside = at(r - 1.5 * reach), outside = at(r + 1.5 * reach);
+        EXPECT_TRUE(hits(on.x, on.y));
+        EXPECT_FALSE(hits(outside.x, outside.y));
+        if (r > 3 * reach) { EXPECT_FALSE(hits(inside.x, inside.y)); }
+        // Off the open part of an arc, 1.5 apertures beyond its start along the circle.
+        if (sweep < 2 * M_PI && r * (2 * M_PI - sweep) > 4 * reach) {
+            const double b = start - 1.5 * reach / r;
+            EXPECT_FALSE(hits(c.x + r * std::cos(b), c.y + r * std::sin(b)));
+        }
+        erase(id);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,19 @@ namespace {
 
 std::wstring text_of(HWND h) { return is_live(h) ? h->text : std::wstring(); }
 
+/// Shows `text` in control `h` the way the classic framework does: a control that already holds
+/// the text is left alone (no change notification, and the caret stays where the user put it,
+/// so a dialog that refreshes itself on every keystroke does not push later keys in front); a
+/// real change leaves an edit's caret at the end of the new text.
+void show_text(HWND h, const wchar_t* text) {
+    if (!is_live(h) || h->text == text) return;
+    ::SetWindowText(h, text);
+    if (is_live(h) && h->kind == ControlKind::Edit) {
+        const auto end = static_cast<LPARAM>(h->text.size());
+        ::SendMessage(h, EM_SETSEL, static_cast<WPARAM>(end), end);
+    }
+}
+
 std::wstring trimmed(const std::wstring& s) {
     auto b = s.find_first_not_of(L" \t");
     if (b == std::wstring::npos) return {};
@@ -68,7 +81,7 @@ void exchange_integer(CDataExchange* dx, int id, T& value, long long min, long l
         if (!v || *v < min || *v > max) fail_with(dx, message);
         value = static_cast<T>(*v);
     } else {
-        ::SetWindowText(h, std::to_wstring(static_cast<long long>(value)).c_str());
+        show_text(h, std::to_wstring(static_cast<long long>(value)).c_str());
     }
 }
 
@@ -81,7 +94,7 @@ void exchange_real(CDataExchange* dx, int id, T& value, int digits) {
         if (!v) fail_with(dx, L"Please enter a number.");
         value = static_cast<T>(*v);
     } else {
-        ::SetWindowText(h, fmt(L"%.*g", digits, static_cast<double>(value)));
+        show_text(h, fmt(L"%.*g", digits, static_cast<double>(value)));
     }
 }
 
@@ -131,7 +144,7 @@ void DDX_Text(CDataExchange* dx, int id, CString& value) {
     if (dx->m_bSaveAndValidate) {
         CWnd::FromHandle(h)->GetWindowText(value);
     } else {
-        ::SetWindowText(h, value);
+        show_text(h, value);
     }
 }
 
@@ -175,7 +188,7 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value) {
     if (dx->m_bSaveAndValidate) {
         combo->GetWindowText(value);
     } else if (combo->SelectString(-1, value) == CB_ERR && (h->style & 0x3) != CBS_DROPDOWNLIST) {
-        combo->SetWindowText(value);
+        show_text(h, value);
     }
 }
 
@@ -189,7 +202,7 @@ void DDX_CBStringExact(CDataExchange* dx, int id, CString& value) {
     }
     int i = combo->FindStringExact(-1, value);
     if (i >= 0) combo->SetCurSel(i);
-    else if ((h->style & 0x3) != CBS_DROPDOWNLIST) combo->SetWindowText(value);
+    else if ((h->style & 0x3) != CBS_DROPDOWNLIST) show_text(h, value);
 }
 
 void DDX_LBIndex(CDataExchange* dx, int id, int& index) {

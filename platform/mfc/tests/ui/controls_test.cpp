@@ -82,6 +82,44 @@ TEST(Edit, ReplaceSelectionNotifiesButLeavesTheModifiedFlag) {
     EXPECT_EQ(edit.LineLength(), 5);
 }
 
+// A dialog that refreshes its controls on every change of an edit: writing the value the edit
+// already shows must leave it alone, or the next key lands in front of the digits typed so far.
+TEST(Edit, DataExchangeLeavesAnEditThatAlreadyShowsTheValue) {
+    struct Case {
+        const char* name;
+        const wchar_t* shown;
+        int value;
+        const wchar_t* after;
+        int caret, changes;
+    };
+    const Case cases[] = {
+        {"same value", L"1", 1, L"1", 1, 0},
+        {"new value: caret at the end", L"1", 25, L"25", 2, 1},
+        {"same number, other text", L"01", 1, L"1", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder parent;
+        CEdit edit;
+        ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(), &parent, 5));
+        edit.SendMessage(WM_CHAR, c.shown[0], 1);
+        if (c.shown[1]) edit.SendMessage(WM_CHAR, c.shown[1], 1);
+        const int typed = parent.count(EN_CHANGE);
+        int value = c.value;
+        CDataExchange out(&parent, FALSE);
+        DDX_Text(&out, 5, value);
+        EXPECT_EQ(text_of(edit), c.after);
+        EXPECT_EQ(parent.count(EN_CHANGE) - typed, c.changes);
+        int s = -1, e = -1;
+        edit.GetSel(s, e);
+        EXPECT_EQ(s, c.caret);
+        EXPECT_EQ(e, c.caret);
+        // The next key goes after the digits shown.
+        edit.SendMessage(WM_CHAR, L'7', 1);
+        EXPECT_EQ(text_of(edit), std::wstring(c.after) + L"7");
+    }
+}
+
 TEST(ComboAndList, ItemsSelectionAndSearch) {
     Recorder parent;
     CComboBox sorted, list;

@@ -11,13 +11,19 @@
 
 namespace insolar::core {
 
+/// Where a window's walk of the steps ends. The general loop goes on to the first step whose half
+/// step reaches past the end minute, which may lie past it; the window table samples no step past
+/// the end minute, so that a range that is not a whole number of steps ends half a step after its
+/// last sample. Ranges of whole steps give the same periods either way.
+enum class LastStep { kPastEnd, kInRange };
+
 /// Sunlit periods of every window in `model.Windows`, one list per window in list order, under
 /// the current standard. `threads` 0 uses one thread per core. Each thread reads its own copy of
 /// the buildings and obstructions through a spatial index; the model itself is read only on the
 /// calling thread, which must not change it or the current standard meanwhile. Fails, computing
 /// nothing, when the step range is unusable (the message of CheckTimeSteps).
 [[nodiscard]] Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const TSunAnaParam& param,
-                                                                  int threads);
+                                                                  int threads, LastStep last = LastStep::kPastEnd);
 
 /// Sunlit periods of every oriented point of `points` against `model`, one list per point; as
 /// ComputeWindowPeriods.

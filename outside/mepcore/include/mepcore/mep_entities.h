@@ -1,0 +1,170 @@
+#pragma once
+// The building-services entities of mepcore: cable-tray runs and fittings, supports, tray labels,
+// and the HVAC ducts, fittings, equipment and duct dimensions. Each keeps its data as named values
+// (named_value.h) besides its print scale and layout rotation, files them to DXF and draws a
+// simple plan of itself.
+#include "mepcore/named_value.h"
+#include "nexcore/entity_base.h"
+
+/// Base of the building-services entities: the named values and the layout rotation.
+class TDbMepEntity : public TDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(TDbMepEntity);
+
+    /// See TNamedValueStore::Get; the entity must be open (for read at least).
+    int GetNamedValue(const char* key, TNamedValue& rec) const;
+    /// See TNamedValueStore::Set; refused (0) unless the entity is open for write.
+    int SetNamedValue(const char* key, const TNamedValue& rec);
+
+    // Typed shorthands over the store, for drawing and for callers of our own.
+    int GetInt(const char* key, int fallback = 0) const;
+    double GetReal(const char* key, double fallback = 0) const;
+    /// Point or vector; false (and `out` untouched) when the key holds neither.
+    bool GetPoint(const char* key, AcGePoint3d& out) const;
+    std::wstring GetText(const char* key) const;
+    int SetInt(const char* key, int v);
+    int SetReal(const char* key, double v);
+    int SetPoint(const char* key, const AcGePoint3d& p, bool vector = false);
+    int SetText(const char* key, const char* ansi);
+    int SetId(const char* key, AcDbObjectId id);
+
+    /// Layout rotation in radians.
+    double GetLRotation() const { return lrotation_; }
+    void SetLRotation(double radians);
+    void SetPScale(double scale);
+
+    const TNamedValueStore& Store() const { return store_; }
+
+protected:
+    void FileFields(TFieldStream& s) override;
+    /// Fields of a derived class after the named values.
+    virtual void FileOwnFields(TFieldStream&) {}
+    Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m) override;
+    /// A small cross where nothing else can be drawn, so that the entity is never invisible.
+    static void DrawMarker(QVGiDrawStreamBase& s, const AcGePoint3d& at, double size);
+    /// A run from "Start" to "End", as wide as the real under `widthKey`, with its centre line
+    /// when "HasCenLine" is set; false (nothing drawn) without both ends.
+    bool DrawRun(QVGiDrawStreamBase& s, const char* widthKey, double defaultWidth) const;
+    /// The first of `keys` that holds a point, else the origin.
+    AcGePoint3d AnchorOf(std::initializer_list<const char*> keys) const;
+
+private:
+    TNamedValueStore store_;
+    double lrotation_ = 0;
+};
+
+/// A cable-tray run (or cable trench when "EAppType" is 3) from "Start" to "End", "B" wide.
+class TDbECabletry : public TDbMepEntity {
+public:
+    ACRX_DECLARE_MEMBERS(TDbECabletry);
+    int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+
+protected:
+    const wchar_t* SubclassName() const override { return L"TDbECabletry"; }
+};
+
+/// A tray fitting (elbow, reducer, tee, cross, offset) about "Mid".
+class TDbEFitting : public TDbMepEntity {
+public:
+    ACRX_DECLARE_MEMBERS(TDbEFitting);
+    int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+
+protected:
+    const wchar_t* SubclassName() const override { return L"TDbEFitting"; }
+};
+
+/// A support: hanger, wall bracket or equipment, its arm from "Start" to "End".
+class TDbEEquipment : public TDbMepEntity {
+public:
+    ACRX_DECLARE_MEMBERS(TDbEEquipment);
+    int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+
+protected:
+    const wchar_t* SubclassName() const override { return L"TDbEEquipment"; }
+};
+
+/// A tray label: the text of "No" (else "Type") at "Start", in its own height and text style.
+class TDbCableDim : public TDbMepEntity {
+public:
+    ACRX_DECLARE_MEMBERS(TDbCableDim);
+    double GetTextHeight() const { return textHeight_; }
+    /// Heights that are not positive and finite are refused.
+    void SetTextHeight(double height);
+    /// The text style record of the label's database (the working database when it has none);
+    /// null when the style is not there.
+    AcDbObjectId GetTextStyle() const;
+    /// Takes the style's name; Acad::eInvalidInput when `style` is no text style record.
+    Acad::ErrorStatus SetTextStyle(AcDbObjectId style);
+    /// Updates the shown text after named values, height or style changed.
+    void Recompute();
+    const std::wstring& ShownText() const { return shown_; }
+    int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+
+protected:
+    const wchar_t* SubclassName() const override { return L"TDbCableDim"; }
+    void FileFields(TFieldStream& s) override;
+    void FileOwnFields(TFieldStream& s) override;
+
+private:
+    /// "No", else "Type".
+    std::wstring LabelText() const;
+
+    double textHeight_ = 3.5;
+    std::wstring styleName_ = L"Standard";
+    std::wstring shown_;
+};
+
+/// Base of the HVAC duct, fitting and equipment entities: a generic HVAC object with ports.
+class TDbInterfacesObj : public TDbMepEntity {
+public:
+    ACRX_DECLARE_MEMBERS(TDbInterfacesObj);
+    int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+
+protected:
+    const wchar_t* SubclassName() const override { return L"TDbInterfacesObj"; }
+};
+
+/// A duct from "Start" to "End", "R2" wide.
+class TDbHvacDuct : public TDbInterfacesObj {
+public:
+    ACRX_DECLARE_MEMBERS(TDbHvacDuct);
+    int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+
+protected:
+    const wchar_t* SubclassName() const override { return L"TDbHvacDuct"; }
+};
+
+/// A duct fitting about "Mid".
+class TDbHvacFitting : public TDbInterfacesObj {
+public:
+    ACRX_DECLARE_MEMBERS(TDbHvacFitting);
+    int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+
+protected:
+    const wchar_t* SubclassName() const override { return L"TDbHvacFitting"; }
+};
+
+/// A piece of HVAC equipment at "Pt6" (its base point), "R2" wide and "R28" long.
+class TDbHvacEquipment : public TDbInterfacesObj {
+public:
+    ACRX_DECLARE_MEMBERS(TDbHvacEquipment);
+    int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+
+protected:
+    const wchar_t* SubclassName() const override { return L"TDbHvacEquipment"; }
+};
+
+/// A duct dimension: the text "S7" (else "S1") at "Pt9", "R24" high.
+class TDbHvacDimension : public TDbMepEntity {
+public:
+    ACRX_DECLARE_MEMBERS(TDbHvacDimension);
+    int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+
+protected:
+    const wchar_t* SubclassName() const override { return L"TDbHvacDimension"; }
+};
+
+namespace mepcore {
+/// Registers the entity classes with the host; repeated calls do nothing more. Returns 1.
+int RegisterEntityClasses();
+}  // namespace mepcore
