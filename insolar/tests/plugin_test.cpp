@@ -157,7 +157,7 @@ TEST(InsolarPlugin, RegistryValuesAreReadAtLoadAfterwardsConfigIniAndWrittenAtUn
                "[分析/主客体范围]\n主体范围半径(米)=120\n\x01\x02 not a setting\n");
     HostRun r = cadhost(dir, "--load insolar", "");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("config.ini has lines that could not be read; their options keep their defaults:"),
+    EXPECT_NE(r.out.find("config.ini 中有无法读取的行，这些选项保持默认值："),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("config.ini:3:"), std::string::npos) << r.out;
