@@ -1,6 +1,6 @@
 // The plug-in's two command tables: every command of the group "INSOLAR" with its handler and
 // host flags. A command whose work is not in this build yet runs a stand-in that says so and does
-// nothing else; insolar/UNBUILT-COMMANDS.md lists them. When a subsystem brings a command, its row
+// nothing else (and stops a script); insolar/UNBUILT-COMMANDS.md lists them. When a subsystem brings a command, its row
 // points at the real handler and the stand-in goes.
 #include "command_tables.h"
 
@@ -14,13 +14,26 @@
 #include "insolar/shell/ui/zone_db_dlg.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
+#include "platform/mfc/ui/script_reader.h"
+#include "platform/win/codepage.h"
 
 #include <iterator>
+#include <string>
 
 namespace insolar {
 namespace {
 
-void not_built(const wchar_t* name) { acutPrintf(L"\n%ls: this command is not available in this build.\n", name); }
+// At a terminal the stand-in says so; a script that calls one stops there, naming the command, so
+// that a batch run never takes its silence for work done.
+void not_built(const wchar_t* name) {
+    const std::wstring message = std::wstring(name) + L"：本版本尚未提供此命令。";
+    ui::ScriptReader& reader = ui::current_reader();
+    if (reader.is_terminal()) {
+        acutPrintf(L"\n%ls\n", message.c_str());
+        return;
+    }
+    reader.stop(platform::win::narrow(message));
+}
 
 // Stand-ins for the commands still to come, named after them so that a stack trace or a
 // breakpoint shows which one ran.

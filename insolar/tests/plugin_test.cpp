@@ -61,13 +61,12 @@ TEST(InsolarPlugin, RegistersAllCommandsWithTheirFlagsAndDemandLoadEntries) {
 
 TEST(InsolarPlugin, UnloadRemovesTheCommandsAndANewSessionLoadsOnDemand) {
     fs::path dir = temp_dir("demand");
-    // An unbuilt command says so and the script goes on; after APPUNLOAD no command of the group
-    // is known, and demand loading stays off for the rest of the session.
-    HostRun r = cadhost(dir, "--load insolar", "TShadow\nAPPUNLOAD\ninsolar\nTDelShadow\n");
+    // After APPUNLOAD no command of the group is known, and demand loading stays off for the rest
+    // of the session.
+    HostRun r = cadhost(dir, "--load insolar", "TDelShadow\n\nAPPUNLOAD\ninsolar\nTDelShadow\n");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("TShadow: this command is not available in this build."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Unknown command \"TDELSHADOW\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("run.scr:4:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("run.scr:5:"), std::string::npos) << r.out;
 
     // A new session, no --load: typing the command loads the plug-in through its entries.
     r = cadhost(dir, "", "TDelShadow\n\n");
@@ -158,7 +157,7 @@ TEST(InsolarPlugin, RegistryValuesAreReadAtLoadAfterwardsConfigIniAndWrittenAtUn
                "[分析/主客体范围]\n主体范围半径(米)=120\n\x01\x02 not a setting\n");
     HostRun r = cadhost(dir, "--load insolar", "");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("config.ini has lines that could not be read; their options keep their defaults:"),
+    EXPECT_NE(r.out.find("config.ini 中有无法读取的行，这些选项保持默认值："),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("config.ini:3:"), std::string::npos) << r.out;
@@ -177,4 +176,26 @@ TEST(InsolarPlugin, RegistryValuesAreReadAtLoadAfterwardsConfigIniAndWrittenAtUn
         SCOPED_TRACE(c.value);
         EXPECT_NE(reg.find(c.value), std::string::npos) << reg;
     }
+}
+
+TEST(InsolarPlugin, ACommandNotBuiltStopsAScriptNamingIt) {
+    fs::path dir = temp_dir("unbuilt");
+    HostRun r = cadhost(dir, "--load insolar --out out.dxf", "LINE\n0,0\n1,1\n\nTShadow\nLINE\n2,2\n3,3\n\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("run.scr:5: TShadow：本版本尚未提供此命令。"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("2,2"), std::string::npos) << r.out;   // nothing after it runs
+    EXPECT_FALSE(fs::exists(dir / "out.dxf"));
+}
+
+TEST(InsolarPlugin, AtATerminalTabCompletesItsCommandsAndANotBuiltOneOnlySaysSo) {
+    fs::path dir = temp_dir("terminal");
+    auto r = capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
+                     q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
+                     "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --load insolar --steps"
+                     " 'default @OK]' '@OK\\r' 'Command: ' 'TWinS\\t\\r' '选择' '\\e' 'Command: ' 'TSHAD\\t\\r' 'Command: ' 'QUIT\\r' 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Command: TWinSunAna\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("*Cancel*"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Command: TShadow\n\nTShadow：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
 }

@@ -2,6 +2,7 @@
 # choosers, per-module resources, the script reader and the dialog driver.
 target_sources(platform_mfc PRIVATE
   src/ui/script_reader.cpp
+  src/ui/line_editor.cpp
   src/ui/window.cpp
   src/ui/wnd.cpp
   src/ui/menu.cpp
@@ -15,6 +16,10 @@ target_sources(platform_mfc PRIVATE
   src/ui/driver.cpp
   src/ui/host_dialogs.cpp)
 target_include_directories(platform_mfc PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
+# Line editing at a terminal (history, completion, Esc): GNU readline.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(READLINE REQUIRED IMPORTED_TARGET readline)
+target_link_libraries(platform_mfc PRIVATE PkgConfig::READLINE)
 suite_tests(NAME platform_mfc_ui_tests
   SOURCES
     tests/ui/script_reader_test.cpp

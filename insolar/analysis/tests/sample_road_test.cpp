@@ -1,9 +1,11 @@
 // The bundled sample: samples/road.scr on samples/road.dxf makes the buildings, names and groups
-// them, places the windows, with the shipped window block, and writes the window table of 3#.
+// them, places the windows, with the shipped window block, and writes the window table of 3#,
+// whose texts stay inside their cells on the plot.
 #include "cadhost_run.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -18,7 +20,7 @@ TEST(SampleRoad, BuildingsNamesGroupsAndWindows) {
     fs::copy_file(source / "samples/road.dxf", dir / "road.dxf");
     std::ifstream in(source / "samples/road.scr");
     std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto r = cadhost(dir, "road.dxf", script, source / "support");
+    auto r = cadhost(dir, "road.dxf --plot road.png --plain plain.dxf", script, source / "support");
     ASSERT_EQ(r.status, 0) << r.output;
 
     auto lines = dump(dir);
@@ -53,6 +55,28 @@ TEST(SampleRoad, BuildingsNamesGroupsAndWindows) {
                              "\n13,0 0 12\n", "\n13,3 0 09:00～15:00\n"})
         EXPECT_NE(table.output.find(cell), std::string::npos) << cell << table.output;
     EXPECT_EQ(table.output.find("AUDIT"), std::string::npos);
+
+    // The plain copy's table texts keep their style: its font, big font and width factor.
+    std::string styles = python(dir, R"(
+import ezdxf
+doc = ezdxf.readfile('plain.dxf')
+for t in doc.modelspace().query('TEXT'):
+    if t.dxf.text == '1～6':
+        s = doc.styles.get(t.dxf.style)
+        print('cell', t.dxf.style, s.dxf.font, s.dxf.bigfont, round(s.dxf.width, 3), round(t.dxf.width, 3))
+        break
+print('audit', len(doc.audit().errors))
+)");
+    EXPECT_NE(styles.find("cell VSK_TEXT8 txt gbcbig 0.7 0.7\n"), std::string::npos) << styles;
+    EXPECT_NE(styles.find("audit 0\n"), std::string::npos) << styles;
+
+    // On the plot at its default size, every text of the table stays inside its cell's borders.
+    if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-pil is not installed";
+    auto cells = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
+                                       quoted(fs::path(SUITE_TEST_DATA_DIR) / "table_text_in_cells.py") + " road.png 2>&1");
+    ASSERT_EQ(cells.status, 0) << cells.output;
+    EXPECT_NE(cells.output.find("columns 8 "), std::string::npos) << cells.output;   // 7 columns
+    EXPECT_NE(cells.output.find(" crossings 0\n"), std::string::npos) << cells.output;
 }
 
 }  // namespace

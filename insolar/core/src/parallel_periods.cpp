@@ -82,7 +82,7 @@ Result<void> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
     for (int k = 1; k < n; ++k) workers.emplace_back(work, std::ref(*copies[k]));
     work(*copies[0]);
     for (std::thread& t : workers) t.join();
-    if (!failure.empty()) return platform::fail("sunlight periods: " + failure);
+    if (!failure.empty()) return platform::fail("日照时段计算失败：" + failure);
     return {};
 }
 }  // namespace

@@ -187,9 +187,8 @@ void TTimeList::GetLongestSegments(TDPtrList<TADSGePoint3d>& out) {
 
 Result<void> CheckTimeSteps(double startMinute, double endMinute, double stepMinutes) {
     if (!(stepMinutes > 0))
-        return platform::fail(platform::strf("time step must be positive, got %g minutes", stepMinutes));
+        return platform::fail(platform::strf("时间步长须大于0，现为%g分钟", stepMinutes));
     if (!(endMinute >= startMinute))
-        return platform::fail(platform::strf("end %g lies before start %g (minutes of the day)", endMinute,
-                                             startMinute));
+        return platform::fail(platform::strf("结束时刻%g早于开始时刻%g（当日分钟数）", endMinute, startMinute));
     return {};
 }

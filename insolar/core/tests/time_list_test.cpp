@@ -170,7 +170,8 @@ TEST(TimeSteps, BadRangesAreRefusedWithTheirValues) {
     EXPECT_TRUE(CheckTimeSteps(480, 960, 10));
     EXPECT_TRUE(CheckTimeSteps(480, 480, 10));
     struct Case { double start, end, step; const char* says; } cases[] = {
-        {480, 960, 0, "step"}, {480, 960, -5, "step"}, {960, 480, 10, "before"},
+        {480, 960, 0, "时间步长须大于0，现为0分钟"}, {480, 960, -5, "时间步长须大于0，现为-5分钟"},
+        {960, 480, 10, "结束时刻480早于开始时刻960"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);

@@ -36,6 +36,8 @@ TEST(Poly2Build, CurvesBecomeCounterClockwiseSlabsWithTheHeightAsked) {
     EXPECT_NE(r.output.find("\n建筑底标高<0>:"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\n发现pline法向无效!"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\n发现自交的无效pline!"), std::string::npos) << r.output;
+    // The message ends its line before the next prompt.
+    EXPECT_EQ(r.output.find("!Command:"), std::string::npos) << r.output;
 
     auto lines = dump(dir);
     EXPECT_TRUE(starting(lines, "AUDIT").empty()) << lines.front();

@@ -31,11 +31,11 @@ void report_config_problems() {
     if (!VskExport::FindFile(L"config.ini", path)) return;
     TWDict dict;
     if (!dict.ReadFile(path.c_str())) {
-        acutPrintf(L"\n%ls cannot be read; the analysis and model options keep their defaults.\n", path.c_str());
+        acutPrintf(L"\n%ls 无法读取，分析与模型选项保持默认值。\n", path.c_str());
         return;
     }
     if (dict.Problems().empty()) return;
-    acutPrintf(L"\n%ls has lines that could not be read; their options keep their defaults:\n", path.c_str());
+    acutPrintf(L"\n%ls 中有无法读取的行，这些选项保持默认值：\n", path.c_str());
     for (const std::wstring& problem : dict.Problems()) acutPrintf(L"  %ls\n", problem.c_str());
 }
 

@@ -188,6 +188,13 @@ bool GiRecorder::text(const AcGePoint3d& pos, const AcGeVector3d& normal, const 
     prims_.push_back(std::move(p));
     return true;
 }
+bool GiRecorder::text(const AcGePoint3d& pos, const AcGeVector3d& normal, const AcGeVector3d& dir, const ACHAR* msg,
+                      std::int32_t length, bool raw, const AcGiTextStyle& style) const {
+    size_t before = prims_.size();
+    bool drawn = AcGiWorldGeometry::text(pos, normal, dir, msg, length, raw, style);
+    if (prims_.size() > before) prims_.back().style = style.styleName();
+    return drawn;
+}
 bool GiRecorder::pushModelTransform(const AcGeMatrix3d& m) {
     stack_.push_back(stack_.empty() ? m : stack_.back() * m);
     return true;

@@ -38,7 +38,46 @@ void set_colour(cairo_t* cr, const GiPrimitive& p) {
     if (lum > 0.85) { r *= 0.6; g *= 0.6; b *= 0.6; }
     cairo_set_source_rgb(cr, r, g, b);
 }
+
+/// CJK ideographs, kana, hangul and full-width forms: drawn a text height square, as CAD big fonts
+/// draw them.
+bool is_wide(wchar_t c) { return c >= 0x2E80 && !(c >= 0xFF61 && c <= 0xFFDC); }
+
+/// Shows `text` at the current point with letters `height` units tall. Latin letters are sized by
+/// their capitals (about 0.75 of the font size); wide characters fill the font's em square, one
+/// text height wide, so that a text takes the width CAD fonts give it and stays inside the boxes
+/// (table cells) laid out for it.
+void show_cad_text(cairo_t* cr, const std::wstring& text, double height) {
+    constexpr double kCapHeight = 0.75;
+    size_t i = 0;
+    while (i < text.size()) {
+        bool wide = is_wide(text[i]);
+        size_t j = i;
+        while (j < text.size() && is_wide(text[j]) == wide) ++j;
+        cairo_set_font_size(cr, wide ? height : height / kCapHeight);
+        cairo_show_text(cr, platform::win::narrow(text.substr(i, j - i)).c_str());
+        i = j;
+    }
+}
 }  // namespace
+
+Result<PlotSize> parse_plot_size(const std::string& text) {
+    constexpr int kLargest = 30000;   // cairo's image surfaces stop at 32767 pixels a side
+    PlotSize size;
+    char x = 0, rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &size.width, &x, &size.height, &rest) != 3 || (x != 'x' && x != 'X') ||
+        size.width < 1 || size.height < 1 || size.width > kLargest || size.height > kLargest)
+        return platform::fail(platform::strf("plot size \"%s\": expected WxH, whole numbers from 1 to %d", text.c_str(),
+                                             kLargest));
+    return size;
+}
+
+Result<void> check_plot_path(const std::string& path) {
+    std::string ext = lower_ext(path);
+    if (ext != "png" && ext != "svg" && ext != "pdf")
+        return platform::fail(path + ": plots are PNG, SVG or PDF (by the file name's extension)");
+    return {};
+}
 
 Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const PlotOptions& opt) {
     // Font caches live until exit; release them then, so that leak checkers see a clean exit.
@@ -50,9 +89,8 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
         return true;
     }();
     (void)cleanup;
+    if (auto kind = check_plot_path(path); !kind) return kind;
     std::string ext = lower_ext(path);
-    if (ext != "png" && ext != "svg" && ext != "pdf")
-        return platform::fail(path + ": plots are PNG, SVG or PDF (by the file name's extension)");
 
     GiRecorder rec(&db);
     AcDbObjectId ms = db.modelSpaceId();
@@ -79,7 +117,16 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
     double m = std::max(w, h) * opt.margin;
     x0 -= m; y0 -= m; w += 2 * m; h += 2 * m;
     double page_w, page_h;
-    if (w >= h) { page_w = opt.width_px; page_h = std::max(1.0, std::round(opt.width_px * h / w)); }
+    if (opt.size) {
+        // A fixed page: the drawing fitted and centred in it.
+        page_w = opt.size->width;
+        page_h = opt.size->height;
+        double fit = std::min(page_w / w, page_h / h);
+        x0 -= (page_w / fit - w) / 2;
+        y0 -= (page_h / fit - h) / 2;
+        w = page_w / fit;
+        h = page_h / fit;
+    } else if (w >= h) { page_w = opt.width_px; page_h = std::max(1.0, std::round(opt.width_px * h / w)); }
     else { page_h = opt.width_px; page_w = std::max(1.0, std::round(opt.width_px * w / h)); }
     double scale = page_w / w;
 
@@ -107,14 +154,11 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
         if (p.kind == GiPrimitive::Kind::Text) {
             double size = p.height * scale;
             if (size < 0.5) continue;   // too small to see
-            std::string utf8 = platform::win::narrow(p.text);
             cairo_save(cr);
             cairo_move_to(cr, px(p.position.x), py(p.position.y));
             cairo_rotate(cr, -std::atan2(p.direction.y, p.direction.x));
-            // Cap height of the font is about 0.75 of its size: scale so letters are `height` tall.
-            cairo_set_font_size(cr, size / 0.75);
             cairo_scale(cr, p.width > 0 ? p.width : 1.0, 1.0);
-            cairo_show_text(cr, utf8.c_str());
+            show_cad_text(cr, p.text, size);
             cairo_restore(cr);
             continue;
         }

@@ -4,7 +4,9 @@
 
 #include "entities_internal.h"
 
+#include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
+#include "platform/host/dbsymtb.h"
 #include "platform/host/gi.h"
 #include "platform/host/resbuf.h"
 
@@ -140,7 +142,16 @@ void QVGiExplodeDrawBase::DoText(const AcGePoint3d& pos, const std::wstring& tex
         t->setVerticalMode(static_cast<AcDb::TextVertMode>(vmode));
         t->setAlignmentPoint(pos);
     }
-    (void)style;   // plain copies use the drawing's standard style
+    if (!style.empty()) {
+        AcDbDatabase* db = source_ && source_->database() ? source_->database()
+                                                          : acdbHostApplicationServices()->workingDatabase();
+        AcDbTextStyleTable* styles = nullptr;
+        if (db && db->getTextStyleTable(styles, AcDb::kForRead) == Acad::eOk) {
+            AcDbObjectId id;
+            if (styles->getAt(style.c_str(), id) == Acad::eOk) t->setTextStyle(id);
+            styles->close();
+        }
+    }
     Adopt(t);
 }
 
@@ -174,7 +185,7 @@ void QVGiWorldDrawStream::DoArc(const AcGePoint3d& c, double r, double start, do
 }
 
 void QVGiWorldDrawStream::DoText(const AcGePoint3d& pos, const std::wstring& text, double height, double rotation,
-                                 int hmode, int vmode, double widthFactor, const std::wstring&) {
+                                 int hmode, int vmode, double widthFactor, const std::wstring& style) {
     std::uint16_t keep = wd_->subEntityTraits().color();
     ApplyColor();
     // The graphics take the start of the baseline: move the alignment point there.
@@ -187,7 +198,13 @@ void QVGiWorldDrawStream::DoText(const AcGePoint3d& pos, const std::wstring& tex
     else if (vmode == AcDb::kTextTop) dy = -height;
     else if (vmode == AcDb::kTextBottom) dy = height * 0.2;
     AcGePoint3d start = pos + dir * dx + up * dy;
-    wd_->geometry().text(start, AcGeVector3d::kZAxis, dir, height, widthFactor, 0, text.c_str());
+    // The style goes with the text, so that plain copies keep its fonts.
+    AcGiTextStyle look;
+    look.setTextSize(height);
+    look.setXScale(widthFactor);
+    if (!style.empty()) look.setStyleName(style.c_str());
+    wd_->geometry().text(start, AcGeVector3d::kZAxis, dir, text.c_str(), static_cast<std::int32_t>(text.size()),
+                         /*raw=*/false, look);
     wd_->subEntityTraits().setColor(keep);
 }
 

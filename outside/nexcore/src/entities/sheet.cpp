@@ -29,6 +29,16 @@ std::wstring style_name_of(AcDbObjectId id) {
     return out;
 }
 
+/// The width factor of a text style (1 for none): cell texts are as wide as their style makes them.
+double width_factor_of(AcDbObjectId id) {
+    if (id.isNull()) return 1.0;
+    AcDbTextStyleTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return 1.0;
+    double f = rec->xScale();
+    rec->close();
+    return f > 0 ? f : 1.0;
+}
+
 AcDbObjectId style_id_of(AcDbDatabase* db, const std::wstring& name) {
     if (!db || name.empty()) return AcDbObjectId();
     AcDbTextStyleTable* table = nullptr;
@@ -307,8 +317,8 @@ void draw_cell_text(QVGiDrawStreamBase& s, const std::vector<std::wstring>& line
     if (st.GetTextColor() != 0) s.SetColor(st.GetTextColor());
     s.PushClip(AcGePoint3d(x0, y1, z), AcGePoint3d(x1, y0, z));
     for (size_t i = 0; i < lines.size(); ++i)
-        s.Text(AcGePoint3d(x, top - h - pitch * static_cast<double>(i), z), lines[i], h, 0, hmode, AcDb::kTextBase, 1.0,
-               st.GetTextStyleName());
+        s.Text(AcGePoint3d(x, top - h - pitch * static_cast<double>(i), z), lines[i], h, 0, hmode, AcDb::kTextBase,
+               width_factor_of(st.GetTextStyleId()), st.GetTextStyleName());
     s.PopClip();
     s.SetColor(keep);
 }

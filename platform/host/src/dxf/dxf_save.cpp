@@ -68,6 +68,16 @@ T* object_of(AcDbObjectId id) {
     return T::cast(id.isValid() ? id.stub()->object : nullptr);
 }
 
+/// The id of the text style named `name` in the saver's drawing (null when there is none).
+AcDbObjectId text_style_id(AcDbDatabase& db, const std::wstring& name) {
+    AcDbTextStyleTable* styles = nullptr;
+    AcDbObjectId id;
+    if (db.getTextStyleTable(styles, AcDb::kForRead) != Acad::eOk) return id;
+    (void)styles->getAt(name.c_str(), id);
+    styles->close();
+    return id;
+}
+
 class Saver {
 public:
     Saver(AcDbDatabase& db, const DxfWriteOptions& opt) : db_(db), im_(db.host_impl()), opt_(opt) {}
@@ -218,6 +228,7 @@ void Saver::write_plain(AcDbEntity* e, AcDbObjectId owner) {
             d.transformBy(AcGeMatrix3d::worldToPlane(p.normal));
             t->setRotation(std::atan2(d.y, d.x));
             t->setWidthFactor(p.width > 0 ? p.width : 1.0);
+            if (!p.style.empty()) (void)t->setTextStyle(text_style_id(db_, p.style));   // its fonts go with it
             made = t;
         } else if (p.is_circle) {
             made = new AcDbCircle(p.center, p.normal, p.radius);

@@ -49,6 +49,11 @@ struct State {
     std::vector<AcDbObjectId> pick_first;
     std::vector<AcDbObjectId> previous;
     bool quit = false;
+    // What a terminal user gets for Tab and "?": the command names at "Command:", else the
+    // keywords of the waiting prompt; `takes_help` is false where "?" is an answer (string prompts).
+    bool at_command_prompt = false;
+    bool takes_help = false;
+    std::vector<Keyword> prompt_keywords;
 };
 State& state();
 
@@ -106,6 +111,10 @@ std::string drawing_dir();
 void replace_drawing(std::unique_ptr<AcDbDatabase> db);
 void set_document_file(const std::wstring& path);
 void install_break_handler();
+/// Records that the drawing as it is now was written to a file (nothing left to save at QUIT).
+void note_drawing_saved();
+/// QUIT: at a terminal, first offers to save changes that no save and no --out will write.
+int quit_session();
 /// Runs "(NAME arg ...)" through the plug-in that defined NAME.
 int run_lisp_line(const std::wstring& line);
 
@@ -118,5 +127,13 @@ int run_command(const std::wstring& name);
 int run_host_command(const std::wstring& name);
 /// Names of the host commands, for --list-commands.
 std::vector<std::wstring> host_command_names();
+
+// Help at a terminal (help.cpp).
+/// HELP (and "?" at "Command:"): every command, a line of names for each group.
+int print_command_help();
+/// "?" at a prompt: its keywords.
+void print_prompt_keywords();
+/// The words Tab completes to now: command names at "Command:", else the prompt's keywords.
+std::vector<std::wstring> completion_words();
 
 }  // namespace platform::host::editor

@@ -1,6 +1,6 @@
 // The host commands a script or a plug-in uses to build and inspect a drawing: LINE, PLINE,
 // CIRCLE, ARC, 3DFACE, TEXT, BLOCK, ATTDEF, INSERT, ERASE, MOVE, COPY, UNION, CHPROP, LAYER, LIST,
-// REDRAW, UNDO, SAVEAS, QUIT, APPLOAD and APPUNLOAD. Each prompts through the editor's input
+// REDRAW, UNDO, SAVEAS, QUIT, APPLOAD, APPUNLOAD and HELP. Each prompts through the editor's input
 // functions, so answers come from a script, the terminal or acedCommand arguments alike.
 #include "editor_internal.h"
 #include "plugins_internal.h"
@@ -739,6 +739,7 @@ int cmd_saveas() {
     if (upper(p.extension().wstring()) != L".DXF") p.replace_extension(".dxf");
     auto r = write_dxf_file(*db(), p.string());
     if (!r) { print_line(platform::win::widen(r.error().message)); return RTERROR; }
+    note_drawing_saved();
     return RTNORM;
 }
 
@@ -761,8 +762,9 @@ const std::map<std::wstring, std::function<int()>>& table() {
         {L"INSERT", cmd_insert}, {L"ERASE", cmd_erase}, {L"MOVE", [] { return move_or_copy(false); }},
         {L"COPY", [] { return move_or_copy(true); }}, {L"UNION", cmd_union}, {L"CHPROP", cmd_chprop}, {L"LAYER", cmd_layer},
         {L"-LAYER", cmd_layer}, {L"LIST", cmd_list}, {L"REDRAW", [] { return RTNORM; }}, {L"UNDO", cmd_undo},
-        {L"SAVEAS", cmd_saveas}, {L"QUIT", [] { state().quit = true; return RTNORM; }},
+        {L"SAVEAS", cmd_saveas}, {L"QUIT", quit_session},
         {L"APPLOAD", [] { return cmd_appload(true); }}, {L"APPUNLOAD", [] { return cmd_appload(false); }},
+        {L"HELP", print_command_help},
     };
     return t;
 }

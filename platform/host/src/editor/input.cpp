@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cwctype>
 #include <numbers>
+#include <utility>
 #include <ostream>
 
 namespace platform::host::editor {
@@ -188,6 +189,11 @@ Answer read_answer(const std::wstring& prompt, bool allow_move) {
             continue;
         }
         a.text = platform::win::widen(line->text);
+        if (reader.is_terminal() && s.takes_help && !line->escaped && trim(a.text) == L"?") {
+            print_prompt_keywords();
+            print_text(prompt);
+            continue;
+        }
         return a;
     }
 }
@@ -267,10 +273,29 @@ void copy_out(const std::wstring& text, ACHAR* result, size_t len) {
 
 std::wstring prompt_text(const ACHAR* prompt) { return prompt ? prompt : L""; }
 
+/// Makes a prompt's keywords what "?" lists and Tab completes, for the prompt's lifetime.
+class PromptHelp {
+public:
+    explicit PromptHelp(const std::vector<Keyword>& keywords, bool takes_help = true)
+        : saved_keywords_(std::exchange(state().prompt_keywords, keywords)),
+          saved_takes_help_(std::exchange(state().takes_help, takes_help)) {}
+    ~PromptHelp() {
+        state().prompt_keywords = std::move(saved_keywords_);
+        state().takes_help = saved_takes_help_;
+    }
+    PromptHelp(const PromptHelp&) = delete;
+    PromptHelp& operator=(const PromptHelp&) = delete;
+
+private:
+    std::vector<Keyword> saved_keywords_;
+    bool saved_takes_help_;
+};
+
 /// The common loop of the input functions. `parse` turns a text answer into a value (true) or
 /// says it is not one (false, with a message).
 template <class Parse>
 int get_input(const std::wstring& prompt, const InitGet& ig, Parse parse) {
+    PromptHelp help(ig.keywords);
     for (;;) {
         Answer a = read_answer(prompt);
         if (a.kind == Answer::Cancel) return RTCAN;
@@ -421,6 +446,7 @@ int acedGetInt(const ACHAR* prompt, int* result) {
 
 int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen) {
     take_init_get();
+    PromptHelp help({}, /*takes_help=*/false);   // "?" is an answer here
     for (;;) {
         Answer a = read_answer(prompt_text(prompt));
         if (a.kind == Answer::Cancel) return RTCAN;
@@ -442,6 +468,7 @@ int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen)
 
 int acedGetKword(const ACHAR* prompt, ACHAR* result, size_t bufLen) {
     InitGet ig = take_init_get();
+    PromptHelp help(ig.keywords);
     for (;;) {
         Answer a = read_answer(prompt_text(prompt));
         if (a.kind == Answer::Cancel) return RTCAN;

@@ -10,13 +10,17 @@
 #include "platform/host/plot.h"
 #include "platform/host/rxentry.h"
 #include "platform/mfc/ui/driver.h"
+#include "platform/mfc/ui/line_editor.h"
 #include "platform/mfc/ui/script_reader.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
+#include "platform/win/support_files.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 namespace platform::host::editor {
 namespace {
@@ -24,6 +28,10 @@ namespace {
 struct Session {
     std::unique_ptr<AcDbDatabase> db;
     std::string drawing_dir;
+    std::string drawing_path;                   // the file opened (empty for a new drawing)
+    bool out_given = false;                     // --out writes the drawing at the end
+    std::optional<std::size_t> saved_contents;  // the drawing as last read or written (terminal)
+    std::wstring last_command;                  // what Enter at an empty "Command:" repeats
 };
 
 Session& session() {
@@ -42,6 +50,41 @@ void reset_editor_state() {
     s.pick_first.clear();
     s.previous.clear();
     s.quit = false;
+    s.at_command_prompt = false;
+    s.takes_help = false;
+    s.prompt_keywords.clear();
+}
+
+/// A digest of the drawing as it would be written: equal digests, nothing to save.
+std::optional<std::size_t> drawing_contents() {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    if (!db) return std::nullopt;
+    auto text = write_dxf_text(*db);
+    if (!text) return std::nullopt;
+    return std::hash<std::string>{}(*text);
+}
+
+/// Asks for a file name (the opened drawing's by default) and writes the drawing there.
+int save_before_quit() {
+    auto& ses = session();
+    std::wstring fallback = platform::win::widen(ses.drawing_path);
+    std::wstring prompt = fallback.empty() ? L"Enter file name: " : L"Enter file name <" + fallback + L">: ";
+    for (;;) {
+        ACHAR name[4096];
+        int rc = acedGetString(1, prompt.c_str(), name, 4096);
+        if (rc == RTCAN || rc == RTERROR) return rc;
+        std::wstring chosen = trim(name);
+        if (chosen.empty()) chosen = fallback;
+        if (chosen.empty()) continue;
+        std::filesystem::path p = platform::win::narrow(chosen);
+        if (upper(p.extension().wstring()) != L".DXF") p.replace_extension(".dxf");
+        auto r = write_dxf_file(*acdbHostApplicationServices()->workingDatabase(), p.string());
+        if (r) {
+            note_drawing_saved();
+            return RTNORM;
+        }
+        print_line(platform::win::widen(r.error().message));
+    }
 }
 
 /// Says on the command line which objects stay as read because no plug-in provides their class:
@@ -56,6 +99,28 @@ void report_unloaded_classes(AcDbDatabase& db) {
 }
 
 }  // namespace
+
+void note_drawing_saved() {
+    if (session().saved_contents) session().saved_contents = drawing_contents();
+}
+
+int quit_session() {
+    auto& ses = session();
+    // At a terminal, changes that neither a save nor --out will write are offered for saving.
+    if (ui::current_reader().is_terminal() && !ses.out_given && ses.saved_contents &&
+        drawing_contents() != ses.saved_contents) {
+        ACHAR answer[16];
+        acedInitGet(0, L"Yes No");
+        int rc = acedGetKword(L"Save changes to the drawing? [Yes/No] <Yes>: ", answer, 16);
+        if (rc == RTCAN || rc == RTERROR) return rc;
+        if (rc == RTNONE || std::wstring(answer) == L"Yes") {
+            rc = save_before_quit();
+            if (rc != RTNORM) return rc;
+        }
+    }
+    state().quit = true;
+    return RTNORM;
+}
 
 std::string drawing_dir() { return session().drawing_dir; }
 
@@ -75,12 +140,15 @@ using namespace editor;
 
 std::string session_usage() {
     return "usage: cadhost [--load PLUGIN]... [DRAWING.dxf] [--script FILE.scr] [--out RESULT.dxf]\n"
-           "               [--plain COPY.dxf] [--plot PICTURE.png|.svg|.pdf] [--list-commands]\n"
+           "               [--plain COPY.dxf] [--plot PICTURE.png|.svg|.pdf] [--plot-size WxH]\n"
+           "               [--list-commands]\n"
            "  --load NAME      load libNAME.so (next to cadhost, then on CADHOST_PLUGIN_PATH)\n"
            "  --script FILE    read the answers from FILE (else the terminal or piped input)\n"
            "  --out FILE       write the drawing after a successful run\n"
            "  --plain FILE     write a copy with custom entities exploded into plain ones\n"
            "  --plot FILE      plot model space as PNG, SVG or PDF\n"
+           "  --plot-size WxH  the plot's size: pixels for PNG, points for SVG and PDF (default 1600\n"
+           "                   on the longer side, the other side following the drawing)\n"
            "  --list-commands  print every registered command as group, name and flags, then exit\n"
            "Exit status: 0 success, 1 a failed script, command, load or write, 2 bad arguments.\n";
 }
@@ -103,6 +171,15 @@ Result<SessionOptions> parse_session_options(const std::vector<std::string>& arg
         else if (a == "--out") r = value(o.out);
         else if (a == "--plain") r = value(o.plain);
         else if (a == "--plot") r = value(o.plot);
+        else if (a == "--plot-size") {
+            std::string v;
+            r = value(v);
+            if (r) {
+                auto size = parse_plot_size(v);
+                if (!size) return platform::Unexpected(size.error());
+                o.plot_size = *size;
+            }
+        }
         else if (a == "--list-commands") o.list_commands = true;
         else if (a == "-h" || a == "--help") o.help = true;
         else if (!a.empty() && a[0] == '-') return platform::fail("unknown option " + a);
@@ -110,6 +187,9 @@ Result<SessionOptions> parse_session_options(const std::vector<std::string>& arg
         else return platform::fail("more than one drawing: " + o.drawing + " and " + a);
         if (!r) return std::unexpected(r.error());
     }
+    // A plot the run could not write is refused before the run, not after it.
+    if (!o.plot.empty())
+        if (auto kind = check_plot_path(o.plot); !kind) return platform::Unexpected(kind.error());
     return o;
 }
 
@@ -128,6 +208,8 @@ Result<void> run_command_loop() {
         if (reader.stopped()) return platform::fail(reader.failure());
         if (s.quit) return {};
         s.escape_posted = false;   // an escape with no prompt waiting cancels nothing
+        // A message left open by the last command ends its line before the prompt.
+        if (!reader.at_line_start()) print_line(L"");
         std::wstring text;
         if (!s.posted.empty()) {
             text = s.posted.front();
@@ -135,7 +217,9 @@ Result<void> run_command_loop() {
             print_line(L"Command: " + text);
         } else {
             print_text(L"Command: ");
+            s.at_command_prompt = true;
             auto line = reader.next_line();
+            s.at_command_prompt = false;
             if (!line) {
                 print_line(L"");
                 if (reader.stopped()) return platform::fail(reader.failure());
@@ -151,6 +235,12 @@ Result<void> run_command_loop() {
                 continue;
             }
             text = platform::win::widen(line->text);
+            if (reader.is_terminal()) {
+                // Enter at an empty prompt repeats the last command; "?" is HELP.
+                if (trim(text).empty()) text = session().last_command;
+                else if (trim(text) == L"?") text = L"HELP";
+                else session().last_command = trim(text);
+            }
         }
         if (trim(text).empty()) continue;
         auto r = run_command_line(text);
@@ -181,7 +271,15 @@ int run_cadhost(const SessionOptions& o) {
     }
     reader->set_echo(true);
     ui::ReaderScope scope(*reader);
-    if (reader->is_terminal()) install_break_handler();
+    std::unique_ptr<ui::LineEditor> editor;
+    if (reader->is_terminal()) {
+        install_break_handler();
+        editor = ui::LineEditor::attach_to_current_reader((platform::win::user_config_dir() / "history").string(), [] {
+            std::vector<std::string> words;
+            for (const auto& w : completion_words()) words.push_back(platform::win::narrow(w));
+            return words;
+        });
+    }
 
     reset_editor_state();
     reset_session_vars();
@@ -202,6 +300,7 @@ int run_cadhost(const SessionOptions& o) {
     std::unique_ptr<AcDbDatabase> db;
     if (o.drawing.empty()) {
         db = std::make_unique<AcDbDatabase>();
+        session().drawing_path.clear();
         session().drawing_dir.clear();
         set_document_file(L"");
     } else {
@@ -213,6 +312,7 @@ int run_cadhost(const SessionOptions& o) {
         }
         db = std::move(*loaded);
         report_unloaded_classes(*db);
+        session().drawing_path = std::filesystem::absolute(o.drawing).string();
         session().drawing_dir = std::filesystem::absolute(o.drawing).parent_path().string();
         set_document_file(platform::win::widen(std::filesystem::absolute(o.drawing).string()));
     }
@@ -224,6 +324,10 @@ int run_cadhost(const SessionOptions& o) {
         for (const auto& c : registered_commands())
             std::cout << platform::win::narrow(c.group) << " " << platform::win::narrow(c.name) << " " << c.flags << "\n";
     } else if (status == 0) {
+        session().out_given = !o.out.empty();
+        session().saved_contents.reset();
+        session().last_command.clear();
+        if (reader->is_terminal()) session().saved_contents = drawing_contents();
         auto r = run_command_loop();
         if (!r) {
             std::fprintf(stderr, "cadhost: %s\n", r.error().message.c_str());
@@ -244,7 +348,11 @@ int run_cadhost(const SessionOptions& o) {
             opt.plain = true;
             report(write_dxf_file(*cur, o.plain, opt));
         }
-        if (!o.plot.empty()) report(plot_model_space(*cur, o.plot));
+        if (!o.plot.empty()) {
+            PlotOptions plot;
+            if (o.plot_size) plot.size = *o.plot_size;
+            report(plot_model_space(*cur, o.plot, plot));
+        }
     }
     // The drawing goes first: its objects may be of classes that plug-ins remove at unload.
     replace_drawing(nullptr);

@@ -4,9 +4,13 @@
 #include "../test_support.h"
 #include "platform/run_command.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -234,6 +238,7 @@ TEST(CadhostSession, FailingScriptsNameTheirLine) {
         const char* message;
     } cases[] = {
         {"invalid point", "EDASK\nabc\n", "run.scr:2:"},
+        {"a distance that is no number", "EDASK\n1,1\nabc\n", "run.scr:3: Invalid distance: abc"},
         {"unknown keyword", "EDASK\n1,1\n2\npurple\n", "run.scr:4:"},
         {"unknown command", "LINE\n0,0\n1,1\n\nNOSUCH\n", "run.scr:5:"},
         {"input ends at a prompt", "EDASK\n1,1\n", "the input ended"},
@@ -311,9 +316,104 @@ TEST(CadhostSession, ListsCommandsAndRejectsBadArguments) {
     r = cadhost(dir, "--bogus", "");
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("unknown option --bogus"), std::string::npos) << r.out;
+    // A plot that could not be written is refused before the script runs: nothing is written.
+    struct Refused {
+        const char* args;
+        const char* message;
+    } refused[] = {
+        {"--plot out.bmp", "out.bmp: plots are PNG, SVG or PDF"},
+        {"--plot out", "plots are PNG, SVG or PDF"},
+        {"--plot out.png --plot-size 800", "plot size \"800\": expected WxH"},
+        {"--plot out.png --plot-size 0x10", "plot size \"0x10\""},
+        {"--plot out.png --plot-size 80x60x2", "plot size \"80x60x2\""},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.args);
+        r = cadhost(dir, std::string("--out out.dxf ") + c.args, "CIRCLE\n0,0\n1\n");
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Command:"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(dir / "out.dxf"));
+    }
     r = cadhost(dir, "--load nosuchplug", "");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("libnosuchplug.so not found"), std::string::npos) << r.out;
+}
+
+/// A PNG read back with cairo: whether there is ink (a dark pixel) at or in a box of pixels.
+class Picture {
+public:
+    explicit Picture(const fs::path& png) : surface_(cairo_image_surface_create_from_png(png.c_str())) {}
+    ~Picture() { cairo_surface_destroy(surface_); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    bool ok() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(surface_); }
+    int height() const { return cairo_image_surface_get_height(surface_); }
+    bool ink(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width() || y >= height()) return false;
+        const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+        std::uint32_t px;
+        std::memcpy(&px, row + 4 * x, 4);
+        int r = (px >> 16) & 255, g = (px >> 8) & 255, b = px & 255;
+        return r + g + b < 3 * 160;
+    }
+    bool ink_in(int x0, int y0, int x1, int y1) const {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (ink(x, y)) return true;
+        return false;
+    }
+
+private:
+    cairo_surface_t* surface_;
+};
+
+TEST(CadhostPlot, DimensionsDrawTheirBlockOnAPageOfTheGivenSize) {
+    REQUIRE_EZDXF();
+    fs::path dir = temp_dir("editor_plot_dimension");
+    // ezdxf draws the dimension's block: extension lines at x 0 and 100, the dimension line at
+    // y 20 between filled arrows 5 long, the text "100" 5 high above its middle. A frame from
+    // (-50,-50) to (150,100) fixes the extents.
+    HostRun made = python(dir, R"(
+import ezdxf
+doc = ezdxf.new('R2010', setup=True)
+msp = doc.modelspace()
+msp.add_lwpolyline([(-50, -50), (150, -50), (150, 100), (-50, 100)], close=True)
+msp.add_linear_dim(base=(50, 20), p1=(0, 0), p2=(100, 0),
+                   override={'dimasz': 5, 'dimtxt': 5, 'dimblk': ezdxf.ARROWS.closed_filled}).render()
+doc.saveas('dim.dxf')
+)");
+    ASSERT_EQ(made.status, 0) << made.out;
+    HostRun r = cadhost(dir, "dim.dxf --plot dim.png --plot-size 1080x830", "HELP\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("HOST:\n  3DFACE"), std::string::npos) << r.out;
+    Picture pic(dir / "dim.png");
+    ASSERT_TRUE(pic.ok());
+    ASSERT_EQ(pic.width(), 1080);
+    ASSERT_EQ(pic.height(), 830);
+    // The frame and its 4% margin make 216 x 166 units: 5 pixels a unit, origin at (-58,-58).
+    auto px = [](double x) { return static_cast<int>(std::lround((x + 58) * 5)); };
+    auto py = [](double y) { return static_cast<int>(std::lround(830 - (y + 58) * 5)); };
+    struct Spot {
+        const char* what;
+        double x, y;
+        bool ink;
+    } spots[] = {
+        {"dimension line", 25, 20, true},
+        {"left extension line", 0, 10, true},
+        {"right extension line", 100, 10, true},
+        {"left arrow, off the line", 4, 20.5, true},
+        {"right arrow, off the line", 96, 20.5, true},
+        {"beside the line, between the arrows", 25, 20.6, false},
+        {"inside the frame, away from the dimension", 50, 60, false},
+    };
+    for (const Spot& s : spots) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(pic.ink(px(s.x), py(s.y)), s.ink);
+    }
+    EXPECT_TRUE(pic.ink_in(px(45), py(25), px(55), py(21))) << "the text above the middle";
+    EXPECT_FALSE(pic.ink_in(px(20), py(25), px(30), py(21))) << "nothing above the line away from the text";
 }
 
 }  // namespace

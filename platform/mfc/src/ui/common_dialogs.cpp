@@ -65,7 +65,8 @@ std::optional<std::string> read_choice(const std::string& what, Check&& check) {
             if (!reader.is_terminal()) reader.stop(strf("end of input while %s waits", what.c_str()));
             return std::nullopt;
         }
-        if (line->is_command() && upper_trim(line->trimmed()) == "@CANCEL") return std::nullopt;
+        if (line->is_command() && (upper_trim(line->trimmed()) == "@CANCEL" || upper_trim(line->trimmed()) == "@ESC"))
+            return std::nullopt;
         Result<std::string> r = line->is_command()
                                     ? Result<std::string>(platform::fail(strf("%s takes an answer or @CANCEL, not \"%s\"", what.c_str(), line->text.c_str())))
                                     : check(line->escaped ? line->text : line->trimmed());
@@ -92,6 +93,10 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     if (!line) return answer;
     if (line->is_command()) {
         std::string word = upper_trim(line->trimmed()).substr(1);
+        if (word == "ESC" && reader.is_terminal()) {   // the Esc key: Cancel where the box has it
+            reader.next_line();
+            return std::find(buttons.begin(), buttons.end(), IDCANCEL) != buttons.end() ? IDCANCEL : answer;
+        }
         for (auto& a : kAnswers)
             if (word == a.word && std::find(buttons.begin(), buttons.end(), a.id) != buttons.end()) {
                 reader.next_line();

@@ -920,7 +920,8 @@ Result<void> apply_line(CWnd& dialog, const ScriptLine& line) {
             pump_posted();
             return {};
         }
-        if ((key == L"CANCEL" || key == L"CLOSE") && !c.has_value) {
+        // @ESC is the Esc key, as at a prompt.
+        if ((key == L"CANCEL" || key == L"CLOSE" || key == L"ESC") && !c.has_value) {
             send(dlg, WM_CLOSE, 0, 0);
             pump_posted();
             return {};
@@ -965,6 +966,10 @@ void run_modal(CDialog& dialog) {
             pump_posted();
             if (is_live(dialog.m_hWnd) && !dialog.ended()) dialog.EndDialog(IDCANCEL);
             break;
+        }
+        if (reader.is_terminal() && !line->escaped && line->trimmed() == "?") {   // show the dialog again
+            print_dialog(dialog, reader.out());
+            continue;
         }
         auto result = apply_line(dialog, *line);
         if (!result && !reader.reject(result.error().message)) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 #include "platform/mfc/exception.h"
 #include "platform/mfc/ui/common_dialogs.h"
@@ -36,8 +37,54 @@ std::string ScriptLine::trimmed() const {
     return text.substr(b, e - b + 1);
 }
 
+/// Passes output through to the caller's stream, keeping the text written since the last line end:
+/// the prompt a line editor shows again when it redraws the line, and whether a message is still
+/// open when the next prompt comes.
+class ScriptReader::LineTracker final : public std::streambuf {
+public:
+    explicit LineTracker(std::ostream& target) : target_(target) {}
+    const std::string& open_line() const { return open_; }
+    void line_ended() { open_.clear(); }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        char c = traits_type::to_char_type(ch);
+        note(&c, 1);
+        return target_.rdbuf()->sputc(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        note(s, static_cast<std::size_t>(n));
+        return target_.rdbuf()->sputn(s, n);
+    }
+    int sync() override { return target_.rdbuf()->pubsync(); }
+
+private:
+    // A prompt longer than this is kept by its end: only a line editor's redraw uses it.
+    static constexpr std::size_t kMaxOpenLine = 4096;
+    void note(const char* s, std::size_t n) {
+        std::string_view text(s, n);
+        auto nl = text.rfind('\n');
+        if (nl != std::string_view::npos) {
+            open_.clear();
+            text.remove_prefix(nl + 1);
+        }
+        open_.append(text);
+        if (open_.size() > kMaxOpenLine) open_.erase(0, open_.size() - kMaxOpenLine);
+    }
+    std::ostream& target_;   // its buffer is looked up each time: a test may swap std::cout's
+    std::string open_;
+};
+
 ScriptReader::ScriptReader(std::istream& in, bool terminal, std::string name, std::ostream* out)
-    : in_(in), terminal_(terminal), name_(std::move(name)), out_(out ? out : &std::cout) {}
+    : in_(in), terminal_(terminal), name_(std::move(name)) {
+    std::ostream& target = out ? *out : std::cout;
+    tracker_ = std::make_unique<LineTracker>(target);
+    tracked_out_ = std::make_unique<std::ostream>(tracker_.get());
+    out_ = tracked_out_.get();
+}
+
+bool ScriptReader::at_line_start() const { return tracker_->open_line().empty(); }
 
 ScriptReader::~ScriptReader() {
     if (g_current == this) g_current = nullptr;
@@ -63,7 +110,16 @@ Result<std::unique_ptr<ScriptReader>> ScriptReader::for_program(const std::strin
 
 std::optional<ScriptLine> ScriptReader::read_raw() {
     std::string text;
-    while (std::getline(in_, text)) {
+    auto next = [&] {
+        if (!terminal_ || !source_) return static_cast<bool>(std::getline(in_, text));
+        out_->flush();
+        auto typed = source_(tracker_->open_line());
+        tracker_->line_ended();   // the editor ended the line on the screen
+        if (!typed) return false;
+        text = std::move(*typed);
+        return true;
+    };
+    while (next()) {
         ++physical_line_;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (physical_line_ == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // UTF-8 BOM

@@ -61,6 +61,19 @@ TEST(MessageBox, EnterAtATerminalTakesTheDefault) {
     EXPECT_EQ(s.rest(), "next\n");
 }
 
+TEST(MessageBox, EscAtATerminalIsCancelOrTheDefaultAndGoesNoFurther) {
+    struct Case {
+        UINT type;
+        int answer;
+    } cases[] = {{MB_OKCANCEL, IDCANCEL}, {MB_YESNOCANCEL, IDCANCEL}, {MB_YESNO | MB_DEFBUTTON2, IDNO}, {MB_OK, IDOK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Session s("@ESC\nnext\n", /*terminal=*/true);
+        EXPECT_EQ(::MessageBox(nullptr, L"t", L"警告", c.type), c.answer);
+        EXPECT_EQ(s.rest(), "next\n");   // the key is not left to cancel the next question
+    }
+}
+
 class TempDir : public ::testing::Test {
 protected:
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ui_choosers_" + std::to_string(::getpid()));

@@ -385,7 +385,8 @@ TEST(Driver, CancelAndTheCancelButtonAreToldApart) {
         const char* script;
         bool closed;
     };
-    const Case cases[] = {{"@CANCEL\n", true}, {"@2\n", false}, {"@取消\n", false}};
+    // @ESC, the Esc key at a terminal, is @CANCEL.
+    const Case cases[] = {{"@CANCEL\n", true}, {"@ESC\n", true}, {"@2\n", false}, {"@取消\n", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         TestDialog d;
@@ -437,6 +438,23 @@ TEST(Driver, TerminalAsksAgainAfterInvalidInput) {
     EXPECT_EQ(d.count, 2);
     EXPECT_TRUE(contains(r.out, "has no control 999"));
     EXPECT_TRUE(contains(r.out, "matches controls 120, 121"));
+}
+
+TEST(Driver, QuestionMarkAtATerminalShowsTheDialogAgain) {
+    auto shown = [](const std::string& out) {
+        size_t n = 0;
+        for (size_t at = out.find("Dialog \"测试\""); at != std::string::npos; at = out.find("Dialog \"测试\"", at + 1)) ++n;
+        return n;
+    };
+    TestDialog at_terminal;
+    Outcome r = run(at_terminal, "?\n@CANCEL\n", /*terminal=*/true);
+    EXPECT_EQ(r.code, IDCANCEL);
+    EXPECT_EQ(shown(r.out), 2u) << r.out;
+    // In a script "?" is no driver line: the run stops there.
+    TestDialog in_script;
+    r = run(in_script, "?\n@CANCEL\n");
+    EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(contains(r.failure, "t.scr:1:")) << r.failure;
 }
 
 TEST(Driver, EndOfScriptWhileTheDialogWaitsFailsTheRun) {

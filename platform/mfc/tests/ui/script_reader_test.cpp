@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,42 @@ TEST(ScriptReader, TerminalAsksAgainInsteadOfStopping) {
     auto line = r.next_line();
     ASSERT_TRUE(line);
     EXPECT_EQ(line->text, "y");
+}
+
+TEST(ScriptReader, ALineEditorGetsThePromptOnTheOpenLine) {
+    for (bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "terminal" : "script");
+        std::istringstream in("from the stream\n");
+        std::ostringstream out;
+        ui::ScriptReader r(in, terminal, "standard input", &out);
+        std::vector<std::string> prompts;
+        std::vector<std::string> typed = {"typed", ""};
+        r.set_line_source([&](const std::string& prompt) -> std::optional<std::string> {
+            prompts.push_back(prompt);
+            if (typed.empty()) return std::nullopt;
+            std::string t = typed.front();
+            typed.erase(typed.begin());
+            return t;
+        });
+        EXPECT_TRUE(r.at_line_start());
+        r.out() << "a message\nCommand: " << std::flush;
+        EXPECT_FALSE(r.at_line_start());
+        auto line = r.next_line();
+        ASSERT_TRUE(line);
+        if (!terminal) {   // a script never asks the editor
+            EXPECT_EQ(line->text, "from the stream");
+            EXPECT_TRUE(prompts.empty());
+            continue;
+        }
+        EXPECT_EQ(line->text, "typed");
+        EXPECT_EQ(prompts, std::vector<std::string>{"Command: "});
+        EXPECT_TRUE(r.at_line_start());   // the editor ended the line
+        EXPECT_EQ(out.str(), "a message\nCommand: ");
+        r.out() << "Next: " << std::flush;
+        EXPECT_EQ(r.next_line()->text, "");   // an empty line is Enter
+        EXPECT_FALSE(r.next_line());          // then the end of input
+        EXPECT_EQ(prompts, (std::vector<std::string>{"Command: ", "Next: ", ""}));
+    }
 }
 
 TEST(ScriptReader, CurrentReaderIsScopedAndFilesOpenOrFail) {

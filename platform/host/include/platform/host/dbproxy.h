@@ -21,6 +21,8 @@ public:
 
 protected:
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d&) override { return Acad::eNotAllowedForThisProxy; }
+    /// Dimensions draw the block that holds their picture (group 2); other kept entities draw nothing.
+    bool subWorldDraw(AcGiWorldDraw* wd) override;
 
 private:
     std::wstring dxf_name_;

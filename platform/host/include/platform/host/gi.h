@@ -124,6 +124,7 @@ struct GiPrimitive {
     AcGeVector3d direction = AcGeVector3d::kXAxis, normal = AcGeVector3d::kZAxis;
     double height = 0, width = 1, oblique = 0;
     std::wstring text;
+    std::wstring style;   // the text style's name (empty: the drawing's standard style)
     // True arcs and circles are kept beside their flattened points for exact plain output.
     bool is_circle = false, is_arc = false;
     AcGePoint3d center;
@@ -152,7 +153,9 @@ public:
                      const AcGeVector3d& startVector, double sweepAngle, AcGiArcType arcType = kAcGiArcSimple) const override;
     bool text(const AcGePoint3d& position, const AcGeVector3d& normal, const AcGeVector3d& direction,
               double height, double width, double oblique, const ACHAR* msg) const override;
-    using AcGiWorldGeometry::text;
+    /// Text in a style: recorded with the style's name.
+    bool text(const AcGePoint3d& position, const AcGeVector3d& normal, const AcGeVector3d& direction,
+              const ACHAR* msg, std::int32_t length, bool raw, const AcGiTextStyle& style) const override;
     bool draw(AcDbEntity* entity) const override;
     bool pushModelTransform(const AcGeMatrix3d& m) override;
     bool popModelTransform() override;

@@ -1,8 +1,10 @@
 #pragma once
 // The cadhost session: command line options, plug-in loading, the command loop over the current
 // answer reader and the exit status. cadhost's main only calls run_cadhost.
+#include "platform/host/plot.h"
 #include "platform/result.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ struct SessionOptions {
     std::string drawing;                // DRAWING.dxf (empty: a new drawing in millimetres)
     std::string script;                 // --script FILE (empty: standard input)
     std::string out, plain, plot;       // --out, --plain, --plot
+    std::optional<PlotSize> plot_size;  // --plot-size WxH
     bool list_commands = false;
     bool help = false;
 };

@@ -3,17 +3,31 @@
 // through worldDraw with the ACI palette on a white sheet and a CJK font for texts.
 #include "platform/result.h"
 
+#include <optional>
 #include <string>
 
 class AcDbDatabase;
 
 namespace platform::host {
 
+/// A plot's page: pixels for PNG, points for SVG and PDF.
+struct PlotSize {
+    int width = 0, height = 0;
+};
+
 struct PlotOptions {
     int width_px = 1600;       // raster size: the longer side of a PNG; SVG/PDF use points
     double margin = 0.04;      // fraction of the drawing's extents added around it
     std::string font = "WenQuanYi Micro Hei";
+    /// A fixed page: the drawing is fitted into it, centred (`width_px` is then unused).
+    std::optional<PlotSize> size;
 };
+
+/// Reads a page size written "WxH" ("2400x1800"): whole numbers from 1 to 30000. Fails naming
+/// the text otherwise.
+[[nodiscard]] Result<PlotSize> parse_plot_size(const std::string& text);
+/// Checks that `path` names a kind of plot we write (.png, .svg or .pdf, in any case).
+[[nodiscard]] Result<void> check_plot_path(const std::string& path);
 
 /// Plots model space to `path` (written through a temporary file). Fails for an unknown
 /// extension or when the file cannot be written; an empty drawing gives an empty white sheet.

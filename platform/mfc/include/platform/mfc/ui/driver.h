@@ -6,7 +6,8 @@
 //   @ID:ACTION=args           drag=from,to  drop=from,partnerID,row  dropout=from  key=Name
 //                             dblclick=row  menu=COMMANDID  cell=row,col,text  button=row,col  expand=path
 //   @OK or an empty line      Enter (IDOK);   @CANCEL  Escape / close box (WM_CLOSE, then IDCANCEL
-//                             without a button), told apart from @2, a click of a button with id 2
+//                             without a button), told apart from @2, a click of a button with id 2;
+//                             @ESC (the Esc key at a terminal) is @CANCEL;  "?" at a terminal shows it again
 //   @CLOSE                    closes a modeless panel;   @WAIT ms  advances the clock, timers fire
 // Trees: `@ID=a/b` selects by path, `@ID:expand=a/b`, `@ID:drag=a/b,c` drags an item onto another;
 // `@ID:key=F2` edits the selected label (when the tree allows it), then `@ID=text` ends the edit

@@ -2,6 +2,7 @@
 // The one reader of user answers: a terminal, a script file or piped standard input. Dialogs, message
 // boxes and the host's command prompts all take their lines from the process-wide current reader, so a
 // script is one stream of answers in the order the program asks for them.
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -58,6 +59,13 @@ public:
     const std::string& name() const { return name_; }
     /// Where dialogs, prompts and messages are printed.
     std::ostream& out() const { return *out_; }
+    /// At a terminal, take lines from `source` (a line editor) instead of reading the stream. The
+    /// source gets the text already printed on the current output line (the prompt) and returns the
+    /// line typed, or nothing at the end of input.
+    using LineSource = std::function<std::optional<std::string>(const std::string& prompt)>;
+    void set_line_source(LineSource source) { source_ = std::move(source); }
+    /// True when the last character written to `out` ended a line (or nothing was written yet).
+    bool at_line_start() const;
     /// Print each consumed script line after the prompt (off by default; terminals echo themselves).
     void set_echo(bool echo) { echo_ = echo; }
     bool echo() const { return echo_ && !terminal_; }
@@ -75,10 +83,15 @@ public:
 private:
     std::optional<ScriptLine> read_raw();
 
+    class LineTracker;
+
     std::istream& in_;
     bool terminal_;
     std::string name_;
+    std::unique_ptr<LineTracker> tracker_;   // forwards to the caller's stream, noting the open line
+    std::unique_ptr<std::ostream> tracked_out_;
     std::ostream* out_;
+    LineSource source_;
     std::unique_ptr<std::istream> owned_;
     std::optional<ScriptLine> peeked_;
     int physical_line_ = 0;
