@@ -43,10 +43,12 @@ inline HostRun capture(const std::string& cmd) {
     return {r.status, r.output};
 }
 
-/// cadhost in `dir` with `args` and `script` as its script file.
-inline HostRun cadhost(const fs::path& dir, const std::string& args, const std::string& script) {
+/// cadhost in `dir` with `args` and `script` as its script file; `shell` runs first in the same
+/// shell (limits, traps).
+inline HostRun cadhost(const fs::path& dir, const std::string& args, const std::string& script,
+                       const std::string& shell = "true") {
     write_file(dir / "run.scr", script);
-    return capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
+    return capture("cd " + q(dir) + " && " + shell + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
                    q(dir / "config") + " CADHOST_SUPPORT_DIR=" + q(dir / "nosupport") + " " CADHOST_PROGRAM " " +
                    args + " --script run.scr </dev/null 2>&1");
 }

@@ -161,6 +161,7 @@ void read_file(const fs::path& path) {
     text.Format(L"\n日照分析设置文件 %s 无法读取: %s\n建立默认设置", path_text(path).GetString(), failure.GetString());
     if (!copy.empty()) text.AppendFormat(L"; 原文件保存为 %s", path_text(copy).GetString());
     else text += L"; 未能保存原文件的副本";
+    text += L"\n";
     print_command_line(text);
 }
 
@@ -268,16 +269,20 @@ void LoadSunSettings() {
 }
 
 void SaveSunSettings() {
+    auto failed = [] {
+        message_box(L"未能保存当前日照分析设置环境!");
+        insolar::shell::detail::report_failed_save();
+    };
     const fs::path path = insolar::shell::sun_settings_save_path();
     if (path.empty()) {
-        message_box(L"未能保存当前日照分析设置环境!");
+        failed();
         return;
     }
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     platform::mfc::ReplacingFile file;
     if (!file.Open(path_text(path), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-        message_box(L"未能保存当前日照分析设置环境!");
+        failed();
         return;
     }
     try {
@@ -288,7 +293,7 @@ void SaveSunSettings() {
     } catch (CException* e) {
         e->Delete();
         file.Abort();
-        message_box(L"未能保存当前日照分析设置环境!");
+        failed();
     }
 }
 

@@ -152,7 +152,17 @@ Result<void> run_command_loop() {
     }
 }
 
+namespace {
+bool& save_failed() {
+    static bool failed = false;
+    return failed;
+}
+}  // namespace
+
+void report_failed_save() { save_failed() = true; }
+
 int run_cadhost(const SessionOptions& o) {
+    save_failed() = false;
     if (o.help) {
         std::cout << session_usage();
         return 0;
@@ -235,6 +245,7 @@ int run_cadhost(const SessionOptions& o) {
     // The drawing goes first: its objects may be of classes that plug-ins remove at unload.
     replace_drawing(nullptr);
     unload_all_plugins();
+    if (save_failed()) status = 1;
     std::cout.flush();
     return status;
 }
