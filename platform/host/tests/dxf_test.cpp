@@ -256,8 +256,8 @@ TEST(DxfHandles, SeedsWithoutRoomAreReplacedAndHandlesNeverWrap) {
         EXPECT_EQ(std::count(handles.begin(), handles.end(), 0u), 0);
         std::uint64_t next = header_handle(*saved, "$HANDSEED");
         std::uint64_t largest = *std::max_element(handles.begin(), handles.end());
-        if (largest < ~std::uint64_t{0}) EXPECT_GT(next, largest);
         if (largest == ~std::uint64_t{0}) continue;   // no seed lies above it: not a file for ezdxf
+        EXPECT_GT(next, largest);
         host_test::write_file(dir / "seed.dxf", *saved);
         std::string out;
         ASSERT_EQ(run_script("audit_dxf.py", q(dir / "seed.dxf"), &out), 0) << out;
