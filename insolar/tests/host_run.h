@@ -44,14 +44,15 @@ inline HostRun capture(const std::string& cmd) {
 }
 
 /// cadhost in `dir` with `args` and `script` as its script file; `support` is the installed
-/// support folder (none when empty).
+/// support folder (none when empty); `shell` runs first in the same shell (limits, traps).
 inline HostRun cadhost(const fs::path& dir, const std::string& args, const std::string& script,
-                       const fs::path& support = {}) {
+                       const fs::path& support = {}, const std::string& shell = "true") {
     write_file(dir / "run.scr", script);
     if (support.empty()) fs::create_directories(dir / "nosupport");
-    return capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
-                   q(dir / "config") + " CADHOST_SUPPORT_DIR=" + q(support.empty() ? dir / "nosupport" : support) +
-                   " " CADHOST_PROGRAM " " + args + " --script run.scr </dev/null 2>&1");
+    return capture("cd " + q(dir) + " && " + shell + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") +
+                   " XDG_CONFIG_HOME=" + q(dir / "config") + " CADHOST_SUPPORT_DIR=" +
+                   q(support.empty() ? dir / "nosupport" : support) + " " CADHOST_PROGRAM " " + args +
+                   " --script run.scr </dev/null 2>&1");
 }
 
 /// Debian's python3 on `code`, run in `dir`.

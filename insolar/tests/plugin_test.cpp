@@ -132,6 +132,7 @@ TEST(InsolarPlugin, SettingsArchiveIsWrittenAtUnloadAndReadBackNextTime) {
     HostRun r = cadhost(dir, "--load insolar", "");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("建立默认设置"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sunSet.dat.bad\n"), std::string::npos) << r.out;   // the message ends its line
     EXPECT_TRUE(fs::exists(dir / "config" / "cadhost" / "sunSet.dat.bad"));
     const std::string written = read_file(archive);
     ASSERT_GT(written.size(), 10u);
@@ -141,6 +142,29 @@ TEST(InsolarPlugin, SettingsArchiveIsWrittenAtUnloadAndReadBackNextTime) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("建立默认设置"), std::string::npos) << r.out;
     EXPECT_EQ(read_file(archive), written);
+}
+
+TEST(InsolarPlugin, SettingsThatCannotBeSavedFailTheRunOnceAndStayAsTheyWere) {
+    fs::path dir = temp_dir("full-disk");
+    HostRun r = cadhost(dir, "--load insolar", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const fs::path archive = dir / "config" / "cadhost" / "sunSet.dat";
+    const std::string registry = read_file(dir / "registry.reg"), settings = read_file(archive);
+    ASSERT_FALSE(registry.empty());
+    ASSERT_FALSE(settings.empty());
+    // No byte can go into any file, as on a full disk (writes fail with EFBIG instead of a signal).
+    r = cadhost(dir, "--load insolar", "", {}, "trap '' XFSZ && ulimit -f 0");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("未能保存当前日照分析设置环境!"), std::string::npos) << r.out;
+    size_t first = r.out.find("cannot write the registry");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("cannot write the registry", first + 1), std::string::npos) << r.out;   // said once
+    EXPECT_EQ(r.out.compare(first, 26, "cannot write the registry\n"), 0) << r.out;         // and its line ends
+    EXPECT_EQ(read_file(dir / "registry.reg"), registry);
+    EXPECT_EQ(read_file(archive), settings);
+    for (const fs::path& folder : {dir, archive.parent_path()})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST(InsolarPlugin, RegistryValuesAreReadAtLoadAfterwardsConfigIniAndWrittenAtUnload) {

@@ -96,7 +96,7 @@ int EffectiveThreadCount(int requested, std::size_t jobs) {
 Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const TSunAnaParam& param, int threads,
                                                     LastStep last) {
     Result<void> steps = CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step);
-    if (!steps) return std::unexpected(steps.error());
+    if (!steps) return platform::Unexpected(steps.error());
     const TSunStdSet& rules = *GetCurSunStd();
 
     // Set-up on this thread: test points read the drawing's units and the settings.
@@ -117,21 +117,21 @@ Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const
     Result<void> ran = run_jobs(model, jobs.size(), threads, [&](TSunBuildingEx& own, std::size_t i) {
         if (jobs[i].any) core_detail::walk_window(own, param, rules, jobs[i].rays, *jobs[i].window, &suns, out[i]);
     });
-    if (!ran) return std::unexpected(ran.error());
+    if (!ran) return platform::Unexpected(ran.error());
     return out;
 }
 
 Result<std::vector<TTimeList>> ComputePointPeriods(TSunBuildingEx& model, const TSunAnaParam& param,
                                                    const std::vector<TADSGePointDir2d>& points, int threads) {
     Result<void> steps = CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step);
-    if (!steps) return std::unexpected(steps.error());
+    if (!steps) return platform::Unexpected(steps.error());
     const TSunStdSet& rules = *GetCurSunStd();
     std::vector<TTimeList> out(points.size());
     const StepSuns suns(param);
     Result<void> ran = run_jobs(model, points.size(), threads, [&](TSunBuildingEx& own, std::size_t i) {
         core_detail::walk_point(own, param, rules, points[i], &suns, out[i]);
     });
-    if (!ran) return std::unexpected(ran.error());
+    if (!ran) return platform::Unexpected(ran.error());
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "nexcore/settings.h"
 #include "nexcore/text_utils.h"
 #include "platform/host/aced.h"
+#include "platform/host/hostsession.h"
 #include "platform/mfc/ui/common_dialogs.h"
 #include "platform/win/codepage.h"
 
@@ -23,5 +24,7 @@ std::optional<std::filesystem::path> find_file(const wchar_t* name) {
 void print_command_line(const CString& text) { acutPrintf(L"%s", text.GetString()); }
 
 void message_box(const CString& text) { AfxMessageBox(text, MB_OK); }
+
+void report_failed_save() { platform::host::report_failed_save(); }
 
 }  // namespace insolar::shell::detail

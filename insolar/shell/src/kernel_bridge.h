@@ -25,4 +25,8 @@ void print_command_line(const CString& text);
 /// Shows a message box with an OK button.
 void message_box(const CString& text);
 
+/// Tells the host that a settings file could not be saved (its message already shown), so that
+/// the run ends with a failure status.
+void report_failed_save();
+
 }  // namespace insolar::shell::detail

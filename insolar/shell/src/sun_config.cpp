@@ -1,6 +1,7 @@
 // Registry settings and the options of config.ini.
 #include "insolar/shell/sun_config.h"
 
+#include "kernel_bridge.h"
 #include "nexcore/settings.h"
 #include "nexcore/wdict.h"
 
@@ -79,9 +80,12 @@ void LoadRegSettings() {
 void SaveRegSettings() {
     TRegProperty key(GetRegLocation(), kRegKey);
     key.SetTopRootKey(HKEY_CURRENT_USER);
-    for (const RegDouble& v : kRegDoubles) key.SetValue(v.name, *v.value);
-    key.SetValue(L"SunAviFile", SunAviFile.GetString());
+    // The first value that cannot be written has said why; the others would only repeat it.
+    bool saved = true;
+    for (const RegDouble& v : kRegDoubles) saved = saved && key.SetValue(v.name, *v.value);
+    saved = saved && key.SetValue(L"SunAviFile", SunAviFile.GetString());
     key.Close();
+    if (!saved) insolar::shell::detail::report_failed_save();
 }
 
 void LoadSunConfig() {

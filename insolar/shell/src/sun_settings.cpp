@@ -173,6 +173,7 @@ void read_file(const fs::path& path) {
         text += L"; 未能保存原文件的副本";
         unread_file() = path;
     }
+    text += L"\n";
     print_command_line(text);
 }
 
@@ -281,9 +282,13 @@ void LoadSunSettings() {
 }
 
 void SaveSunSettings() {
+    auto failed = [] {
+        message_box(L"未能保存当前日照分析设置环境!");
+        insolar::shell::detail::report_failed_save();
+    };
     const fs::path path = insolar::shell::sun_settings_save_path();
     if (path.empty()) {
-        message_box(L"未能保存当前日照分析设置环境!");
+        failed();
         return;
     }
     std::error_code ec;
@@ -297,7 +302,7 @@ void SaveSunSettings() {
     fs::create_directories(path.parent_path(), ec);
     platform::mfc::ReplacingFile file;
     if (!file.Open(path_text(path), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-        message_box(L"未能保存当前日照分析设置环境!");
+        failed();
         return;
     }
     try {
@@ -308,7 +313,7 @@ void SaveSunSettings() {
     } catch (CException* e) {
         e->Delete();
         file.Abort();
-        message_box(L"未能保存当前日照分析设置环境!");
+        failed();
     }
 }
 

@@ -44,7 +44,7 @@ bool write_value(const TRegObject& key, const RegValue& value) {
     if (!key.IsOpen()) return false;
     auto done = Registry::user().set(key.KeyPath(), value);
     if (!done) {
-        VskGeLib::adsout << L"\n" << platform::win::widen(done.error().message).c_str();
+        VskGeLib::adsout << L"\n" << platform::win::widen(done.error().message).c_str() << L"\n";
         return false;
     }
     return true;

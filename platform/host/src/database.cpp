@@ -10,6 +10,7 @@
 #include "platform/host/dxf.h"
 #include "platform/win/codepage.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 
@@ -29,11 +30,15 @@ AcDbStub* AcDbDatabase::Impl::stub_for(std::uint64_t handle) {
     AcDbStub* raw = stub.get();
     stubs.emplace(handle, std::move(stub));
     order.push_back(raw);
-    if (handle >= next_handle) next_handle = handle + 1;
+    if (handle >= next_handle && handle < kLastHandle) next_handle = handle + 1;
     return raw;
 }
 AcDbStub* AcDbDatabase::Impl::new_stub() {
-    while (stubs.count(next_handle)) ++next_handle;
+    while (stubs.count(next_handle)) {
+        // Handles never wrap to 0: past the last one, the lowest free handle is given out.
+        if (next_handle < kLastHandle) ++next_handle;
+        else for (next_handle = 1; stubs.count(next_handle);) ++next_handle;
+    }
     return stub_for(next_handle);
 }
 void AcDbDatabase::Impl::attach(AcDbStub* stub, AcDbObject* obj) {
@@ -233,12 +238,20 @@ Acad::ErrorStatus AcDbDatabase::setInsunits(AcDb::UnitsValue u) {
     return Acad::eOk;
 }
 double AcDbDatabase::thickness() const { return header_real(*this, "$THICKNESS", 0.0); }
-Acad::ErrorStatus AcDbDatabase::setThickness(double v) { host_set_header("$THICKNESS", 40, host_format_double(v)); return Acad::eOk; }
+Acad::ErrorStatus AcDbDatabase::setThickness(double v) {
+    if (!std::isfinite(v)) return Acad::eInvalidInput;
+    host_set_header("$THICKNESS", 40, host_format_double(v));
+    return Acad::eOk;
+}
 double AcDbDatabase::elevation() const { return header_real(*this, "$ELEVATION", 0.0); }
-Acad::ErrorStatus AcDbDatabase::setElevation(double v) { host_set_header("$ELEVATION", 40, host_format_double(v)); return Acad::eOk; }
+Acad::ErrorStatus AcDbDatabase::setElevation(double v) {
+    if (!std::isfinite(v)) return Acad::eInvalidInput;
+    host_set_header("$ELEVATION", 40, host_format_double(v));
+    return Acad::eOk;
+}
 double AcDbDatabase::textsize() const { return header_real(*this, "$TEXTSIZE", 2.5); }
 Acad::ErrorStatus AcDbDatabase::setTextsize(double v) {
-    if (v <= 0) return Acad::eInvalidInput;
+    if (!(v > 0) || !std::isfinite(v)) return Acad::eInvalidInput;
     host_set_header("$TEXTSIZE", 40, host_format_double(v));
     return Acad::eOk;
 }

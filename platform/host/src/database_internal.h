@@ -21,6 +21,8 @@ struct AcDbDatabase::Impl {
     std::unordered_map<std::uint64_t, std::unique_ptr<AcDbStub>> stubs;
     std::vector<AcDbStub*> order;   // slots in creation order
     std::uint64_t next_handle = 1;
+    /// The largest handle a DXF file can hold (16 hex digits).
+    static constexpr std::uint64_t kLastHandle = ~std::uint64_t{0};
 
     AcDbObjectId block_table, layer_table, style_table, ltype_table, appid_table;
     std::vector<AcDbObjectId> tables;    // every table in file order

@@ -4,6 +4,7 @@
 #include "database_internal.h"
 #include "platform/win/codepage.h"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -18,7 +19,7 @@ std::string utf8(const ACHAR* s) { return s ? platform::win::narrow(s) : std::st
 }  // namespace
 
 std::string host_format_double(double v) {
-    if (!std::isfinite(v)) v = 0.0;   // DXF has no text for NaN or infinity
+    assert(std::isfinite(v) && "DXF has no text for NaN or infinity: callers refuse them");
     if (v == 0) v = 0;                // no "-0.0"
     char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -189,7 +190,15 @@ Acad::ErrorStatus AcDbDxfFiler::writeInt16(int code, std::int16_t v) { tags_.pus
 Acad::ErrorStatus AcDbDxfFiler::writeInt32(int code, std::int32_t v) { tags_.push_back({code, std::to_string(v), 0}); return Acad::eOk; }
 Acad::ErrorStatus AcDbDxfFiler::writeUInt32(int code, std::uint32_t v) { tags_.push_back({code, std::to_string(v), 0}); return Acad::eOk; }
 Acad::ErrorStatus AcDbDxfFiler::writeInt64(int code, std::int64_t v) { tags_.push_back({code, std::to_string(v), 0}); return Acad::eOk; }
-Acad::ErrorStatus AcDbDxfFiler::writeDouble(int code, double v, int) { tags_.push_back({code, host_format_double(v), 0}); return Acad::eOk; }
+Acad::ErrorStatus AcDbDxfFiler::writeDouble(int code, double v, int) {
+    if (!std::isfinite(v)) {
+        refused_non_finite_ = true;
+        setError(Acad::eInvalidInput, L"group %d: %ls is not a finite number", code, std::isnan(v) ? L"NaN" : L"infinity");
+        return status_;
+    }
+    tags_.push_back({code, host_format_double(v), 0});
+    return Acad::eOk;
+}
 Acad::ErrorStatus AcDbDxfFiler::writePoint2d(int code, const AcGePoint2d& p, int) {
     writeDouble(code, p.x);
     return writeDouble(code + 10, p.y);

@@ -6,6 +6,7 @@
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbsymtb.h"
 
+#include <algorithm>
 #include <cmath>
 
 void AcGiSubEntityTraits::setLayer(AcDbObjectId layerId) {
@@ -138,7 +139,8 @@ bool GiRecorder::circle(const AcGePoint3d& c, double r, const AcGeVector3d& n) c
 }
 bool GiRecorder::circularArc(const AcGePoint3d& c, double r, const AcGeVector3d& n, const AcGeVector3d& sv,
                              double sweep, AcGiArcType) const {
-    if (!(r > 0)) return false;
+    if (!(r > 0) || !std::isfinite(r) || !std::isfinite(sweep)) return false;
+    sweep = std::clamp(sweep, -2 * M_PI, 2 * M_PI);   // more than a turn draws the same circle
     AcGeVector3d x = sv.normal(), nn = n.normal();
     AcGeVector3d y = nn.crossProduct(x).normalize();
     int steps = std::max(4, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * M_PI) * circle_segments_)));
@@ -210,6 +212,7 @@ void GiRecorder::draw_entity(AcDbEntity* e, bool even_hidden) {
     // Nested block references that refer to themselves would never end.
     constexpr int kMaxDepth = 32;
     if (depth_ >= kMaxDepth) return;
+    if (++drawn_ > kMaxDrawnEntities) { drawn_ = kMaxDrawnEntities + 1; return; }
     std::wstring layer = e->layer_name();
     if (layer == L"0" && !block_colours_.empty()) layer = traits_.layer_name();   // layer 0 inherits in blocks
     if (db_ && !even_hidden) {

@@ -102,8 +102,16 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
                 rec.draw_entity(e);
             }
 
+    if (rec.exhausted())
+        return platform::fail(platform::strf("%s: not plotted: the drawing's blocks, nested in one another, draw more than "
+                                             "%zu entities", path.c_str(), GiRecorder::kMaxDrawnEntities));
+
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    auto add = [&](double x, double y) { x0 = std::min(x0, x); y0 = std::min(y0, y); x1 = std::max(x1, x); y1 = std::max(y1, y); };
+    bool finite = true;
+    auto add = [&](double x, double y) {
+        finite = finite && std::isfinite(x) && std::isfinite(y);
+        x0 = std::min(x0, x); y0 = std::min(y0, y); x1 = std::max(x1, x); y1 = std::max(y1, y);
+    };
     for (const GiPrimitive& p : rec.primitives()) {
         for (const auto& q : p.points) add(q.x, q.y);
         if (p.kind == GiPrimitive::Kind::Text) {
@@ -116,6 +124,8 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
     double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
     double m = std::max(w, h) * opt.margin;
     x0 -= m; y0 -= m; w += 2 * m; h += 2 * m;
+    if (!finite || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(w) || !std::isfinite(h))
+        return platform::fail(path + ": not plotted: the drawing's extents are not finite numbers");
     double page_w, page_h;
     if (opt.size) {
         // A fixed page: the drawing fitted and centred in it.

@@ -6,6 +6,7 @@
 #include "platform/host/dbents.h"
 #include "platform/win/codepage.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 
@@ -24,6 +25,21 @@ HOST_RX_DEFINE(AcDbRegAppTable, AcDbSymbolTable, 0, 0, 0, nullptr, nullptr, null
 
 namespace {
 std::wstring wide(const std::string& s) { return platform::win::widen(s); }
+std::wstring folded(const std::wstring& name) {
+    std::wstring f = name;
+    for (wchar_t& c : f) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return f;
+}
+std::wstring record_name(const AcDbObject* o) {
+    if (auto* rec = AcDbSymbolTableRecord::cast(o)) return rec->name();
+    return host_object_name(o);
+}
+/// Tells the table that holds `rec` (in a database) that its name was `old_name`.
+void tell_owner(const AcDbSymbolTableRecord* rec, const std::wstring& old_name) {
+    AcDbObjectId id = rec->objectId(), owner = rec->ownerId();
+    if (id.isNull() || rec->name() == old_name || !owner.isValid()) return;
+    if (auto* table = AcDbSymbolTable::cast(owner.stub()->object)) table->host_record_renamed(id, old_name);
+}
 bool valid_symbol_name(const ACHAR* n) {
     if (!n || !*n) return false;
     for (const ACHAR* p = n; *p; ++p)
@@ -49,17 +65,20 @@ Acad::ErrorStatus AcDbSymbolTableRecord::setName(const ACHAR* name) {
     bool special = name && name[0] == L'*' && valid_symbol_name(name + 1);
     if (!special && !valid_symbol_name(name)) return Acad::eInvalidSymbolTableName;
     assertWriteEnabled();
+    std::wstring old = std::move(name_);
     name_ = name;
+    tell_owner(this, old);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbSymbolTableRecord::dxfInFields(AcDbDxfFiler* f) {
     residual_.clear();
+    std::wstring old = name_;
     while (const DxfTag* t = f->next_tag()) {
         if (t->code == 100 && (t->value == "AcDbSymbolTableRecord" ||
                                (record_subclass() && t->value == platform::win::narrow(record_subclass()))))
             continue;
-        if (t->code == 2) { name_ = wide(t->value); continue; }
+        if (t->code == 2) { name_ = wide(t->value); tell_owner(this, old); old = name_; continue; }
         if (t->code == 70) {
             std::int64_t v;
             if (!host_parse_int(t->value, v)) return Acad::eInvalidDxfCode;
@@ -231,15 +250,27 @@ void AcDbLinetypeTableRecord::write_record_tags(AcDbDxfFiler* f) const {
 Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbObjectId& id, bool getErased) const {
     id.setNull();
     if (!name) return Acad::eInvalidInput;
-    for (const AcDbObjectId& r : records_) {
+    auto bucket = by_name_.find(folded(name));
+    if (bucket == by_name_.end()) return Acad::eKeyNotFound;
+    for (const AcDbObjectId& r : bucket->second) {
         AcDbObject* o = r.stub() ? r.stub()->object : nullptr;
         if (!o || (o->isErased() && !getErased)) continue;
-        std::wstring n;
-        if (auto* rec = AcDbSymbolTableRecord::cast(o)) n = rec->name();
-        else n = host_object_name(o);
-        if (wcscasecmp(n.c_str(), name) == 0) { id = r; return Acad::eOk; }
+        if (wcscasecmp(record_name(o).c_str(), name) == 0) { id = r; return Acad::eOk; }
     }
     return Acad::eKeyNotFound;
+}
+void AcDbSymbolTable::host_add_record(AcDbObjectId id) {
+    records_.push_back(id);
+    if (AcDbObject* o = id.isValid() ? id.stub()->object : nullptr) by_name_[folded(record_name(o))].push_back(id);
+}
+void AcDbSymbolTable::host_record_renamed(AcDbObjectId id, const std::wstring& old_name) {
+    size_t filed = 0;
+    if (auto bucket = by_name_.find(folded(old_name)); bucket != by_name_.end()) {
+        filed = std::erase(bucket->second, id);
+        if (bucket->second.empty()) by_name_.erase(bucket);
+    }
+    if (!filed && std::find(records_.begin(), records_.end(), id) == records_.end()) return;   // not ours
+    if (AcDbObject* o = id.isValid() ? id.stub()->object : nullptr) by_name_[folded(record_name(o))].push_back(id);
 }
 Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode,
                                          bool openErased) const {
@@ -268,7 +299,7 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& id, AcDbSymbolTableRecord* 
     Acad::ErrorStatus es = db->addAcDbObject(id, rec);
     if (es != Acad::eOk) return es;
     rec->setOwnerId(objectId());
-    records_.push_back(id);
+    host_add_record(id);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbSymbolTable::newIterator(AcDbSymbolTableIterator*& it, bool atBeginning, bool skipDeleted) const {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <map>
 
 namespace {
 
@@ -202,6 +203,52 @@ TEST(SymbolTables, AddLookupAndRegisteredApplications) {
     EXPECT_TRUE(apps->has(L"_insolar"));
     apps->close();
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+}
+
+TEST(SymbolTables, LookupsFollowRenamesAndErasures) {
+    AcDbDatabase db;
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db.getBlockTable(bt, AcDb::kForWrite), Acad::eOk);
+    std::map<std::wstring, AcDbObjectId> ids;
+    for (const wchar_t* name : {L"Door", L"Window", L"Stair"}) {
+        auto* rec = new AcDbBlockTableRecord();
+        ASSERT_EQ(rec->setName(name), Acad::eOk);
+        ASSERT_EQ(bt->add(ids[name], rec), Acad::eOk);
+        rec->close();
+    }
+    AcDbBlockTableRecord* rec = nullptr;
+    ASSERT_EQ(bt->getAt(L"DOOR", rec, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(rec->setName(L"Gate"), Acad::eOk);
+    rec->close();
+    ASSERT_EQ(acdbOpenObject(rec, ids[L"Stair"], AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(rec->erase(), Acad::eOk);
+    rec->close();
+    // The freed name can be taken again.
+    auto* again = new AcDbBlockTableRecord();
+    again->setName(L"door");
+    AcDbObjectId new_door;
+    ASSERT_EQ(bt->add(new_door, again), Acad::eOk);
+    again->close();
+
+    struct Case {
+        const wchar_t* name;
+        bool erased_too;
+        AcDbObjectId expected;   // null: not found
+    } cases[] = {
+        {L"gATE", false, ids[L"Door"]},      // renamed: found under the new name, any case
+        {L"Door", false, new_door},          // the old name is the new record's
+        {L"WINDOW", false, ids[L"Window"]},
+        {L"stair", false, AcDbObjectId()},   // erased
+        {L"stair", true, ids[L"Stair"]},
+        {L"Stairs", false, AcDbObjectId()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)));
+        AcDbObjectId found;
+        EXPECT_EQ(bt->getAt(c.name, found, c.erased_too), c.expected.isNull() ? Acad::eKeyNotFound : Acad::eOk);
+        EXPECT_EQ(found, c.expected);
+    }
+    bt->close();
 }
 
 TEST(Database, HeaderVariablesAndGroups) {

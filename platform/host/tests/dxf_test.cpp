@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <random>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -159,10 +164,15 @@ TEST(DxfRead, DamagedInputGivesClearErrors) {
          ":11: LINE: group 20: \"abc\" is not a number"},
         {"vertex count that lies", head + "  0\nLWPOLYLINE\n 90\n5\n 10\n0\n 20\n0\n 10\n1\n 20\n1\n  0\nENDSEC\n",
          "LWPOLYLINE declares 5 vertices but has 2"},
+        {"negative vertex count", head + "  0\nLWPOLYLINE\n 90\n-5\n 10\n0\n 20\n0\n 10\n1\n 20\n1\n  0\nENDSEC\n",
+         "LWPOLYLINE declares -5 vertices but has 2"},
         {"block without its end", "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n  0\nLINE\n  0\nENDSEC\n",
          "BLOCK not closed by ENDBLK"},
         {"section without a name", "  0\nSECTION\n  0\nENDSEC\n", "SECTION without a name"},
         {"bad extended data", head + "  0\nLINE\n 10\n0\n1001\nAPP\n1070\nmany\n  0\nENDSEC\n", ":11: invalid extended data group 1070"},
+        // Its text is released with the rest (the sanitizer build sees a leak otherwise).
+        {"ordinary text group inside extended data", head + "  0\nLINE\n 10\n0\n1001\nAPP\n  1\nloose text\n  0\nENDSEC\n",
+         ":11: invalid extended data group 1 \"loose text\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +190,142 @@ TEST(DxfRead, DamagedInputGivesClearErrors) {
         (void)platform::host::read_dxf_text(g.substr(0, rng() % g.size()), "garbage.dxf");
     }
     for (size_t cut = 0; cut < good.size(); cut += 97) (void)platform::host::read_dxf_text(good.substr(0, cut), "cut.dxf");
+}
+
+/// The handles (groups 5 and 105) of a DXF text, not counting the header's $HANDSEED.
+std::vector<std::uint64_t> handles_of(const std::string& text) {
+    std::vector<std::uint64_t> out;
+    std::istringstream in(text);
+    std::string code, value, variable;
+    while (std::getline(in, code) && std::getline(in, value)) {
+        if ((code == "  5" || code == "105") && variable != "$HANDSEED") out.push_back(std::stoull(value, nullptr, 16));
+        variable = code == "  9" ? value : "";
+    }
+    return out;
+}
+std::uint64_t header_handle(const std::string& text, const std::string& var) {
+    size_t at = text.find(var + "\n  5\n");
+    return at == std::string::npos ? 0 : std::stoull(text.substr(at + var.size() + 5, 16), nullptr, 16);
+}
+
+TEST(DxfHandles, SeedsWithoutRoomAreReplacedAndHandlesNeverWrap) {
+    REQUIRE_EZDXF();
+    auto dir = host_test::temp_dir("handles");
+    const std::string fresh = *platform::host::write_dxf_text(*std::make_unique<AcDbDatabase>());
+    const std::string seed = "$HANDSEED\n  5\n";
+    const size_t seed_at = fresh.find(seed) + seed.size();
+    const std::string seed_value = fresh.substr(seed_at, fresh.find('\n', seed_at) - seed_at);
+    const std::string line = "  0\nLINE\n  5\n%s\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n 31\n0\n";
+    auto with = [&](const std::string& seed_text, const std::string& line_handle) {
+        std::string t = fresh;
+        t.replace(seed_at, seed_value.size(), seed_text);
+        std::string l = line;
+        l.replace(l.find("%s"), 2, line_handle);
+        t.insert(t.find("  0\nENDSEC\n", t.find("  2\nENTITIES\n")), l);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"the largest seed", with("FFFFFFFFFFFFFFFF", "2A0")},
+        {"a seed one below it", with("FFFFFFFFFFFFFFFE", "2A0")},
+        {"an entity with the largest handle", with(seed_value, "FFFFFFFFFFFFFFFF")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = platform::host::read_dxf_text(c.text);
+        ASSERT_TRUE(db) << db.error().message;
+        std::vector<std::uint64_t> before = handles_of(c.text);
+        // New objects get handles that are neither 0 nor taken.
+        AcDbBlockTableRecord* ms = nullptr;
+        ASSERT_EQ(acdbOpenObject(ms, (*db)->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+        for (int i = 0; i < 3; ++i) {
+            auto* l = new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 1, 0));
+            ASSERT_EQ(ms->appendAcDbEntity(l), Acad::eOk);
+            std::uint64_t h = l->objectHandle().value();
+            EXPECT_NE(h, 0u);
+            EXPECT_EQ(std::count(before.begin(), before.end(), h), 0) << std::hex << h;
+            before.push_back(h);
+            l->close();
+        }
+        ms->close();
+        auto saved = platform::host::write_dxf_text(**db);
+        ASSERT_TRUE(saved) << saved.error().message;
+        std::vector<std::uint64_t> handles = handles_of(*saved);
+        EXPECT_EQ(std::count(handles.begin(), handles.end(), 0u), 0);
+        std::uint64_t next = header_handle(*saved, "$HANDSEED");
+        std::uint64_t largest = *std::max_element(handles.begin(), handles.end());
+        if (largest == ~std::uint64_t{0}) continue;   // no seed lies above it: not a file for ezdxf
+        EXPECT_GT(next, largest);
+        host_test::write_file(dir / "seed.dxf", *saved);
+        std::string out;
+        ASSERT_EQ(run_script("audit_dxf.py", q(dir / "seed.dxf"), &out), 0) << out;
+    }
+}
+
+TEST(DxfWrite, NumbersThatAreNotFiniteAreNeverWritten) {
+    auto dir = host_test::temp_dir("non-finite");
+    auto target = dir / "drawing.dxf";
+    host_test::write_file(target, "the user's drawing");
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        AcGePoint3d end;
+        const char* message;   // empty: saved
+    } cases[] = {
+        {"the largest finite coordinates are kept exactly", AcGePoint3d(1.7976931348623157e308, -1e308, 0), ""},
+        {"infinity", AcGePoint3d(inf, 0, 0), "group 11: infinity is not a finite number"},
+        {"NaN", AcGePoint3d(0, 0, nan), "group 31: NaN is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcDbDatabase db;
+        AcDbBlockTableRecord* ms = nullptr;
+        ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+        auto* l = new AcDbLine(AcGePoint3d(0, 0, 0), c.end);
+        ms->appendAcDbEntity(l);
+        l->close();
+        ms->close();
+        auto r = platform::host::write_dxf_file(db, target.string());
+        if (!*c.message) {
+            ASSERT_TRUE(r) << r.error().message;
+            auto back = platform::host::read_dxf_file(target.string());
+            ASSERT_TRUE(back) << back.error().message;
+            AcDbBlockTableRecord* back_ms = nullptr;
+            ASSERT_EQ(acdbOpenObject(back_ms, (*back)->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+            ASSERT_EQ(back_ms->host_entities().size(), 1u);
+            AcDbLine* e = nullptr;
+            ASSERT_EQ(acdbOpenObject(e, back_ms->host_entities()[0], AcDb::kForRead), Acad::eOk);
+            EXPECT_EQ(e->endPoint().x, c.end.x);
+            EXPECT_EQ(e->endPoint().y, c.end.y);
+            e->close();
+            back_ms->close();
+            host_test::write_file(target, "the user's drawing");
+            continue;
+        }
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().message.find(c.message), std::string::npos) << r.error().message;
+        EXPECT_NE(r.error().message.find("LINE"), std::string::npos) << r.error().message;
+        EXPECT_EQ(host_test::read_file(target), "the user's drawing");
+    }
+    // Header values refuse them before they are kept.
+    AcDbDatabase db;
+    EXPECT_EQ(db.setThickness(inf), Acad::eInvalidInput);
+    EXPECT_EQ(db.setElevation(nan), Acad::eInvalidInput);
+    EXPECT_EQ(db.setTextsize(inf), Acad::eInvalidInput);
+}
+
+TEST(DxfRead, UnicodeEscapeOfNulIsKeptAsWritten) {
+    // An R2000 text with \U+ escapes: the NUL escape would cut the text; the others become characters.
+    const std::string text =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nTEXT\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 40\n1\n  1\nA\\U+0000B\\U+4E2D\n  0\nENDSEC\n  0\nEOF\n";
+    auto db = platform::host::read_dxf_text(text);
+    ASSERT_TRUE(db) << db.error().message;
+    auto saved = platform::host::write_dxf_text(**db);
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_NE(saved->find("\n  1\nA\\U+0000B中\n"), std::string::npos) << *saved;
 }
 
 TEST(DxfWrite, UnitsFollowTheRegisteredProvider) {

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace {
 
 std::unique_ptr<AcDbDatabase> small_drawing() {
@@ -82,6 +86,81 @@ TEST(Plot, BlocksThatContainThemselvesStillEnd) {
     ASSERT_TRUE(loaded) << loaded.error().message;
     auto dir = host_test::temp_dir("plot-cycle");
     EXPECT_TRUE(platform::host::plot_model_space(**loaded, (dir / "cycle.png").string()));
+}
+
+/// Blocks L0..L`levels - 1`: L0 holds a line, each further level inserts the one below twice; model
+/// space inserts the top one. Drawn in full, the top holds 2^(levels - 1) lines.
+std::unique_ptr<AcDbDatabase> nested_blocks(int levels) {
+    auto db = std::make_unique<AcDbDatabase>();
+    AcDbBlockTable* bt = nullptr;
+    EXPECT_EQ(db->getBlockTable(bt, AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId below;
+    for (int level = 0; level < levels; ++level) {
+        auto* rec = new AcDbBlockTableRecord();
+        rec->setName((L"L" + std::to_wstring(level)).c_str());
+        AcDbObjectId id;
+        EXPECT_EQ(bt->add(id, rec), Acad::eOk);
+        std::vector<AcDbEntity*> kids;
+        if (level == 0) kids.push_back(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)));
+        else kids = {new AcDbBlockReference(AcGePoint3d(0, 0, 0), below), new AcDbBlockReference(AcGePoint3d(0, 2, 0), below)};
+        for (AcDbEntity* e : kids) {
+            rec->appendAcDbEntity(e);
+            e->close();
+        }
+        rec->close();
+        below = id;
+    }
+    bt->close();
+    AcDbBlockTableRecord* ms = nullptr;
+    EXPECT_EQ(acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    auto* top = new AcDbBlockReference(AcGePoint3d(0, 0, 0), below);
+    ms->appendAcDbEntity(top);
+    top->close();
+    ms->close();
+    return db;
+}
+
+/// A drawing read from the entity tags `entities` (in a new drawing's ENTITIES section).
+std::unique_ptr<AcDbDatabase> drawing_with(const std::string& entities) {
+    std::string text = *platform::host::write_dxf_text(*std::make_unique<AcDbDatabase>());
+    text.insert(text.find("  0\nENDSEC\n", text.find("  2\nENTITIES\n")), entities);
+    auto db = platform::host::read_dxf_text(text);
+    EXPECT_TRUE(db) << db.error().message;
+    return db ? std::move(*db) : std::make_unique<AcDbDatabase>();
+}
+
+TEST(Plot, DrawingsThatCannotBeFittedOrFinishedStopWithAMessage) {
+    auto dir = host_test::temp_dir("plot-stops");
+    struct Case {
+        const char* name;
+        std::unique_ptr<AcDbDatabase> db;
+        const char* message;   // empty: plots
+    };
+    Case cases[] = {
+        // A few levels still plot in full; forty would draw 2^39 lines.
+        {"ten nested levels", nested_blocks(10), ""},
+        {"forty nested levels", nested_blocks(40), "draw more than 2000000 entities"},
+        {"extents wider than the largest number",
+         drawing_with("  0\nLINE\n  8\n0\n 10\n-1e308\n 20\n0\n 30\n0\n 11\n1e308\n 21\n0\n 31\n0\n"),
+         "extents are not finite"},
+        // Angles in degrees whose radians once overflowed: the sweep is still a number.
+        {"arc from huge angles",
+         drawing_with("  0\nARC\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 40\n5\n 50\n1e308\n 51\n-1e308\n"), ""},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto png = dir / "out.png";
+        host_test::write_file(png, "an earlier plot");
+        auto r = platform::host::plot_model_space(*c.db, png.string());
+        if (!*c.message) {
+            EXPECT_TRUE(r) << r.error().message;
+            EXPECT_EQ(host_test::read_file(png).substr(1, 3), "PNG");
+            continue;
+        }
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().message.find(c.message), std::string::npos) << r.error().message;
+        EXPECT_EQ(host_test::read_file(png), "an earlier plot");
+    }
 }
 
 TEST(Plot, RecorderResolvesColoursAndBlocks) {

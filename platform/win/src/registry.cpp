@@ -271,6 +271,8 @@ Result<RegDocument> RegDocument::parse(std::string_view bytes, const std::string
         } else if (!read_quoted(c, v.name)) {
             return fail(where(first_line) + "expected a quoted value name or @");
         }
+        // A raw NUL cannot be kept in a quoted string: the next rewrite would cut the text there.
+        if (v.name.find(L'\0') != std::wstring::npos) return fail(where(first_line) + "the value name holds a NUL character");
         c.skip_blanks();
         if (c.peek() != L'=') return fail(where(first_line) + "expected \"=\" after the value name");
         ++c.i;
@@ -283,6 +285,8 @@ Result<RegDocument> RegDocument::parse(std::string_view bytes, const std::string
         }
         if (c.peek() == L'"') {
             if (!read_quoted(c, v.text)) return fail(where(first_line) + "the string value has no closing quote");
+            if (v.text.find(L'\0') != std::wstring::npos)
+                return fail(where(first_line) + "the string value holds a NUL character");
             c.skip_blanks();
             if (!c.done()) return fail(where(first_line) + "unexpected text after the string value");
             v.type = kRegSz;

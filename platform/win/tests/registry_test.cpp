@@ -119,6 +119,11 @@ TEST(Registry, DamagedFileIsReportedByLineAndNeverOverwritten) {
         {"bad hex", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"a\"=hex:1,zz\n", "line 3: expected a byte"},
         {"unknown data", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"a\"=word:1\n", "line 3: expected a string"},
         {"not UTF-8", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"a\"=\"\xC8\xD5\"\n", "not UTF-8"},
+        // A raw NUL in a quoted string: the next rewrite would lose the text after it.
+        {"NUL in a string value", std::string("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"a\"=\"b") + '\0' + "c\"\n",
+         "line 3: the string value holds a NUL character"},
+        {"NUL in a value name", std::string("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"a") + '\0' + "z\"=\"b\"\n",
+         "line 3: the value name holds a NUL character"},
     };
     fs::path dir = fresh_dir("reg_damaged");
     for (const auto& c : cases) {

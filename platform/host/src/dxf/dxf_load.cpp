@@ -264,7 +264,7 @@ Result<resbuf*> Loader::xdata_chain(const Tags& xdata) const {
         size_t at = f.position();
         resbuf* rb = acutNewRb(0);
         if (f.readResBuf(rb) != Acad::eOk || rb->restype < 1000 || rb->restype > 1071) {
-            std::free(rb);
+            acutRelRb(rb);   // with the text it may hold
             acutRelRb(head);
             const DxfTag& bad = xdata[at];
             return platform::fail(platform::strf("%s:%lld: invalid extended data group %d \"%.40s\"", name_.c_str(),
@@ -736,8 +736,12 @@ Result<void> Loader::finish() {
     if (im_.nod.isNull()) return platform::fail(name_ + ": the OBJECTS section has no root dictionary");
     if (!merge_) {
         if (const HostHeaderVar* seed = db_.host_header("$HANDSEED"); seed && !seed->tags.empty()) {
+            // A seed so near the last handle that new objects would run out (some writers, and
+            // damaged files, give FFFFFFFFFFFFFFFF) is ignored: new handles follow the file's largest.
+            constexpr std::uint64_t kSeedRoom = std::uint64_t{1} << 32;
             AcDbHandle h(wide(seed->tags[0].value).c_str());
-            if (h.value() > im_.next_handle) im_.next_handle = h.value();
+            if (h.value() > im_.next_handle && h.value() <= AcDbDatabase::Impl::kLastHandle - kSeedRoom)
+                im_.next_handle = h.value();
         }
     }
     // Objects referred to but never defined leave empty slots; they are harmless.

@@ -100,6 +100,8 @@ private:
     /// The entity's tags with its proxy graphics put at the end of its AcDbEntity groups.
     void write_with_graphics(AcDbEntity* e, const std::vector<DxfTag>& tags);
     const ProxyGraphicsTables& graphics_tables();
+    /// Notes the first object whose filing refused a number that is not finite: the save fails.
+    void note_non_finite(const AcDbDxfFiler& f, const AcDbObject* o);
 
     AcDbDatabase& db_;
     AcDbDatabase::Impl& im_;
@@ -108,7 +110,14 @@ private:
     std::set<const AcRxClass*> custom_used_;
     std::vector<std::string> warnings_;
     std::optional<ProxyGraphicsTables> graphics_tables_;
+    std::string non_finite_;
 };
+
+void Saver::note_non_finite(const AcDbDxfFiler& f, const AcDbObject* o) {
+    if (!f.host_refused_non_finite() || !non_finite_.empty()) return;
+    non_finite_ = platform::strf("%s %s: %s", utf8(o->isA()->dxfName()).c_str(), hex(o->objectHandle().value()).c_str(),
+                                 utf8(f.errorMessage()).c_str());
+}
 
 std::string Saver::version() const {
     // Binary ACIS bodies of R2013+ files live in ACDSDATA: those drawings keep their version.
@@ -179,13 +188,14 @@ void Saver::write_xdata(const AcDbObject* obj) {
     AcDbDxfFiler f(&db_);
     for (resbuf* r = xd; r; r = r->rbnext) f.writeResBuf(*r);
     acutRelRb(xd);
+    note_non_finite(f, obj);
     write_tags(f.tags());
 }
 
 bool Saver::write_object(const AcDbObject* obj) {
     if (auto* p = AcDbProxyObject::cast(obj)) { write_tags(p->host_record); return true; }
     AcDbDxfFiler f(&db_);
-    if (obj->dxfOutFields(&f) != Acad::eOk) return false;
+    if (obj->dxfOutFields(&f) != Acad::eOk) { note_non_finite(f, obj); return false; }
     write_header_of(obj, utf8(obj->isA()->dxfName()));
     write_tags(f.tags());
     write_xdata(obj);
@@ -194,7 +204,7 @@ bool Saver::write_object(const AcDbObject* obj) {
 
 void Saver::write_new_entity(AcDbEntity* e, AcDbObjectId owner) {
     AcDbDxfFiler f(&db_);
-    if (e->dxfOutFields(&f) != Acad::eOk) return;
+    if (e->dxfOutFields(&f) != Acad::eOk) { note_non_finite(f, e); return; }
     tag(0, utf8(e->isA()->dxfName()));
     tag(5, hex(im_.new_stub()->handle));
     tag(330, hex(owner.handle().value()));
@@ -293,6 +303,7 @@ void Saver::write_entity(AcDbEntity* e, AcDbObjectId owner) {
     }
     AcDbDxfFiler f(&db_);
     if (host_detail::dxf_out_all(e, &f) != Acad::eOk) {
+        note_non_finite(f, e);
         warnings_.push_back(platform::strf("entity %s (%s) refused to be written and was left out",
                                            hex(e->objectHandle().value()).c_str(), utf8(e->isA()->name()).c_str()));
         return;
@@ -427,9 +438,14 @@ Result<std::string> Saver::run() {
         std::int16_t flags = btr->host_block_flags;
         if (btr->hasAttributeDefinitions()) flags |= 2;
         tag(70, std::to_string(flags));
-        tag(10, host_format_double(btr->origin().x));
-        tag(20, host_format_double(btr->origin().y));
-        tag(30, host_format_double(btr->origin().z));
+        AcGePoint3d base = btr->origin();
+        if (!std::isfinite(base.x) || !std::isfinite(base.y) || !std::isfinite(base.z)) {
+            if (non_finite_.empty()) non_finite_ = "BLOCK " + utf8(btr->name()) + ": its base point is not finite";
+            base = AcGePoint3d();   // the save fails: this only keeps the text well-formed
+        }
+        tag(10, host_format_double(base.x));
+        tag(20, host_format_double(base.y));
+        tag(30, host_format_double(base.z));
         tag(3, utf8(btr->name()));
         bool have_path = false;
         for (const DxfTag& t : btr->host_begin_extra) have_path = have_path || t.code == 1;
@@ -511,7 +527,7 @@ Result<std::string> Saver::run() {
     out_.clear();
     std::string ver = version();
     db_.host_set_header("$ACADVER", 1, ver);
-    db_.host_set_header("$HANDSEED", 5, hex(im_.next_handle + 1));
+    db_.host_set_header("$HANDSEED", 5, hex(im_.next_handle + (im_.next_handle < im_.kLastHandle)));
     tag(0, "SECTION");
     tag(2, "HEADER");
     for (const HostHeaderVar& v : im_.header) {
@@ -519,6 +535,7 @@ Result<std::string> Saver::run() {
         write_tags(v.tags);
     }
     tag(0, "ENDSEC");
+    if (!non_finite_.empty()) return platform::fail("not saved: DXF has no numbers for infinity or NaN (" + non_finite_ + ")");
     for (const std::string& w : warnings_) std::fprintf(stderr, "cadhost: DXF: %s\n", w.c_str());
     std::string all;
     all.reserve(out_.size() + classes.size() + tables.size() + blocks.size() + objects.size());

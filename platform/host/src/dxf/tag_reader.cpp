@@ -81,7 +81,8 @@ std::string expand_unicode_escapes(const std::string& s) {
             char* end = nullptr;
             std::string hex = s.substr(i + 3, 4);
             unsigned long cp = std::strtoul(hex.c_str(), &end, 16);
-            if (end && *end == '\0' && hex.size() == 4) {
+            // \U+0000 stays as written: a NUL would end the text wherever it goes next.
+            if (end && *end == '\0' && hex.size() == 4 && cp != 0) {
                 append_utf8(out, static_cast<std::uint32_t>(cp));
                 i += 6;
                 continue;

@@ -7,6 +7,7 @@
 #include "platform/host/aced.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
+#include "platform/host/dbfiler.h"
 #include "platform/host/dbmain.h"
 #include "platform/host/dbregion.h"
 #include "platform/host/dbsymtb.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <numbers>
 
 namespace platform::host::editor {
@@ -258,15 +260,24 @@ AcDbObjectId block_id(const std::wstring& name) {
 }
 
 /// A new block definition named `name` at `base` holding copies of `ents` (moved so that `base`
-/// is the block's origin is not needed: the origin is recorded instead).
+/// is the block's origin is not needed: the origin is recorded instead). The block owns the
+/// copies; when it cannot be made (a name the table refuses) they are deleted and the result is null.
 AcDbObjectId define_block(const std::wstring& name, const AcGePoint3d& base, const std::vector<AcDbEntity*>& ents) {
     AcDbObjectId id;
-    AcDbBlockTable* bt = nullptr;
-    if (db()->getBlockTable(bt, AcDb::kForWrite) != Acad::eOk) return id;
     auto* rec = new AcDbBlockTableRecord;
-    rec->setName(name.c_str());
+    AcDbBlockTable* bt = nullptr;
+    if (rec->setName(name.c_str()) != Acad::eOk || db()->getBlockTable(bt, AcDb::kForWrite) != Acad::eOk) {
+        delete rec;
+        for (AcDbEntity* e : ents) delete e;
+        return id;
+    }
     rec->setOrigin(base);
-    if (bt->add(id, rec) != Acad::eOk) { delete rec; bt->close(); return AcDbObjectId(); }
+    if (bt->add(id, rec) != Acad::eOk) {
+        delete rec;
+        bt->close();
+        for (AcDbEntity* e : ents) delete e;
+        return AcDbObjectId();
+    }
     for (AcDbEntity* e : ents) {
         if (rec->appendAcDbEntity(e) == Acad::eOk) e->close();
         else delete e;
@@ -278,9 +289,16 @@ AcDbObjectId define_block(const std::wstring& name, const AcGePoint3d& base, con
 
 int cmd_block() {
     ACHAR name[256];
-    int rc = acedGetString(0, L"Enter block name: ", name);
-    if (rc != RTNORM) return rc;
-    if (!name[0]) return RTCAN;
+    int rc;
+    // The name is checked before anything is selected, so that a refused name changes nothing.
+    for (;;) {
+        if ((rc = acedGetString(0, L"Enter block name: ", name)) != RTNORM) return rc;
+        if (!name[0]) return RTCAN;
+        if (AcDbBlockTableRecord probe; probe.setName(name) == Acad::eOk) break;
+        Answer dummy;
+        dummy.from_command = state().in_command_call;
+        if (!reject_input(dummy, L"\"" + std::wstring(name) + L"\" is not a valid block name.")) return RTERROR;
+    }
     if (!block_id(name).isNull()) {
         print_line(L"Block \"" + std::wstring(name) + L"\" already exists.");
         return RTERROR;
@@ -289,12 +307,13 @@ int cmd_block() {
     if ((rc = acedGetPoint(nullptr, L"Specify insertion base point: ", base)) != RTNORM) return rc == RTNONE ? RTCAN : rc;
     std::vector<AcDbObjectId> ids;
     if ((rc = select(ids)) != RTNORM) return rc;
+    // The selection is erased only once the block holding its copies exists.
     std::vector<AcDbEntity*> copies;
-    for_each_open(ids, AcDb::kForWrite, [&](AcDbEntity* e) {
+    for_each_open(ids, AcDb::kForRead, [&](AcDbEntity* e) {
         if (auto* c = AcDbEntity::cast(e->clone())) copies.push_back(c);
-        e->erase();
     });
     if (define_block(name, asPnt3d(base), copies).isNull()) { print_line(L"The block could not be made."); return RTERROR; }
+    for_each_open(ids, AcDb::kForWrite, [](AcDbEntity* e) { e->erase(); });
     return RTNORM;
 }
 
@@ -431,6 +450,15 @@ int cmd_erase() {
     return RTNORM;
 }
 
+/// Whether `e` moved by `m` keeps every number finite: a far move can carry a coordinate past
+/// the largest double, and no drawing file holds infinity.
+bool stays_finite(AcDbEntity* e, const AcGeMatrix3d& m) {
+    std::unique_ptr<AcDbEntity> moved(AcDbEntity::cast(e->clone()));
+    if (!moved || moved->transformBy(m) != Acad::eOk) return true;   // the move leaves it as it is
+    AcDbDwgFiler filed(AcDb::kCopyFiler, db());
+    return moved->dwgOutFields(&filed) == Acad::eOk;
+}
+
 int move_or_copy(bool copy) {
     std::vector<AcDbObjectId> ids;
     int rc = select(ids);
@@ -438,7 +466,14 @@ int move_or_copy(bool copy) {
     ads_point base, to;
     if ((rc = acedGetPoint(nullptr, L"Specify base point: ", base)) != RTNORM) return rc == RTNONE ? RTCAN : rc;
     if ((rc = acedGetPoint(base, L"Specify second point: ", to)) != RTNORM) return rc == RTNONE ? RTCAN : rc;
-    AcGeMatrix3d m = AcGeMatrix3d::translation(asPnt3d(to) - asPnt3d(base));
+    AcGeVector3d shift = asPnt3d(to) - asPnt3d(base);
+    AcGeMatrix3d m = AcGeMatrix3d::translation(shift);
+    bool finite = std::isfinite(shift.x) && std::isfinite(shift.y) && std::isfinite(shift.z);
+    for_each_open(ids, AcDb::kForRead, [&](AcDbEntity* e) { finite = finite && stays_finite(e, m); });
+    if (!finite) {
+        print_line(L"The displacement would carry coordinates past the largest number; nothing was moved or copied.");
+        return RTERROR;
+    }
     if (!copy) {
         for_each_open(ids, AcDb::kForWrite, [&](AcDbEntity* e) { e->transformBy(m); });
         return RTNORM;

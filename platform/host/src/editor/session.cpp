@@ -185,7 +185,7 @@ Result<SessionOptions> parse_session_options(const std::vector<std::string>& arg
         else if (!a.empty() && a[0] == '-') return platform::fail("unknown option " + a);
         else if (o.drawing.empty()) o.drawing = a;
         else return platform::fail("more than one drawing: " + o.drawing + " and " + a);
-        if (!r) return std::unexpected(r.error());
+        if (!r) return platform::Unexpected(r.error());
     }
     // A plot the run could not write is refused before the run, not after it.
     if (!o.plot.empty())
@@ -253,7 +253,17 @@ Result<void> run_command_loop() {
     }
 }
 
+namespace {
+bool& save_failed() {
+    static bool failed = false;
+    return failed;
+}
+}  // namespace
+
+void report_failed_save() { save_failed() = true; }
+
 int run_cadhost(const SessionOptions& o) {
+    save_failed() = false;
     if (o.help) {
         std::cout << session_usage();
         return 0;
@@ -358,6 +368,7 @@ int run_cadhost(const SessionOptions& o) {
     replace_drawing(nullptr);
     set_class_application_loader(nullptr);
     unload_all_plugins();
+    if (save_failed()) status = 1;
     std::cout.flush();
     return status;
 }

@@ -89,7 +89,7 @@ Acad::ErrorStatus dwg_out_via_dxf(const AcDbObject* o, AcDbDwgFiler* f) {
     for (AcDbEntity* k : kids) {
         f->writeString(k->isA()->name());
         AcDbDxfFiler kd(dxf.database());
-        dxf_out_all(k, &kd);
+        if (Acad::ErrorStatus ks = dxf_out_all(k, &kd); ks != Acad::eOk) return ks;
         put_tags(kd.tags());
     }
     return f->filerStatus();
@@ -323,6 +323,7 @@ Acad::ErrorStatus AcDbEntity::subGetGeomExtents(AcDbExtents& ext) const {
     // Extents of whatever the entity draws.
     platform::host::GiRecorder rec(database());
     rec.draw_entity(const_cast<AcDbEntity*>(this));
+    if (rec.exhausted()) return Acad::eInvalidExtents;
     AcDbExtents e;
     for (const auto& p : rec.primitives()) {
         for (const auto& q : p.points) e.addPoint(q);

@@ -11,8 +11,9 @@ namespace host_detail {
 
 inline std::wstring wide(const std::string& s) { return platform::win::widen(s); }
 constexpr double kPi = 3.14159265358979323846;
-inline double deg(double rad) { return rad * 180.0 / kPi; }
-inline double rad(double deg) { return deg * kPi / 180.0; }
+// Huge finite angles (1e308 degrees) convert without overflowing to infinity.
+inline double deg(double rad) { double d = rad * 180.0 / kPi; return std::isfinite(d) ? d : rad / kPi * 180.0; }
+inline double rad(double deg) { double r = deg * kPi / 180.0; return std::isfinite(r) ? r : deg / 180.0 * kPi; }
 
 /// Parses a tag as a real / integer; on failure marks the filer and answers false.
 bool real(AcDbDxfFiler* f, const DxfTag& t, double& out);
@@ -54,6 +55,16 @@ Acad::ErrorStatus read_tags(AcDbEntity* e, AcDbDxfFiler* f, Fn fn) {
         if (f->filerStatus() != Acad::eOk) return f->filerStatus();
     }
     return f->filerStatus();
+}
+
+/// Runs `fn` on `child` (a vertex or attribute its owner changes along with itself) opened for
+/// write, whatever state it was left in, and closes it after.
+template <class Child, class Fn>
+void change_child(Child* child, Fn fn) {
+    child->host_force_closed();
+    child->host_open(AcDb::kForWrite);
+    fn(child);
+    child->close();
 }
 
 /// An object's DXF groups: its own filing and, for entities, the groups kept as read.

@@ -123,10 +123,7 @@ Acad::ErrorStatus AcDbBlockReference::subTransformBy(const AcGeMatrix3d& m) {
     scale_.sx *= s;
     scale_.sy *= s;
     scale_.sz *= s;
-    for (AcDbEntity* a : host_children()) {
-        a->host_force_closed();
-        a->transformBy(m);
-    }
+    for (AcDbEntity* a : host_children()) change_child(a, [&](AcDbEntity* c) { c->transformBy(m); });
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbBlockReference::subGetGeomExtents(AcDbExtents& e) const { return AcDbEntity::subGetGeomExtents(e); }

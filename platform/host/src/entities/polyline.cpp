@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace host_detail;
 
@@ -179,12 +180,12 @@ Acad::ErrorStatus AcDbPolyline::getArea(double& area) const {
 
 Acad::ErrorStatus AcDbPolyline::dxfInFields(AcDbDxfFiler* f) {
     verts_.clear();
-    std::int64_t declared = -1;
+    std::optional<std::int64_t> declared;
     bool have_const_width = false;
     Acad::ErrorStatus es = read_tags(this, f, [&](const DxfTag& t) {
         std::int16_t s;
         switch (t.code) {
-        case 90: return integer(f, t, declared);
+        case 90: { std::int64_t n; if (!integer(f, t, n)) return false; declared = n; return true; }
         case 70:
             if (!shortint(f, t, s)) return false;
             closed_ = s & 1;
@@ -207,9 +208,9 @@ Acad::ErrorStatus AcDbPolyline::dxfInFields(AcDbDxfFiler* f) {
     if (es != Acad::eOk) return es;
     normal_.normalize();
     if (normal_.isZeroLength()) normal_ = AcGeVector3d::kZAxis;
-    if (declared >= 0 && declared != static_cast<std::int64_t>(verts_.size())) {
+    if (declared && *declared != static_cast<std::int64_t>(verts_.size())) {
         f->setError(Acad::eInvalidDxfCode, L"LWPOLYLINE declares %lld vertices but has %zu",
-                    static_cast<long long>(declared), verts_.size());
+                    static_cast<long long>(*declared), verts_.size());
         return f->filerStatus();
     }
     return Acad::eOk;
@@ -617,9 +618,10 @@ Acad::ErrorStatus AcDb2dPolyline::subTransformBy(const AcGeMatrix3d& m) {
         AcGePoint3d o = wcs_to_ocs(w[i], normal_);
         elevation_ = o.z;
         o.z = 0;
-        v->host_force_closed();
-        v->setPosition(o);
-        if (mirror) v->setBulge(-v->bulge());
+        change_child(v, [&](AcDb2dVertex* c) {
+            c->setPosition(o);
+            if (mirror) c->setBulge(-c->bulge());
+        });
     }
     thickness_ *= m.scale();
     return Acad::eOk;
@@ -686,7 +688,8 @@ Acad::ErrorStatus AcDb3dPolyline::dxfOutFields(AcDbDxfFiler* f) const {
 }
 Acad::ErrorStatus AcDb3dPolyline::subTransformBy(const AcGeMatrix3d& m) {
     for (AcDbEntity* e : host_children())
-        if (auto* v = AcDb3dPolylineVertex::cast(e)) { v->host_force_closed(); v->setPosition(v->position().transformBy(m)); }
+        if (auto* v = AcDb3dPolylineVertex::cast(e))
+            change_child(v, [&](AcDb3dPolylineVertex* c) { c->setPosition(c->position().transformBy(m)); });
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDb3dPolyline::subGetGeomExtents(AcDbExtents& e) const {
@@ -749,7 +752,8 @@ Acad::ErrorStatus AcDbPolyFaceMesh::dxfOutFields(AcDbDxfFiler* f) const {
 }
 Acad::ErrorStatus AcDbPolyFaceMesh::subTransformBy(const AcGeMatrix3d& m) {
     for (AcDbEntity* e : host_children())
-        if (auto* v = AcDbPolyFaceMeshVertex::cast(e)) { v->host_force_closed(); v->setPosition(v->position().transformBy(m)); }
+        if (auto* v = AcDbPolyFaceMeshVertex::cast(e))
+            change_child(v, [&](AcDbPolyFaceMeshVertex* c) { c->setPosition(c->position().transformBy(m)); });
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbPolyFaceMesh::subGetGeomExtents(AcDbExtents& e) const {

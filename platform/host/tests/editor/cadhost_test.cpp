@@ -243,6 +243,7 @@ TEST(CadhostSession, FailingScriptsNameTheirLine) {
         {"unknown command", "LINE\n0,0\n1,1\n\nNOSUCH\n", "run.scr:5:"},
         {"input ends at a prompt", "EDASK\n1,1\n", "the input ended"},
         {"unknown panel line", "EDASK\n@77=1\n", "run.scr:2:"},
+        {"block name the table refuses", "LINE\n0,0\n1,1\n\nBLOCK\nbad<name>\n0,0\nL\n\n", "run.scr:6:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

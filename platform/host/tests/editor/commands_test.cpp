@@ -192,6 +192,74 @@ TEST_F(Editor, TerminalAsksAgainAfterInvalidInput) {
     EXPECT_NE(out_.str().find("Invalid point: nonsense"), std::string::npos) << out_.str();
 }
 
+TEST_F(Editor, RefusedBlockNamesAndFarMovesChangeNothing) {
+    ads_point a = {0, 0, 0}, b = {10, 0, 0};
+    ASSERT_EQ(acedCommand(RTSTR, L".LINE", RTPOINT, a, RTPOINT, b, RTSTR, L"", 0), RTNORM);
+    ASSERT_EQ(acedCommand(RTSTR, L".CIRCLE", RTPOINT, b, RTREAL, 2.0, 0), RTNORM);
+    const auto both = entities();
+    ASSERT_EQ(both.size(), 2u);
+    ads_name line, circle;
+    acdbGetAdsName(line, both[0]);
+    acdbGetAdsName(circle, both[1]);
+
+    // A name the block table refuses: nothing is erased, no block is made.
+    EXPECT_EQ(acedCommand(RTSTR, L".BLOCK", RTSTR, L"bad<name>", RTPOINT, a, RTENAME, line, RTSTR, L"", 0), RTERROR);
+    EXPECT_EQ(entities(), both);
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db_.getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+    EXPECT_FALSE(bt->has(L"bad<name>"));
+    bt->close();
+    EXPECT_NE(out_.str().find("\"bad<name>\" is not a valid block name."), std::string::npos) << out_.str();
+
+    // Moves that would carry a coordinate past the largest double are refused whole.
+    ads_point far = {1e308, 0, 0}, minus_far = {-1e308, 0, 0};
+    ASSERT_EQ(acedCommand(RTSTR, L".MOVE", RTENAME, circle, RTSTR, L"", RTPOINT, a, RTPOINT, far, 0), RTNORM);
+    struct Case {
+        const char* name;
+        const wchar_t* command;
+        double* from;
+        double* to;
+    } cases[] = {
+        {"move the far circle as far again", L".MOVE", a, far},
+        {"copy both as far", L".COPY", a, far},
+        {"a displacement that is itself infinite", L".MOVE", minus_far, far},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ads_name set;
+        acedSSAdd(line, nullptr, set);
+        acedSSAdd(circle, set, set);
+        EXPECT_EQ(acedCommand(RTSTR, c.command, RTPICKS, set, RTPOINT, c.from, RTPOINT, c.to, 0), RTERROR);
+        acedSSFree(set);
+        EXPECT_EQ(entities(), both);
+        AcDbCircle* moved = nullptr;
+        ASSERT_EQ(acdbOpenObject(moved, both[1], AcDb::kForRead), Acad::eOk);
+        EXPECT_EQ(moved->center().x, 1e308 + 10);
+        moved->close();
+    }
+}
+
+TEST_F(Editor, MovingOldStylePolylinesOpensTheirVertices) {
+    AcGePoint3dArray pts;
+    for (double x : {0.0, 10.0, 10.0}) pts.append(AcGePoint3d(x, x == 0 ? 0 : 5, 0));
+    AcDbObjectId id = add(new AcDb2dPolyline(AcDb::k2dSimplePoly, pts));
+    ads_name poly;
+    acdbGetAdsName(poly, id);
+    ads_point from = {0, 0, 0}, to = {3, 4, 0};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(acedCommand(RTSTR, L".MOVE", RTENAME, poly, RTSTR, L"", RTPOINT, from, RTPOINT, to, 0), RTNORM);
+    std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings.find("without being open"), std::string::npos) << warnings;
+    AcDb2dPolyline* moved = nullptr;
+    ASSERT_EQ(acdbOpenObject(moved, id, AcDb::kForRead), Acad::eOk);
+    AcGePoint3d start, end;
+    ASSERT_EQ(moved->getStartPoint(start), Acad::eOk);
+    ASSERT_EQ(moved->getEndPoint(end), Acad::eOk);
+    moved->close();
+    EXPECT_EQ(start, AcGePoint3d(3, 4, 0));
+    EXPECT_EQ(end, AcGePoint3d(13, 9, 0));
+}
+
 TEST_F(Editor, DocumentLocksAreCounted) {
     AcApDocument* doc = curDoc();
     ASSERT_NE(doc, nullptr);

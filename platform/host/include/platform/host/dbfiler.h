@@ -159,6 +159,9 @@ public:
     }
     /// Resolves a handle text to an id of this filer's database (made on demand), null for "0".
     AcDbObjectId id_from_handle(const std::string& hex) const;
+    /// Whether a real that is not finite was refused (DXF has no text for infinity or NaN):
+    /// writeDouble then sets eInvalidInput naming the group and writes nothing.
+    bool host_refused_non_finite() const { return refused_non_finite_; }
 
 private:
     AcDbDatabase* db_;
@@ -168,6 +171,7 @@ private:
     std::vector<DxfTag> tags_;
     size_t pos_ = 0, last_ = 0;
     bool markers_ = true;
+    bool refused_non_finite_ = false;
 };
 
 /// Number text helpers shared by the DXF code: shortest exact form of a double ("1.5", "0.0").

@@ -4,6 +4,7 @@
 #include "platform/host/dbmain.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #define ACDB_MODEL_SPACE L"*Model_Space"
@@ -201,14 +202,19 @@ public:
     // records that are kept as read (viewports, dimension styles...).
     const std::wstring& host_table_name() const { return table_name_; }
     void host_set_table_name(const std::wstring& n) { table_name_ = n; }
-    std::vector<AcDbObjectId>& host_records() { return records_; }
     const std::vector<AcDbObjectId>& host_records() const { return records_; }
-    void host_add_record(AcDbObjectId id) { records_.push_back(id); }
+    /// Appends a record that is already in the database (the loader's way in).
+    void host_add_record(AcDbObjectId id);
+    /// Files record `id` under its new name; its setName calls this with the name it had.
+    void host_record_renamed(AcDbObjectId id, const std::wstring& old_name);
     std::vector<DxfTag> host_extra;   // table-header tags past group 70 (DIMSTYLE's 71/340...)
 
 private:
     std::wstring table_name_;
     std::vector<AcDbObjectId> records_;
+    // Records by case-folded name, in the order they came, so that a lookup costs the same in a
+    // table of ten records as in one of a hundred thousand.
+    std::unordered_map<std::wstring, std::vector<AcDbObjectId>> by_name_;
 };
 
 #define HOST_TYPED_TABLE(TABLE, RECORD)                                                           \

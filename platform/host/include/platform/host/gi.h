@@ -168,6 +168,12 @@ public:
     std::vector<GiPrimitive>& primitives() { return prims_; }
     /// Segments per full circle when arcs are flattened.
     void set_circle_segments(int n) { circle_segments_ = n; }
+    /// Entities one recording draws at most, each drawing of an entity inside a block counted:
+    /// blocks nested a few dozen levels deep, each inserting the one below twice, would otherwise
+    /// draw billions.
+    static constexpr std::size_t kMaxDrawnEntities = 2'000'000;
+    /// Whether drawing stopped at kMaxDrawnEntities, leaving the primitives incomplete.
+    bool exhausted() const { return drawn_ > kMaxDrawnEntities; }
 
 private:
     std::uint16_t resolved_colour() const;
@@ -183,6 +189,7 @@ private:
     std::vector<std::uint16_t> block_colours_;   // colour of enclosing references for ByBlock
     int circle_segments_ = 72;
     int depth_ = 0;
+    std::size_t drawn_ = 0;
 };
 
 /// ACI colour `index` (1..255) as 0xRRGGBB; 7 is black-or-white and given as white.

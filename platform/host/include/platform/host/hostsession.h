@@ -35,6 +35,9 @@ int run_cadhost(const SessionOptions& options);
 [[nodiscard]] Result<void> unload_plugin(const std::string& name);
 /// Unloads every plug-in, newest first (at exit).
 void unload_all_plugins();
+/// Records that a file the session was asked to keep could not be saved (a plug-in's settings at
+/// unload, say), after the message saying so was printed: the session then exits with status 1.
+void report_failed_save();
 /// Runs one command line ("LINE", "(myfunc 1)"); fails for an unknown command or a failed run.
 [[nodiscard]] Result<void> run_command_line(const std::wstring& text);
 /// Runs commands from the current reader until its end (or QUIT). Fails when a command failed or
