@@ -187,7 +187,7 @@ using namespace editor;
 Result<void> load_plugin(const std::string& name) {
     if (find_loaded(name)) return {};
     auto file = find_plugin_file(name);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return platform::Unexpected(file.error());
     void* handle = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return platform::fail(platform::strf("plug-in %s: %s", name.c_str(), dlerror()));
     auto entry = reinterpret_cast<AcRxEntryPointFn>(dlsym(handle, "acrxEntryPoint"));

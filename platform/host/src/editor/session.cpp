@@ -97,7 +97,7 @@ Result<SessionOptions> parse_session_options(const std::vector<std::string>& arg
         else if (!a.empty() && a[0] == '-') return platform::fail("unknown option " + a);
         else if (o.drawing.empty()) o.drawing = a;
         else return platform::fail("more than one drawing: " + o.drawing + " and " + a);
-        if (!r) return std::unexpected(r.error());
+        if (!r) return platform::Unexpected(r.error());
     }
     return o;
 }
