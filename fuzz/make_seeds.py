@@ -39,6 +39,9 @@ seed("registry", "v5.reg", "Windows Registry Editor Version 5.00\r\n\r\n"
 seed("registry", "v4.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\A]\n\"x\"=\"1\"\n"
      "\"y\"=hex(2):25,00,50,00,00,00\n")
 
+seed("registry", "deep_key.reg", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER" + "\\a" * 520
+     + "]\n\"v\"=\"1\"\n")  # past the nesting limit
+
 # ---- dxf: ezdxf drawings (R12, R2010 with regions and solids) and cadhost's own output -------------
 with tempfile.TemporaryDirectory() as tmp:
     tmp = pathlib.Path(tmp)
@@ -93,6 +96,7 @@ ini = ("; 注释\n# comment\n[模型]\n日照窗厚度(mm)=200\n[分析/高级�
        "系数 = \"1.4\"\n[ 分析 / 高级设置 ]\nx=1e-6\n[broken\nno equals here\n")
 seed("config_ini", "utf8.ini", ini)
 seed("config_ini", "gbk.ini", ini.replace("\n", "\r\n").encode("gbk"))
+seed("config_ini", "deep_sections.ini", "[" + "a/" * 40 + "b]\nx=1\n[ok]\ny=2\n")  # past the nesting limit
 
 # ---- archives: CString, int, object list with class/object back-references, collections ----------
 def cstring(s):
