@@ -53,38 +53,39 @@ protected:
     }
 };
 
+struct Control {
+    int id;
+    ControlKind kind;
+    const wchar_t* text;
+    DWORD style;
+};
+
+// One control of each kind the driver handles, labelled ones reachable by their label too.
+constexpr Control kControls[] = {
+    {-1, ControlKind::Static, L"名称(&N):", 0},       {101, ControlKind::Edit, L"", 0},
+    {-1, ControlKind::Static, L"数量：", 0},          {102, ControlKind::Edit, L"", 0},
+    {103, ControlKind::Edit, L"", 0},                 {104, ControlKind::CheckBox, L"锁定", 0},
+    {105, ControlKind::Radio, L"小时", WS_GROUP},     {106, ControlKind::Radio, L"分钟", 0},
+    {107, ControlKind::ComboBox, L"", CBS_DROPDOWNLIST}, {108, ControlKind::ComboBox, L"", CBS_DROPDOWN},
+    {109, ControlKind::ListBox, L"", 0},              {110, ControlKind::ListCtrl, L"", LVS_REPORT},
+    {111, ControlKind::TreeCtrl, L"", 0},             {112, ControlKind::DateTime, L"", 0},
+    {113, ControlKind::Edit, L"", 0},                 {114, ControlKind::Spin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT},
+    {115, ControlKind::Slider, L"", 0},               {117, ControlKind::Tab, L"", 0},
+    {IDOK, ControlKind::Button, L"确定", 0},          {IDCANCEL, ControlKind::Button, L"取消", 0},
+};
+
 ui::DialogTemplate dialog_template() {
     ui::DialogTemplate t;
     t.id = kDialog;
     t.caption = L"测试";
-    auto add = [&](int id, ControlKind kind, const wchar_t* text, DWORD style = 0) {
-        ui::ControlTemplate c;
-        c.id = id;
-        c.kind = kind;
-        c.text = text;
-        c.style = style;
-        t.controls.push_back(c);
-    };
-    add(-1, ControlKind::Static, L"名称(&N):");
-    add(101, ControlKind::Edit, L"");
-    add(-1, ControlKind::Static, L"数量：");
-    add(102, ControlKind::Edit, L"");
-    add(103, ControlKind::Edit, L"");
-    add(104, ControlKind::CheckBox, L"锁定");
-    add(105, ControlKind::Radio, L"小时", WS_GROUP);
-    add(106, ControlKind::Radio, L"分钟");
-    add(107, ControlKind::ComboBox, L"", CBS_DROPDOWNLIST);
-    add(108, ControlKind::ComboBox, L"", CBS_DROPDOWN);
-    add(109, ControlKind::ListBox, L"");
-    add(110, ControlKind::ListCtrl, L"", LVS_REPORT);
-    add(111, ControlKind::TreeCtrl, L"");
-    add(112, ControlKind::DateTime, L"");
-    add(113, ControlKind::Edit, L"");
-    add(114, ControlKind::Spin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT);
-    add(115, ControlKind::Slider, L"");
-    add(117, ControlKind::Tab, L"");
-    add(IDOK, ControlKind::Button, L"确定");
-    add(IDCANCEL, ControlKind::Button, L"取消");
+    for (const Control& c : kControls) {
+        ui::ControlTemplate control;
+        control.id = c.id;
+        control.kind = c.kind;
+        control.text = c.text;
+        control.style = c.style;
+        t.controls.push_back(control);
+    }
     return t;
 }
 
