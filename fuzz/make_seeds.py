@@ -74,6 +74,9 @@ with tempfile.TemporaryDirectory() as tmp:
     doc.saveas(tmp / "r2010.dxf")
     seed("dxf", "ezdxf_r2010_region.dxf", (tmp / "r2010.dxf").read_bytes())
 
+    # A regression input of the DXF reader's tests (a text group inside extended data).
+    seed("dxf", "xdata_bad_group.dxf", (TOP / "platform/host/tests/data/xdata_bad_group.dxf").read_bytes())
+
     if CADHOST.exists():
         (tmp / "s.scr").write_text("CIRCLE\n0,0\n5\nTEXT\n0,0\n1\n0\n文字\nPLINE\n0,0\n4,0\n4,4\nC\nQUIT\n")
         env = dict(os.environ, XDG_CONFIG_HOME=str(tmp / "cfg"), CADHOST_REGISTRY=str(tmp / "r.reg"),

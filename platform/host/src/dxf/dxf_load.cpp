@@ -236,7 +236,7 @@ Result<resbuf*> Loader::xdata_chain(const Tags& xdata) const {
         size_t at = f.position();
         resbuf* rb = acutNewRb(0);
         if (f.readResBuf(rb) != Acad::eOk || rb->restype < 1000 || rb->restype > 1071) {
-            std::free(rb);
+            acutRelRb(rb);  // with the text a string group holds
             acutRelRb(head);
             const DxfTag& bad = xdata[at];
             return platform::fail(platform::strf("%s:%lld: invalid extended data group %d \"%.40s\"", name_.c_str(),
