@@ -168,7 +168,8 @@ def dbf_table(version, fields, records, flags=0):
 
 
 zone = (TOP / "support" / "zone.dbf").read_bytes()
-seed("dbf", "zone.bin", dbf_input(zone))
+if len(zone) < 60 * 1024:  # the bundled place table, while it is small enough for a seed
+    seed("dbf", "zone.bin", dbf_input(zone))
 fields = [("NAME", "C", 10, 0), ("N", "N", 6, 2), ("D", "D", 8, 0), ("L", "L", 1, 0), ("NOTE", "M", 10, 0)]
 rows = [(False, [b"abc".ljust(10), b"  1.50", b"20240321", b"T", b"1".rjust(10)]),
         (True, [b"del".ljust(10), b" -2.00", b"        ", b"?", b"".rjust(10)])]

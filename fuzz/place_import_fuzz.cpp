@@ -1,24 +1,44 @@
 // The place text import of the place database editor (TCityData): the input is the text file the
-// user picks, merged into a grid read from a small zone.dbf; the editor is then cancelled, so
-// zone.dbf is never written.
+// user picks, merged into a grid read from a zone.dbf of three places; the editor is then
+// cancelled, so zone.dbf is never written.
 #include "fuzz_support.h"
+#include "insolar/shell/dbf/field_value.h"
+#include "insolar/shell/dbf/recordset.h"
 #include "insolar/shell/ui/ui_resources.h"
 #include "insolar/shell/ui/zone_db_dlg.h"
 #include "nexcore/resource_scope.h"
 #include "platform/mfc/ui/resources.h"
 #include "platform/mfc/ui/script_reader.h"
+#include "platform/win/codepage.h"
 
 #include <sstream>
+#include <vector>
 
-#ifndef FUZZ_ZONE_DBF
-#error "FUZZ_ZONE_DBF names the zone.dbf the grid starts from"
-#endif
-
+/// zone.dbf with a few places, two of which the seeds import again (the replace question).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::error_code ec;
-    fuzz::fs::copy_file(FUZZ_ZONE_DBF, fuzz::scratch() / "cadhost" / "zone.dbf",
-                        fuzz::fs::copy_options::overwrite_existing, ec);
-    if (ec) std::abort();
+    using insolar::shell::dbf::wide_to_oem;
+    const std::vector<DBFFieldInfo> fields = {{wide_to_oem(L"城市"), 'C', 20, 0}, {wide_to_oem(L"省份"), 'C', 20, 0},
+                                              {wide_to_oem(L"经度"), 'C', 14, 0}, {wide_to_oem(L"纬度"), 'C', 14, 0},
+                                              {wide_to_oem(L"附注"), 'C', 60, 0}};
+    const wchar_t* places[][4] = {{L"北京", L"北京市", L"116.4074000000", L" 39.9042000000"},
+                                  {L"石家庄", L"河北省", L"114.5149000000", L" 38.0428000000"},
+                                  {L"保定", L"河北省", L"115.4648000000", L" 38.8739000000"}};
+    const std::wstring path = platform::win::widen((fuzz::scratch() / "cadhost" / "zone.dbf").string());
+    DbfTableHolder holder;
+    DbfTable* table = holder.Create(path.c_str(), fields.data(), static_cast<int>(fields.size()));
+    if (!table) std::abort();
+    for (const auto& place : places) {
+        table->BeginAppend();
+        table->BeginEdit();
+        table->SetFieldTextByName(L"城市", place[0]);
+        table->SetFieldTextByName(L"省份", place[1]);
+        table->SetFieldTextByName(L"经度", place[2]);
+        table->SetFieldTextByName(L"纬度", place[3]);
+        table->EndEdit();
+        table->EndAppend();
+    }
+    table->SaveRecord();
+    table->CloseTable();
     return 0;
 }
 
