@@ -46,3 +46,19 @@ if(SUITE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# Fuzzing build (scripts/fuzz, build folder build-fuzz): clang with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer. Libraries get the coverage instrumentation; only the targets in fuzz/
+# link libFuzzer's main. Build the target `fuzz_targets`, which pulls in just the libraries they use.
+option(SUITE_FUZZ "Build the fuzz targets in fuzz/ (clang only)" OFF)
+if(SUITE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "SUITE_FUZZ needs clang (CXX=clang++-14)")
+  endif()
+  if(SUITE_SANITIZE OR SUITE_TSAN)
+    message(FATAL_ERROR "SUITE_FUZZ brings its own sanitizers")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

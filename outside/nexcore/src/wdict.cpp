@@ -20,6 +20,8 @@ std::wstring trim(std::wstring_view s) {
     return std::wstring(s.substr(b, e - b));
 }
 
+constexpr size_t kMaxSectionDepth = 32;
+
 std::vector<std::wstring> split_path(const std::wstring& path) {
     std::vector<std::wstring> parts;
     size_t start = 0;
@@ -91,7 +93,14 @@ void TWDict::ReadText(const std::wstring& text, const std::wstring& source) {
         if (line[0] == L'[') {
             if (line.back() != L']') { problem(L"a section name must end with ']'"); section = nullptr; continue; }
             std::wstring path = trim(std::wstring_view(line).substr(1, line.size() - 2));
-            if (split_path(path).empty()) { problem(L"empty section name"); section = nullptr; continue; }
+            const size_t depth = split_path(path).size();
+            if (depth == 0) { problem(L"empty section name"); section = nullptr; continue; }
+            // Deeper nesting serves no setting and would let a hostile file exhaust the stack.
+            if (depth > kMaxSectionDepth) {
+                problem(L"sections nest at most " + std::to_wstring(kMaxSectionDepth) + L" levels deep");
+                section = nullptr;
+                continue;
+            }
             section = FindOrAddDict(path.c_str());
             continue;
         }

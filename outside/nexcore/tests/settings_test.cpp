@@ -124,6 +124,34 @@ TEST(WDict, MissingFileAndBrokenSections) {
     EXPECT_EQ(big, 1);
 }
 
+TEST(WDict, SectionsNestedTooDeeplyAreSkippedNamingTheLine) {
+    // A hostile file nesting sections hundreds of thousands deep once overflowed the stack when
+    // the dictionary was freed; the reader takes 32 levels and skips deeper headers like broken ones.
+    auto path = [](int levels) {
+        std::wstring p;
+        for (int i = 0; i < levels; ++i) p += L"a/";
+        return p + L"b";
+    };
+    struct Case { int levels; bool read; };
+    for (const Case c : {Case{31, true}, Case{32, false}, Case{300000, false}}) {
+        SCOPED_TRACE(c.levels);
+        TWDict dict;
+        dict.ReadText(L"[" + path(c.levels) + L"]\nx=1\n[ok]\ny=2\n", L"config.ini");
+        int x = 0, y = 0;
+        const TWDict* deep = dict.FindDict(path(c.levels).c_str());
+        EXPECT_EQ(deep != nullptr && deep->GetValue(L"x", x), c.read);
+        ASSERT_NE(dict.FindDict(L"ok"), nullptr);
+        EXPECT_TRUE(dict.FindDict(L"ok")->GetValue(L"y", y));
+        if (c.read) {
+            EXPECT_TRUE(dict.Problems().empty());
+        } else {
+            ASSERT_EQ(dict.Problems().size(), 1u);
+            EXPECT_EQ(dict.Problems()[0], L"config.ini:1: sections nest at most 32 levels deep");
+            EXPECT_EQ(dict.FindDict(L"a"), nullptr);
+        }
+    }
+}
+
 class RegistryTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -328,6 +328,16 @@ TEST(DxfRead, UnicodeEscapeOfNulIsKeptAsWritten) {
     EXPECT_NE(saved->find("\n  1\nA\\U+0000B中\n"), std::string::npos) << *saved;
 }
 
+TEST(DxfRead, TextGroupInsideExtendedDataIsRefusedAndFreed) {
+    // Found by fuzzing: the text of the refused group leaked (seen by LeakSanitizer in the
+    // sanitizer and fuzzing builds).
+    auto db = platform::host::read_dxf_file(SUITE_TEST_DATA_DIR "/xdata_bad_group.dxf");
+    ASSERT_FALSE(db);
+    EXPECT_NE(db.error().message.find("xdata_bad_group.dxf:23: invalid extended data group 1 \"not extended data\""),
+              std::string::npos)
+        << db.error().message;
+}
+
 TEST(DxfWrite, UnitsFollowTheRegisteredProvider) {
     AcDbDatabase db;
     auto units_of = [](const std::string& text) {

@@ -40,6 +40,10 @@ std::string utf8(std::wstring_view s) { return narrow(s); }
 Result<std::wstring> normalize_path(std::wstring_view path) {
     std::wstring p(path);
     while (!p.empty() && p.back() == L'\\') p.pop_back();
+    // Windows' own limit; deeper paths only come from damaged or hostile input.
+    constexpr size_t kMaxDepth = 512;
+    if (static_cast<size_t>(std::count(p.begin(), p.end(), L'\\')) > kMaxDepth)
+        return fail(strf("registry keys nest at most %zu levels deep", kMaxDepth));
     size_t slash = p.find(L'\\');
     std::wstring root = p.substr(0, slash);
     for (auto r : kRoots) {

@@ -141,6 +141,24 @@ TEST(Registry, DamagedFileIsReportedByLineAndNeverOverwritten) {
     }
 }
 
+TEST(Registry, KeysNestedDeeperThanWindowsAllowsAreRefusedNamingTheLine) {
+    // A key path of 300,000 levels once exhausted the stack while its parents were created.
+    auto file_with = [](int levels) {
+        std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER";
+        for (int i = 0; i < levels; ++i) text += "\\a";
+        return text + "]\n\"v\"=\"1\"\n";
+    };
+    auto deepest = platform::win::RegDocument::parse(file_with(512), "r.reg");
+    ASSERT_TRUE(deepest) << deepest.error().message;
+    EXPECT_EQ(deepest->keys().size(), 513u);
+    for (int levels : {513, 300000}) {
+        SCOPED_TRACE(levels);
+        auto doc = platform::win::RegDocument::parse(file_with(levels), "r.reg");
+        ASSERT_FALSE(doc);
+        EXPECT_EQ(doc.error().message, "r.reg, line 3: registry keys nest at most 512 levels deep");
+    }
+}
+
 TEST(Registry, FailedWriteLeavesTheFileAsItWas) {
     fs::path file = fresh_dir("reg_failed_write") / "registry.reg";
     Registry reg(file);

@@ -1,0 +1,213 @@
+"""Writes the seed corpora in fuzz/corpus/ (each seed below 64 KB). Run from the repository with
+Debian's python3 (ezdxf); the PE seeds need the MinGW cross compilers and windres, the settings
+and DXF seeds a built cadhost (CADHOST=build/bin/cadhost, skipped when missing).
+usage: /usr/bin/python3 fuzz/make_seeds.py"""
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+import ezdxf
+from ezdxf.acis import api as acis
+from ezdxf.render import forms
+
+TOP = pathlib.Path(__file__).resolve().parent.parent
+CORPUS = TOP / "fuzz" / "corpus"
+CADHOST = pathlib.Path(os.environ.get("CADHOST", TOP / "build" / "bin" / "cadhost"))
+
+
+def seed(target, name, data):
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    assert len(data) < 64 * 1024, (target, name, len(data))
+    d = CORPUS / target
+    d.mkdir(parents=True, exist_ok=True)
+    (d / name).write_bytes(data)
+
+
+# ---- registry ------------------------------------------------------------------------------------
+seed("registry", "v5.reg", "Windows Registry Editor Version 5.00\r\n\r\n"
+     "[HKEY_CURRENT_USER\\Software\\cadhost\\Applications\\INSOLAR]\r\n"
+     "\"LOADER\"=\"/opt/insolar/libinsolar.so\"\r\n\"LOADCTRLS\"=dword:0000000d\r\n"
+     "\"名称\"=\"日照 \\\"分析\\\"\"\r\n@=\"default\"\r\n"
+     "\"Bin\"=hex:01,02,ff,\\\r\n  03\r\n\"Multi\"=hex(7):41,00,00,00,00,00\r\n"
+     "\"Big\"=hex(b):01,00,00,00,00,00,00,00\r\n\"Gone\"=-\r\n\r\n"
+     "[-HKEY_CURRENT_USER\\Software\\old]\r\n")
+seed("registry", "v4.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\A]\n\"x\"=\"1\"\n"
+     "\"y\"=hex(2):25,00,50,00,00,00\n")
+
+seed("registry", "deep_key.reg", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER" + "\\a" * 520
+     + "]\n\"v\"=\"1\"\n")  # past the nesting limit
+
+# ---- dxf: ezdxf drawings (R12, R2010 with regions and solids) and cadhost's own output -------------
+with tempfile.TemporaryDirectory() as tmp:
+    tmp = pathlib.Path(tmp)
+    doc = ezdxf.new("R12")
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (5, 5))
+    msp.add_text("R12 文字", dxfattribs={"height": 1})
+    msp.add_polyline2d([(0, 0), (3, 0), (3, 3)], close=True)
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 1)])
+    block = doc.blocks.new("B")
+    block.add_attdef("T", (0, 0))
+    msp.add_blockref("B", (10, 10)).add_attrib("T", "val", (10, 10))
+    doc.saveas(tmp / "r12.dxf")
+    seed("dxf", "ezdxf_r12.dxf", (tmp / "r12.dxf").read_bytes())
+
+    doc = ezdxf.new("R2010")
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0), (10, 0), (10, 5, 0.5), (0, 5)], format="xyb", close=True)
+    msp.add_circle((1, 1), 2, dxfattribs={"layer": "WALLS"})
+    msp.add_arc((0, 0), 3, 0, 90)
+    msp.add_mtext("多行\\P文字")
+    msp.add_point((1, 2, 3))
+    region = msp.add_region()
+    square = forms.cube().scale(4, 4, 0.0)
+    acis.export_dxf(region, [acis.body_from_mesh(square)])
+    solid = msp.add_3dsolid()
+    acis.export_dxf(solid, [acis.body_from_mesh(forms.cube())])
+    msp.add_line((0, 0), (1, 1)).set_xdata("_INSOLAR", [(1000, "窗"), (1070, 3), (1040, 1.5)])
+    doc.appids.new("_INSOLAR")
+    doc.saveas(tmp / "r2010.dxf")
+    seed("dxf", "ezdxf_r2010_region.dxf", (tmp / "r2010.dxf").read_bytes())
+
+    # A regression input of the DXF reader's tests (a text group inside extended data).
+    seed("dxf", "xdata_bad_group.dxf", (TOP / "platform/host/tests/data/xdata_bad_group.dxf").read_bytes())
+
+    if CADHOST.exists():
+        (tmp / "s.scr").write_text("CIRCLE\n0,0\n5\nTEXT\n0,0\n1\n0\n文字\nPLINE\n0,0\n4,0\n4,4\nC\nQUIT\n")
+        env = dict(os.environ, XDG_CONFIG_HOME=str(tmp / "cfg"), CADHOST_REGISTRY=str(tmp / "r.reg"),
+                   CADHOST_SUPPORT_DIR=str(TOP / "support"))
+        subprocess.run([str(CADHOST), "--script", str(tmp / "s.scr"), "--out", str(tmp / "ours.dxf")],
+                       env=env, check=True, capture_output=True)
+        seed("dxf", "cadhost_r2010.dxf", (tmp / "ours.dxf").read_bytes())
+        # sunSet.dat as the plug-in writes it at shutdown (default settings), and its registry file.
+        (tmp / "q.scr").write_text("QUIT\n")
+        subprocess.run([str(CADHOST), "--load", "insolar", "--script", str(tmp / "q.scr")],
+                       env=env, capture_output=True)
+        settings = tmp / "cfg" / "cadhost" / "sunSet.dat"
+        if settings.exists():
+            seed("sun_settings", "default_sunSet.dat", settings.read_bytes())
+        if (tmp / "r.reg").exists():
+            seed("registry", "cadhost.reg", (tmp / "r.reg").read_text().replace(str(TOP), "/opt/suite"))
+
+# ---- config.ini ----------------------------------------------------------------------------------
+ini = ("; 注释\n# comment\n[模型]\n日照窗厚度(mm)=200\n[分析/高级设置/遮挡分析]\n是否启用高级遮挡=是\n"
+       "系数 = \"1.4\"\n[ 分析 / 高级设置 ]\nx=1e-6\n[broken\nno equals here\n")
+seed("config_ini", "utf8.ini", ini)
+seed("config_ini", "gbk.ini", ini.replace("\n", "\r\n").encode("gbk"))
+seed("config_ini", "deep_sections.ini", "[" + "a/" * 40 + "b]\nx=1\n[ok]\ny=2\n")  # past the nesting limit
+
+# ---- archives: CString, int, object list with class/object back-references, collections ----------
+def cstring(s):
+    u = s.encode("utf-16-le")
+    n = len(u) // 2
+    head = b"\xff\xfe\xff" + (bytes([n]) if n < 0xFF else b"\xff" + struct.pack("<H", n))
+    return head + u
+
+
+def count(n):
+    return struct.pack("<H", n) if n < 0xFFFF else b"\xff\xff" + struct.pack("<I", n)
+
+
+def new_class(name, schema):
+    return b"\xff\xff" + struct.pack("<HH", schema, len(name)) + name.encode("ascii")
+
+
+def item(name, value):
+    return cstring(name) + struct.pack("<i", value)
+
+
+items = (count(4) + new_class("Item", 1) + item("北京", 1)       # index 1 class, 2 object
+         + struct.pack("<H", 0x8001) + item("上海", 2)           # class reference, object 3
+         + struct.pack("<H", 2)                                  # back-reference to object 2
+         + new_class("VersionedItem", 2) + cstring("v") + struct.pack("<d", 0.5))
+collections = (count(2) + cstring("a") + cstring("乙")           # CStringArray
+               + count(3) + struct.pack("<3I", 1, 2, 0xFFFFFFFF)  # CDWordArray
+               + count(1) + cstring("x")                          # CStringList
+               + count(1) + cstring("k") + cstring("v")           # CMapStringToString
+               + count(3) + b"\x00\x01\xff")                      # CByteArray
+seed("archive", "items.bin", cstring("标题") + struct.pack("<i", 2) + items + collections)
+seed("archive", "narrow.bin", bytes([4]) + "名称".encode("gbk") + struct.pack("<i", 0) + count(0) + b"\x00" * 10)
+
+# ---- script lines for the dialog driver ----------------------------------------------------------
+seed("script", "driver.scr", "; a comment\n@名称=张三\n@数量=7\n@103=2.25\n@锁定\n@106\n@107=#2\n@108=苏州\n"
+     "@109:drag=0,2\n@110:dblclick=0\n@111:expand=a\n@111=a/b\n@112=2024-03-21\n@114=4\n@115=200\n"
+     "@117=高级\n\\@literal\n@WAIT 250\n@数量=abc\n@OK\n")
+seed("script", "cancel.scr", "@101=\\;x\n@999=1\n@CANCEL\n")
+for sample in ("road.scr", "insolar.scr"):
+    seed("script", sample, (TOP / "samples" / sample).read_bytes())
+
+# ---- place text import ---------------------------------------------------------------------------
+places = ("  河北省\r\n  **保定,38:50:26,115:20:31\r\n  **石家庄,38:00:00,114:00:00\r\n"
+          "  *天津,39:05:03,117:12:04\r\n  **武清,39:23:00,117:03:00\r\n")
+seed("place_import", "places_utf8.txt", places)
+seed("place_import", "places_gbk.txt", places.encode("gbk"))
+
+# ---- dBASE tables with memo files (u32 table length, table, memo) --------------------------------
+def dbf_input(table, memo=b""):
+    return struct.pack("<I", len(table)) + table + memo
+
+
+def dbf_table(version, fields, records, flags=0):
+    header_len = 32 + 32 * len(fields) + 1 + (263 if version == 0x30 else 0)
+    record_len = 1 + sum(f[2] for f in fields)
+    out = struct.pack("<B3BIHH", version, 124, 12, 14, len(records), header_len, record_len)
+    out += b"\x00" * 16 + bytes([flags, 0x7A]) + b"\x00\x00"
+    for name, kind, length, decimals in fields:
+        out += name.encode("gbk").ljust(11, b"\x00") + kind.encode() + b"\x00" * 4 + bytes([length, decimals])
+        out += b"\x00" * 14
+    out += b"\x0d" + b"\x00" * (header_len - len(out) - 1 + 1 - 1)
+    out = out.ljust(header_len, b"\x00")
+    for deleted, values in records:
+        out += (b"*" if deleted else b" ") + b"".join(values)
+    return out + b"\x1a"
+
+
+zone = (TOP / "support" / "zone.dbf").read_bytes()
+if len(zone) < 60 * 1024:  # the bundled place table, while it is small enough for a seed
+    seed("dbf", "zone.bin", dbf_input(zone))
+fields = [("NAME", "C", 10, 0), ("N", "N", 6, 2), ("D", "D", 8, 0), ("L", "L", 1, 0), ("NOTE", "M", 10, 0)]
+rows = [(False, [b"abc".ljust(10), b"  1.50", b"20240321", b"T", b"1".rjust(10)]),
+        (True, [b"del".ljust(10), b" -2.00", b"        ", b"?", b"".rjust(10)])]
+dbt = struct.pack("<I", 2).ljust(512, b"\x00") + "备注文字".encode("gbk") + b"\x1a\x1a"
+seed("dbf", "dbase3_dbt.bin", dbf_input(dbf_table(0x83, fields, rows), dbt.ljust(1024, b"\x00")))
+rows4 = [(False, [b"abc".ljust(10), b"  1.50", b"20240321", b"T", b"1".rjust(10)])]
+dbt4 = (struct.pack("<I", 2) + b"\x00" * 16 + struct.pack("<H", 512)).ljust(512, b"\x00")
+dbt4 += (b"\xff\xff\x08\x00" + struct.pack("<I", 8 + 5) + b"hello").ljust(512, b"\x00")
+seed("dbf", "dbase4_dbt.bin", dbf_input(dbf_table(0x8B, fields, rows4), dbt4))
+vfp_fields = [("NAME", "C", 10, 0), ("I", "I", 4, 0), ("B", "B", 8, 0), ("NOTE", "M", 4, 0), ("G", "G", 4, 0)]
+vfp_rows = [(False, [b"abc".ljust(10), struct.pack("<i", -7), struct.pack("<d", 2.5), struct.pack("<I", 8),
+                     struct.pack("<I", 9)])]
+fpt = struct.pack(">I", 10) + b"\x00\x00" + struct.pack(">H", 64)
+fpt = fpt.ljust(512, b"\x00")
+fpt += struct.pack(">II", 1, 6) + "文字".encode("gbk") + b"ab"
+fpt = fpt.ljust(576, b"\x00") + struct.pack(">II", 0, 3) + b"\x01\x02\x03"
+seed("dbf", "vfp_fpt.bin", dbf_input(dbf_table(0x30, vfp_fields, vfp_rows, flags=0x02), fpt.ljust(640, b"\x00")))
+
+if shutil.which("ogr2ogr"):
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = pathlib.Path(tmp)
+        (tmp / "p.csv").write_text("city,lat,note\n北京,39.9,首都\n上海,31.2,\n", encoding="utf-8")
+        subprocess.run(["ogr2ogr", "-f", "ESRI Shapefile", "-lco", "ENCODING=CP936", str(tmp / "out"),
+                        str(tmp / "p.csv")], check=True, capture_output=True)
+        seed("dbf", "gdal.bin", dbf_input(next((tmp / "out").glob("*.dbf")).read_bytes()))
+
+# ---- PE images: the hostprep fixtures, 32 and 64 bit -----------------------------------------------
+RC = '1 24 "app.manifest"\nSTRINGTABLE\nBEGIN\n  1 "hello"\nEND\n1 VERSIONINFO\nFILEVERSION 1,2,3,4\nBEGIN\nEND\n'
+MANIFEST = '<?xml version="1.0" encoding="UTF-8"?><assembly manifestVersion="1.0"/>\n'
+for triplet in ("i686-w64-mingw32", "x86_64-w64-mingw32"):
+    if not shutil.which(triplet + "-gcc"):
+        print("skipped PE seeds: no " + triplet + "-gcc", file=sys.stderr)
+        continue
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = pathlib.Path(tmp)
+        (tmp / "main.c").write_text("int main(void) { return 0; }\n")
+        (tmp / "app.rc").write_text(RC)
+        (tmp / "app.manifest").write_text(MANIFEST)
+        subprocess.run(f"{triplet}-windres app.rc -O coff -o app.o && {triplet}-gcc -O1 -s main.c app.o "
+                       "-o app.exe", shell=True, cwd=tmp, check=True)
+        seed("pe", triplet.split("-")[0] + ".exe", (tmp / "app.exe").read_bytes())
