@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -90,18 +92,28 @@ Drawing read_drawing(const fs::path& dir) {
     EXPECT_EQ(r.status, 0) << r.output;
     Drawing d;
     std::istringstream in(r.output);
+    bool mine = false;   // the lines belong to a relation table (other tables are skipped)
     for (std::string line; std::getline(in, line);) {
         auto rest = [&](size_t n) { return line.size() > n ? line.substr(n) : std::string(); };
         if (line.rfind("AUDIT", 0) == 0) d.audit.push_back(line);
-        else if (line.rfind("ENTITY REGION ", 0) == 0) d.entities.push_back(rest(7));
-        else if (line.rfind("WIDTHS ", 0) == 0) d.widths = rest(7);
-        else if (line.rfind("STYLES ", 0) == 0) d.styles = rest(7);
+        else if (line.rfind("REGION ", 0) == 0) d.entities.push_back(line);
         else if (line.rfind("TABLE ", 0) == 0) {
             std::istringstream head(rest(6));
-            head >> d.rows >> d.columns;
-            std::getline(head >> std::ws, d.title);
-            d.table = true;
-        } else if (line.rfind("CELL ", 0) == 0) {
+            int rows = 0, columns = 0;
+            std::string title;
+            head >> rows >> columns;
+            std::getline(head >> std::ws, title);
+            mine = title == "主客体遮挡关系表";
+            if (mine) {
+                d.rows = rows;
+                d.columns = columns;
+                d.title = title;
+                d.table = true;
+            }
+        } else if (!mine) continue;
+        else if (line.rfind("WIDTHS ", 0) == 0) d.widths = rest(7);
+        else if (line.rfind("STYLES ", 0) == 0) d.styles = rest(7);
+        else if (line.rfind("CELL ", 0) == 0) {
             int row = 0, col = 0, used = 0;
             if (std::sscanf(line.c_str(), "CELL %d,%d %n", &row, &col, &used) >= 2)
                 d.cells[{row, col}] = line.substr(static_cast<size_t>(used));
@@ -290,6 +302,31 @@ TEST(SubObjTbl, BreakAndCancelLeaveTheDrawingUnchanged) {
         EXPECT_EQ(r.output.find(kQuestion), std::string::npos);
         EXPECT_EQ(r.output.find("共耗时"), std::string::npos);
     }
+}
+
+// The bundled sample: samples/road.scr, then samples/shading.scr, as scripts/demo runs them.
+TEST(SubObjTbl, SampleShadingNamesTheBuildingsInFrontOfThree) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path source(SUITE_SOURCE_DIR);
+    fs::path dir = fresh_dir("reports", "sample_shading");
+    fs::copy_file(source / "samples/road.dxf", dir / "road.dxf");
+    auto read = [&](const char* name) {
+        std::ifstream in(source / "samples" / name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto r = cadhost(dir, "road.dxf", read("road.scr") + read("shading.scr"), source / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    Drawing d = read_drawing(dir);
+    ASSERT_TRUE(d.table) << r.output;
+    EXPECT_TRUE(d.audit.empty()) << d.audit.front();
+    ASSERT_EQ(d.rows, 6);
+    // The 54 m tower 1# stands 28 m south of 3#; the 33 m 2# 29 m south of 4#.
+    const std::vector<std::string> names = {"1#", "2#", "3#", "4#", "5#"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(d.at(i + 1, 0), names[i]);
+    EXPECT_NE(d.at(3, 1).find("1#"), std::string::npos) << d.at(3, 1);
+    EXPECT_EQ(d.at(3, 1).find("3#"), std::string::npos) << d.at(3, 1);
+    EXPECT_NE(d.at(4, 1).find("2#"), std::string::npos) << d.at(4, 1);
+    EXPECT_EQ(d.at(1, 1), "") << r.output;
 }
 
 }  // namespace

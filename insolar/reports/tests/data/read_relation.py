@@ -1,7 +1,7 @@
 """Prints what a DXF file holds of the subject-object shading table after ezdxf's strict load and
 audit: audit errors first as "AUDIT ..." lines, then per table (VSK_SHEET) "TABLE rows columns
 title", "WIDTHS w0 w1 ...", "STYLES s0 s1 ..." (row height styles) and one line per cell
-"CELL r,c text"; every other model-space entity as "ENTITY type layer colour".
+"CELL r,c text"; every region as "REGION layer colour".
 usage: /usr/bin/python3 read_relation.py FILE.dxf"""
 import sys
 
@@ -14,8 +14,9 @@ def main(path):
     for e in auditor.errors:
         print("AUDIT", e.message)
     for e in doc.modelspace():
+        if e.dxftype() == "REGION":
+            print("REGION %s %d" % (e.dxf.layer, e.dxf.color))
         if e.dxftype() != "VSK_SHEET":
-            print("ENTITY %s %s %d" % (e.dxftype(), e.dxf.layer, e.dxf.color))
             continue
         tags = list(e.xtags.get_subclass("TDbSheet"))
         texts = [t.value for t in tags if t.code == 1]
