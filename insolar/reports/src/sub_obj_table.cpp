@@ -4,6 +4,7 @@
 // the range region and shadows a subject computes for the first object serve all later ones.
 #include "insolar/reports/sub_obj_table.h"
 
+#include "insolar/reports/result_table.h"
 #include "insolar/reports/shading_rule.h"
 
 #include "insolar/core/model_selector.h"
@@ -54,22 +55,8 @@ bool same_name(const TSunBuildingEx& a, const TSunBuildingEx& b) {
 /// An empty relation table for `objects` object rows at `at`, with its title and header.
 std::unique_ptr<TDbSheet> new_table(int objects, const AcGePoint3d& at) {
     auto sheet = std::make_unique<TDbSheet>();
-    sheet->SetTitleText(L"主客体遮挡关系表");
-    sheet->GetTitle()->SetHeight(10);
-    TGridStyle& ts = sheet->GetTitle()->GetCell().GetGridStyle();
-    ts.SetFlagBit(67, 1);
-    ts.SetTextHeight(7);
-    ts.SetHorMode(AcDb::kTextMid);
-    ts.SetVerMode(AcDb::kTextVertMid);
-
-    TGridStyle style;
-    style.SetOverrideAll(true);
-    style.SetTextWrap(false);
-    style.SetTextHeight(3.5);
-    style.SetTextStyleId(InitTextStyle(8));
-    style.SetHorMode(AcDb::kTextLeft);
-    style.SetVerMode(AcDb::kTextVertMid);
-    sheet->SetGridStyle(style);
+    insolar::reports::SetResultTitle(*sheet, L"主客体遮挡关系表");
+    sheet->SetGridStyle(insolar::reports::ResultCellStyle(AcDb::kTextLeft));
     sheet->SetRowHeight(7, 1);
     sheet->InitSheet(objects + 1, 2, 7, 25);
     (*sheet)(0, 0).SetText(L"客体编号");
