@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -188,7 +189,8 @@ TEST(SubObjTbl, TableListsTheSubjectsThatShadeEachObject) {
         EXPECT_EQ(d.at(3, 0), "C");
         EXPECT_EQ(d.at(3, 1), "");
         EXPECT_TRUE(d.entities.empty());
-        EXPECT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
+        // Whole seconds of the wall clock.
+        EXPECT_TRUE(std::regex_search(r.output, std::regex("\n共耗时[0-9]+秒；"))) << r.output;
         EXPECT_EQ(count(r.output, kQuestion), c.config == kAdvanced ? 1u : 0u) << r.output;
     }
 }
@@ -239,13 +241,12 @@ TEST(SubObjTbl, CheckDrawingAndItsRememberedAnswer) {
     struct Case {
         const char* name;
         std::string answers;
-        int tables;
         bool regions;
         std::vector<std::string> defaults;   // the default offered by each question
     };
     const Case cases[] = {
-        {"yes, then Enter takes yes", "Y\n", 0, true, {"<N>", "<Y>"}},
-        {"cancel keeps no", "@ESC\n", 0, false, {"<N>", "<N>"}},
+        {"yes, then Enter takes yes", "Y\n", true, {"<N>", "<Y>"}},
+        {"cancel keeps no", "@ESC\n", false, {"<N>", "<N>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
