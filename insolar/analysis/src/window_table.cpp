@@ -13,6 +13,7 @@
 #include "insolar/core/sun_position.h"
 #include "insolar/core/time_list.h"
 #include "insolar/core/win_sunlight.h"
+#include "insolar/reports/result_table.h"
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_date.h"
 #include "insolar/shell/sun_settings.h"
@@ -177,17 +178,6 @@ const wchar_t* time_text(TWinSunlightInfo& w, int group, bool total) {
     return total ? w.TotalTexts[group] : w.LongestTexts[group];
 }
 
-TGridStyle base_style() {
-    TGridStyle s;
-    s.SetOverrideAll(true);
-    s.SetTextWrap(false);
-    s.SetTextHeight(3.5);
-    s.SetTextStyleId(InitTextStyle(8));
-    s.SetHorMode(AcDb::kTextMid);
-    s.SetVerMode(AcDb::kTextVertMid);
-    return s;
-}
-
 CString fmt_range(double low, double high, bool whole) {
     CString out;
     if (whole) {
@@ -209,18 +199,12 @@ TDbSheet* build_sheet(Windows& windows, TWCStringList& groups, const Params& p, 
     const int columns = 3 + 2 * n + o, rows = k + 2;
     auto* sheet = new TDbSheet;
     sheet->SetLocation(at);
-    const TGridStyle style = base_style();
+    const TGridStyle style = insolar::reports::ResultCellStyle(AcDb::kTextMid);
 
     CString title;
     if (grouped) title.Format(L"%ls楼窗日照分析表", building.c_str());
     else title = L"窗日照分析表";
-    sheet->SetTitleText(title);
-    sheet->GetTitle()->SetHeight(10);
-    TGridStyle& ts = sheet->GetTitle()->GetCell().GetGridStyle();
-    ts.SetFlagBit(67, 1);
-    ts.SetTextHeight(7);
-    ts.SetHorMode(AcDb::kTextMid);
-    ts.SetVerMode(AcDb::kTextVertMid);
+    insolar::reports::SetResultTitle(*sheet, title);
     sheet->SetGridStyle(style);
     sheet->SetRowHeight(7, 1);
     sheet->InitSheet(rows, columns, 7, 25);
