@@ -445,9 +445,11 @@ void CWnd::ClientToScreen(LPRECT rect) const {
     ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&rect->left));
     ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&rect->right));
 }
-CDC* CWnd::GetDC() {
-    static CDC dc;
-    return &dc;
+CDC* CWnd::GetDC() { return new CWindowPictureDC(m_hWnd); }
+int CWnd::ReleaseDC(CDC* dc) {
+    if (!dc || !CDC::FromHandle(dc->GetSafeHdc())) return 0;
+    delete dc;
+    return 1;
 }
 
 CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
