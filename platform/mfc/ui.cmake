@@ -29,4 +29,5 @@ suite_tests(NAME platform_mfc_ui_tests
     tests/ui/controls_test.cpp
     tests/ui/tree_test.cpp
     tests/ui/gdi_test.cpp
+    tests/ui/paint_test.cpp
   DEPS platform_mfc)
