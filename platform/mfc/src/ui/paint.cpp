@@ -230,6 +230,7 @@ void invalidate(HWND h) {
 void paint_now(HWND h) {
     if (!is_live(h)) return;
     h->needs_paint = false;
+    h->drawn_outside_paint = false;
     {
         CWindowPictureDC dc(h);
         if (dc.GetCurrentBitmap()) {
@@ -253,9 +254,11 @@ void paint_pending() {
     painting = false;
 }
 
-/// Paints `h` and its visible children and lays their pictures over its own, in `out`.
+/// Paints `h` and its visible children and lays their pictures over its own, in `out`. A window
+/// that code drew on directly since its last paint keeps that drawing (a presented frame) unless
+/// it waits for a paint; the others are painted afresh, so that they show their current state.
 void compose(HWND h, CBitmap& out) {
-    paint_now(h);
+    if (h->needs_paint || !h->drawn_outside_paint || !h->picture) paint_now(h);
     CBitmap* own = window_picture(h);
     out.allocate(own->width, own->height);
     out.pixels = own->pixels;
@@ -279,7 +282,11 @@ CPaintDC::CPaintDC(CWnd* wnd) : wnd_(wnd) {
 }
 CPaintDC::~CPaintDC() = default;
 
-CClientDC::CClientDC(CWnd* wnd) { attach_picture(ui::detail::window_picture(wnd ? wnd->GetSafeHwnd() : nullptr)); }
+CClientDC::CClientDC(CWnd* wnd) {
+    HWND h = wnd ? wnd->GetSafeHwnd() : nullptr;
+    attach_picture(ui::detail::window_picture(h));
+    if (ui::detail::is_live(h)) h->drawn_outside_paint = true;
+}
 
 CWindowPictureDC::CWindowPictureDC(HWND hwnd) { attach_picture(ui::detail::window_picture(hwnd)); }
 

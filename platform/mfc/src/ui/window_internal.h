@@ -77,6 +77,7 @@ struct HWND_tag {
     bool destroying = false;
     std::unique_ptr<CBitmap> picture;     // the client area's pixels, made on first drawing
     bool needs_paint = false;             // invalidated since the last WM_PAINT
+    bool drawn_outside_paint = false;     // drawn on through CClientDC or GetDC since its last paint
 
     // edit
     int sel_start = 0;

@@ -49,7 +49,16 @@ public:
         ScreenToClient(&swatch_in_client);
         return TRUE;
     }
+    /// Ticking the box draws a blue dot on the swatch directly, outside its paint.
+    afx_msg void OnTick() {
+        CClientDC dc(&swatch);
+        dc.FillSolidRect(4, 4, 2, 2, RGB(0, 0, 255));
+    }
+    DECLARE_MESSAGE_MAP()
 };
+BEGIN_MESSAGE_MAP(PaintDialog, CDialog)
+    ON_BN_CLICKED(302, &PaintDialog::OnTick)
+END_MESSAGE_MAP()
 
 ui::ResourceModule& paint_resources() {
     static ui::ResourceModule* module = [] {
@@ -136,9 +145,11 @@ TEST(WindowPicture, DialogSnapshotReadsAsTheDialogAndBadPathsAreRefused) {
     if (!have_pillow()) GTEST_SKIP() << "python3-pil is not installed (scripts/setup installs it)";
     fs::path dir = fs::temp_directory_path() / ("paint-test-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const std::string whole = (dir / "dialog.png").string(), edit = (dir / "edit.png").string();
+    const std::string whole = (dir / "dialog.png").string(), edit = (dir / "edit.png").string(),
+                      ticked = (dir / "ticked.png").string();
     PaintDialog d;
-    std::string failure = run(d, "@0:snapshot=" + whole + "\n@301:snapshot=" + edit + "\n@CANCEL\n");
+    std::string failure = run(d, "@0:snapshot=" + whole + "\n@301:snapshot=" + edit + "\n@302\n@0:snapshot=" +
+                                     ticked + "\n@CANCEL\n");
     ASSERT_EQ(failure, "");
     std::ostringstream script;
     script << "from PIL import Image\n"
@@ -147,6 +158,9 @@ TEST(WindowPicture, DialogSnapshotReadsAsTheDialogAndBadPathsAreRefused) {
            << "print('colours', len(im.getcolors(1 << 20)))\n"
            << "print('swatch', im.getpixel((" << d.swatch_in_client.left + 3 << ", " << d.swatch_in_client.top + 3
            << ")))\n"
+           << "t = Image.open('" << ticked << "').convert('RGB')\n"
+           << "print('dot', t.getpixel((" << d.swatch_in_client.left + 4 << ", " << d.swatch_in_client.top + 4
+           << ")), 'changed', sum(1 for a, b in zip(im.getdata(), t.getdata()) if a != b))\n"
            << "e = Image.open('" << edit << "')\n"
            << "print('edit', e.size[0], e.size[1])\n";
     std::string out = python(script.str());
@@ -158,6 +172,12 @@ TEST(WindowPicture, DialogSnapshotReadsAsTheDialogAndBadPathsAreRefused) {
     EXPECT_GE(colours, 3) << out;
     EXPECT_NE(out.find("swatch (255, 0, 0)"), std::string::npos) << out;
     EXPECT_EQ(out.find("edit 0"), std::string::npos) << out;
+    // After the tick: the dot drawn outside the paint is kept, and the check mark shows (more
+    // pixels changed than the dot's four).
+    EXPECT_NE(out.find("dot (0, 0, 255)"), std::string::npos) << out;
+    int changed = 0;
+    if (auto at = out.find("changed "); at != std::string::npos) changed = std::atoi(out.c_str() + at + 8);
+    EXPECT_GT(changed, 4) << out;
 
     // An unwritable path is invalid input naming the path, and the dialog stays usable.
     PaintDialog again;
