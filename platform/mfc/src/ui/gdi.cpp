@@ -56,6 +56,10 @@ void adopt(CGdiObject* obj) {
     std::lock_guard lock(registry().mutex);
     registry().adopted.insert(obj);
 }
+bool is_adopted(const void* p) {
+    std::lock_guard lock(registry().mutex);
+    return registry().adopted.count(p) != 0;
+}
 bool release_adopted(void* p) {
     {
         std::lock_guard lock(registry().mutex);
@@ -146,6 +150,47 @@ bool CBitmap::allocate(int w, int h) {
 
 CBitmap* CBitmap::FromHandle(HBITMAP h) { return dynamic_cast<CBitmap*>(CGdiObject::from_handle(h)); }
 
+namespace {
+
+void move_pixels(CBitmap& from, CBitmap& to) {
+    to.width = from.width;
+    to.height = from.height;
+    to.resource_id = from.resource_id;
+    to.pixels = std::move(from.pixels);
+    to.dib_bits = std::move(from.dib_bits);
+    to.dib_header = from.dib_header;
+    to.dib_section = from.dib_section;
+    from.pixels.clear();
+    from.width = from.height = 0;
+    from.dib_section = false;
+}
+
+}  // namespace
+
+BOOL CBitmap::Attach(HBITMAP h) {
+    CBitmap* other = FromHandle(h);
+    if (!other || other == this || !ui::gdi::is_adopted(other)) return FALSE;
+    move_pixels(*other, *this);
+    release_adopted(other);
+    return TRUE;
+}
+
+HBITMAP CBitmap::Detach() {
+    if (pixels.empty()) return nullptr;
+    auto* out = new CBitmap;
+    move_pixels(*this, *out);
+    adopt(out);
+    return *out;
+}
+
+BOOL CBitmap::DeleteObject() {
+    pixels.clear();
+    dib_bits.reset();
+    dib_section = false;
+    width = height = 0;
+    return TRUE;
+}
+
 BOOL CBitmap::LoadBitmap(UINT id) {
     const ui::BitmapTemplate* b = ui::find_bitmap(id);
     if (!b) return FALSE;
@@ -222,10 +267,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
 BOOL DeleteObject(HGDIOBJ obj) {
     if (!CGdiObject::from_handle(obj)) return FALSE;
     if (release_adopted(obj)) return TRUE;
-    if (auto* bm = dynamic_cast<CBitmap*>(static_cast<CGdiObject*>(obj))) {
-        bm->pixels.clear();
-        bm->width = bm->height = 0;
-    }
+    if (auto* bm = dynamic_cast<CBitmap*>(static_cast<CGdiObject*>(obj))) bm->DeleteObject();
     return TRUE;
 }
 

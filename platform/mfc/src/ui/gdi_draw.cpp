@@ -171,6 +171,8 @@ BOOL CDC::DeleteDC() {
 
 void CDC::attach_picture(CBitmap* bitmap) { bitmap_ = bitmap; }
 
+bool CDC::usable() const { return bitmap_ && is_live(bitmap_) && !bitmap_->pixels.empty(); }
+
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
     // Only a memory DC takes a bitmap, and only one of ours holding pixels.
     if (!memory_ || !bitmap || !CBitmap::FromHandle(*bitmap) || bitmap->pixels.empty()) return nullptr;
@@ -205,7 +207,8 @@ CGdiObject* CDC::SelectStockObject(int index) {
 }
 
 RECT CDC::clip_bounds() const {
-    RECT all{0, 0, bitmap_ ? bitmap_->width : 0, bitmap_ ? bitmap_->height : 0};
+    const bool ok = usable();
+    RECT all{0, 0, ok ? bitmap_->width : 0, ok ? bitmap_->height : 0};
     return clipped_ ? intersect(all, clip_) : all;
 }
 

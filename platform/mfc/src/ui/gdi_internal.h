@@ -14,6 +14,7 @@ bool is_live_dc(const void* p);
 /// A heap object made by a handle call (CreateDIBitmap, ...); DeleteObject frees it.
 void adopt(CGdiObject* obj);
 bool release_adopted(void* p);
+bool is_adopted(const void* p);
 /// The same for a DC made by CreateCompatibleDC(HDC); DeleteDC frees it.
 void adopt_dc(CDC* dc);
 bool release_adopted_dc(CDC* dc);

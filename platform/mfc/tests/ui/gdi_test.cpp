@@ -237,6 +237,18 @@ TEST(Bitmaps, GetObjectCreateDIBitmapAndDibSectionBits) {
     EXPECT_EQ(dc.GetPixel(0, 0), kRed);
     EXPECT_EQ(dc.GetPixel(1, 0), kBlue);
     EXPECT_EQ(dc.GetPixel(1, 1), RGB(3, 2, 1));
+    dc.SelectObject(&bm);
+    // Attached to an MFC bitmap, which takes the pixels; the handle is gone.
+    CBitmap attached;
+    ASSERT_TRUE(attached.Attach(made));
+    EXPECT_FALSE(attached.Attach(made));
+    EXPECT_EQ(CBitmap::FromHandle(made), nullptr);
+    dc.SelectObject(&attached);
+    EXPECT_EQ(dc.GetPixel(1, 1), RGB(3, 2, 1));
+    made = attached.Detach();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(attached.GetObject(sizeof info, &info), 0);
+    dc.SelectObject(&bm);
 
     // A DIB section: what the caller writes is what the DC reads, and the other way round.
     Info sec(4, 4, 32);
@@ -312,6 +324,18 @@ TEST(Dib, DamagedInputIsRefusedAndChangesNothing) {
     EXPECT_EQ(SelectObject(dc, foreign_bm), nullptr);
     EXPECT_EQ(GetObject(foreign_bm, sizeof(BITMAP), foreign_storage), 0);
     EXPECT_EQ(c.where(kRed).size(), 16u);
+
+    // A bitmap destroyed while selected is not drawn into.
+    CDC mem;
+    mem.CreateCompatibleDC(nullptr);
+    {
+        CBitmap gone;
+        gone.CreateCompatibleBitmap(&mem, 4, 4);
+        mem.SelectObject(&gone);
+    }
+    EXPECT_EQ(mem.GetPixel(0, 0), CLR_INVALID);
+    EXPECT_EQ(mem.SetPixel(0, 0, kRed), CLR_INVALID);
+    EXPECT_FALSE(mem.BitBlt(0, 0, 4, 4, &c.dc, 0, 0, SRCCOPY));
 }
 
 }  // namespace

@@ -210,6 +210,13 @@ public:
     CSize GetBitmapDimension() const { return CSize(width, height); }
     operator HBITMAP() const { return reinterpret_cast<HBITMAP>(const_cast<CBitmap*>(this)); }
     static CBitmap* FromHandle(HBITMAP h);
+    /// Takes over the pixels of `h`, a bitmap made by a handle call (CreateDIBitmap...), which is
+    /// freed: `h` is no longer valid. FALSE for any other handle.
+    BOOL Attach(HBITMAP h);
+    /// Hands the pixels over to a new bitmap handle (freed by ::DeleteObject); nullptr when empty.
+    HBITMAP Detach();
+    /// Frees the pixels.
+    BOOL DeleteObject();
 
     int width = 0;
     int height = 0;
@@ -346,7 +353,8 @@ protected:
     void attach_picture(CBitmap* bitmap);
 
 private:
-    bool usable() const { return bitmap_ && !bitmap_->pixels.empty(); }
+    /// A bitmap with pixels is selected and still alive (a destroyed one is not followed).
+    bool usable() const;
     void plot(int x, int y, COLORREF c);
     RECT clip_bounds() const;
     friend struct DcAccess;
