@@ -144,3 +144,29 @@ print('insunits', ezdxf.readfile('out.dxf').header.get('$INSUNITS'))
     EXPECT_TRUE(contains(check.out, "分析标准: 国家标准")) << r.out << check.out;
     EXPECT_TRUE(contains(check.out, "insunits 6")) << "the unit was stored before the note\n" << check.out;
 }
+
+TEST(SettingsCommands, SnapshotOfTheDialogIsAPictureOfIt) {
+    fs::path dir = fresh_dir("snapshot");
+    HostRun r = cadhost(dir, "--load insolar", "TNJSet\n@0:snapshot=tnj.png\n@1050:snapshot=edit.png\n@CANCEL\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(fs::exists(dir / "tnj.png")) << r.out;
+    HostRun check = python(dir, R"(try:
+    from PIL import Image
+except ImportError:
+    print('no pillow')
+    raise SystemExit(0)
+im = Image.open('tnj.png').convert('RGB')
+print('size', im.size[0], im.size[1])
+print('colours', len(im.getcolors(1 << 20)))
+print('edit', Image.open('edit.png').size[0])
+)");
+    ASSERT_EQ(check.status, 0) << check.out;
+    if (contains(check.out, "no pillow")) GTEST_SKIP() << "python3-pil is not installed (scripts/setup installs it)";
+    // Top-level windows are 400 pixels wide in the headless layout, controls 300; the dialog grows
+    // downwards with its 16 controls.
+    EXPECT_TRUE(contains(check.out, "size 400 ")) << check.out;
+    EXPECT_TRUE(contains(check.out, "edit 300")) << check.out;
+    auto at = check.out.find("colours ");
+    ASSERT_NE(at, std::string::npos) << check.out;
+    EXPECT_GE(std::atoi(check.out.c_str() + at + 8), 3) << check.out;
+}

@@ -7,6 +7,9 @@ target_sources(platform_mfc PRIVATE
   src/ui/wnd.cpp
   src/ui/menu.cpp
   src/ui/gdi.cpp
+  src/ui/gdi_dib.cpp
+  src/ui/gdi_draw.cpp
+  src/ui/paint.cpp
   src/ui/controls.cpp
   src/ui/common_controls.cpp
   src/ui/resources.cpp
@@ -20,6 +23,9 @@ target_include_directories(platform_mfc PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(READLINE REQUIRED IMPORTED_TARGET readline)
 target_link_libraries(platform_mfc PRIVATE PkgConfig::READLINE)
+# Window pictures: cairo image surfaces.
+pkg_check_modules(MFC_CAIRO REQUIRED IMPORTED_TARGET cairo)
+target_link_libraries(platform_mfc PRIVATE PkgConfig::MFC_CAIRO)
 suite_tests(NAME platform_mfc_ui_tests
   SOURCES
     tests/ui/script_reader_test.cpp
@@ -27,4 +33,6 @@ suite_tests(NAME platform_mfc_ui_tests
     tests/ui/choosers_test.cpp
     tests/ui/controls_test.cpp
     tests/ui/tree_test.cpp
+    tests/ui/gdi_test.cpp
+    tests/ui/paint_test.cpp
   DEPS platform_mfc)

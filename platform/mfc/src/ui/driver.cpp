@@ -226,7 +226,8 @@ struct Command {
     bool has_value = false;
 };
 
-const wchar_t* const kActions[] = {L"drag", L"drop", L"dropout", L"key", L"dblclick", L"menu", L"cell", L"button", L"expand"};
+const wchar_t* const kActions[] = {L"drag", L"drop", L"dropout", L"key", L"dblclick", L"menu", L"cell", L"button", L"expand",
+                                 L"snapshot"};
 
 std::wstring trim(const std::wstring& s) {
     auto b = s.find_first_not_of(L" \t");
@@ -743,6 +744,24 @@ POINT menu_point(HWND h) {
     return POINT{(h->rect.left + h->rect.right) / 2, (h->rect.top + h->rect.bottom) / 2};
 }
 
+/// "@ID:snapshot=FILE.png" writes the picture of control ID, "@0:snapshot=FILE.png" that of the
+/// dialog with its children, after pending paints.
+Result<void> snapshot(HWND dialog, const std::wstring& key, const std::wstring& path) {
+    if (path.empty()) return platform::fail("a snapshot takes a file: @ID:snapshot=FILE.png");
+    HWND h = dialog;
+    if (trim(key) != L"0") {
+        auto target = resolve(dialog, key);
+        if (!target) return platform::fail(target.error().message);
+        h = *target;
+    }
+    pump_posted();
+    CBitmap picture;
+    compose(h, picture);
+    if (!ui::gdi::write_png(picture, n8(path)))
+        return platform::fail(strf("cannot write the snapshot to \"%s\"", n8(path).c_str()));
+    return {};
+}
+
 Result<void> run_action(HWND dialog, HWND h, const std::wstring& action, const std::wstring& args) {
     if (action == L"drag" && h->kind == ControlKind::TreeCtrl) {
         auto paths = split(args, L',', 2);
@@ -937,6 +956,7 @@ Result<void> apply_line(CWnd& dialog, const ScriptLine& line) {
             return platform::fail(strf("no message box waits for @%s; dialog \"%s\" is open", n8(c.key).c_str(), title_of(dlg).c_str()));
     }
     if (c.key.empty()) return platform::fail(strf("a control id or label is missing in \"%s\"", line.text.c_str()));
+    if (c.action == L"snapshot") return snapshot(dlg, c.key, c.value);
     auto target = resolve(dlg, c.key);
     if (!target) return platform::fail(target.error().message);
     HWND h = *target;

@@ -507,6 +507,7 @@ void pump_posted() {
         g_posted.pop_front();
         send(m.hwnd, m.message, m.wParam, m.lParam);
     }
+    paint_pending();
 }
 
 }  // namespace ui::detail

@@ -75,6 +75,9 @@ struct HWND_tag {
     int next_child_y = 10;                // headless layout cursor
     HFONT font = nullptr;
     bool destroying = false;
+    std::unique_ptr<CBitmap> picture;     // the client area's pixels, made on first drawing
+    bool needs_paint = false;             // invalidated since the last WM_PAINT
+    bool drawn_outside_paint = false;     // drawn on through CClientDC or GetDC since its last paint
 
     // edit
     int sel_start = 0;
@@ -131,6 +134,20 @@ struct HWND_tag {
     int max_tip_width = -1;
     int delays[4] = {500, 100, 5000, 500};  // automatic, reshow, autopop, initial
 };
+
+namespace ui::detail {
+// Window pictures (paint.cpp).
+/// The picture of a live window at its client size; nullptr for none.
+CBitmap* window_picture(HWND h);
+/// Marks `h` for a WM_PAINT at the next pump.
+void invalidate(HWND h);
+/// Paints `h` now: its plain look, then its WM_PAINT.
+void paint_now(HWND h);
+/// Paints the windows invalidated since the last pump.
+void paint_pending();
+/// Paints `h` and its visible children into one picture.
+void compose(HWND h, CBitmap& out);
+}  // namespace ui::detail
 
 namespace ui::detail {
 

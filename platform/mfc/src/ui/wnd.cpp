@@ -446,8 +446,13 @@ void CWnd::ClientToScreen(LPRECT rect) const {
     ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&rect->right));
 }
 CDC* CWnd::GetDC() {
-    static CDC dc;
-    return &dc;
+    if (ui::detail::is_live(m_hWnd)) m_hWnd->drawn_outside_paint = true;
+    return new CWindowPictureDC(m_hWnd);
+}
+int CWnd::ReleaseDC(CDC* dc) {
+    if (!dc || !CDC::FromHandle(dc->GetSafeHdc())) return 0;
+    delete dc;
+    return 1;
 }
 
 CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }

@@ -307,14 +307,17 @@ public:
     void ClientToScreen(LPPOINT point) const;
     void ClientToScreen(LPRECT rect) const;
     void CenterWindow(CWnd* alternate_owner = nullptr) { (void)alternate_owner; }
-    void Invalidate(BOOL erase = TRUE) { (void)erase; }
-    void InvalidateRect(LPCRECT rect, BOOL erase = TRUE) { (void)rect; (void)erase; }
-    void UpdateWindow() {}
+    /// Marks the window for a WM_PAINT when messages are next pumped.
+    void Invalidate(BOOL erase = TRUE);
+    void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
+    /// Sends the pending WM_PAINT now.
+    void UpdateWindow();
     BOOL RedrawWindow(LPCRECT rect = nullptr, HRGN rgn = nullptr, UINT flags = 0) { (void)rect; (void)rgn; (void)flags; return TRUE; }
     void BringWindowToTop() {}
     BOOL SetForegroundWindow() { return TRUE; }
     CDC* GetDC();
-    int ReleaseDC(CDC* dc) { (void)dc; return 1; }
+    /// Ends a DC from GetDC; 0 for any other.
+    int ReleaseDC(CDC* dc);
 
     // Focus and capture
     CWnd* SetFocus();
