@@ -24,7 +24,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(READLINE REQUIRED IMPORTED_TARGET readline)
 target_link_libraries(platform_mfc PRIVATE PkgConfig::READLINE)
 # Window pictures: cairo image surfaces.
-pkg_check_modules(MFC_CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(MFC_CAIRO REQUIRED IMPORTED_TARGET cairo fontconfig)
 target_link_libraries(platform_mfc PRIVATE PkgConfig::MFC_CAIRO)
 suite_tests(NAME platform_mfc_ui_tests
   SOURCES

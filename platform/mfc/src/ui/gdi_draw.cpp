@@ -3,6 +3,7 @@
 #include "platform/mfc/ui/gdi.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,15 @@ void set_colour(cairo_t* cr, COLORREF c) {
 }
 
 void set_font(cairo_t* cr, const CFont* font) {
+    // Font caches live until exit; release them then, so that leak checkers see a clean exit.
+    static const bool cleanup = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)cleanup;
     bool bold = font && font->weight >= FW_BOLD;
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);

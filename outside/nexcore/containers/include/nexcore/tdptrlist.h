@@ -266,14 +266,18 @@ template <class T>
 void TDPtrList<T>::CopyTo(TDPtrList<double>& target)
     requires std::same_as<T, double>
 {
-    for (int i = 0; i < count_; ++i) {
-        const double* value = (*this)[i];
-        assert(value && "CopyTo needs a value in every node");
-        // Held until the target has linked it, so a failed node allocation loses nothing.
-        std::unique_ptr<double> copy(new double(*value));
-        target.MoveEnd();
-        target.Insert(copy.get());
-        copy.release();
+    // clang 14 compiles constrained members in explicit instantiations of other element types too,
+    // so the body is discarded for them.
+    if constexpr (std::same_as<T, double>) {
+        for (int i = 0; i < count_; ++i) {
+            const double* value = (*this)[i];
+            assert(value && "CopyTo needs a value in every node");
+            // Held until the target has linked it, so a failed node allocation loses nothing.
+            std::unique_ptr<double> copy(new double(*value));
+            target.MoveEnd();
+            target.Insert(copy.get());
+            copy.release();
+        }
     }
 }
 
