@@ -6,13 +6,13 @@
 #include "platform/host/dbents.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/gi.h"
+#include "platform/mfc/ui/gdi.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -80,15 +80,7 @@ Result<void> check_plot_path(const std::string& path) {
 }
 
 Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const PlotOptions& opt) {
-    // Font caches live until exit; release them then, so that leak checkers see a clean exit.
-    static const bool cleanup = [] {
-        std::atexit([] {
-            cairo_debug_reset_static_data();
-            FcFini();
-        });
-        return true;
-    }();
-    (void)cleanup;
+    ui::gdi::release_font_caches_at_exit();
     if (auto kind = check_plot_path(path); !kind) return kind;
     std::string ext = lower_ext(path);
 

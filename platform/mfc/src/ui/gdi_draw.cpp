@@ -54,15 +54,7 @@ void set_colour(cairo_t* cr, COLORREF c) {
 }
 
 void set_font(cairo_t* cr, const CFont* font) {
-    // Font caches live until exit; release them then, so that leak checkers see a clean exit.
-    static const bool cleanup = [] {
-        std::atexit([] {
-            cairo_debug_reset_static_data();
-            FcFini();
-        });
-        return true;
-    }();
-    (void)cleanup;
+    ui::gdi::release_font_caches_at_exit();
     bool bold = font && font->weight >= FW_BOLD;
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -563,3 +555,14 @@ bool write_png(const CBitmap& bitmap, const std::string& path) {
 }
 
 }  // namespace ui::gdi
+
+void ui::gdi::release_font_caches_at_exit() {
+    static const bool registered = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)registered;
+}

@@ -134,10 +134,9 @@ TEST(MemoryDc, BitBltCopiesExactlyAndStretchBltHalvesACheckerboard) {
 
 /// A BITMAPINFO with room for 256 colours.
 struct Info {
-    BITMAPINFO info;
-    RGBQUAD more[255];
+    BITMAPINFO info{};
+    RGBQUAD more[255]{};
     Info(int w, int h, int bits) {
-        std::memset(this, 0, sizeof *this);
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = w;
         info.bmiHeader.biHeight = h;

@@ -436,4 +436,7 @@ const std::vector<RGBQUAD>& palette(int bit_count);
 long dib_stride(long width, int bit_count);
 /// Writes `bitmap` as a PNG file; false when the file cannot be written.
 bool write_png(const CBitmap& bitmap, const std::string& path);
+/// Has cairo's and fontconfig's font caches released at exit, so that leak checkers see a clean
+/// exit. Any code that draws text calls it; only the first call registers.
+void release_font_caches_at_exit();
 }  // namespace ui::gdi
