@@ -12,6 +12,7 @@ struct BridgeClass {
     CLSID clsid;
     IID iid;                      // the class interface
     const wchar_t* entity_class;  // the mepcore class it wraps (ActiveXCLSID key)
+    bool tray;                    // a cable-tray class: error objects and the category "基本属性"
 };
 
 /// The class table, in registration order.

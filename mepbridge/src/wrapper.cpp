@@ -1,59 +1,41 @@
-// The wrapper objects: one per shown entity, answering IUnknown, IDispatch and its class
-// interface with the type information of its class. The property methods come with each
-// wrapper class; until then Invoke finds no member.
-#include "class_table.h"
-#include "type_tables.h"
-
-#include "platform/com/unknown_impl.h"
-
-#include <new>
+// Making the wrapper object of each class: the tray label with its own properties, the other
+// classes with their print scale and layout rotation.
+#include "wrappers.h"
 
 namespace mepbridge {
 namespace {
 
-class EntityWrapper final : public IDispatch, public platform::com::RefCount<EntityWrapper> {
+/// The duct dimension has neither print scale nor layout rotation.
+const OPMPropertyMapEntry kEmptyMap[] = {{0, 0, false}};
+
+class DimensionWrapper final : public EntityWrapper<IHvacDimensionEntity> {
 public:
-    explicit EntityWrapper(const BridgeClass& cls) : cls_(cls) { lock_module(); }
-    ~EntityWrapper() { unlock_module(); }
+    using EntityWrapper::EntityWrapper;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        return platform::com::answer_interface(static_cast<IDispatch*>(this), riid, ppv,
-                                               {IID_IUnknown, IID_IDispatch, cls_.iid});
-    }
-    ULONG AddRef() override { return add_ref(); }
-    ULONG Release() override { return release(); }
-
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (!count) return E_POINTER;
-        *count = 1;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
-        if (!info) return E_POINTER;
-        *info = nullptr;
-        if (index != 0) return DISP_E_BADINDEX;
-        return platform::com::type_info_of(kMepCoreDb, cls_.iid, info);
-    }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        ITypeInfo* info = nullptr;
-        HRESULT hr = platform::com::type_info_of(kMepCoreDb, cls_.iid, &info);
-        if (FAILED(hr)) return hr;
-        hr = info->GetIDsOfNames(names, count, ids);
-        info->Release();
-        return hr;
-    }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-
-private:
-    const BridgeClass& cls_;
+protected:
+    const OPMPropertyMapEntry* property_map() const override { return kEmptyMap; }
 };
+
+template <class Wrapper, class Interface>
+IDispatch* make(const BridgeClass& cls) {
+    return static_cast<Interface*>(new (std::nothrow) Wrapper(cls));
+}
 
 }  // namespace
 
 HRESULT create_wrapper(size_t index, REFIID riid, void** ppv) {
-    auto* object = new (std::nothrow) EntityWrapper(class_table().at(index));
+    const BridgeClass& cls = class_table().at(index);
+    IDispatch* object = nullptr;
+    switch (index) {
+    case 0: object = make<ScaledOnlyWrapper<IECabletryEntity>, IECabletryEntity>(cls); break;
+    case 1: object = make<ScaledOnlyWrapper<IEFittingEntity>, IEFittingEntity>(cls); break;
+    case 2: object = new_label_wrapper(cls); break;
+    case 3: object = make<ScaledOnlyWrapper<IEBracketEntity>, IEBracketEntity>(cls); break;
+    case 4: object = make<ScaledOnlyWrapper<IHvacDuctEntity>, IHvacDuctEntity>(cls); break;
+    case 5: object = make<ScaledOnlyWrapper<IHvacFittingEntity>, IHvacFittingEntity>(cls); break;
+    case 6: object = make<ScaledOnlyWrapper<IHvacEquipmentEntity>, IHvacEquipmentEntity>(cls); break;
+    default: object = make<DimensionWrapper, IHvacDimensionEntity>(cls); break;
+    }
     if (!object) return E_OUTOFMEMORY;
     HRESULT hr = object->QueryInterface(riid, ppv);
     object->Release();  // the caller's reference remains when the interface was answered

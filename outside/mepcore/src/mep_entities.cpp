@@ -262,9 +262,11 @@ int TDbEEquipment::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
 
 ACRX_DXF_DEFINE_MEMBERS(TDbCableDim, TDbMepEntity, 0, 0, 1, MEP_TRAYLABEL, MEPCORE)
 
-void TDbCableDim::SetTextHeight(double height) {
+Acad::ErrorStatus TDbCableDim::SetTextHeight(double height) {
     assertWriteEnabled();
-    if (height > 0 && std::isfinite(height)) textHeight_ = height;
+    if (!(height > 0) || !std::isfinite(height)) return Acad::eInvalidInput;
+    textHeight_ = height;
+    return Acad::eOk;
 }
 
 AcDbObjectId TDbCableDim::GetTextStyle() const {

@@ -146,7 +146,7 @@ TEST_F(NamedValues, TheTrayLabelKeepsItsHeightStyleAndText) {
     EXPECT_EQ(label->ShownText(), L"T-1");
 
     label->SetTextHeight(250);
-    for (double bad : {0.0, -1.0, std::nan("")}) label->SetTextHeight(bad);
+    for (double bad : {0.0, -1.0, std::nan("")}) EXPECT_EQ(label->SetTextHeight(bad), Acad::eInvalidInput);
     EXPECT_EQ(label->GetTextHeight(), 250);
 
     AcDbObjectId standard = db_->textstyle();

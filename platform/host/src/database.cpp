@@ -8,11 +8,13 @@
 #include "platform/host/dbents.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/dxf.h"
+#include "platform/host/id32.h"
 #include "platform/win/codepage.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <mutex>
 
 HOST_RX_DEFINE(AcDbDatabase, AcRxObject, 0, 0, 0, nullptr, nullptr, nullptr)
 
@@ -50,7 +52,48 @@ HostHeaderVar* AcDbDatabase::Impl::header_var(const std::string& name) {
         if (v.name == name) return &v;
     return nullptr;
 }
+namespace {
+
+/// The slots behind the 32-bit numbers of every open drawing: number n is entry n - 1.
+struct Id32Table {
+    std::mutex lock;
+    std::vector<AcDbStub*> slots;
+};
+Id32Table& id32_table() {
+    static Id32Table t;
+    return t;
+}
+
+}  // namespace
+
+std::int32_t platform::host::id32_of(AcDbObjectId id) {
+    AcDbStub* stub = id.stub();
+    if (!stub || !stub->db) return 0;
+    Id32Table& t = id32_table();
+    std::lock_guard guard(t.lock);
+    auto& mine = stub->db->host_impl().id32;
+    if (auto it = mine.find(stub); it != mine.end()) return it->second;
+    if (t.slots.size() >= static_cast<size_t>(INT32_MAX)) return 0;
+    t.slots.push_back(stub);
+    auto number = static_cast<std::int32_t>(t.slots.size());
+    mine.emplace(stub, number);
+    return number;
+}
+
+AcDbObjectId platform::host::object_id_of(std::int32_t number) {
+    Id32Table& t = id32_table();
+    std::lock_guard guard(t.lock);
+    if (number <= 0 || static_cast<size_t>(number) > t.slots.size()) return AcDbObjectId();
+    return AcDbObjectId(t.slots[static_cast<size_t>(number) - 1]);
+}
+
 void AcDbDatabase::Impl::clear() {
+    {
+        Id32Table& t = id32_table();
+        std::lock_guard guard(t.lock);
+        for (auto& [stub, number] : id32) t.slots[static_cast<size_t>(number) - 1] = nullptr;
+        id32.clear();
+    }
     for (AcDbStub* s : order) {
         delete s->object;
         s->object = nullptr;

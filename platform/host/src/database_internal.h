@@ -33,6 +33,8 @@ struct AcDbDatabase::Impl {
     std::vector<std::pair<std::string, std::vector<DxfTag>>> extra_sections;   // kept as read
     std::string source_version = "AC1024";
     std::string last_error;
+    /// 32-bit numbers handed out for this drawing's slots (id32.h); dropped with the slots.
+    std::unordered_map<const AcDbStub*, std::int32_t> id32;
 
     /// The slot of `handle`, made when missing.
     AcDbStub* stub_for(std::uint64_t handle);

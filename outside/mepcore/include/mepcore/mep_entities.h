@@ -88,8 +88,8 @@ class TDbCableDim : public TDbMepEntity {
 public:
     ACRX_DECLARE_MEMBERS(TDbCableDim);
     double GetTextHeight() const { return textHeight_; }
-    /// Heights that are not positive and finite are refused.
-    void SetTextHeight(double height);
+    /// Heights that are not positive and finite are refused (eInvalidInput, nothing changed).
+    Acad::ErrorStatus SetTextHeight(double height);
     /// The text style record of the label's database (the working database when it has none);
     /// null when the style is not there.
     AcDbObjectId GetTextStyle() const;

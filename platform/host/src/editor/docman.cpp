@@ -88,6 +88,21 @@ AcAxDocLock::AcAxDocLock(AcAp::DocLockMode mode) : doc_(curDoc()) {
     status_ = doc_ ? acDocManager->lockDocument(doc_, mode) : Acad::eNotApplicable;
 }
 
+AcAxDocLock::AcAxDocLock(const AcDbObjectId& objectId, DocLockType) : doc_(nullptr), status_(Acad::eOk) {
+    if (objectId.isNull()) {
+        status_ = Acad::eNullObjectId;
+        return;
+    }
+    if (!objectId.isValid()) {
+        status_ = Acad::eUnknownHandle;
+        return;
+    }
+    AcApDocument* doc = curDoc();
+    if (!doc || doc->database() != objectId.database()) return;
+    doc_ = doc;
+    status_ = acDocManager->lockDocument(doc_, AcAp::kWrite);
+}
+
 AcAxDocLock::~AcAxDocLock() {
     if (doc_ && status_ == Acad::eOk) acDocManager->unlockDocument(doc_);
 }

@@ -6,6 +6,7 @@
 #include "platform/host/resbuf.h"
 
 class AcDbDatabase;
+class AcDbObjectId;
 class AcEdInputPointManager;
 struct HINSTANCE_tag;
 
@@ -66,7 +67,12 @@ AcApDocument* curDoc();
 /// A document lock for one scope.
 class AcAxDocLock {
 public:
+    enum DocLockType { kNormal = 0, kCurDocSwitch = 1 };
     explicit AcAxDocLock(AcAp::DocLockMode mode = AcAp::kWrite);
+    /// Locks the document of the object's drawing for writing. eNullObjectId for the null id,
+    /// eUnknownHandle for an id whose object is gone; a drawing without a document (one opened
+    /// beside the working drawing) needs no lock, and the status is eOk.
+    explicit AcAxDocLock(const AcDbObjectId& objectId, DocLockType type = kNormal);
     ~AcAxDocLock();
     AcAxDocLock(const AcAxDocLock&) = delete;
     AcAxDocLock& operator=(const AcAxDocLock&) = delete;

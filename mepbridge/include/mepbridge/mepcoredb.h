@@ -1,0 +1,67 @@
+#pragma once
+// The class interfaces of the MepCoreDb 1.0 type library, as C++ clients of the bridge call
+// them: each extends the host's entity interface with its properties, a get before its put.
+// Angles are degrees; texts are wide strings.
+#include "platform/host/axobject.h"
+
+inline constexpr IID IID_IECabletryEntity = platform::com::guid("BA8C99EB-D142-4A2A-83E5-0C3F9983800C");
+inline constexpr IID IID_IEFittingEntity = platform::com::guid("8BAF4AF2-883C-406B-B5E5-99D2AAA1C6BB");
+inline constexpr IID IID_IECabletrayDim = platform::com::guid("22FD9D29-B178-4634-BDCE-0544ED6AB454");
+inline constexpr IID IID_IEBracketEntity = platform::com::guid("3C6E0FB3-B721-4B94-A619-25DDCBFD5717");
+inline constexpr IID IID_IHvacDuctEntity = platform::com::guid("54631631-A5F3-43AF-8EF2-2AD9BCC52BDE");
+inline constexpr IID IID_IHvacFittingEntity = platform::com::guid("C37DC54F-1979-494D-912C-076AA9645078");
+inline constexpr IID IID_IHvacEquipmentEntity = platform::com::guid("24CBD67A-3991-4E9E-800F-C5B0B2426A29");
+inline constexpr IID IID_IHvacDimensionEntity = platform::com::guid("425CED74-132B-4B31-8685-1A4055D1B8A0");
+
+/// Print scale (DISPID 0x300) and layout rotation in degrees (0x301): the first two properties
+/// of every class interface but the duct dimension's.
+struct IMepScaledEntity : IAcadEntity {
+    virtual HRESULT get_PScale(double* scale) = 0;
+    virtual HRESULT put_PScale(double scale) = 0;
+    virtual HRESULT get_LRotation(double* degrees) = 0;
+    virtual HRESULT put_LRotation(double degrees) = 0;
+
+protected:
+    ~IMepScaledEntity() = default;
+};
+
+struct IECabletryEntity : IMepScaledEntity {
+protected:
+    ~IECabletryEntity() = default;
+};
+struct IEFittingEntity : IMepScaledEntity {
+protected:
+    ~IEFittingEntity() = default;
+};
+struct IEBracketEntity : IMepScaledEntity {
+protected:
+    ~IEBracketEntity() = default;
+};
+struct IHvacDuctEntity : IMepScaledEntity {
+protected:
+    ~IHvacDuctEntity() = default;
+};
+struct IHvacFittingEntity : IMepScaledEntity {
+protected:
+    ~IHvacFittingEntity() = default;
+};
+struct IHvacEquipmentEntity : IMepScaledEntity {
+protected:
+    ~IHvacEquipmentEntity() = default;
+};
+struct IHvacDimensionEntity : IAcadEntity {
+protected:
+    ~IHvacDimensionEntity() = default;
+};
+
+/// A cable-tray label: its text height (DISPID 1, drawing units) and text style by name
+/// (DISPID 2; a name the drawing lacks makes that style).
+struct IECabletrayDim : IMepScaledEntity {
+    virtual HRESULT get_TextHeight(double* height) = 0;
+    virtual HRESULT put_TextHeight(double height) = 0;
+    virtual HRESULT get_TextStyle(BSTR* style) = 0;
+    virtual HRESULT put_TextStyle(BSTR style) = 0;
+
+protected:
+    ~IECabletrayDim() = default;
+};

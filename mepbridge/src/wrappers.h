@@ -1,0 +1,10 @@
+#pragma once
+// The wrapper classes of the bridge, made by create_wrapper (wrapper.cpp).
+#include "wrapper.h"
+
+#include <new>
+
+namespace mepbridge {
+/// A new label wrapper (one reference), null when out of memory.
+IDispatch* new_label_wrapper(const BridgeClass& cls);
+}  // namespace mepbridge
