@@ -12,7 +12,8 @@ target_sources(platform_host PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/progress.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/docman.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/session.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/help.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/help.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/properties.cpp)
 target_link_libraries(platform_host PUBLIC platform_mfc PRIVATE ${CMAKE_DL_LIBS})
 
 # A plug-in built for the tests, kept out of bin/ so that cadhost finds it on CADHOST_PLUGIN_PATH.

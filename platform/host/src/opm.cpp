@@ -26,8 +26,7 @@ HRESULT AcOpmEditable(const OPMPropertyMapEntry* map, DISPID id, BOOL* editable)
 
 HRESULT AcOpmShowProperty(const OPMPropertyMapEntry* map, DISPID id, BOOL* show) {
     if (!show) return E_POINTER;
-    if (!row_of(map, id)) return E_NOTIMPL;
-    *show = TRUE;
+    *show = row_of(map, id) ? TRUE : FALSE;
     return S_OK;
 }
 

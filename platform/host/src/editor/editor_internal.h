@@ -125,6 +125,8 @@ int run_command(const std::wstring& name);
 /// Host commands (host_commands.cpp): returns RTNORM/RTCAN/RTERROR, or RTREJ when `name` is not
 /// a host command.
 int run_host_command(const std::wstring& name);
+/// PROPERTIES (properties.cpp): lists and sets an entity's properties through its automation object.
+int cmd_properties();
 /// Names of the host commands, for --list-commands.
 std::vector<std::wstring> host_command_names();
 

@@ -1,6 +1,6 @@
 // The host commands a script or a plug-in uses to build and inspect a drawing: LINE, PLINE,
 // CIRCLE, ARC, 3DFACE, TEXT, BLOCK, ATTDEF, INSERT, ERASE, MOVE, COPY, UNION, CHPROP, LAYER, LIST,
-// REDRAW, UNDO, SAVEAS, QUIT, APPLOAD, APPUNLOAD and HELP. Each prompts through the editor's input
+// REDRAW, UNDO, SAVEAS, QUIT, APPLOAD, APPUNLOAD and HELP (PROPERTIES lives in properties.cpp). Each prompts through the editor's input
 // functions, so answers come from a script, the terminal or acedCommand arguments alike.
 #include "editor_internal.h"
 #include "plugins_internal.h"
@@ -799,7 +799,7 @@ const std::map<std::wstring, std::function<int()>>& table() {
         {L"-LAYER", cmd_layer}, {L"LIST", cmd_list}, {L"REDRAW", [] { return RTNORM; }}, {L"UNDO", cmd_undo},
         {L"SAVEAS", cmd_saveas}, {L"QUIT", quit_session},
         {L"APPLOAD", [] { return cmd_appload(true); }}, {L"APPUNLOAD", [] { return cmd_appload(false); }},
-        {L"HELP", print_command_help},
+        {L"HELP", print_command_help}, {L"PROPERTIES", cmd_properties},
     };
     return t;
 }

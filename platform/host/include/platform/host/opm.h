@@ -46,7 +46,7 @@ protected:
 HRESULT AcOpmGetDisplayName(HINSTANCE module, const OPMPropertyMapEntry* map, DISPID id, BSTR* name);
 /// The row's editable flag.
 HRESULT AcOpmEditable(const OPMPropertyMapEntry* map, DISPID id, BOOL* editable);
-/// TRUE for every row of the map.
+/// TRUE for every row of the map, FALSE for any other DISPID: the map lists what the palette shows.
 HRESULT AcOpmShowProperty(const OPMPropertyMapEntry* map, DISPID id, BOOL* show);
 /// E_NOTIMPL: the palette shows the value itself.
 HRESULT AcOpmGetDisplayString(const OPMPropertyMapEntry* map, DISPID id, BSTR* text);
