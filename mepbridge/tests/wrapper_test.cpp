@@ -1,0 +1,546 @@
+// The automation objects over mepcore entities in one process: the interfaces they answer, their
+// binding by 32-bit id, error objects, the print scale and layout rotation, object events, the
+// palette answers and the tray label's text height and style.
+#include "entity_access.h"
+
+#include "mepbridge/mepcoredb.h"
+#include "mepcore/mep_entities.h"
+#include "platform/com/connection_points.h"
+#include "platform/com/unknown_impl.h"
+#include "platform/host/dbdatabase.h"
+#include "platform/host/dbsymtb.h"
+#include "platform/host/id32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" HRESULT DllRegisterServer();
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::host::id32_of;
+
+constexpr CLSID kLabelClass = platform::com::guid("3B26AE15-1340-4625-9D20-76A35FFC5A7B");
+constexpr CLSID kRunClass = platform::com::guid("3DC87E17-324C-4654-BEE0-C11032DB0724");
+constexpr CLSID kDuctClass = platform::com::guid("7ED489B1-1318-47A5-AF45-F4CC3D0C2F6A");
+
+/// Releases an interface at the end of a scope.
+template <class T>
+struct Ref {
+    T* p = nullptr;
+    ~Ref() {
+        if (p) p->Release();
+    }
+    void** out() { return reinterpret_cast<void**>(&p); }
+    T* operator->() const { return p; }
+};
+
+/// The thread's error object as read back (and cleared).
+struct SeenError {
+    bool present = false;
+    GUID guid{};
+    std::wstring source, description;
+};
+SeenError take_error() {
+    SeenError e;
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || !info) return e;
+    e.present = true;
+    info->GetGUID(&e.guid);
+    BSTR s = nullptr;
+    info->GetSource(&s);
+    e.source = s ? s : L"";
+    SysFreeString(s);
+    info->GetDescription(&s);
+    e.description = s ? s : L"";
+    SysFreeString(s);
+    info->Release();
+    return e;
+}
+
+class Wrappers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        fs::path dir = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "mepbridge-wrappers";
+        fs::create_directories(dir);
+        fs::path reg = dir / ("registry-" + std::to_string(::getpid()) + ".reg");
+        ::setenv("CADHOST_REGISTRY", reg.c_str(), 1);
+        mepcore::RegisterEntityClasses();
+        ASSERT_EQ(DllRegisterServer(), S_OK);
+    }
+    void SetUp() override {
+        db_ = std::make_unique<AcDbDatabase>();
+        acdbHostApplicationServices()->setWorkingDatabase(db_.get());
+        auto* label = new TDbCableDim;
+        label->SetPoint("Start", AcGePoint3d(0, 0, 0));
+        label->SetTextHeight(300);
+        label_ = label->AddToMSpace();
+        auto* run = new TDbECabletry;
+        run->SetPoint("Start", AcGePoint3d(0, 0, 3000));
+        run->SetPoint("End", AcGePoint3d(1000, 0, 3000));
+        run_ = run->AddToMSpace();
+        SetErrorInfo(0, nullptr);
+    }
+    void TearDown() override {
+        acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+        db_.reset();
+    }
+
+    /// A new object of `clsid` bound to `id` (whatever the entity's class).
+    template <class T = IDispatch>
+    T* bind(const CLSID& clsid, std::int32_t id, const IID& iid = IID_IDispatch) {
+        T* object = nullptr;
+        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&object)), S_OK);
+        if (!object) return nullptr;
+        Ref<IAcadBaseObject> base;
+        EXPECT_EQ(object->QueryInterface(IID_IAcadBaseObject, base.out()), S_OK);
+        base->SetObjectId(id);
+        return object;
+    }
+    IECabletrayDim* label_object(AcDbObjectId id) {
+        return bind<IECabletrayDim>(kLabelClass, id32_of(id), IID_IECabletrayDim);
+    }
+
+    std::unique_ptr<AcDbDatabase> db_;
+    AcDbObjectId label_, run_;
+};
+
+TEST_F(Wrappers, EveryClassAnswersTheInterfacesInOrderAndErrorInfoForItsList) {
+    for (const CLSID& clsid : {kLabelClass, kRunClass, kDuctClass}) {
+        Ref<IUnknown> object;
+        object.p = bind<IUnknown>(clsid, id32_of(label_), IID_IUnknown);
+        ASSERT_NE(object.p, nullptr);
+        Ref<IAcadBaseObject> base;
+        ASSERT_EQ(object->QueryInterface(IID_IAcadBaseObject, base.out()), S_OK);
+        CLSID own{};
+        ASSERT_EQ(base->GetClassID(&own), S_OK);
+        EXPECT_EQ(own, clsid);
+        IID class_iid = clsid == kLabelClass ? IID_IECabletrayDim : clsid == kRunClass ? IID_IECabletryEntity : IID_IHvacDuctEntity;
+
+        // The class interface serves IDispatch and both host automation interfaces too.
+        void* first = nullptr;
+        ASSERT_EQ(object->QueryInterface(class_iid, &first), S_OK);
+        for (const IID& iid : {IID_IDispatch, IID_IAcadEntity, IID_IAcadObject, IID_IUnknown}) {
+            void* same = nullptr;
+            ASSERT_EQ(object->QueryInterface(iid, &same), S_OK);
+            EXPECT_EQ(same, first);
+            static_cast<IUnknown*>(same)->Release();
+        }
+        static_cast<IUnknown*>(first)->Release();
+        for (const IID& iid : {IID_ISupportErrorInfo, IID_IAcadBaseObject, IID_IRetrieveApplication,
+                               IID_IConnectionPointContainer, IID_ICategorizeProperties, IID_IPerPropertyBrowsing,
+                               IID_IOPMPropertyExtension, IID_IOPMPropertyExpander}) {
+            void* p = nullptr;
+            EXPECT_EQ(object->QueryInterface(iid, &p), S_OK);
+            if (p) static_cast<IUnknown*>(p)->Release();
+        }
+        void* none = reinterpret_cast<void*>(1);
+        EXPECT_EQ(object->QueryInterface(IID_IClassFactory, &none), E_NOINTERFACE);
+        EXPECT_EQ(none, nullptr);
+
+        Ref<ISupportErrorInfo> errors;
+        ASSERT_EQ(object->QueryInterface(IID_ISupportErrorInfo, errors.out()), S_OK);
+        struct Case {
+            IID iid;
+            HRESULT want;
+        } cases[] = {
+            {class_iid, S_OK},
+            {IID_IAcadEntity, S_OK},
+            {IID_IAcadObject, S_OK},
+            {IID_IOPMPropertyExpander, S_OK},
+            {IID_ICategorizeProperties, S_OK},
+            {IID_IPerPropertyBrowsing, S_OK},
+            {IID_IOPMPropertyExtension, S_OK},
+            {IID_IConnectionPointContainer, S_FALSE},
+            {IID_IAcadBaseObject, S_FALSE},
+            {IID_IDispatch, S_FALSE},
+        };
+        for (const Case& c : cases) EXPECT_EQ(errors->InterfaceSupportsErrorInfo(c.iid), c.want);
+    }
+}
+
+TEST_F(Wrappers, AFailedOpenOfALabelGivesItsErrorObjectAndChangesNothing) {
+    // A label object bound to a run, to an id no drawing handed out, and to an id of a drawing
+    // that has been closed since.
+    AcDbObjectId closed_label;
+    std::int32_t closed = 0;
+    {
+        auto other = std::make_unique<AcDbDatabase>();
+        acdbHostApplicationServices()->setWorkingDatabase(other.get());
+        auto* label = new TDbCableDim;
+        closed_label = label->AddToMSpace();
+        closed = id32_of(closed_label);
+        acdbHostApplicationServices()->setWorkingDatabase(db_.get());
+    }
+    ASSERT_NE(closed, 0);
+    EXPECT_TRUE(platform::host::object_id_of(closed).isNull());
+    struct Case {
+        const char* name;
+        std::int32_t id;
+    } cases[] = {{"wrong class", id32_of(run_)}, {"never handed out", INT32_MAX}, {"drawing closed", closed}, {"unbound", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<IECabletrayDim> label;
+        label.p = bind<IECabletrayDim>(kLabelClass, c.id, IID_IECabletrayDim);
+        double height = -1;
+        EXPECT_EQ(label->get_TextHeight(&height), E_FAIL);
+        EXPECT_EQ(height, -1);
+        SeenError e = take_error();
+        ASSERT_TRUE(e.present);
+        EXPECT_EQ(e.guid, IID_IECabletrayDim);
+        EXPECT_EQ(e.source, L"ECabletrayDim.Entity.1");
+        EXPECT_EQ(e.description, L"Failed to open object.");
+
+        EXPECT_EQ(label->put_TextHeight(5), E_FAIL);
+        EXPECT_EQ(take_error().description, L"Failed to open object.");
+        BSTR style = SysAllocString(L"NEVER_MADE");
+        EXPECT_EQ(label->put_TextStyle(style), E_FAIL);
+        SysFreeString(style);
+        EXPECT_EQ(take_error().description, L"Failed to open object.");
+
+        // Print scale and rotation answer E_ACCESSDENIED without an error object.
+        double scale = 0;
+        EXPECT_EQ(label->get_PScale(&scale), E_ACCESSDENIED);
+        EXPECT_EQ(label->put_LRotation(45), E_ACCESSDENIED);
+        EXPECT_FALSE(take_error().present);
+    }
+    AcDbTextStyleTable* styles = nullptr;
+    ASSERT_EQ(db_->getTextStyleTable(styles, AcDb::kForRead), Acad::eOk);
+    EXPECT_FALSE(styles->has(L"NEVER_MADE"));
+    styles->close();
+}
+
+TEST_F(Wrappers, PrintScaleAndRotationPassToTheEntityInItsUnits) {
+    Ref<IECabletrayDim> label;
+    label.p = label_object(label_);
+    ASSERT_EQ(label->put_LRotation(90), S_OK);
+    ASSERT_EQ(label->put_PScale(100), S_OK);
+    TDbCableDim* entity = nullptr;
+    ASSERT_EQ(acdbOpenObject(entity, label_, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(entity->GetLRotation(), 1.5707963267948966) << "radians in the entity";
+    EXPECT_EQ(entity->GetPScale(), 100);
+    entity->close();
+    double degrees = 0, scale = 0;
+    EXPECT_EQ(label->get_LRotation(&degrees), S_OK);
+    EXPECT_DOUBLE_EQ(degrees, 90);
+    EXPECT_EQ(label->get_PScale(&scale), S_OK);
+    EXPECT_EQ(scale, 100);
+
+    // Null out-pointers, and an erased entity: gone for the label's methods.
+    EXPECT_EQ(label->get_PScale(nullptr), E_POINTER);
+    EXPECT_EQ(label->get_LRotation(nullptr), E_POINTER);
+    EXPECT_EQ(label->get_TextHeight(nullptr), E_POINTER);
+    EXPECT_EQ(label->get_TextStyle(nullptr), E_POINTER);
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(e, label_, AcDb::kForWrite), Acad::eOk);
+    e->erase();
+    e->close();
+    EXPECT_EQ(label->get_PScale(&scale), E_ACCESSDENIED);
+    EXPECT_FALSE(take_error().present);
+    double height = 0;
+    EXPECT_EQ(label->get_TextHeight(&height), E_FAIL);
+    EXPECT_EQ(take_error().description, L"Failed to open object.");
+
+    // Through IDispatch, as the palette and scripts call them.
+    Ref<IDispatch> run;
+    run.p = bind(kRunClass, id32_of(run_));
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_BSTR;  // converted to a number by the put
+    arg.bstrVal = SysAllocString(L"45");
+    DISPID named = -3;
+    DISPPARAMS params{&arg, &named, 1, 1};
+    EXPECT_EQ(run->Invoke(0x301, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr), S_OK);
+    VariantClear(&arg);
+    VARIANT got;
+    VariantInit(&got);
+    DISPPARAMS none;
+    EXPECT_EQ(run->Invoke(0x301, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &got, nullptr, nullptr), S_OK);
+    EXPECT_EQ(got.vt, VT_R8);
+    EXPECT_DOUBLE_EQ(got.dblVal, 45);
+    EXPECT_EQ(run->Invoke(7, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &got, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+}
+
+/// Counts the notices a sink receives.
+class Sink final : public IAcadObjectEvents, public IPropertyNotifySink, public platform::com::RefCount<Sink> {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IAcadObjectEvents) *ppv = static_cast<IAcadObjectEvents*>(this);
+        else if (riid == IID_IPropertyNotifySink && answers_property_sink) *ppv = static_cast<IPropertyNotifySink*>(this);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        add_ref();
+        return S_OK;
+    }
+    ULONG AddRef() override { return add_ref(); }
+    ULONG Release() override { return release(); }
+    HRESULT Modified(IAcadObject* object) override {
+        modified.push_back(object);
+        return S_OK;
+    }
+    HRESULT OnChanged(DISPID id) override {
+        changed.push_back(id);
+        return S_OK;
+    }
+    HRESULT OnRequestEdit(DISPID) override { return S_OK; }
+
+    bool answers_property_sink = true;
+    std::vector<IAcadObject*> modified;
+    std::vector<DISPID> changed;
+};
+
+TEST_F(Wrappers, AModificationNoticeReachesBothKindsOfSink) {
+    Ref<IECabletrayDim> label;
+    label.p = label_object(label_);
+    Ref<IConnectionPointContainer> container;
+    ASSERT_EQ(label->QueryInterface(IID_IConnectionPointContainer, container.out()), S_OK);
+    Ref<IConnectionPoint> events, properties;
+    ASSERT_EQ(container->FindConnectionPoint(IID_IAcadObjectEvents, &events.p), S_OK);
+    ASSERT_EQ(container->FindConnectionPoint(IID_IPropertyNotifySink, &properties.p), S_OK);
+    IConnectionPoint* none = nullptr;
+    EXPECT_EQ(container->FindConnectionPoint(IID_IDispatch, &none), CONNECT_E_NOCONNECTION);
+
+    auto* sink = new Sink;
+    DWORD event_cookie = 0, property_cookie = 0;
+    ASSERT_EQ(events->Advise(static_cast<IAcadObjectEvents*>(sink), &event_cookie), S_OK);
+    ASSERT_EQ(properties->Advise(static_cast<IAcadObjectEvents*>(sink), &property_cookie), S_OK);
+    auto* deaf = new Sink;
+    deaf->answers_property_sink = false;
+    DWORD refused = 7;
+    EXPECT_EQ(properties->Advise(static_cast<IAcadObjectEvents*>(deaf), &refused), CONNECT_E_CANNOTCONNECT);
+    EXPECT_EQ(refused, 0u);
+    deaf->Release();
+
+    Ref<IAcadBaseObject> base;
+    ASSERT_EQ(label->QueryInterface(IID_IAcadBaseObject, base.out()), S_OK);
+    ASSERT_EQ(base->OnModified(), S_OK);
+    ASSERT_EQ(sink->modified.size(), 1u);
+    EXPECT_EQ(static_cast<void*>(sink->modified[0]), static_cast<void*>(label.p)) << "the object itself";
+    EXPECT_EQ(sink->changed, std::vector<DISPID>{DISPID_UNKNOWN});
+
+    EXPECT_EQ(events->Unadvise(event_cookie), S_OK);
+    EXPECT_EQ(events->Unadvise(event_cookie), CONNECT_E_NOCONNECTION);
+    base->OnModified();
+    EXPECT_EQ(sink->modified.size(), 1u) << "no notice after Unadvise";
+    EXPECT_EQ(sink->changed.size(), 2u);
+    properties->Unadvise(property_cookie);
+    sink->Release();
+
+    // The application object is stored once.
+    Ref<IRetrieveApplication> app;
+    ASSERT_EQ(label->QueryInterface(IID_IRetrieveApplication, app.out()), S_OK);
+    IDispatch* got = nullptr;
+    EXPECT_EQ(app->GetApplicationObject(&got), E_FAIL);
+    Ref<IDispatch> host;
+    host.p = bind(kRunClass, 0);  // any dispatch object stands for the host application
+    EXPECT_EQ(app->SetApplicationObject(host.p), S_OK);
+    EXPECT_EQ(app->SetApplicationObject(host.p), E_FAIL);
+    ASSERT_EQ(label->get_Application(&got), S_OK);
+    EXPECT_EQ(got, host.p);
+    got->Release();
+}
+
+TEST_F(Wrappers, PaletteNamesCategoriesAndValueLists) {
+    Ref<IDispatch> label, run, duct;
+    label.p = bind(kLabelClass, id32_of(label_));
+    run.p = bind(kRunClass, id32_of(run_));
+    duct.p = bind(kDuctClass, id32_of(run_));
+    struct Name {
+        DISPID id;
+        const wchar_t* name;
+    } names[] = {{0x300, L"出图比例"}, {0x301, L"布局转角"}, {0x500, L"颜色"},   {0x501, L"图层"},     {0x502, L"线型"},
+                 {0x503, L"线型比例"}, {0x513, L"打印样式"}, {0x514, L"线宽"}, {0x515, L"超级链接"}};
+    for (IDispatch* object : {label.p, run.p, duct.p}) {
+        Ref<IOPMPropertyExtension> ext;
+        ASSERT_EQ(object->QueryInterface(IID_IOPMPropertyExtension, ext.out()), S_OK);
+        for (const Name& n : names) {
+            BSTR got = nullptr;
+            ASSERT_EQ(ext->GetDisplayName(n.id, &got), S_OK) << n.id;
+            EXPECT_STREQ(got, n.name);
+            SysFreeString(got);
+        }
+        BSTR got = nullptr;
+        EXPECT_EQ(ext->GetDisplayName(0x504, &got), E_NOTIMPL) << "the host names no other DISPID";
+    }
+    Ref<IOPMPropertyExtension> ext;
+    label->QueryInterface(IID_IOPMPropertyExtension, ext.out());
+    for (auto [id, name] : {std::pair{1, L"文字高度"}, std::pair{2, L"文字样式"}}) {
+        BSTR got = nullptr;
+        ASSERT_EQ(ext->GetDisplayName(id, &got), S_OK);
+        EXPECT_STREQ(got, name);
+        SysFreeString(got);
+    }
+
+    // Categories: the tray classes name 1 only; the host names its own.
+    struct Cat {
+        IDispatch* object;
+        PROPCAT category;
+        HRESULT want;
+        const wchar_t* name;
+    } cats[] = {{label.p, 1, S_OK, L"基本属性"}, {label.p, 2, S_FALSE, nullptr}, {label.p, -12, S_FALSE, nullptr},
+                {run.p, 1, S_OK, L"基本属性"},   {duct.p, 1, S_FALSE, nullptr}};
+    for (const Cat& c : cats) {
+        Ref<ICategorizeProperties> cp;
+        ASSERT_EQ(c.object->QueryInterface(IID_ICategorizeProperties, cp.out()), S_OK);
+        BSTR got = nullptr;
+        EXPECT_EQ(cp->GetCategoryName(c.category, 0, &got), c.want) << c.category;
+        if (c.name) EXPECT_STREQ(got, c.name);
+        else EXPECT_EQ(got, nullptr);
+        SysFreeString(got);
+    }
+    Ref<ICategorizeProperties> cp;
+    label->QueryInterface(IID_ICategorizeProperties, cp.out());
+    for (auto [id, want] : {std::pair{0x300, -12}, std::pair{0x301, -12}, std::pair{1, 1}, std::pair{2, 1}}) {
+        PROPCAT got = 0;
+        EXPECT_EQ(cp->MapPropertyToCategory(id, &got), S_OK);
+        EXPECT_EQ(got, want) << id;
+    }
+
+    // The shared lists of the tray classes.
+    struct Value {
+        HRESULT (*fn)(DWORD, VARIANT*);
+        DWORD cookie;
+        const wchar_t* want;
+    } values[] = {{mepbridge::yes_no_value, 2, L"是"},         {mepbridge::yes_no_value, 1, L"是"},
+                  {mepbridge::yes_no_value, 0, L"否"},         {mepbridge::tray_style_value, 0, L"槽式桥架"},
+                  {mepbridge::tray_style_value, 1, L"盘式桥架"}, {mepbridge::tray_style_value, 2, L"梯式桥架"},
+                  {mepbridge::tray_style_value, 7, L"梯式桥架"}};
+    for (const Value& v : values) {
+        VARIANT got;
+        VariantInit(&got);
+        ASSERT_EQ(v.fn(v.cookie, &got), S_OK);
+        EXPECT_EQ(got.vt, VT_BSTR);
+        EXPECT_STREQ(got.bstrVal, v.want) << v.cookie;
+        VariantClear(&got);
+    }
+    CALPOLESTR strings;
+    CADWORD cookies;
+    ASSERT_EQ(mepbridge::yes_no_strings(&strings, &cookies), S_OK);
+    ASSERT_EQ(strings.cElems, 2u);
+    EXPECT_STREQ(strings.pElems[0], L"是");
+    EXPECT_EQ(cookies.pElems[0], 1u);
+    EXPECT_STREQ(strings.pElems[1], L"否");
+    EXPECT_EQ(cookies.pElems[1], 0u);
+    platform::com::free_predefined(strings, cookies);
+    ASSERT_EQ(mepbridge::tray_style_strings(&strings, &cookies), S_OK);
+    ASSERT_EQ(strings.cElems, 3u);
+    for (DWORD i = 0; i < 3; ++i) EXPECT_EQ(cookies.pElems[i], i);
+    EXPECT_STREQ(strings.pElems[2], L"梯式桥架");
+    platform::com::free_predefined(strings, cookies);
+
+    // The tray classes show no element rows.
+    Ref<IOPMPropertyExpander> expander;
+    label->QueryInterface(IID_IOPMPropertyExpander, expander.out());
+    strings = {};
+    cookies = {};
+    EXPECT_EQ(expander->GetElementStrings(1, &strings, &cookies), S_OK);
+    EXPECT_EQ(strings.cElems, 0u);
+    short grouping = 0;
+    LONG groups = 0;
+    EXPECT_EQ(expander->GetElementGrouping(1, &grouping), E_NOTIMPL);
+    EXPECT_EQ(expander->GetGroupCount(1, &groups), E_NOTIMPL);
+}
+
+TEST_F(Wrappers, LabelTextHeightAndStyle) {
+    Ref<IECabletrayDim> label;
+    label.p = label_object(label_);
+    double height = 0;
+    ASSERT_EQ(label->put_TextHeight(3.5), S_OK);
+    ASSERT_EQ(label->get_TextHeight(&height), S_OK);
+    EXPECT_EQ(height, 3.5);
+    // A height the label cannot take is refused, not reported as set.
+    for (double bad : {0.0, -2.0}) {
+        EXPECT_EQ(label->put_TextHeight(bad), E_INVALIDARG) << bad;
+        EXPECT_FALSE(take_error().description.empty());
+    }
+    label->get_TextHeight(&height);
+    EXPECT_EQ(height, 3.5);
+
+    // A style the drawing lacks is made and assigned.
+    BSTR name = SysAllocString(L"标注文字");
+    ASSERT_EQ(label->put_TextStyle(name), S_OK);
+    SysFreeString(name);
+    AcDbTextStyleTable* styles = nullptr;
+    ASSERT_EQ(db_->getTextStyleTable(styles, AcDb::kForRead), Acad::eOk);
+    AcDbObjectId made;
+    ASSERT_EQ(styles->getAt(L"标注文字", made), Acad::eOk);
+    styles->close();
+    TDbCableDim* entity = nullptr;
+    ASSERT_EQ(acdbOpenObject(entity, label_, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(entity->GetTextStyle(), made);
+    entity->close();
+    BSTR got = nullptr;
+    ASSERT_EQ(label->get_TextStyle(&got), S_OK);
+    EXPECT_STREQ(got, L"标注文字");
+    SysFreeString(got);
+    name = SysAllocString(L"");
+    EXPECT_EQ(label->put_TextStyle(name), E_INVALIDARG);
+    SysFreeString(name);
+    EXPECT_EQ(take_error().description, L"A text style needs a name.");
+
+    // The list offers exactly the drawing's styles in table order, each with its id as cookie.
+    std::vector<std::pair<std::wstring, DWORD>> expected;
+    ASSERT_EQ(db_->getTextStyleTable(styles, AcDb::kForRead), Acad::eOk);
+    AcDbSymbolTableIterator* it = nullptr;
+    styles->newIterator(it);
+    for (; !it->done(); it->step()) {
+        AcDbObjectId id;
+        it->getRecordId(id);
+        AcDbSymbolTableRecord* rec = nullptr;
+        acdbOpenObject(rec, id, AcDb::kForRead);
+        const ACHAR* n = nullptr;
+        rec->getName(n);
+        expected.emplace_back(n, static_cast<DWORD>(id32_of(id)));
+        rec->close();
+    }
+    delete it;
+    styles->close();
+    ASSERT_EQ(expected.size(), 2u) << "Standard and the one made";
+    Ref<IPerPropertyBrowsing> browsing;
+    ASSERT_EQ(label->QueryInterface(IID_IPerPropertyBrowsing, browsing.out()), S_OK);
+    CALPOLESTR strings;
+    CADWORD cookies;
+    ASSERT_EQ(browsing->GetPredefinedStrings(2, &strings, &cookies), S_OK);
+    std::vector<std::pair<std::wstring, DWORD>> offered;
+    for (ULONG i = 0; i < strings.cElems; ++i) offered.emplace_back(strings.pElems[i], cookies.pElems[i]);
+    platform::com::free_predefined(strings, cookies);
+    EXPECT_EQ(offered, expected);
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(browsing->GetPredefinedValue(2, expected[1].second, &v), S_OK);
+    EXPECT_STREQ(v.bstrVal, L"标注文字");
+    VariantClear(&v);
+    EXPECT_EQ(browsing->GetPredefinedValue(2, static_cast<DWORD>(id32_of(label_)), &v), E_FAIL) << "not a style";
+    EXPECT_EQ(browsing->GetPredefinedStrings(1, &strings, &cookies), E_NOTIMPL) << "the height has no list";
+}
+
+TEST_F(Wrappers, LabelsAreEditableAndShownAlike) {
+    auto* bare = new TDbCableDim;
+    AcDbObjectId other = bare->AddToMSpace();
+    for (AcDbObjectId id : {label_, other, run_}) {
+        Ref<IDispatch> label;
+        label.p = bind(kLabelClass, id32_of(id));
+        Ref<IOPMPropertyExtension> ext;
+        ASSERT_EQ(label->QueryInterface(IID_IOPMPropertyExtension, ext.out()), S_OK);
+        for (DISPID d : {0x300, 1, 2, 99}) {
+            for (BOOL passed : {TRUE, FALSE}) {
+                BOOL editable = passed, show = passed;
+                EXPECT_EQ(ext->Editable(d, &editable), S_OK);
+                EXPECT_EQ(ext->ShowProperty(d, &show), S_OK);
+                EXPECT_EQ(editable, passed) << "the palette's answer stands";
+                EXPECT_EQ(show, passed);
+            }
+        }
+    }
+}
+
+}  // namespace
