@@ -1,0 +1,142 @@
+// cadhost's PROPERTIES on the bundled sample with both plug-ins: the listing of the tray label
+// and of the other entities, values set as the palette sets them and found in the saved DXF by
+// ezdxf, and the answers a script stops at.
+#include "platform/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+bool have_ezdxf() { return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0; }
+
+class Properties : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "mepbridge-properties" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    /// cadhost with both plug-ins on the sample, running `script`, writing out.dxf.
+    platform::CommandResult run(const std::string& script) {
+        std::ofstream(dir_ / "run.scr") << script;
+        return platform::run_command("cd " + q(dir_) + " && CADHOST_REGISTRY=" + q(dir_ / "registry.reg") +
+                                     " " CADHOST_PROGRAM " --load mepcore --load mepbridge " +
+                                     q(fs::path(SUITE_SOURCE_DIR) / "samples" / "mep.dxf") +
+                                     " --script run.scr --out out.dxf 2>&1");
+    }
+    platform::CommandResult python(const std::string& code) {
+        std::ofstream(dir_ / "check.py") << code;
+        return platform::run_command("cd " + q(dir_) + " && /usr/bin/python3 check.py 2>&1");
+    }
+    fs::path dir_;
+};
+
+/// The lines of `text` from the one starting with `from` up to (not including) the next line
+/// that does not start with two blanks.
+std::string group_of(const std::string& text, const std::string& from) {
+    std::istringstream in(text);
+    std::string line, out;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (inside && line.rfind("  ", 0) != 0) break;
+        if (line == from) inside = true;
+        if (inside) out += line + "\n";
+    }
+    return out;
+}
+
+TEST_F(Properties, TheSampleScriptSetsTheLabelsHeightAndStyle) {
+    std::ifstream sample(fs::path(SUITE_SOURCE_DIR) / "samples" / "mep.scr");
+    std::string script((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+    auto r = run(script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string basic = group_of(r.output, "基本属性");
+    EXPECT_NE(basic.find("  文字高度 (1) = 300\n"), std::string::npos) << r.output;
+    EXPECT_NE(basic.find("  文字样式 (2) = Standard  {Standard}\n"), std::string::npos) << r.output;
+    std::string general = group_of(r.output, "常规");
+    for (const char* name : {"颜色 (0x500) = 256", "图层 (0x501) = 0", "出图比例 (0x300) = 1", "布局转角 (0x301) = 0"})
+        EXPECT_NE(general.find(name), std::string::npos) << name << "\n" << r.output;
+    EXPECT_NE(r.output.find("  文字高度 (1) = 3.5\n"), std::string::npos) << "shown again once set";
+    EXPECT_NE(r.output.find("  文字样式 (2) = VSK_TEXT8  {Standard | VSK_TEXT8}"), std::string::npos);
+
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    auto peer = python(R"(
+import ezdxf
+doc = ezdxf.readfile("out.dxf")
+auditor = doc.audit()
+assert not auditor.has_errors and not auditor.has_fixes, [str(e) for e in auditor.errors + auditor.fixes]
+assert "VSK_TEXT8" in doc.styles, [s.dxf.name for s in doc.styles]
+labels = [e for e in doc.modelspace() if e.dxftype() == "MEP_TRAYLABEL"]
+assert len(labels) == 1
+own = {t.code: t.value for t in labels[0].xtags.subclasses[-1] if t.code in (40, 7)}
+assert own == {40: 3.5, 7: "VSK_TEXT8"}, own
+print("ok")
+)");
+    EXPECT_EQ(peer.status, 0) << peer.output;
+}
+
+TEST_F(Properties, OtherEntitiesShowTheirStandardPropertiesOrSayTheyHaveNone) {
+    // The run at the origin gets colour 1 by display name and a layout angle by DISPID; the HVAC
+    // object next to it has no class of its own.
+    auto r = run("PROPERTIES\n0,0\n颜色\n1\n0x301\n90\n图层\nNOPE\n\nPROPERTIES\n12000,0\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("TDbECabletry  (ECabletryEntity.Entity.1)\n常规\n  颜色 (0x500) = 256\n"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("  布局转角 (0x301) = 28.64788975654116\n"), std::string::npos) << "0.5 radians as stored";
+    EXPECT_NE(r.output.find("  颜色 (0x500) = 1\n"), std::string::npos);
+    EXPECT_NE(r.output.find("  布局转角 (0x301) = 90\n"), std::string::npos);
+    EXPECT_NE(r.output.find("Cannot set 图层: Layer \"NOPE\" not found."), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("基本属性"), std::string::npos) << "the run's own properties are not served yet";
+    EXPECT_NE(r.output.find("TDbInterfacesObj: no automation class is registered"), std::string::npos) << r.output;
+
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    auto peer = python(R"(
+import ezdxf
+doc = ezdxf.readfile("out.dxf")
+assert not doc.audit().has_errors
+run = [e for e in doc.modelspace() if e.dxftype() == "MEP_CABLETRAY"][0]
+common = {t.code: t.value for t in run.xtags.subclasses[1]}  # the AcDbEntity groups
+assert common.get(62) == 1, common
+assert common.get(8) == "0", common
+print("ok")
+)");
+    EXPECT_EQ(peer.status, 0) << peer.output;
+}
+
+TEST_F(Properties, AScriptStopsAtAnAnswerThatDoesNotFit) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"not a number", "PROPERTIES\n8200,0\n文字高度\nabc\n\n", "run.scr:4: Invalid value for 文字高度: \"abc\" (expected a number)"},
+        {"not a whole number", "PROPERTIES\n8200,0\n颜色\n2.5\n\n", "run.scr:4: Invalid value for 颜色: \"2.5\" (expected a whole number)"},
+        {"unknown property", "PROPERTIES\n8200,0\n宽度\n\n", "run.scr:3: Unknown property: 宽度"},
+        {"read-only", "PROPERTIES\n8200,0\n0x515\n\n", "run.scr:3: 超级链接 is read-only."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir_ / "out.dxf");
+        auto r = run(c.script);
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(dir_ / "out.dxf")) << "a stopped script writes nothing";
+    }
+    // A value the label refuses is reported and the session goes on.
+    auto r = run("PROPERTIES\n8200,0\n文字高度\n-1\n\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Cannot set 文字高度: A text height must be a positive number."), std::string::npos) << r.output;
+}
+
+}  // namespace
