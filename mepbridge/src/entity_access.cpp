@@ -52,22 +52,11 @@ EntityOpen::~EntityOpen() {
 EntityLock::EntityLock(std::int32_t id) : lock_(platform::host::object_id_of(id)) {}
 
 HRESULT report_error(const BridgeClass& cls, HRESULT hr, const std::wstring& text) {
-    ICreateErrorInfo* create = nullptr;
-    if (FAILED(CreateErrorInfo(&create))) return hr;
-    create->SetGUID(cls.iid);
     LPOLESTR progid = nullptr;
     std::wstring source = std::wstring(cls.name) + L".Entity.1";  // as registered, should the registry lack it
     if (SUCCEEDED(ProgIDFromCLSID(cls.clsid, &progid)) && progid) source = progid;
     CoTaskMemFree(progid);
-    create->SetSource(source.data());
-    create->SetDescription(const_cast<LPOLESTR>(text.c_str()));
-    IErrorInfo* info = nullptr;
-    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-        SetErrorInfo(0, info);
-        info->Release();
-    }
-    create->Release();
-    return hr;
+    return platform::com::report_error(hr, cls.iid, source, text);
 }
 
 HRESULT report_failed_open(const BridgeClass& cls) { return report_error(cls, E_FAIL, L"Failed to open object."); }

@@ -87,3 +87,19 @@ HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** out) {
     t_error.info = nullptr;
     return *out ? S_OK : S_FALSE;
 }
+
+HRESULT platform::com::report_error(HRESULT hr, REFGUID iid, const std::wstring& source,
+                                    const std::wstring& description) {
+    ICreateErrorInfo* create = nullptr;
+    if (FAILED(CreateErrorInfo(&create))) return hr;
+    create->SetGUID(iid);
+    create->SetSource(const_cast<LPOLESTR>(source.c_str()));
+    create->SetDescription(const_cast<LPOLESTR>(description.c_str()));
+    IErrorInfo* info = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+        SetErrorInfo(0, info);
+        info->Release();
+    }
+    create->Release();
+    return hr;
+}

@@ -25,21 +25,7 @@ constexpr LONG kLineWeights[] = {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53
                                  140, 158, 200, 211};
 
 /// Makes an error object for IAcadEntity with `text` and returns `hr`.
-HRESULT fail(HRESULT hr, const std::wstring& text) {
-    ICreateErrorInfo* create = nullptr;
-    if (SUCCEEDED(CreateErrorInfo(&create))) {
-        create->SetGUID(IID_IAcadEntity);
-        create->SetSource(const_cast<LPOLESTR>(kSource));
-        create->SetDescription(const_cast<LPOLESTR>(text.c_str()));
-        IErrorInfo* info = nullptr;
-        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-            SetErrorInfo(0, info);
-            info->Release();
-        }
-        create->Release();
-    }
-    return hr;
-}
+HRESULT fail(HRESULT hr, const std::wstring& text) { return platform::com::report_error(hr, IID_IAcadEntity, kSource, text); }
 
 HRESULT failed_open() { return fail(E_FAIL, L"Failed to open object."); }
 

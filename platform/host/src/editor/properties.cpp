@@ -153,6 +153,15 @@ std::wstring value_text(const VARIANT& v) {
     }
 }
 
+/// The texts and cookies of a list an object handed out, which are freed.
+std::vector<std::pair<std::wstring, DWORD>> take_list(CALPOLESTR& strings, CADWORD& cookies) {
+    std::vector<std::pair<std::wstring, DWORD>> items;
+    for (ULONG i = 0; i < strings.cElems && i < cookies.cElems; ++i)
+        items.emplace_back(strings.pElems[i] ? strings.pElems[i] : L"", cookies.pElems[i]);
+    platform::com::free_predefined(strings, cookies);
+    return items;
+}
+
 bool same_name(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -247,9 +256,7 @@ public:
         CALPOLESTR strings;
         CADWORD cookies;
         if (browsing_->GetPredefinedStrings(id, &strings, &cookies) != S_OK) return false;
-        for (ULONG i = 0; i < strings.cElems && i < cookies.cElems; ++i)
-            items.emplace_back(strings.pElems[i] ? strings.pElems[i] : L"", cookies.pElems[i]);
-        platform::com::free_predefined(strings, cookies);
+        items = take_list(strings, cookies);
         return true;
     }
     HRESULT predefined_value(DISPID id, DWORD cookie, VARIANT& out) {
@@ -259,12 +266,10 @@ public:
     /// The property's element rows, when it has any.
     bool element_strings(DISPID id, std::vector<std::pair<std::wstring, DWORD>>& items) {
         if (!expander_) return false;
-        CALPOLESTR names;
-        CADWORD cookies;
+        CALPOLESTR names{};
+        CADWORD cookies{};
         if (expander_->GetElementStrings(id, &names, &cookies) != S_OK) return false;
-        for (ULONG i = 0; i < names.cElems && i < cookies.cElems; ++i)
-            items.emplace_back(names.pElems[i] ? names.pElems[i] : L"", cookies.pElems[i]);
-        platform::com::free_predefined(names, cookies);
+        items = take_list(names, cookies);
         return !items.empty();
     }
     IOPMPropertyExpander* expander() const { return expander_.p; }

@@ -199,6 +199,12 @@ HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info);
 /// Hands the thread's error object over (and clears it); S_FALSE and null when there is none.
 HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** out);
 
+namespace platform::com {
+/// Makes a new error object with `iid`, `source` and `description` the thread's error object,
+/// and returns `hr` (the failure the caller reports with it).
+HRESULT report_error(HRESULT hr, REFGUID iid, const std::wstring& source, const std::wstring& description);
+}  // namespace platform::com
+
 // ---- Task memory and counted arrays ----------------------------------------------------------------
 
 void* CoTaskMemAlloc(std::size_t size);
