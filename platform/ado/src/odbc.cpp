@@ -7,6 +7,8 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <clocale>
+#include <locale.h>
 #include <cwctype>
 #include <string_view>
 
@@ -67,6 +69,29 @@ void collect(SQLSMALLINT type, SQLHANDLE handle, Diagnostics& out) {
     }
     if (out.empty()) out.push_back({L"HY000", L"the driver reported a failure without a diagnostic"});
 }
+
+/// Drivers that take narrow text only (Debian's SQLite driver) get our wide text converted by the
+/// driver manager into the character set of the locale current when the connection's handles are
+/// made, and they read and write UTF-8. So the handles are made under a UTF-8 character type, for
+/// this thread only.
+class Utf8Scope {
+public:
+    Utf8Scope() : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+        if (utf8_) previous_ = ::uselocale(utf8_);
+    }
+    ~Utf8Scope() {
+        if (utf8_) {
+            ::uselocale(previous_);
+            ::freelocale(utf8_);
+        }
+    }
+    Utf8Scope(const Utf8Scope&) = delete;
+    Utf8Scope& operator=(const Utf8Scope&) = delete;
+
+private:
+    locale_t utf8_;
+    locale_t previous_ = nullptr;
+};
 
 bool ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
@@ -152,6 +177,7 @@ Connection::~Connection() { disconnect(); }
 
 bool Connection::connect(const std::wstring& connection_string, bool read_only, Diagnostics& diagnostics) {
     disconnect();
+    Utf8Scope utf8;
     SQLHENV env = SQL_NULL_HENV;
     if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
         diagnostics.push_back({L"HY001", L"the ODBC environment cannot be allocated"});
