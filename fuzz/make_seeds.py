@@ -133,6 +133,18 @@ collections = (count(2) + cstring("a") + cstring("乙")           # CStringArray
 seed("archive", "items.bin", cstring("标题") + struct.pack("<i", 2) + items + collections)
 seed("archive", "narrow.bin", bytes([4]) + "名称".encode("gbk") + struct.pack("<i", 0) + count(0) + b"\x00" * 10)
 
+# ---- value tables of query results: rows I, II, III and X, then the records ------------------------
+def record(values, ansi=False):
+    body = b"".join((bytes([len(v.encode("gbk"))]) + v.encode("gbk")) if ansi else cstring(v) for v in values)
+    return struct.pack("<i", len(values)) + body
+
+
+seed("value_table", "empty.bin", b"\x00" * 20)
+seed("value_table", "query.bin", record(["名称", "值"]) + record([]) + record([]) + record(["x"])
+     + struct.pack("<i", 3) + record(["北京", "1"]) + record(["", " 2 "]) + record(["z" * 300]))
+seed("value_table", "ansi.bin", record(["表"], ansi=True) + record([]) * 3 + struct.pack("<i", 1) + record(["ok"], ansi=True))
+seed("value_table", "lying_count.bin", record([]) * 4 + struct.pack("<i", 0x7FFFFFFF) + record(["a"]))
+
 # ---- script lines for the dialog driver ----------------------------------------------------------
 seed("script", "driver.scr", "; a comment\n@名称=张三\n@数量=7\n@103=2.25\n@锁定\n@106\n@107=#2\n@108=苏州\n"
      "@109:drag=0,2\n@110:dblclick=0\n@111:expand=a\n@111=a/b\n@112=2024-03-21\n@114=4\n@115=200\n"

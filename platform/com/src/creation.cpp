@@ -1,10 +1,13 @@
-// Creation of classes through the registry file: the module that InprocServer32 names is loaded
-// once and kept for the process, as a COM runtime keeps in-process servers.
+// Creation of classes built into the process or named in the registry file: the module that
+// InprocServer32 names is loaded once and kept for the process, as a COM runtime keeps in-process
+// servers. Apartments are counted per thread.
 #include "platform/com/com.h"
 #include "platform/win/codepage.h"
 #include "platform/win/registry.h"
 
 #include <dlfcn.h>
+
+#include <cwchar>
 
 #include <map>
 #include <mutex>
@@ -44,7 +47,46 @@ DllGetClassObjectFn class_object_entry(const std::wstring& path, HRESULT& hr) {
     return fn;
 }
 
+struct BuiltinClass {
+    std::wstring progid;
+    platform::com::CreateObjectFn create;
+};
+
+std::mutex builtin_lock;
+std::map<std::wstring, BuiltinClass>& builtin_classes() {  // by braced CLSID text
+    static std::map<std::wstring, BuiltinClass> classes;
+    return classes;
+}
+
+platform::com::CreateObjectFn builtin_creator(REFCLSID clsid) {
+    std::lock_guard guard(builtin_lock);
+    auto it = builtin_classes().find(platform::com::guid_text(clsid));
+    return it == builtin_classes().end() ? nullptr : it->second.create;
+}
+
+thread_local int t_apartment_depth = 0;
+
 }  // namespace
+
+namespace platform::com {
+
+void register_builtin_class(REFCLSID clsid, std::wstring_view progid, CreateObjectFn create) {
+    std::lock_guard guard(builtin_lock);
+    builtin_classes()[guid_text(clsid)] = BuiltinClass{std::wstring(progid), create};
+}
+
+int apartment_depth() { return t_apartment_depth; }
+
+}  // namespace platform::com
+
+HRESULT CoInitialize(void* reserved) {
+    if (reserved) return E_INVALIDARG;
+    return t_apartment_depth++ == 0 ? S_OK : S_FALSE;
+}
+
+void CoUninitialize() {
+    if (t_apartment_depth > 0) --t_apartment_depth;
+}
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -62,6 +104,11 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
+    if (auto create = builtin_creator(clsid)) {
+        if (outer) return CLASS_E_NOAGGREGATION;
+        platform::com::install_variant_hooks();
+        return create(riid, ppv);
+    }
     IClassFactory* factory = nullptr;
     HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr)) return hr;
@@ -83,6 +130,12 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progid) {
 HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* clsid) {
     if (!progid || !clsid) return E_POINTER;
     if (!*progid) return CO_E_CLASSSTRING;
+    {
+        std::lock_guard guard(builtin_lock);
+        for (const auto& [clsid_text, cls] : builtin_classes())
+            if (!cls.progid.empty() && ::wcscasecmp(cls.progid.c_str(), progid) == 0)
+                return CLSIDFromString(clsid_text.c_str(), clsid);
+    }
     HRESULT hr = S_OK;
     auto text = class_value(std::wstring(progid) + L"\\CLSID", hr);
     if (hr == REGDB_E_READREGDB) return hr;

@@ -1,7 +1,8 @@
 #pragma once
 // Our small in-process COM-like layer: GUIDs, HRESULTs, the unknown, dispatch, class-factory and
-// error-object interfaces, task memory with counted arrays, one-dimensional safe arrays, creation
-// of classes through the registry file and ProgID lookups. Objects live in the calling process
+// error-object interfaces, task memory with counted arrays, safe arrays of one or two dimensions,
+// apartments, creation of classes through the registry file or built into the process, and ProgID
+// lookups. Objects live in the calling process
 // only, so strings stay wchar_t (BSTR as platform/mfc declares it) and are converted to UTF-16 only
 // where a file or a peer needs it.
 #include "platform/mfc/variant.h"
@@ -236,40 +237,49 @@ T* task_array(std::size_t count) {
 /// A task-memory copy of `text` with its terminator (for ProgIDFromCLSID and the like).
 LPOLESTR CoTaskMemStrDup(LPCOLESTR text);
 
-// ---- Safe arrays (one dimension) -------------------------------------------------------------------
+// ---- Safe arrays (one or two dimensions) ----------------------------------------------------------
 
 struct SAFEARRAYBOUND {
     ULONG cElements;
     LONG lLbound;
 };
 
-/// A vector of VT_R8, VT_I4 or VT_BSTR elements (the kinds automation points and lists use).
+/// An array of VT_R8, VT_I4, VT_BSTR, VT_UI1 or VT_VARIANT elements (the kinds automation points,
+/// lists, binary values and result tables use), of one or two dimensions. Unlike Windows, which
+/// keeps the bounds right-most dimension first, rgsabound[i] here is dimension i + 1; read bounds
+/// through SafeArrayGetLBound and SafeArrayGetUBound. Elements are stored with the first dimension
+/// varying fastest, as on Windows.
 struct SAFEARRAY {
     USHORT cDims;
     USHORT fFeatures;
     ULONG cbElements;
     ULONG cLocks;
     void* pvData;
-    SAFEARRAYBOUND rgsabound[1];
+    SAFEARRAYBOUND rgsabound[2];
     VARTYPE vt;  // element kind
 };
 
-/// Null for an element kind other than the three above or when out of memory.
+/// Null for another element kind, a dimension count other than 1 or 2, a size that overflows, or
+/// when out of memory. VT_VARIANT elements start as VT_EMPTY.
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lbound, ULONG count);
-/// Frees the array and, for VT_BSTR, its strings. E_INVALIDARG for null, DISP_E_ARRAYISLOCKED
-/// while data is accessed.
+/// Frees the array and what its elements own (strings, variants). E_INVALIDARG for an array this
+/// layer did not make, DISP_E_ARRAYISLOCKED while data is accessed.
 HRESULT SafeArrayDestroy(SAFEARRAY* array);
 HRESULT SafeArrayCopy(SAFEARRAY* src, SAFEARRAY** out);
 HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
 UINT SafeArrayGetDim(SAFEARRAY* array);
+/// Bounds of dimension `dim` (1 first); DISP_E_BADINDEX for a dimension the array lacks.
 HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* bound);
 HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* bound);
 HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);
 HRESULT SafeArrayUnaccessData(SAFEARRAY* array);
-/// Copies element `*index` out (a BSTR is copied); DISP_E_BADINDEX outside the bounds.
-HRESULT SafeArrayGetElement(SAFEARRAY* array, LONG* index, void* value);
-/// Copies `value` into element `*index` (a BSTR is copied).
-HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* index, void* value);
+/// Copies the element at `indices` (one index per dimension, dimension 1 first) out: a BSTR or a
+/// VARIANT is copied deeply. DISP_E_BADINDEX outside the bounds.
+HRESULT SafeArrayGetElement(SAFEARRAY* array, LONG* indices, void* value);
+/// Copies `value` into the element at `indices` (a BSTR or a VARIANT deeply; a VT_BSTR array takes
+/// the BSTR itself as `value`, the others a pointer to the value).
+HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* indices, void* value);
 inline constexpr HRESULT DISP_E_ARRAYISLOCKED = static_cast<HRESULT>(0x8002000Du);
 
 namespace platform::com {
@@ -295,6 +305,27 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progid);
 /// The class that HKEY_CLASSES_ROOT\PROGID\CLSID names; CO_E_CLASSSTRING when none.
 HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* clsid);
+
+/// Classes served by a library linked into the process (the data-access classes): CoCreateInstance
+/// and CLSIDFromProgID find them before the registry file, with or without CLSCTX_INPROC_SERVER.
+/// Registering a class again replaces it; `progid` may be empty.
+namespace platform::com {
+using CreateObjectFn = HRESULT (*)(REFIID riid, void** ppv);
+void register_builtin_class(REFCLSID clsid, std::wstring_view progid, CreateObjectFn create);
+}  // namespace platform::com
+
+// ---- Apartments ----------------------------------------------------------------------------------
+
+/// Enters the calling thread into COM: S_OK the first time, S_FALSE when it already is (each call
+/// still wants its CoUninitialize). `reserved` must be null. Objects here serve any thread, so this
+/// only keeps count.
+HRESULT CoInitialize(void* reserved);
+/// Undoes one CoInitialize of the calling thread; more calls than CoInitialize do nothing.
+void CoUninitialize();
+namespace platform::com {
+/// How many CoInitialize calls of the calling thread are not undone yet.
+int apartment_depth();
+}  // namespace platform::com
 
 /// The module-side entry points of an in-process server.
 using DllGetClassObjectFn = HRESULT (*)(REFCLSID clsid, REFIID riid, void** ppv);
