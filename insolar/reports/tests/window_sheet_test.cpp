@@ -4,6 +4,7 @@
 #include "insolar/reports/window_sheet.h"
 
 #include "insolar/reports/approval_pass.h"
+#include "insolar/reports/approval_tables.h"
 
 #include "insolar/core/sun_model.h"
 #include "insolar/core/win_sunlight.h"
@@ -11,6 +12,8 @@
 #include "insolar/shell/sun_std.h"
 
 #include "nexcore/drawing.h"
+#include "nexcore/resbuf_lists.h"
+#include "nexcore/selection.h"
 #include "nexcore/sheet.h"
 
 #include "platform/host/dbdatabase.h"
@@ -240,6 +243,47 @@ TEST_F(WindowSheet, SunStepsEndWithinTheRange) {
     ASSERT_TRUE(suns.has_value());
     ASSERT_EQ(suns->steps.size(), 3u);   // 540, 565, 590
     EXPECT_EQ(suns->steps.back().minute, 590);
+}
+
+// A break during the second table keeps the first one in the drawing and drops the second; the
+// insertion point has moved past the first only.
+TEST_F(WindowSheet, BreakDropsOnlyTheTableInProgress) {
+    TSunBuildingEx first(/*owns=*/true), second(/*owns=*/true);
+    first.Name = L"A";
+    second.Name = L"B";
+    for (TSunBuildingEx* m : {&first, &second}) {
+        for (int f = 1; f <= 2; ++f) {
+            auto* w = new TWinSunlightInfo;
+            w->FloorNo = f;
+            w->WindowNo = 1;
+            w->Width = 1500;
+            m->Windows.Append(w);
+        }
+    }
+    TSunAnaParam param;
+    param.StartMinute = 540;
+    param.EndMinute = 900;
+    param.Step = 20;
+    ApprovalRun run;
+    run.suns = *MakeSunSteps(param);
+    run.sheet.colour = {60, 0.1, false, 0};
+    std::vector<ApprovalJob> jobs(2);
+    jobs[0].model = &first;
+    jobs[1].model = &second;
+    for (ApprovalJob& j : jobs) {
+        j.proposed = true;
+        j.before = {j.model};
+    }
+    int polls = 0;
+    TADSGePoint3d at(0, 0, 0);
+    EXPECT_FALSE(WriteApprovalTables(jobs, run, at, [&] { return ++polls == 3; }));
+    EXPECT_EQ(polls, 3);
+    TRBList filter;
+    filter.Append(RTDXF0, L"VSK_SHEET");
+    TPickEntSet sheets;
+    ASSERT_EQ(sheets.Get(L"X", nullptr, nullptr, filter), RTNORM);
+    ASSERT_EQ(sheets.Length(), 1);
+    EXPECT_GT(at.x, 0);
 }
 
 }  // namespace
