@@ -104,7 +104,7 @@ std::unique_ptr<TDbSheet> analyse(ApprovalJob& job, const ApprovalRun& run, cons
     if (!sheet) return nullptr;
     const int h = job.proposed ? 1 : 2;
     CString label;
-    label.Format(L"%ls窗分析", job.label ? job.label : model.Name.c_str());
+    label.Format(L"%ls窗分析", model.Name.c_str());
     const int n = model.Windows.Length();
     acedSetStatusBarProgressMeter(label, 0, n);
     std::vector<TTimeSeg> before, after;

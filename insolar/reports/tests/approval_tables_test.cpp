@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -52,7 +54,7 @@ def window(name, x, y, z, floor, pos, household):
 // "E" (21 m) from y = 20 m; two window positions on three floors (sills 1.5, 4.5, 7.5 m). "P",
 // 9 m high and 1 km long, from y = 0 to 10 m: its north face stands 10 m in front of the windows.
 // `groups` gives the groups of E, P and (when three) the far building "Z".
-std::string site(const std::vector<std::string>& groups) {
+std::string site(const std::vector<std::string>& groups, const std::string& extra = {}) {
     std::string code = "building(\"E\", \"" + groups[0] + "\", 0, 20000, 30000, 32000, 21000)\n"
                        "building(\"P\", \"" + groups[1] + "\", -500000, 0, 500000, 10000, 9000)\n"
                        "for f in range(1, 4):\n"
@@ -60,7 +62,7 @@ std::string site(const std::vector<std::string>& groups) {
                        "    window(\"E\", 20000, 20000, 1500 + (f - 1) * 3000, f, 2, \"%d02\" % f)\n"
                        "window(\"P\", 0, 0, 1500, 1, 1, \"101\")\n";
     if (groups.size() > 2) code += "building(\"Z\", \"" + groups[2] + "\", 900000, 0, 910000, 10000, 3000)\n";
-    return code + "doc.saveas(\"site.dxf\")\n";
+    return code + extra + "doc.saveas(\"site.dxf\")\n";
 }
 constexpr double kWallTop = 9000, kWallDistance = 9995;   // test points stand 5 mm in front
 constexpr double kLatitude = 39.9;                          // Beijing, 39°54'
@@ -127,8 +129,9 @@ Drawing read_drawing(const fs::path& dir) {
     return d;
 }
 
-platform::CommandResult run(const fs::path& dir, const std::vector<std::string>& groups, const std::string& script) {
-    python(dir, std::string(kPrelude) + site(groups));
+platform::CommandResult run(const fs::path& dir, const std::vector<std::string>& groups, const std::string& script,
+                            const std::string& extra = {}) {
+    python(dir, std::string(kPrelude) + site(groups, extra));
     return cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
 }
 
@@ -323,6 +326,55 @@ TEST(ApproveTbl, CancelAndBreak) {
         // Only TSubObjTbl's elapsed time.
         EXPECT_EQ(std::regex_search(r.output, std::regex("共耗时[^\n]*\n[^\n]*共耗时")), false) << r.output;
     }
+}
+
+// The bundled sample: samples/road.scr, samples/shading.scr and samples/approval.scr, as
+// scripts/demo runs them. The relation table lists windows on 3# and 4#; 1# (54 m) stands 28 m
+// in front of 3#, so its lower windows lose their sun after construction.
+TEST(ApproveTbl, SampleWritesTheRoadsApprovalTables) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path source(SUITE_SOURCE_DIR);
+    fs::path dir = fresh_dir("reports", "sample_approval");
+    fs::copy_file(source / "samples/road.dxf", dir / "road.dxf");
+    auto read = [&](const char* name) {
+        std::ifstream in(source / "samples" / name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto r = cadhost(dir, "road.dxf", read("road.scr") + read("shading.scr") + read("approval.scr"), source / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    Drawing d = read_drawing(dir);
+    EXPECT_TRUE(d.audit.empty()) << d.audit.front();
+    std::vector<std::string> titles;
+    for (const Table& t : d.tables) titles.push_back(t.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"3#楼窗日照分析表", "3#楼窗分析表", "4#楼窗分析表", "已建建筑楼窗分析表"}));
+    ASSERT_EQ(d.tables.size(), 4u);
+    // After construction 3# stands behind 1# and 2# by the relation table and by TApproveTbl2's
+    // selections alike (which count 2# as existing before it too).
+    ASSERT_EQ(d.tables[1].rows, d.tables[3].rows);
+    for (int row = 2; row < d.tables[1].rows; ++row) {
+        EXPECT_EQ(d.tables[1].at(row, 6), d.tables[3].at(row, 6));
+        EXPECT_EQ(d.tables[1].at(row, 7), d.tables[3].at(row, 7));
+    }
+    int red = 0;
+    for (const auto& [cell, colour] : d.tables[1].colour) red += cell.second == 7 && colour == 1;
+    EXPECT_GT(red, 0);
+    EXPECT_TRUE(std::regex_search(r.output, std::regex("\n共耗时[0-9]+秒；"))) << r.output;
+}
+
+// A name of the relation table without a building in the drawing is reported and left out: "X"
+// (3 m, just south of E) shades E when the table is made and is erased before the approval.
+TEST(ApproveTbl, RelatedNameWithoutABuildingIsReported) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("reports", "approvetbl_missing");
+    const std::string erase = "ERASE\nW -1000,14000 31000,18000\n\n";
+    auto r = run(dir, {"G1", "G2"}, kRelation + erase + "TApproveTbl\n" + kPickTable + dialog(2, false, false),
+                 "building(\"X\", \"G1\", 0, 15000, 30000, 17000, 3000)\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("\n未发现建筑X"), std::string::npos) << r.output;
+    Drawing d = read_drawing(dir);
+    ASSERT_EQ(d.tables.size(), 2u) << r.output;
+    const int floor = std::stoi(d.tables[0].at(2, 2));
+    EXPECT_EQ(d.tables[0].at(2, 6), expected(1500 + (floor - 1) * 3000, true).first);
 }
 
 }  // namespace

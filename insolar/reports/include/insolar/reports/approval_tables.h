@@ -18,12 +18,13 @@ void TApproveTbl2();
 
 namespace insolar::reports {
 
-/// One table to write: its model (the windows, sorted) and the obstruction sets.
+/// One table to write: its model (named as its title and progress label show it; its windows
+/// sorted) and the obstruction sets: `before` stands before and after construction, `after` is
+/// added by it (unused for a proposed model).
 struct ApprovalJob {
     TSunBuildingEx* model = nullptr;
     bool proposed = false;
     std::vector<TSunBuildingEx*> before, after;
-    const wchar_t* label = nullptr;   // the progress label's name; the model's name when null
 };
 
 /// The run's settings.
