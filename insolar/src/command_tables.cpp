@@ -8,6 +8,7 @@
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/window_table.h"
 #include "insolar/model/building_commands.h"
+#include "insolar/reports/approval_tables.h"
 #include "insolar/reports/sub_obj_table.h"
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
@@ -65,8 +66,6 @@ INSOLAR_UNBUILT(TSunBalcony)
 INSOLAR_UNBUILT(TSheet2Word)
 INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
-INSOLAR_UNBUILT(TApproveTbl)
-INSOLAR_UNBUILT(TApproveTbl2)
 INSOLAR_UNBUILT(TSunPtTable)
 INSOLAR_UNBUILT(TSunPtTable2)
 INSOLAR_UNBUILT(TWinSunRay)
@@ -142,8 +141,8 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TRay2Time", TRay2Time, ACRX_CMD_MODAL},
     {L"TWinBuild", ::TWinBuild, ACRX_CMD_USEPICKSET},
     {L"TSubObjTbl", ::TSubObjTbl, ACRX_CMD_MODAL},
-    {L"TApproveTbl", TApproveTbl, ACRX_CMD_MODAL},
-    {L"TApproveTbl2", TApproveTbl2, ACRX_CMD_MODAL},
+    {L"TApproveTbl", ::TApproveTbl, ACRX_CMD_MODAL},
+    {L"TApproveTbl2", ::TApproveTbl2, ACRX_CMD_MODAL},
     {L"TSunPtTable", TSunPtTable, ACRX_CMD_MODAL},
     {L"TSunPtTable2", TSunPtTable2, ACRX_CMD_MODAL},
     {L"TWinSunRay", TWinSunRay, ACRX_CMD_MODAL},

@@ -6,7 +6,7 @@
 
 #include "insolar/core/sun_building.h"
 #include "insolar/core/win_sunlight.h"
-#include "insolar/reports/pick_first.h"
+#include "insolar/core/pick_first.h"
 
 #include "nexcore/drawing.h"
 #include "nexcore/input.h"
@@ -85,7 +85,7 @@ void TWinOwner() {
     }
     TRBList filter(insolar::analysis::sun_window_filter());
     TPickEntSet set;
-    if (insolar::reports::select_pick_first_or_ask(L"\n选择日照窗:", set, filter) != RTNORM) return;
+    if (insolar::core::select_pick_first_or_ask(L"\n选择日照窗:", set, filter) != RTNORM) return;
 
     for (int i = 0; i < set.Length(); ++i) {
         TEntitySet entity = set[i];

@@ -13,7 +13,7 @@
 #include "insolar/core/sun_position.h"
 #include "insolar/core/time_list.h"
 #include "insolar/core/win_sunlight.h"
-#include "insolar/reports/result_table.h"
+#include "insolar/core/result_table.h"
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_date.h"
 #include "insolar/shell/sun_settings.h"
@@ -178,19 +178,6 @@ const wchar_t* time_text(TWinSunlightInfo& w, int group, bool total) {
     return total ? w.TotalTexts[group] : w.LongestTexts[group];
 }
 
-CString fmt_range(double low, double high, bool whole) {
-    CString out;
-    if (whole) {
-        const long lo = std::lround(low), hi = std::lround(high);
-        if (std::fabs(low - high) <= kValueTol) out.Format(L"%ld", lo);
-        else out.Format(L"%ld～%ld", lo, hi);
-    } else {
-        if (std::fabs(low - high) <= kValueTol) out.Format(L"%.2f", low);
-        else out.Format(L"%.2f～%.2f", low, high);
-    }
-    return out;
-}
-
 /// Builds the table of the analysed windows at `at`.
 TDbSheet* build_sheet(Windows& windows, TWCStringList& groups, const Params& p, bool grouped,
                       const std::wstring& building, bool total, const AcGePoint3d& at, double u) {
@@ -199,12 +186,12 @@ TDbSheet* build_sheet(Windows& windows, TWCStringList& groups, const Params& p, 
     const int columns = 3 + 2 * n + o, rows = k + 2;
     auto* sheet = new TDbSheet;
     sheet->SetLocation(at);
-    const TGridStyle style = insolar::reports::ResultCellStyle(AcDb::kTextMid);
+    const TGridStyle style = insolar::core::ResultCellStyle(AcDb::kTextMid);
 
     CString title;
     if (grouped) title.Format(L"%ls楼窗日照分析表", building.c_str());
     else title = L"窗日照分析表";
-    insolar::reports::SetResultTitle(*sheet, title);
+    insolar::core::SetResultTitle(*sheet, title);
     sheet->SetGridStyle(style);
     sheet->SetRowHeight(7, 1);
     sheet->InitSheet(rows, columns, 7, 25);
@@ -291,9 +278,9 @@ TDbSheet* build_sheet(Windows& windows, TWCStringList& groups, const Params& p, 
         }
         double low = 0, high = 0;
         ParseTimeRange(cell(e, 1).GetText(), low, high);
-        cell(e, 1).SetText(fmt_range(low, std::wcstod(cell(f, 1).GetText(), nullptr), true));
+        cell(e, 1).SetText(FormatValueRange(low, std::wcstod(cell(f, 1).GetText(), nullptr), true));
         ParseTimeRange(cell(e, 2).GetText(), low, high);
-        cell(e, 2).SetText(fmt_range(low, std::wcstod(cell(f, 2).GetText(), nullptr), false));
+        cell(e, 2).SetText(FormatValueRange(low, std::wcstod(cell(f, 2).GetText(), nullptr), false));
         sheet->RemoveRow(f);
     }
     if (o) {
@@ -314,17 +301,7 @@ void write_output(TDbSheet* sheet, const AcGePoint3d& at) {
     // Heights are paper heights: every part prints at the drawing's scale.
     const double pscale = DocGetPScale();
     sheet->SetPScale(pscale);
-    auto* line = new TDbText(at, GetSunSettingText(), 3.5);
-    line->SetPScale(pscale);
-    line->style = TextStyleName(8);
-    if (line->AddToMSpace(0).isNull()) {
-        delete line;
-    } else {
-        AcGePoint3d lo, hi;
-        const double e = line->GetExtents2d(lo, hi) ? hi.y - lo.y : 3.5;
-        line->position = AcGePoint3d(at.x, at.y + e / 3, 0);
-        line->close();
-    }
+    insolar::core::AddSettingsLine(at);
 
     auto* note = new TDbMText;
     note->height = 3.5;
@@ -350,6 +327,19 @@ void write_output(TDbSheet* sheet, const AcGePoint3d& at) {
 }
 
 }  // namespace
+
+CString FormatValueRange(double low, double high, bool whole) {
+    CString out;
+    if (whole) {
+        const long lo = std::lround(low), hi = std::lround(high);
+        if (std::fabs(low - high) <= kValueTol) out.Format(L"%ld", lo);
+        else out.Format(L"%ld～%ld", lo, hi);
+    } else {
+        if (std::fabs(low - high) <= kValueTol) out.Format(L"%.2f", low);
+        else out.Format(L"%.2f～%.2f", low, high);
+    }
+    return out;
+}
 
 void ParseTimeRange(const CString& text, double& low, double& high) {
     const wchar_t* s = text.GetString();

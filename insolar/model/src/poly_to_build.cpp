@@ -4,8 +4,8 @@
 
 #include "model_limits.h"
 
-#include "insolar/reports/pick_first.h"
-#include "insolar/reports/prompt_real.h"
+#include "insolar/core/pick_first.h"
+#include "insolar/core/prompt_real.h"
 #include "insolar/shell/sun_config.h"
 
 #include "nexcore/arch_entities.h"
@@ -85,7 +85,7 @@ void TPoly2Build() {
     TPickEntSet set;
     TRBList filter;
     filter.Append(RTDXF0, L"POLYLINE,LWPOLYLINE,CIRCLE,VSK_SLAB");
-    if (insolar::reports::select_pick_first_or_ask(L"\n选择闭合的pline、圆或建筑轮廓:", set, filter) != RTNORM) return;
+    if (insolar::core::select_pick_first_or_ask(L"\n选择闭合的pline、圆或建筑轮廓:", set, filter) != RTNORM) return;
     if (insolar::model::model_beyond_coordinate_limit(set)) return;
 
     const double u = unit_scale();

@@ -4,7 +4,7 @@
 // the range region and shadows a subject computes for the first object serve all later ones.
 #include "insolar/reports/sub_obj_table.h"
 
-#include "insolar/reports/result_table.h"
+#include "insolar/core/result_table.h"
 #include "insolar/reports/shading_rule.h"
 
 #include "insolar/core/model_selector.h"
@@ -55,8 +55,8 @@ bool same_name(const TSunBuildingEx& a, const TSunBuildingEx& b) {
 /// An empty relation table for `objects` object rows at `at`, with its title and header.
 std::unique_ptr<TDbSheet> new_table(int objects, const AcGePoint3d& at) {
     auto sheet = std::make_unique<TDbSheet>();
-    insolar::reports::SetResultTitle(*sheet, L"主客体遮挡关系表");
-    sheet->SetGridStyle(insolar::reports::ResultCellStyle(AcDb::kTextLeft));
+    insolar::core::SetResultTitle(*sheet, L"主客体遮挡关系表");
+    sheet->SetGridStyle(insolar::core::ResultCellStyle(AcDb::kTextLeft));
     sheet->SetRowHeight(7, 1);
     sheet->InitSheet(objects + 1, 2, 7, 25);
     (*sheet)(0, 0).SetText(L"客体编号");

@@ -1,6 +1,7 @@
 """Prints the tables (VSK_SHEET) of a DXF file after ezdxf's strict load and audit: per table a
 line "TABLE rows columns title", then one line per cell "r,c colour text" with line breaks shown
-as "|", then "MERGE r1,c1-r2,c2" per merged block. Audit errors come first as "AUDIT ..." lines.
+as "|", then "MERGE r1,c1-r2,c2" per merged block, and every text entity (VSK_TEXT) as
+"TEXT x y text". Audit errors come first as "AUDIT ..." lines.
 usage: /usr/bin/python3 read_sheet.py FILE.dxf"""
 import sys
 
@@ -26,6 +27,11 @@ def main(path):
     for e in auditor.errors:
         print("AUDIT", e.message)
     for e in doc.modelspace():
+        if e.dxftype() == "VSK_TEXT":
+            tags = list(e.xtags.get_subclass("TDbText"))
+            at = next(t.value for t in tags if t.code == 10)
+            text = next(t.value for t in tags if t.code == 1)
+            print("TEXT %.3f %.3f %s" % (at[0], at[1], text))
         if e.dxftype() != "VSK_SHEET":
             continue
         tags = list(e.xtags.get_subclass("TDbSheet"))

@@ -14,5 +14,9 @@ void TWinSunAna();
 /// reads 0. Nothing checks the order of the two.
 void ParseTimeRange(const CString& text, double& low, double& high);
 
+/// "low～high", or one value when they lie within 1e-6: whole numbers (rounded half away from
+/// zero) with `whole`, else "%.2f".
+CString FormatValueRange(double low, double high, bool whole);
+
 /// The table's floor order: floor number, then window position number (-1, 0 or 1).
 int CompareByFloor(const TWinSunlightInfo* a, const TWinSunlightInfo* b);

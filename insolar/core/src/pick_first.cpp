@@ -1,11 +1,11 @@
 // Selection honouring the pick-first set.
-#include "insolar/reports/pick_first.h"
+#include "insolar/core/pick_first.h"
 
 #include "nexcore/selection.h"
 
 #include "platform/host/ssget.h"
 
-namespace insolar::reports {
+namespace insolar::core {
 
 int select_pick_first_or_ask(const wchar_t* prompt, TPickEntSet& set, const resbuf* filter) {
     const bool implied = set.Get(L"I", nullptr, nullptr, filter) == RTNORM && set.Length() > 0;
@@ -15,4 +15,4 @@ int select_pick_first_or_ask(const wchar_t* prompt, TPickEntSet& set, const resb
     return SelectEntities(prompt, set, filter);
 }
 
-}  // namespace insolar::reports
+}  // namespace insolar::core

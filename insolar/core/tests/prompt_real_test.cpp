@@ -1,5 +1,5 @@
 // The real-number prompt with a default, answered from a script.
-#include "insolar/reports/prompt_real.h"
+#include "insolar/core/prompt_real.h"
 
 #include "nexcore/drawing.h"
 #include "platform/host/aced.h"

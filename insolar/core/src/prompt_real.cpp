@@ -1,5 +1,5 @@
 // Number prompts with a shown default.
-#include "insolar/reports/prompt_real.h"
+#include "insolar/core/prompt_real.h"
 
 #include "nexcore/wcstring.h"
 #include "platform/host/aced.h"

@@ -1,0 +1,129 @@
+// The approval tables' sampling pass on the generated district of bench_insolar_engine (大寒,
+// 8:00 to 16:00 at a one-minute step, latitude 39.9, test points, minimum angle 0): windows×steps
+// per second of the pass for one state and for two (the district before, and after with the same
+// district added), beside the engine's ComputeWindowPeriods on one thread over the same windows.
+// Each loop runs --repeat times (default 3); the fastest run counts.
+//   bench_insolar_approval [--buildings N] [--windows M per building] [--repeat R]
+#include "insolar_district.h"
+
+#include "insolar/core/parallel_periods.h"
+#include "insolar/core/sun_model.h"
+#include "insolar/reports/approval_pass.h"
+#include "insolar/shell/sun_date.h"
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double declination_of(const wchar_t* term) {
+    BuildSTermTables();
+    for (POSITION pos = g_STermTable.GetHeadPosition(); pos;) {
+        const CSTerm* t = g_STermTable.GetNext(pos);
+        if (t->Name == term) return t->Declination.GetValue();
+    }
+    std::fprintf(stderr, "no solar term %ls\n", term);
+    std::exit(2);
+}
+
+/// The fastest of `repeat` runs of `f`, seconds.
+template <typename F>
+double best_of(int repeat, F f) {
+    double best = 1e300;
+    for (int k = 0; k < repeat; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, seconds_since(t0));
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::DistrictSpec spec;
+    int repeat = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--buildings")) spec.buildings = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--windows")) spec.windows_per_building = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
+        else {
+            std::fprintf(stderr, "usage: %s [--buildings N] [--windows M] [--repeat R]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (spec.buildings < 1 || spec.windows_per_building < 1 || repeat < 1) {
+        std::fprintf(stderr, "buildings, windows and repeat must be at least 1\n");
+        return 2;
+    }
+
+    TSunStdSet rules;
+    rules.EffectiveRule = 1;
+    rules.MinWallAngle = 0;
+    rules.WinMethod = 0;
+    rules.TimeBasis = 0;
+    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
+    AddSunStd(&rules);
+    TSunSettings::CurStdIndex = 0;
+    g_bRayBoxTest = 1;
+
+    TSunAnaParam p;
+    p.Latitude = 39.9;
+    p.Declination = declination_of(L"大寒");
+    p.StartMinute = 480;
+    p.EndMinute = 960;
+    p.Step = 1;
+
+    TSunBuildingEx model(/*owns=*/true);
+    bench::make_district(spec, model);
+    const int windows = model.Windows.Length();
+    Result<insolar::reports::SunSteps> suns = insolar::reports::MakeSunSteps(p);
+    if (!suns) {
+        std::fprintf(stderr, "%s\n", suns.error().message.c_str());
+        return 1;
+    }
+    const double work = static_cast<double>(windows) * static_cast<double>(suns->steps.size());
+    std::printf("district: %d buildings, %d windows, %zu steps (大寒 08:00-16:00, 1 min)\n", spec.buildings, windows,
+                suns->steps.size());
+
+    const double engine = best_of(repeat, [&] {
+        auto periods = insolar::core::ComputeWindowPeriods(model, p, 1);
+        if (!periods) std::exit(1);
+    });
+
+    model.BuildRayIndex();
+    const insolar::reports::SampleRules sample = insolar::reports::SampleRulesOf(rules, /*in_facing=*/false);
+    TSunBuildingEx* const before[] = {&model};
+    TSunBuildingEx* const after[] = {&model};
+    std::vector<TTimeSeg> out0, out1;
+    auto pass = [&](bool two) {
+        for (int i = 0; i < windows; ++i) {
+            out0.clear();
+            out1.clear();
+            TWinSunlightInfo& w = *model.Windows[i];
+            insolar::reports::SamplePeriods(*suns, insolar::reports::WindowSamplePoints(w, sample.full_window), sample,
+                                            before, after, out0, two ? &out1 : nullptr);
+        }
+    };
+    const double one = best_of(repeat, [&] { pass(false); });
+    const double two = best_of(repeat, [&] { pass(true); });
+
+    std::printf("%-40s %10s %16s\n", "loop", "seconds", "windows×steps/s");
+    auto print = [&](const char* name, double s) { std::printf("%-40s %10.3f %16.0f\n", name, s, work / s); };
+    print("engine ComputeWindowPeriods, 1 thread", engine);
+    print("approval pass, one state", one);
+    print("approval pass, two states", two);
+    std::printf("approval one state / engine: %.2f\n", engine / one);
+    std::printf("approval two states / engine: %.2f\n", engine / two);
+    return 0;
+}
