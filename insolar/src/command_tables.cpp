@@ -44,9 +44,6 @@ namespace unbuilt {
     void name() { not_built(L## #name); }
 INSOLAR_UNBUILT(TFloor2Build)
 INSOLAR_UNBUILT(TOrderSunWin)
-INSOLAR_UNBUILT(TBudTopElev)
-INSOLAR_UNBUILT(TPoly2Slab)
-INSOLAR_UNBUILT(TSlab2Poly)
 INSOLAR_UNBUILT(TSunMPoint)
 INSOLAR_UNBUILT(TSunSPoint)
 INSOLAR_UNBUILT(TShadow2d)
@@ -60,8 +57,6 @@ INSOLAR_UNBUILT(TMapSunWin)
 INSOLAR_UNBUILT(TBudLine)
 INSOLAR_UNBUILT(TChWinFlr)
 INSOLAR_UNBUILT(TChWinidx)
-INSOLAR_UNBUILT(TMakeRoof)
-INSOLAR_UNBUILT(TMakeGround)
 INSOLAR_UNBUILT(TSunBalcony)
 INSOLAR_UNBUILT(TSheet2Word)
 INSOLAR_UNBUILT(TQueryInfo)
@@ -100,9 +95,9 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TFloor2Build", TFloor2Build, ACRX_CMD_MODAL},
     {L"TSeqSunWin", ::TSeqSunWin, ACRX_CMD_MODAL},
     {L"TOrderSunWin", TOrderSunWin, ACRX_CMD_MODAL},
-    {L"TBudTopElev", TBudTopElev, ACRX_CMD_MODAL},
-    {L"TPoly2Slab", TPoly2Slab, ACRX_CMD_MODAL},
-    {L"TSlab2Poly", TSlab2Poly, ACRX_CMD_MODAL},
+    {L"TBudTopElev", ::TBudTopElev, ACRX_CMD_MODAL},
+    {L"TPoly2Slab", ::TPoly2Slab, ACRX_CMD_MODAL},
+    {L"TSlab2Poly", ::TSlab2Poly, ACRX_CMD_MODAL},
     {L"TCityData", ::TCityData, ACRX_CMD_MODAL},
     {L"TDelShadow", ::TDelShadow, ACRX_CMD_MODAL},
     {L"TSetSunPrec", ::TSetSunPrec, ACRX_CMD_MODAL},
@@ -133,8 +128,8 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TBudLine", TBudLine, ACRX_CMD_MODAL},
     {L"TChWinFlr", TChWinFlr, ACRX_CMD_USEPICKSET},
     {L"TChWinidx", TChWinidx, ACRX_CMD_USEPICKSET},
-    {L"TMakeRoof", TMakeRoof, ACRX_CMD_USEPICKSET},
-    {L"TMakeGround", TMakeGround, ACRX_CMD_USEPICKSET},
+    {L"TMakeRoof", ::TMakeRoof, ACRX_CMD_USEPICKSET},
+    {L"TMakeGround", ::TMakeGround, ACRX_CMD_USEPICKSET},
     {L"TSunBalcony", TSunBalcony, ACRX_CMD_USEPICKSET},
     {L"TSheet2Word", TSheet2Word, ACRX_CMD_MODAL},
     {L"TQueryInfo", TQueryInfo, ACRX_CMD_MODAL},

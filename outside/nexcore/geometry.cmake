@@ -21,5 +21,6 @@ function(nexcore_geometry_link)
   suite_tests(NAME nexcore_geometry_tests
     SOURCES tests/geometry/helpers_test.cpp tests/geometry/outline_test.cpp
             tests/geometry/face_test.cpp tests/geometry/pip_property_test.cpp
+            tests/geometry/conversions_test.cpp
     DEPS nexcore)
 endfunction()

@@ -3,6 +3,7 @@
 #include "insolar/model/building_commands.h"
 
 #include "model_limits.h"
+#include "slab_making.h"
 
 #include "insolar/core/pick_first.h"
 #include "insolar/core/prompt_real.h"
@@ -20,64 +21,14 @@
 #include "platform/host/dbents.h"
 
 #include <cmath>
-#include <memory>
 
 namespace {
+
+using namespace insolar::model;
 
 /// Height offered by TPoly2Build when the first selected entity has none: millimetres, shown and
 /// used times the drawing's unit scale, kept while the plug-in is loaded.
 double g_default_build_height_mm = 24000;
-
-double unit_scale() { return DocGetCurMeterUnitDraw() ? 0.001 : 1.0; }
-
-bool is_up(const AcGeVector3d& normal) { return normal.isEqualTo(AcGeVector3d(0, 0, 1)); }
-
-/// Turns `outline` so that its signed PathArea is not positive, as every slab building runs.
-void orient_for_slab(QVGePoly2D& outline) {
-    if (outline.PathArea() > 0) outline.Reverse();
-}
-
-/// An outline that encloses nothing cannot be a building: fewer than two nodes (a circle has two,
-/// joined by half arcs) or no area (a polyline drawn back and forth over itself).
-bool encloses_area(const QVGePoly2D& outline) {
-    return outline.Length() >= 2 && std::fabs(outline.PathArea()) > VskGeLib::g_distZero * VskGeLib::g_distZero;
-}
-
-/// Adds a new slab building of `outline` to the current space; the id, or null (the slab is freed).
-AcDbObjectId add_slab(const QVGePoly2D& outline, double base, double height, AcDbObjectId layer, bool by_layer_colour) {
-    auto slab = std::make_unique<TDbSlab>();
-    slab->SetOutline(outline);
-    slab->SetElevation(base);
-    slab->SetThickness(height);
-    if (by_layer_colour) slab->setColorIndex(256);
-    if (!layer.isNull())
-        slab->setLayer(layer);
-    else
-        slab->setLayer(LAY_SUN_BUILD);
-    AcDbObjectId id = slab->AddToCSpace(/*close=*/1);
-    if (!id.isNull()) slab.release();   // the drawing owns it now
-    return id;
-}
-
-/// TPoly2Build's outline of a curve: straight from the entity, else through its circle; false to
-/// skip the entity (with the message printed when there is one).
-bool curve_outline(const AcDbEntity* entity, QVGePoly2D& outline) {
-    outline = QVGePoly2D(entity);
-    if (outline.Length() >= 2) {
-        outline.SetFlag(1);
-        outline.Compress(true);
-        if (outline.IsSelfIntersect()) {
-            acutPrintf(L"\n发现自交的无效pline!");
-            return false;
-        }
-    } else {
-        const auto* circle = AcDbCircle::cast(entity);
-        if (!circle) return false;
-        QVGeCircle(circle).AsPoly2D(outline);
-        if (!outline.IsClosed()) return false;
-    }
-    return encloses_area(outline);
-}
 
 }  // namespace
 

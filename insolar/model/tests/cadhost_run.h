@@ -55,11 +55,12 @@ inline platform::CommandResult cadhost(const fs::path& dir, const std::string& d
 }
 
 /// The model-space entities of `dxf` (in `dir`), one line each, after ezdxf's strict load and
-/// audit; the audit's errors, if any, come first as lines beginning "AUDIT".
-inline std::vector<std::string> dump(const fs::path& dir, const std::string& dxf = "out.dxf") {
+/// audit; the audit's errors, if any, come first as lines beginning "AUDIT". With `geometry`, slabs
+/// and lightweight polylines list their vertices too.
+inline std::vector<std::string> dump(const fs::path& dir, const std::string& dxf = "out.dxf", bool geometry = false) {
     auto r = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
                                    quoted(fs::path(SUITE_SOURCE_DIR) / "insolar/model/tests/data/dump_drawing.py") +
-                                   " " + dxf + " 2>&1");
+                                   " " + dxf + (geometry ? " --geometry" : "") + " 2>&1");
     EXPECT_EQ(r.status, 0) << r.output;
     std::vector<std::string> lines;
     std::istringstream in(r.output);

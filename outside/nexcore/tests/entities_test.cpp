@@ -121,6 +121,13 @@ std::vector<AcDbEntity*> every_entity() {
     el->precision = 2;
     el->prefix = L"H=";
     v.push_back(el);
+    auto* base = new TDbSymbElevation();
+    base->position.set(70, 50, 0);
+    base->text = L"3.000";
+    base->style = L"VSK_TEXT4";
+    base->textBaseLen = 3;
+    base->flags = TDbSymbElevation::kBaseElevation;
+    v.push_back(base);
     auto* err = new TDbErrorMsg();
     err->position.set(90, 40, 0);
     err->message = L"轮廓自交";
@@ -435,6 +442,52 @@ TEST_F(EntitiesTest, ExplodeGivesPlainEntitiesWithTheEntitysProperties) {
     ASSERT_NE(full, nullptr);
     EXPECT_TRUE(full->startPoint().isEqualTo(AcGePoint3d(-5, 5, 0)));
     VskExport::ReleaseEntSet(clipped);
+}
+
+// Height 3 at print scale 100: text and triangle 300 high; "45.000" is 6 x 0.7 x 300 = 1260 wide.
+TEST_F(EntitiesTest, ElevationSymbolStandsOnItsRuleOrHangsBelowForBaseElevations) {
+    struct Case {
+        const char* name;
+        std::int16_t flags;
+        double base_len;   // paper
+        AcGePoint3d corner_left, corner_right, rule_end, text_at;
+    };
+    const Case cases[] = {
+        // The default rule (20 x 100) is longer than the text.
+        {"top", 0, 20, {700, 2300, 0}, {1300, 2300, 0}, {2700, 2300, 0}, {1000, 2390, 0}},
+        // A short rule grows to hold the text: from the left corner to the text's end.
+        {"base", TDbSymbElevation::kBaseElevation, 3, {700, 1700, 0}, {1300, 1700, 0}, {2260, 1700, 0}, {1000, 1310, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDbSymbElevation symbol;
+        symbol.SetPScale(100);
+        symbol.SetLocation(AcGePoint3d(1000, 2000, 0));
+        symbol.SetText(L"45.000");
+        symbol.SetFlag(c.flags, 1);
+        symbol.SetTextBaseLen(c.base_len * 100, /*paper=*/0);
+        EXPECT_DOUBLE_EQ(symbol.GetTextBaseLen(1), c.base_len);
+        EXPECT_DOUBLE_EQ(symbol.GetDefaultTextBaseLen(0), 2000);
+        AcDbVoidPtrArray parts;
+        ASSERT_EQ(symbol.explode(parts), Acad::eOk);
+        ASSERT_EQ(parts.length(), 3);
+        auto* triangle = AcDbPolyline::cast(static_cast<AcDbEntity*>(parts[0]));
+        auto* rule = AcDbLine::cast(static_cast<AcDbEntity*>(parts[1]));
+        auto* text = AcDbText::cast(static_cast<AcDbEntity*>(parts[2]));
+        ASSERT_TRUE(triangle && rule && text);
+        AcGePoint3d p;
+        triangle->getPointAt(0, p);
+        EXPECT_TRUE(p.isEqualTo(AcGePoint3d(1000, 2000, 0)));
+        triangle->getPointAt(1, p);
+        EXPECT_TRUE(p.isEqualTo(c.corner_left));
+        triangle->getPointAt(2, p);
+        EXPECT_TRUE(p.isEqualTo(c.corner_right));
+        EXPECT_TRUE(rule->startPoint().isEqualTo(c.corner_left));
+        EXPECT_TRUE(rule->endPoint().isEqualTo(c.rule_end)) << rule->endPoint().x;
+        EXPECT_TRUE(text->position().isEqualTo(c.text_at)) << text->position().y;
+        EXPECT_EQ(std::wstring(text->textStringConst()), L"45.000");
+        VskExport::ReleaseEntSet(parts);
+    }
 }
 
 TEST_F(EntitiesTest, TransformsGripsAndLayers) {

@@ -1,6 +1,7 @@
 """Prints every model-space entity of a DXF file as one line, after ezdxf's strict load and audit
-(audit errors first, as lines beginning "AUDIT"). Numbers are written with %g.
-usage: /usr/bin/python3 dump_drawing.py FILE.dxf"""
+(audit errors first, as lines beginning "AUDIT"). Numbers are written with %g. With --geometry, slabs
+and lightweight polylines also list their vertices as x,y,bulge.
+usage: /usr/bin/python3 dump_drawing.py FILE.dxf [--geometry]"""
 import math
 import sys
 
@@ -37,6 +38,25 @@ def bulge_area(points):
     return area
 
 
+GEOMETRY = "--geometry" in sys.argv[2:]
+
+
+def vertices(points):
+    return " pts=" + ";".join("%s,%s,%s" % (g(x), g(y), g(round(b, 9))) for x, y, b in points)
+
+
+def subclass_values(e, name):
+    """The (code, value) pairs of one subclass of an entity ezdxf does not model."""
+    return [(t.code, t.value) for t in e.xtags.get_subclass(name)]
+
+
+def elevation_symbol(e):
+    v = dict(subclass_values(e, "TDbSymbElevation"))
+    p = v[10]
+    return "at=%s,%s text=%s flags=0x%x baselen=%s style=%s" % (
+        g(p[0]), g(p[1]), v.get(2, ""), v.get(71, 0), g(v.get(42, 0)), v.get(7, ""))
+
+
 def slab(e):
     tags = e.xtags.get_subclass("TDbSlab")
     elev = thick = 0.0
@@ -52,8 +72,11 @@ def slab(e):
             pts[-1][2] = t.value
     xs = [p[0] for p in pts]
     ys = [p[1] for p in pts]
+    if not pts:
+        return "elev=%s height=%s nodes=0" % (g(elev), g(thick))
     return "elev=%s height=%s nodes=%d area=%d box=%s,%s,%s,%s" % (
-        g(elev), g(thick), len(pts), round(bulge_area(pts)), g(min(xs)), g(min(ys)), g(max(xs)), g(max(ys)))
+        g(elev), g(thick), len(pts), round(bulge_area(pts)), g(min(xs)), g(min(ys)), g(max(xs)), g(max(ys))) + (
+        vertices(pts) if GEOMETRY else "")
 
 
 def common(e):
@@ -76,7 +99,12 @@ def line(e):
     if t == "VSK_SLAB":
         return head + " " + slab(e) + xdata(e)
     if t == "LWPOLYLINE":
-        return head + " elev=%s thickness=%s" % (g(e.dxf.elevation), g(e.dxf.thickness)) + xdata(e)
+        shape = ""
+        if GEOMETRY:
+            shape = " closed=%d" % e.closed + vertices([(x, y, b) for x, y, b in e.get_points("xyb")])
+        return head + " elev=%s thickness=%s" % (g(e.dxf.elevation), g(e.dxf.thickness)) + shape + xdata(e)
+    if t == "VSK_ELEVATION":
+        return head + " " + elevation_symbol(e)
     if t == "CIRCLE":
         return head + " z=%s thickness=%s" % (g(e.dxf.center[2]), g(e.dxf.thickness)) + xdata(e)
     if t == "INSERT":

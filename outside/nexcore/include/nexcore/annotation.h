@@ -67,18 +67,51 @@ protected:
     Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m) override;
 };
 
-/// An elevation symbol (DXF VSK_ELEVATION): a triangle on `position` with the value (in
-/// metres, `precision` decimals) written over a rule.
+/// An elevation symbol (DXF VSK_ELEVATION): a triangle with its apex on `position` and a rule
+/// along its top edge on which the label stands. The label is `text` when set, else the value (in
+/// metres, `precision` decimals). The rule runs from the triangle's left corner for the text base
+/// length, lengthened to the label's width when the label is longer. With the flag kBaseElevation
+/// the symbol is turned over: the apex points up at `position` and the rule and label hang below,
+/// as a base (underside) elevation is marked.
 class TDbSymbElevation : public TDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(TDbSymbElevation);
+    /// Flag bit of base-elevation labels.
+    static constexpr std::int16_t kBaseElevation = 0x20;
+    /// Text base length of a new symbol, in millimetres of paper.
+    static constexpr double kDefaultTextBaseLen = 20.0;
+
     AcGePoint3d position;
     double value = 0, height = 3.0;
     std::int16_t precision = 3;
     TWCString prefix;
+    /// The label as given; empty: the value is written.
+    TWCString text;
+    /// Name of the label's text style (empty: the drawing's standard style).
+    TWCString style;
+    /// Paper length of the rule under the label.
+    double textBaseLen = kDefaultTextBaseLen;
+    std::int16_t flags = 0;
+
     /// The value as written ("±0.000" for zero).
     std::wstring ValueText() const;
+    /// What the symbol writes: `text` when set, else ValueText.
+    std::wstring LabelText() const;
     void SetSubText(const wchar_t* t) override { prefix = t ? t : L""; }
+    void SetLocation(const AcGePoint3d& p) { assertWriteEnabled(); position = p; }
+    void SetText(const wchar_t* t) { assertWriteEnabled(); text = t ? t : L""; }
+    /// The label's text style, kept by name so that it files with the drawing; a null or
+    /// unknown id gives the standard style.
+    void SetTextStyleId(AcDbObjectId id);
+    /// The text base length: `paper` non-zero for millimetres of paper, 0 for drawing units (the
+    /// print scale applied).
+    void SetTextBaseLen(double length, int paper);
+    double GetTextBaseLen(int paper) const;
+    /// The text base length a new symbol has, in the same units as GetTextBaseLen.
+    double GetDefaultTextBaseLen(int paper) const;
+    /// Sets (`on` non-zero) or clears the flag bits `mask`.
+    void SetFlag(std::int16_t mask, int on);
+    bool HasFlag(std::int16_t mask) const { return (flags & mask) == mask; }
     int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
 
 protected:

@@ -3,6 +3,8 @@
 // full circle), a segment walked by distance, sectors, rectangles and planes.
 #include "nexcore/ge_point.h"
 
+#include "platform/host/dbid.h"
+
 class AcDbCircle;
 class QVGePoly2D;
 
@@ -158,10 +160,16 @@ private:
     double start_, end_;
 };
 
-/// An axis-parallel rectangle from two opposite corners (plan).
+/// An axis-parallel rectangle (plan).
 class QVGeRectAngle {
 public:
+    /// Where the point of the sized constructor sits on the rectangle.
+    enum Anchor { kCenter, kCorner };
+    /// From two opposite corners.
     QVGeRectAngle(const TADSGePoint3d& a, const TADSGePoint3d& b);
+    /// `width` along x and `height` along y about `point`: with kCenter the point is the centre;
+    /// with kCorner it is the corner the sizes run from (negative sizes run towards -x or -y).
+    QVGeRectAngle(const TADSGePoint3d& point, double width, double height, Anchor anchor = kCenter);
     TADSGePoint3d GetUpLeft() const { return {min_.x, max_.y, min_.z}; }
     TADSGePoint3d GetUpRight() const { return {max_.x, max_.y, min_.z}; }
     TADSGePoint3d GetLowLeft() const { return min_; }
@@ -170,6 +178,9 @@ public:
     double Width() const { return max_.x - min_.x; }
     /// Closed counter-clockwise outline from the lower left corner.
     void AsPoly2D(QVGePoly2D& out) const;
+    /// Adds the rectangle to model space as a closed lightweight polyline on `layer` (see
+    /// QVGePoly2D::Make; `flag` is passed on). The id, or null.
+    AcDbObjectId Make(const wchar_t* layer = nullptr, int flag = 1) const;
 
 private:
     TADSGePoint3d min_, max_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class AcDbEntity;
+class AcDbPolyline;
 class AcDbRegion;
 class QVGe3DFace;
 
@@ -39,6 +40,11 @@ public:
     void AppendNode(const TADSGePoint3d& point, double arc = 0, int visible = 1);
     /// Rebuilds from `count` points, all straight.
     void Make(const TADSGePoint3d* points, int count, int flag);
+    /// Adds the outline to model space as a lightweight polyline (arcs as bulges, at the z of the
+    /// first node) on the layer `layer`, made when missing; null or empty: the current layer. The
+    /// polyline is closed when the outline is, or when `flag` has bit 1. Its id (closed), or the
+    /// null id when the outline has fewer than two nodes or the drawing refuses the polyline.
+    AcDbObjectId Make(const wchar_t* layer = nullptr, int flag = 0) const;
     double GetArc(int node) const;
     void SetArc(int node, double arc);
     int GetVisible(int node) const;
@@ -86,6 +92,18 @@ private:
     std::vector<NodeInfo> info_;   // one per node, kept in step with the point list
     void sync_info();
 };
+
+namespace VskExport2 {
+/// Fills `pline` (open for write) with the outline: its vertices, arcs as bulges, the closed flag
+/// of the outline and the z of its first node as elevation; the polyline's normal is set to +z and
+/// its other properties (layer, thickness) stay. False, with `pline` unchanged, for an outline of
+/// fewer than two nodes.
+bool PolyConvert(const QVGePoly2D& outline, AcDbPolyline* pline);
+/// Fills `outline` with the vertices of `pline` (in world coordinates, at its elevation), its
+/// bulges as arcs and its closed flag. False, with `outline` emptied, for a polyline of fewer than
+/// two vertices.
+bool PolyConvert(const AcDbPolyline* pline, QVGePoly2D& outline);
+}  // namespace VskExport2
 
 /// A 3D outline: the same nodes, with heights kept per node.
 class QVGePoly3D : public QVGePoly2D {

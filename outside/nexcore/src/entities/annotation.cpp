@@ -3,6 +3,7 @@
 
 #include "entities_internal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -173,14 +174,40 @@ std::wstring TDbSymbElevation::ValueText() const {
     return std::wstring(prefix.c_str()) + t.c_str();
 }
 
+std::wstring TDbSymbElevation::LabelText() const { return text.IsEmpty() ? ValueText() : std::wstring(text.c_str()); }
+
+void TDbSymbElevation::SetTextStyleId(AcDbObjectId id) {
+    assertWriteEnabled();
+    style = nexcore::entities::style_name_of(id).c_str();
+}
+
+void TDbSymbElevation::SetTextBaseLen(double length, int paper) {
+    assertWriteEnabled();
+    textBaseLen = paper || pscale_ <= 0 ? length : length / pscale_;
+}
+
+double TDbSymbElevation::GetTextBaseLen(int paper) const { return paper ? textBaseLen : textBaseLen * pscale_; }
+
+double TDbSymbElevation::GetDefaultTextBaseLen(int paper) const {
+    return paper ? kDefaultTextBaseLen : kDefaultTextBaseLen * pscale_;
+}
+
+void TDbSymbElevation::SetFlag(std::int16_t mask, int on) {
+    assertWriteEnabled();
+    flags = static_cast<std::int16_t>(on ? flags | mask : flags & ~mask);
+}
+
 int TDbSymbElevation::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
     double h = height * pscale_, a = h;   // the triangle's height equals the text height
+    const double up = HasFlag(kBaseElevation) ? -1 : 1;   // turned over for base elevations
     const AcGePoint3d& p = position;
-    std::wstring t = ValueText();
-    double w = std::max(TextWidth(t, h), 2 * a);
-    s.Polyline({p, p + AcGeVector3d(-a, a, 0), p + AcGeVector3d(a, a, 0)}, true);
-    s.Line(p + AcGeVector3d(-a, a, 0), p + AcGeVector3d(w, a, 0));
-    s.Text(p + AcGeVector3d(0, a + h * 0.3, 0), t, h);
+    std::wstring t = LabelText();
+    double rule = std::max({GetTextBaseLen(0), TextWidth(t, h, 1.0) + a, 2 * a});
+    s.Polyline({p, p + AcGeVector3d(-a, up * a, 0), p + AcGeVector3d(a, up * a, 0)}, true);
+    s.Line(p + AcGeVector3d(-a, up * a, 0), p + AcGeVector3d(rule - a, up * a, 0));
+    // Upright: on the rule; turned over: its top a gap below the rule.
+    AcGePoint3d at = up > 0 ? p + AcGeVector3d(0, a + h * 0.3, 0) : p + AcGeVector3d(0, -a - h * 1.3, 0);
+    s.Text(at, t, h, 0, 0, 0, 1.0, style.c_str());
     return 1;
 }
 
@@ -190,6 +217,10 @@ void TDbSymbElevation::FileFields(TFieldStream& s) {
     s.Real(41, height);
     s.Short(70, precision);
     s.Text(1, prefix);
+    s.Text(2, text);
+    s.Text(7, style);
+    s.Real(42, textBaseLen);
+    s.Short(71, flags);
 }
 
 Acad::ErrorStatus TDbSymbElevation::TransformPoints(const AcGeMatrix3d& m) {

@@ -22,6 +22,10 @@ std::vector<std::array<int, 3>> triangulate(const std::vector<AcGePoint3d>& ring
 /// The closed faces of a prism over `ring` (no repeated closing point) from z0 to z1: bottom,
 /// top and sides, each facing outwards.
 void prism_faces(QVGiDrawStreamBase& s, std::vector<AcGePoint3d> ring, double z0, double z1);
+/// The name of the text style `id` (empty for a null or unknown id).
+std::wstring style_name_of(AcDbObjectId id);
+/// The text style `name` of `db`, or the null id.
+AcDbObjectId style_id_of(AcDbDatabase* db, const std::wstring& name);
 /// Files an outline as a count (group `countCode`) and vertices (10 and 42).
 void file_outline(TFieldStream& s, int countCode, TBulgeOutline& outline);
 /// Moves an outline's vertices by a transform that keeps the XY plane (bulges flip for mirrors).

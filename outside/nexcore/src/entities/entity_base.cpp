@@ -287,6 +287,27 @@ std::wstring dxf_unescape(const std::wstring& s) {
     return out;
 }
 
+std::wstring style_name_of(AcDbObjectId id) {
+    if (id.isNull()) return L"";
+    AcDbTextStyleTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return L"";
+    const ACHAR* name = nullptr;
+    rec->getName(name);
+    std::wstring out = name ? name : L"";
+    rec->close();
+    return out;
+}
+
+AcDbObjectId style_id_of(AcDbDatabase* db, const std::wstring& name) {
+    if (!db || name.empty()) return AcDbObjectId();
+    AcDbTextStyleTable* table = nullptr;
+    if (db->getTextStyleTable(table, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
+    AcDbObjectId id;
+    table->getAt(name.c_str(), id);
+    table->close();
+    return id;
+}
+
 }  // namespace nexcore::entities
 
 namespace {

@@ -13,21 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+using nexcore::entities::style_id_of;
+using nexcore::entities::style_name_of;
+
 namespace {
 constexpr double kLinePitch = 1.5;   // line pitch in text heights
 constexpr double kPadding = 0.5;     // extra height of a row in text heights
 constexpr int kMaxCells = 1000000;
-
-std::wstring style_name_of(AcDbObjectId id) {
-    if (id.isNull()) return L"";
-    AcDbTextStyleTableRecord* rec = nullptr;
-    if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return L"";
-    const ACHAR* name = nullptr;
-    rec->getName(name);
-    std::wstring out = name ? name : L"";
-    rec->close();
-    return out;
-}
 
 /// The width factor of a text style (1 for none): cell texts are as wide as their style makes them.
 double width_factor_of(AcDbObjectId id) {
@@ -39,15 +31,6 @@ double width_factor_of(AcDbObjectId id) {
     return f > 0 ? f : 1.0;
 }
 
-AcDbObjectId style_id_of(AcDbDatabase* db, const std::wstring& name) {
-    if (!db || name.empty()) return AcDbObjectId();
-    AcDbTextStyleTable* table = nullptr;
-    if (db->getTextStyleTable(table, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
-    AcDbObjectId id;
-    table->getAt(name.c_str(), id);
-    table->close();
-    return id;
-}
 }  // namespace
 
 // --- TGridStyle -------------------------------------------------------------------------------

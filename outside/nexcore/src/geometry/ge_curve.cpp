@@ -307,6 +307,19 @@ int QVGeSector::AngleFlag(double angle) const {
 QVGeRectAngle::QVGeRectAngle(const TADSGePoint3d& a, const TADSGePoint3d& b)
     : min_(MinPoint(a, b)), max_(MaxPoint(a, b)) {}
 
+QVGeRectAngle::QVGeRectAngle(const TADSGePoint3d& point, double width, double height, Anchor anchor) {
+    const TADSGePoint3d from = anchor == kCenter ? TADSGePoint3d(point.x - width / 2, point.y - height / 2, point.z) : point;
+    const TADSGePoint3d to(from.x + width, from.y + height, point.z);
+    min_ = MinPoint(from, to);
+    max_ = MaxPoint(from, to);
+}
+
+AcDbObjectId QVGeRectAngle::Make(const wchar_t* layer, int flag) const {
+    QVGePoly2D outline;
+    AsPoly2D(outline);
+    return outline.Make(layer, flag);
+}
+
 void QVGeRectAngle::AsPoly2D(QVGePoly2D& out) const {
     out.Reset();
     out.SetFlag(1);

@@ -3,6 +3,7 @@
 
 #include "ge_internal.h"
 #include "nexcore/ge_face.h"
+#include "nexcore/drawing.h"
 #include "nexcore/kernel_globals.h"
 #include "platform/host/acstatus.h"
 #include "platform/host/dbents.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 using namespace nexcore::geo;
 
@@ -107,6 +109,45 @@ void QVGePoly2D::Make(const TADSGePoint3d* points, int count, int flag) {
     Reset();
     flag_ = flag;
     for (int i = 0; i < count; ++i) AppendNode(points[i]);
+}
+
+AcDbObjectId QVGePoly2D::Make(const wchar_t* layer, int flag) const {
+    auto pline = std::make_unique<AcDbPolyline>();
+    if (!VskExport2::PolyConvert(*this, pline.get())) return AcDbObjectId();
+    if (flag & 1) pline->setClosed(true);
+    AcDbDatabase* db = nexcore::current_database();
+    pline->setDatabaseDefaults(db);
+    if (layer && *layer) {
+        AcDbObjectId layer_id = InitLayer(layer, 1, db);
+        if (layer_id.isNull()) return AcDbObjectId();
+        pline->setLayer(layer_id);
+    }
+    AcDbObjectId id = VskExport::AddToModelSpace(pline.get(), /*close=*/1, db);
+    if (!id.isNull()) pline.release();   // the drawing owns it now
+    return id;
+}
+
+bool VskExport2::PolyConvert(const QVGePoly2D& outline, AcDbPolyline* pline) {
+    const int n = outline.Length();
+    if (!pline || n < 2) return false;
+    while (pline->numVerts() > 0) pline->removeVertexAt(pline->numVerts() - 1);
+    for (int i = 0; i < n; ++i) {
+        const TADSGePoint3d& p = outline[i];
+        // The last node of an open outline starts no piece: its arc value means nothing.
+        const double bulge = outline.IsClosed() || i < n - 1 ? outline.GetBulge(i) : 0.0;
+        pline->addVertexAt(static_cast<unsigned int>(i), AcGePoint2d(p.x, p.y), bulge);
+    }
+    pline->setNormal(AcGeVector3d::kZAxis);
+    pline->setElevation(outline[0].z);
+    pline->setClosed(outline.IsClosed());
+    return true;
+}
+
+bool VskExport2::PolyConvert(const AcDbPolyline* pline, QVGePoly2D& outline) {
+    outline.Reset();
+    if (!pline || pline->numVerts() < 2) return false;
+    outline = QVGePoly2D(pline);
+    return true;
 }
 
 double QVGePoly2D::GetArc(int node) const {

@@ -1,0 +1,18 @@
+#pragma once
+// The dialog templates of the building-model commands, in one resource table of their own.
+#include "platform/mfc/win_types.h"
+
+namespace ui { class ResourceModule; }
+
+namespace insolar::model {
+
+namespace control_ids {
+// The label options of the top elevations (template 1142): the radio group in its index order.
+enum : int { kTopElevationRadio = 1268, kHeightRadio = 1270, kBaseElevationRadio = 1269 };
+}  // namespace control_ids
+
+/// The table, made on first use and alive while the plug-in is loaded, so that the framework finds
+/// its templates whichever module is current.
+ui::ResourceModule& model_resources();
+
+}  // namespace insolar::model
