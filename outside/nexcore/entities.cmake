@@ -13,3 +13,7 @@ suite_tests(NAME nexcore_entities_tests
   DEPS nexcore)
 # The cadhost test opens a drawing of kernel entities with the kernel loaded as a plug-in.
 add_dependencies(nexcore_entities_tests cadhost)
+
+suite_tests(NAME nexcore_walls_tests
+  SOURCES tests/walls_test.cpp
+  DEPS nexcore)
