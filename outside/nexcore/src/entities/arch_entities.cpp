@@ -146,6 +146,13 @@ void file_outline(TFieldStream& s, int countCode, TBulgeOutline& o) {
     }
 }
 
+void transform_placement(AcGePoint3d& point, double& angle, const AcGeMatrix3d& m) {
+    AcGePoint3d tip = point + AcGeVector3d(std::cos(angle), std::sin(angle), 0);
+    point.transformBy(m);
+    tip.transformBy(m);
+    angle = std::atan2(tip.y - point.y, tip.x - point.x);
+}
+
 void transform_outline(TBulgeOutline& o, const AcGeMatrix3d& m) {
     bool mirror = m.det() < 0;
     for (auto& v : o) {
@@ -374,10 +381,7 @@ void TDbColumn::FileFields(TFieldStream& s) {
 }
 
 Acad::ErrorStatus TDbColumn::TransformPoints(const AcGeMatrix3d& m) {
-    AcGePoint3d tip = center + AcGeVector3d(std::cos(rotation), std::sin(rotation), 0);
-    center.transformBy(m);
-    tip.transformBy(m);
-    rotation = std::atan2(tip.y - center.y, tip.x - center.x);
+    transform_placement(center, rotation, m);
     return Acad::eOk;
 }
 

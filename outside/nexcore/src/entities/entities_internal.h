@@ -26,5 +26,7 @@ void prism_faces(QVGiDrawStreamBase& s, std::vector<AcGePoint3d> ring, double z0
 void file_outline(TFieldStream& s, int countCode, TBulgeOutline& outline);
 /// Moves an outline's vertices by a transform that keeps the XY plane (bulges flip for mirrors).
 void transform_outline(TBulgeOutline& outline, const AcGeMatrix3d& m);
+/// Moves a point and the plan direction `angle` at it by `m`.
+void transform_placement(AcGePoint3d& point, double& angle, const AcGeMatrix3d& m);
 
 }  // namespace nexcore::entities

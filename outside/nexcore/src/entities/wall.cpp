@@ -494,8 +494,12 @@ int TDbWall::Divide(const QVGeCurveSegment& segment, TADSGePoint3d& p1, TADSGePo
     const std::vector<TWallOpening> openings = GetOpenings();
     std::vector<AcDbObjectId> parts{objectId()};
     for (size_t i = 1; i + 1 < ends.size(); ++i) {
-        auto* part = static_cast<TDbWall*>(TDbWall::cast(clone()));
-        if (!part) break;
+        AcRxObject* copy = clone();
+        auto* part = TDbWall::cast(copy);
+        if (!part) {
+            delete copy;
+            break;
+        }
         part->SetBaseCurve(sub_curve(base, ends[i], ends[i + 1]));
         part->SetOpenings(part_of(openings, ends[i], i + 2 == ends.size() ? len + 1 : ends[i + 1]));
         AcDbBlockTableRecord* owner = nullptr;
@@ -562,9 +566,6 @@ void TDbOpening::FileFields(TFieldStream& s) {
 }
 
 Acad::ErrorStatus TDbOpening::TransformPoints(const AcGeMatrix3d& m) {
-    AcGePoint3d tip = position + AcGeVector3d(std::cos(angle), std::sin(angle), 0);
-    position.transformBy(m);
-    tip.transformBy(m);
-    angle = std::atan2(tip.y - position.y, tip.x - position.x);
+    nexcore::entities::transform_placement(position, angle, m);
     return Acad::eOk;
 }
