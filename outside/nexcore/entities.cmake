@@ -3,6 +3,7 @@
 target_sources(nexcore PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/entity_base.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/arch_entities.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/wall.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/annotation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/sheet.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/model_export.cpp)
@@ -12,3 +13,7 @@ suite_tests(NAME nexcore_entities_tests
   DEPS nexcore)
 # The cadhost test opens a drawing of kernel entities with the kernel loaded as a plug-in.
 add_dependencies(nexcore_entities_tests cadhost)
+
+suite_tests(NAME nexcore_walls_tests
+  SOURCES tests/walls_test.cpp
+  DEPS nexcore)

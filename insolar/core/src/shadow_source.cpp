@@ -15,6 +15,7 @@
 #include "model_internal.h"
 #include "insolar/shell/sun_config.h"
 #include "nexcore/arch_entities.h"
+#include "nexcore/wall.h"
 #include "nexcore/drawing.h"
 #include "nexcore/guards.h"
 #include "nexcore/kernel_globals.h"
@@ -147,20 +148,21 @@ void TShadowSource::InitFromEntity(TEntitySet entity, int readXData) {
     } else if (entity.Is(L"VSK_WALL")) {
         TAcDbObjectPtr obj(entity.ObjectId());
         const TDbWall* wall = !obj ? nullptr : TDbWall::cast(obj.get());
-        const TWallData* d = wall ? &wall->GetData() : nullptr;
-        if (d && d->height > kMinWallHeight) {
-            const bool reversed = (d->flags & kReversedWallFaces) != 0;
+        if (wall && wall->GetHeight() > kMinWallHeight) {
+            const double height = wall->GetHeight();
+            const bool reversed = (wall->GetWallFlag() & kReversedWallFaces) != 0;
             auto add = [&](const TADSGePoint3d& s, const TADSGePoint3d& e) {
-                auto* face = new QVGe3DFace(s, e, raised(e, d->height), raised(s, d->height));
+                auto* face = new QVGe3DFace(s, e, raised(e, height), raised(s, height));
                 if (reversed) face->Reverse();
                 Append(face);
             };
-            const TADSGePoint3d s(d->start.x, d->start.y, d->elevation), e(d->end.x, d->end.y, d->elevation);
-            if (d->bulge == 0) {
+            const QVGeCurveSegment& base = wall->GetBaseCurve();   // at the wall's elevation
+            const TADSGePoint3d s = base.StartPoint(), e = base.EndPoint();
+            if (base.Is(QVGeCurveSegment::kLine)) {
                 add(s, e);
             } else {
                 QVGePoly2D arc(/*flag=*/0);
-                arc.AppendNode(s, 4 * std::atan(d->bulge));
+                arc.AppendNode(s, base.GetArcAngle());
                 arc.AppendNode(e);
                 const QVGePoly2D chords = arc.Disperse1(c);
                 QVGeCurveSegment seg;

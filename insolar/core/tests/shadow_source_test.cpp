@@ -5,6 +5,7 @@
 
 #include "model_fixtures.h"
 #include "nexcore/arch_entities.h"
+#include "nexcore/wall.h"
 #include "shadow_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +46,10 @@ protected:
 TEST_F(ShadowSourceTest, FacesByKindOfEntity) {
     const TADSGePoint3d a(0, 0, 3000), b(1000, 0, 3000), c(1000, 1000, 4000), d(0, 1000, 4000);
     auto wall = [](double height, int flags, double bulge) {
-        TWallData w;
-        w.start = AcGePoint3d(0, 0, 0);
-        w.end = AcGePoint3d(4000, 0, 0);
-        w.elevation = 600;
-        w.height = height;
-        w.flags = flags;
-        w.bulge = bulge;
-        return new TDbWall(w);
+        auto* w = new TDbWall(TADSGePoint3d(0, 0, 600), TADSGePoint3d(4000, 0, 600), 4 * std::atan(bulge));
+        w->SetHeight(height);
+        w->SetFlagData(flags);
+        return w;
     };
     const TADSGePoint3d s(0, 0, 600), e(4000, 0, 600), sh(0, 0, 3600), eh(4000, 0, 3600);
     struct Case {

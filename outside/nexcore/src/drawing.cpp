@@ -179,6 +179,7 @@ const wchar_t* const LAY_BALCONY = L"SUN_BALCONY";
 const wchar_t* const LAY_ROOF = L"SUN_ROOF";
 const wchar_t* const LAY_GROUND = L"SUN_GROUND";
 const wchar_t* const LAY_CURTWALL = L"SUN_CURTWALL";
+const wchar_t* const LAY_WALL = L"WALL";
 
 AcDbObjectId InitLayer(const wchar_t* name, int create, AcDbDatabase* db) {
     db = target_db(db);

@@ -43,6 +43,9 @@ void SetDistSnap(double snap_mm) {
 }
 }  // namespace VskGeLib
 
+int g_bRevWallFlag = 0;
+double g_nDistPrec = 1.0;
+
 AcDbDatabase* nexcore::current_database() {
     if (VskGeLib::g_pCurrentDb) return VskGeLib::g_pCurrentDb;
     return acdbHostApplicationServices()->workingDatabase();

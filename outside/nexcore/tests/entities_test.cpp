@@ -6,6 +6,7 @@
 #include "nexcore/ge_poly.h"
 #include "nexcore/model_export.h"
 #include "nexcore/sheet.h"
+#include "nexcore/wall.h"
 
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
@@ -59,22 +60,28 @@ std::vector<AcDbEntity*> every_entity() {
     slab->SetSubText(L"1#楼");
     slab->SetPScale(100);
     v.push_back(slab);
-    TWallData wd;
-    wd.start.set(0, -20, 0);
-    wd.end.set(30, -20, 0);
-    wd.width = 240;
-    wd.height = 2900;
-    wd.elevation = 100;
-    wd.flags = 5;
-    wd.openings = {{3, 1.5, 900, 1500, 0}, {10, 1, 0, 2100, 1}};
+    TWallData wd(TADSGePoint3d(0, -20, 100), TADSGePoint3d(30, -20, 100));
+    wd.SetWidth(0, 100);
+    wd.SetWidth(1, 140);
+    wd.SetHeight(2900);
+    wd.SetFlagData(5);
+    wd.SetUsageFlag(2);
+    wd.SetExternal(1);
+    wd.SetExternal(0, 1);
+    wd.SetOpenings({{3, 1.5, 900, 1500, 0}, {10, 1, 0, 2100, 1}});
     v.push_back(new TDbWall(wd));
     TWallData arc = wd;
-    arc.start.set(40, 0, 0);
-    arc.end.set(60, 0, 0);
-    arc.bulge = -0.4;
-    arc.width = 2;
-    arc.openings.clear();
+    arc.SetBaseCurve(QVGeCurveSegment(TADSGePoint3d(40, 0, 100), TADSGePoint3d(60, 0, 100), 4 * std::atan(-0.4)));
+    arc.SetWidth(0, 1);
+    arc.SetWidth(1, 1);
+    arc.SetOpenings({});
     v.push_back(new TDbWall(arc));
+    auto* opening = new TDbOpening();
+    opening->position.set(4, -20, 1000);
+    opening->width = 1.5;
+    opening->depth = 0.24;
+    opening->kind = 1;
+    v.push_back(opening);
     auto* balcony = new TDbBalcony();
     balcony->SetOutline({{20, 2, 0}, {24, 2, 0}, {24, 8, 0}, {20, 8, 0}});
     balcony->SetElevation(3000);
@@ -180,7 +187,7 @@ TEST_F(EntitiesTest, DxfRoundTripKeepsEveryFieldAndPassesEzdxf) {
     // The groups the selection filters read.
     EXPECT_NE(text->find("VSK_SLAB\n  5\n"), std::string::npos);
     EXPECT_NE(text->find("\n148\n3000.0\n149\n45000.0\n"), std::string::npos);
-    for (const char* name : {"VSK_WALL", "VSK_BALCONY", "VSK_COLUMN", "VSK_SLOPEROOF", "VSK_MOUNTROOF", "VSK_CUSPROOF",
+    for (const char* name : {"VSK_WALL", "VSK_OPENING", "VSK_BALCONY", "VSK_COLUMN", "VSK_SLOPEROOF", "VSK_MOUNTROOF", "VSK_CUSPROOF",
                              "VSK_DUALROOF", "VSK_LANDFORM", "VSK_DORMER", "VSK_TEXT", "VSK_ERRORMSG", "VSK_COMPOSING",
                              "VSK_SHEET"})
         EXPECT_NE(text->find(std::string("\n  0\n") + name + "\n"), std::string::npos) << name;
@@ -535,12 +542,10 @@ TEST_F(EntitiesTest, PlotShowsSlabWallBalconyAndSheet) {
     slab->SetSubText(L"1#楼");
     slab->SetPScale(100);
     slab->setColorIndex(5);
-    TWallData wd;
-    wd.start.set(-2000, -4000, 0);
-    wd.end.set(22000, -4000, 0);
-    wd.width = 240;
-    wd.openings = {{5000, 1800, 900, 1500, 0}};
-    auto* wall = new TDbWall(wd);
+    auto* wall = new TDbWall(TADSGePoint3d(-2000, -4000, 0), TADSGePoint3d(22000, -4000, 0), 0);
+    wall->SetWidth(0, 120);
+    wall->SetWidth(1, 120);
+    wall->SetOpenings({{5000, 1800, 900, 1500, 0}});
     wall->setColorIndex(1);
     auto* balcony = new TDbBalcony();
     balcony->SetOutline({{20000, 2000, 0}, {21500, 2000, 0}, {21500, 7000, 0}, {20000, 7000, 0}});

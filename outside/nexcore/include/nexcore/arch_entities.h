@@ -1,7 +1,7 @@
 #pragma once
-// The kernel's architectural entities: slab buildings, walls, balconies, columns, and the roof and
-// ground entities made of 3D faces. Plans draw at the base elevation; models (mode 3) are closed
-// sets of 3D faces.
+// The kernel's architectural entities: slab buildings, balconies, columns, and the roof and ground
+// entities made of 3D faces (walls: wall.h). Plans draw at the base elevation; models (mode 3) are
+// closed sets of 3D faces.
 #include "nexcore/entity_base.h"
 
 #include <array>
@@ -66,46 +66,6 @@ private:
     TBulgeOutline outline_;
     double elevation_ = 0, thickness_ = 0;
     TWCString name_;
-};
-
-/// One opening of a wall, measured along the wall from its start.
-struct TWallOpening {
-    double offset = 0, width = 0, sill = 0, height = 0;
-    int kind = 0;   // 0 window, 1 door
-    bool operator==(const TWallOpening&) const = default;
-};
-
-/// A wall's geometry: the base line (an arc when `bulge` is not 0), its width centred on the
-/// base line, the base elevation, the height, flags and openings.
-struct TWallData {
-    AcGePoint3d start, end;
-    double bulge = 0;
-    double width = 200, elevation = 0, height = 3000;
-    std::int32_t flags = 0;
-    std::vector<TWallOpening> openings;
-    bool operator==(const TWallData&) const = default;
-};
-
-/// A wall (DXF VSK_WALL).
-class TDbWall : public TDbEntity {
-public:
-    ACRX_DECLARE_MEMBERS(TDbWall);
-    TDbWall() = default;
-    explicit TDbWall(const TWallData& data) : data_(data) {}
-    const TWallData& GetData() const { assertReadEnabled(); return data_; }
-    void SetData(const TWallData& data) { assertWriteEnabled(); data_ = data; }
-    /// The wall's plan outline (both faces and the ends), closed.
-    TBulgeOutline GetOutline() const;
-    bool IsValid() const override;
-    int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
-
-protected:
-    void FileFields(TFieldStream& s) override;
-    const wchar_t* SubclassName() const override { return L"TDbWall"; }
-    Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m) override;
-
-private:
-    TWallData data_;
 };
 
 /// A balcony (DXF VSK_BALCONY): a closed outline, the slab's elevation and thickness, and the

@@ -71,6 +71,7 @@ extern const wchar_t* const LAY_BALCONY;
 extern const wchar_t* const LAY_ROOF;
 extern const wchar_t* const LAY_GROUND;
 extern const wchar_t* const LAY_CURTWALL;     // curtain walls
+extern const wchar_t* const LAY_WALL;         // walls
 
 /// The layer `name` of `db` (null: the current drawing). When it is missing and `create` is
 /// non-zero it is made (colour 7); otherwise, and on failure, the null id.

@@ -148,6 +148,11 @@ public:
     virtual void Long(int code, std::int32_t& v) = 0;
     virtual void Text(int code, std::wstring& v) = 0;
     virtual void Point(int code, AcGePoint3d& p) = 0;
+    /// An object id, filed as a soft pointer (DXF 330-369: the object's handle; 0 for none).
+    virtual void Id(int code, AcDbObjectId& id) = 0;
+    /// Reading: whether the next field is filed under `code`, so that fields added to a record
+    /// later can be told missing in records written before them. Writing: always true.
+    virtual bool NextIs(int code) const { (void)code; return true; }
     void Flag(int code, bool& v);
     void Int(int code, int& v);
     void Text(int code, TWCString& v);
@@ -189,6 +194,8 @@ public:
     double GetPScale() const { return pscale_; }
     void SetPScale(double scale);
     virtual bool IsValid() const { return true; }
+    /// The layer the kernel puts new entities of this kind on ("0" unless the kind has its own).
+    virtual const wchar_t* GetDefaultLayer() const;
     /// Multiplies every paper size of the entity by `factor` (and the print scale with them).
     virtual void UnionScale(double factor);
 

@@ -118,6 +118,22 @@ public:
     int OnWhichSide1(const TADSGePoint3d& point) const;
     /// Points lying both on this segment and on the bounded `line` (0, 1 or 2), in p1 then p2.
     int Intersection(const QVGeLine& line, TADSGePoint3d& p1, TADSGePoint3d& p2) const;
+    /// Points common to this segment and `other`, both bounded (plan, tolerance _DIST_SNAP): 0, 1
+    /// or 2, in p1 then p2 (p2 = p1 for one), at this segment's height. Segments that overlap along
+    /// a stretch (collinear lines, arcs of one circle) have no single crossing and give 0.
+    int Intersection(const QVGeCurveSegment& other, TADSGePoint3d& p1, TADSGePoint3d& p2) const;
+    /// The foot of the perpendicular from `point` on the segment's line (a line) or circle (an arc
+    /// or circle), in plan and at the segment's height there. The foot may lie beyond the ends:
+    /// PtOnCurveSegment tells. RTNORM, or RTERROR when there is no foot: a point at the centre of
+    /// an arc or circle (within g_distZero), or a line without length.
+    int ProjectToMe(const TADSGePoint3d& point, TADSGePoint3d& foot) const;
+    /// Signed plan distance of `point` from the segment's line or circle: positive on the left of
+    /// the run (side 1; inside a counter-clockwise arc), negative on the right (side 0). A line
+    /// without length gives the distance to its start point.
+    double GetDist2Me(const TADSGePoint3d& point) const;
+    /// The side of `point` in the numbering of walls: 0 when GetDist2Me is negative (right of the
+    /// run), else 1.
+    int OnWhichSide(const TADSGePoint3d& point) const;
     /// The closed outline of a circle, or the segment as an open two-node outline.
     void AsPoly2D(QVGePoly2D& out) const;
     /// Nodes approximating the run, the end point included, the start point not, with chords

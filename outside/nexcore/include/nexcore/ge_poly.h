@@ -104,6 +104,46 @@ bool PolyConvert(const QVGePoly2D& outline, AcDbPolyline* pline);
 /// two vertices.
 bool PolyConvert(const AcDbPolyline* pline, QVGePoly2D& outline);
 }  // namespace VskExport2
+/// An owning list of points kept in an order: Insert puts a copy of a point before the first point
+/// that Compare places after it, at the end when none does (the plain list keeps insertion order).
+class TPointList : public TADSGePointList {
+public:
+    TPointList() : TADSGePointList(/*own_items=*/1) {}
+    using TADSGePointList::Insert;
+    /// Inserts a copy of `point` at its place and returns its index; -1 when the list does not admit
+    /// it or, with `duplicates` 0, when a point equal within VskGeLib::_DIST_SNAP is already there.
+    int Insert(const TADSGePoint3d& point, int duplicates);
+
+protected:
+    /// Negative when `a` belongs before `b`, positive after, 0 for no order.
+    int Compare(const TADSGePoint3d* a, const TADSGePoint3d* b) const override;
+    /// Whether `point` may join the list at all.
+    virtual bool Admits(const TADSGePoint3d& point) const;
+};
+
+/// The vertices of one curve segment cut at points: it starts with the segment's start and end,
+/// and points inserted with Insert (point, 0) take their place along the segment between them.
+/// Points that do not lie strictly between the ends (along the segment, within _DIST_SNAP) are
+/// refused.
+class TSortedVertexList : public TPointList {
+public:
+    /// The segment from `start` to `end` with the included angle `arc` (0: straight; positive
+    /// counter-clockwise), as QVGeCurveSegment takes it.
+    TSortedVertexList(const TADSGePoint3d& start, const TADSGePoint3d& end, double arc);
+    const QVGeCurveSegment& GetCurve() const { return curve_; }
+    /// The cut segment as an open outline: one piece between each two neighbouring vertices, the
+    /// pieces of an arc on its circle.
+    void AsPoly2D(QVGePoly2D& out) const;
+
+protected:
+    int Compare(const TADSGePoint3d* a, const TADSGePoint3d* b) const override;
+    bool Admits(const TADSGePoint3d& point) const override;
+
+private:
+    /// Distance along the segment from its start to `point`'s projection.
+    double station(const TADSGePoint3d& point) const;
+    QVGeCurveSegment curve_;
+};
 
 /// A 3D outline: the same nodes, with heights kept per node.
 class QVGePoly3D : public QVGePoly2D {

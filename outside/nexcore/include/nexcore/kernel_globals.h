@@ -34,6 +34,13 @@ extern AcDbDatabase* g_pCurrentDb;
 void SetDistSnap(double snap_mm);
 }  // namespace VskGeLib
 
+/// Non-zero while walls are made against the run of their base curves (an arc picked end first):
+/// a wall made from a start point, end point and arc then gets wall flag bit 2 (TWallData::kReversed).
+extern int g_bRevWallFlag;
+/// Distance precision of wall searches in millimetres: how far a search box reaches beyond the
+/// segment it is made for.
+extern double g_nDistPrec;
+
 namespace nexcore {
 /// VskGeLib::g_pCurrentDb when set, else the host's working database (may be null).
 AcDbDatabase* current_database();

@@ -146,6 +146,13 @@ void file_outline(TFieldStream& s, int countCode, TBulgeOutline& o) {
     }
 }
 
+void transform_placement(AcGePoint3d& point, double& angle, const AcGeMatrix3d& m) {
+    AcGePoint3d tip = point + AcGeVector3d(std::cos(angle), std::sin(angle), 0);
+    point.transformBy(m);
+    tip.transformBy(m);
+    angle = std::atan2(tip.y - point.y, tip.x - point.x);
+}
+
 void transform_outline(TBulgeOutline& o, const AcGeMatrix3d& m) {
     bool mirror = m.det() < 0;
     for (auto& v : o) {
@@ -301,90 +308,6 @@ Acad::ErrorStatus TDbSlab::subMoveGripPointsAt(const AcDbIntArray& indices, cons
     return Acad::eOk;
 }
 
-// --- TDbWall ----------------------------------------------------------------------------------
-
-ACRX_DXF_DEFINE_MEMBERS(TDbWall, TDbEntity, 0, 0, 1, VSK_WALL, NEXCORE)
-
-bool TDbWall::IsValid() const {
-    return data_.width > 0 && data_.height > 0 && !data_.start.isEqualTo(data_.end);
-}
-
-TBulgeOutline TDbWall::GetOutline() const {
-    const auto& d = data_;
-    double w = d.width / 2;
-    TBulgeVertex a{d.start.x, d.start.y, d.bulge}, b{d.end.x, d.end.y, 0};
-    AcGePoint3d c;
-    double r, st, sw;
-    if (bulge_arc(a, b, c, r, st, sw)) {
-        // Two concentric arcs: the outer (r + w on the left of a counter-clockwise sweep).
-        double s = sw > 0 ? 1 : -1;
-        double ri = r - s * w, ro = r + s * w;
-        double en = st + sw;
-        auto pt = [&](double rad, double ang) { return TBulgeVertex{c.x + rad * std::cos(ang), c.y + rad * std::sin(ang), 0}; };
-        TBulgeVertex p0 = pt(ri, st), p1 = pt(ri, en), p2 = pt(ro, en), p3 = pt(ro, st);
-        p0.bulge = d.bulge;
-        p2.bulge = -d.bulge;
-        return {p0, p1, p2, p3};
-    }
-    double dx = d.end.x - d.start.x, dy = d.end.y - d.start.y, len = std::hypot(dx, dy);
-    if (len < 1e-12) return {};
-    double nx = -dy / len * w, ny = dx / len * w;
-    return {{d.start.x - nx, d.start.y - ny, 0}, {d.end.x - nx, d.end.y - ny, 0},
-            {d.end.x + nx, d.end.y + ny, 0}, {d.start.x + nx, d.start.y + ny, 0}};
-}
-
-int TDbWall::OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const {
-    TBulgeOutline o = GetOutline();
-    if (o.empty()) return 0;
-    if (mode == 3) {
-        prism_faces(s, FlattenOutline(o, true, 0), data_.elevation, data_.elevation + data_.height);
-        return 1;
-    }
-    draw_outline(s, o, true, data_.elevation);
-    // Openings of straight walls: a line across the wall at each side and one along the middle.
-    double dx = data_.end.x - data_.start.x, dy = data_.end.y - data_.start.y, len = std::hypot(dx, dy);
-    if (data_.bulge == 0 && len > 0) {
-        double ux = dx / len, uy = dy / len, nx = -uy * data_.width / 2, ny = ux * data_.width / 2;
-        for (const auto& op : data_.openings) {
-            for (double t : {op.offset, op.offset + op.width}) {
-                AcGePoint3d m(data_.start.x + ux * t, data_.start.y + uy * t, data_.elevation);
-                s.Line(m - AcGeVector3d(nx, ny, 0), m + AcGeVector3d(nx, ny, 0));
-            }
-            AcGePoint3d a(data_.start.x + ux * op.offset, data_.start.y + uy * op.offset, data_.elevation);
-            s.Line(a, a + AcGeVector3d(ux * op.width, uy * op.width, 0));
-        }
-    }
-    return 1;
-}
-
-void TDbWall::FileFields(TFieldStream& s) {
-    s.Point(10, data_.start);
-    s.Point(11, data_.end);
-    s.Real(42, data_.bulge);
-    s.Real(40, data_.width);
-    s.Real(38, data_.elevation);
-    s.Real(41, data_.height);
-    s.Long(90, data_.flags);
-    s.Count(91, data_.openings);
-    for (auto& op : data_.openings) {
-        s.Real(43, op.offset);
-        s.Real(44, op.width);
-        s.Real(45, op.sill);
-        s.Real(46, op.height);
-        s.Int(92, op.kind);
-    }
-}
-
-Acad::ErrorStatus TDbWall::TransformPoints(const AcGeMatrix3d& m) {
-    data_.start.transformBy(m);
-    data_.end.transformBy(m);
-    if (m.det() < 0) data_.bulge = -data_.bulge;
-    AcGePoint3d z(0, 0, data_.elevation);
-    z.transformBy(m);
-    data_.elevation = z.z;
-    return Acad::eOk;
-}
-
 // --- TDbBalcony -------------------------------------------------------------------------------
 
 ACRX_DXF_DEFINE_MEMBERS(TDbBalcony, TDbEntity, 0, 0, 1, VSK_BALCONY, NEXCORE)
@@ -458,10 +381,7 @@ void TDbColumn::FileFields(TFieldStream& s) {
 }
 
 Acad::ErrorStatus TDbColumn::TransformPoints(const AcGeMatrix3d& m) {
-    AcGePoint3d tip = center + AcGeVector3d(std::cos(rotation), std::sin(rotation), 0);
-    center.transformBy(m);
-    tip.transformBy(m);
-    rotation = std::atan2(tip.y - center.y, tip.x - center.x);
+    transform_placement(center, rotation, m);
     return Acad::eOk;
 }
 

@@ -30,5 +30,7 @@ AcDbObjectId style_id_of(AcDbDatabase* db, const std::wstring& name);
 void file_outline(TFieldStream& s, int countCode, TBulgeOutline& outline);
 /// Moves an outline's vertices by a transform that keeps the XY plane (bulges flip for mirrors).
 void transform_outline(TBulgeOutline& outline, const AcGeMatrix3d& m);
+/// Moves a point and the plan direction `angle` at it by `m`.
+void transform_placement(AcGePoint3d& point, double& angle, const AcGeMatrix3d& m);
 
 }  // namespace nexcore::entities

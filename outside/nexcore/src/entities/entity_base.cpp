@@ -324,6 +324,7 @@ public:
     void Long(int, std::int32_t& v) override { f_->writeInt32(v); }
     void Text(int, std::wstring& v) override { f_->writeString(v); }
     void Point(int, AcGePoint3d& p) override { f_->writePoint3d(p); }
+    void Id(int, AcDbObjectId& id) override { f_->writeSoftPointerId(id); }
 
 private:
     AcDbDwgFiler* f_;
@@ -338,6 +339,11 @@ public:
     void Long(int, std::int32_t& v) override { Check(f_->readInt32(&v)); }
     void Text(int, std::wstring& v) override { Check(f_->readString(v)); }
     void Point(int, AcGePoint3d& p) override { Check(f_->readPoint3d(&p)); }
+    void Id(int, AcDbObjectId& id) override {
+        AcDbSoftPointerId read;
+        Check(f_->readSoftPointerId(&read));
+        if (Ok()) id = read;
+    }
 
 private:
     void Check(Acad::ErrorStatus es) { if (es != Acad::eOk) Fail(); }
@@ -353,6 +359,7 @@ public:
     void Long(int code, std::int32_t& v) override { f_->writeInt32(code, v); }
     void Text(int code, std::wstring& v) override { f_->writeString(code, dxf_escape(v)); }
     void Point(int code, AcGePoint3d& p) override { f_->writePoint3d(code, p); }
+    void Id(int code, AcDbObjectId& id) override { f_->writeObjectId(code, id); }
 
 private:
     AcDbDxfFiler* f_;
@@ -377,6 +384,13 @@ public:
     }
     void Point(int code, AcGePoint3d& p) override {
         if (Next(code, HostValueKind::Point)) p.set(rb_.resval.rpoint[0], rb_.resval.rpoint[1], rb_.resval.rpoint[2]);
+    }
+    void Id(int code, AcDbObjectId& id) override {
+        if (Next(code, HostValueKind::Ename)) id.setFromOldId(rb_.resval.rlname[0]);
+    }
+    bool NextIs(int code) const override {
+        const DxfTag* t = Ok() ? f_->peek() : nullptr;
+        return t && t->code == code;
     }
     ~DxfIn() override { Release(); }
 
@@ -418,6 +432,8 @@ int TEntityBase::GetTips(std::vector<TObjInfoUnit>& tips) const {
 TWCString TEntityBase::GetGripText(int) const { return TWCString(); }
 
 void TEntityBase::SetSubText(const wchar_t*) {}
+
+const wchar_t* TEntityBase::GetDefaultLayer() const { return L"0"; }
 
 namespace {
 class ExtentsStream : public QVGiDrawStreamBase {

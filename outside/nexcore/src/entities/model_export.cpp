@@ -4,6 +4,7 @@
 
 #include "nexcore/annotation.h"
 #include "nexcore/arch_entities.h"
+#include "nexcore/wall.h"
 #include "nexcore/ge_poly.h"
 #include "nexcore/sheet.h"
 
@@ -132,6 +133,7 @@ int VskSubExport::RegisterEntityClasses() {
     TDbEntity::rxInit();
     TDbSlab::rxInit();
     TDbWall::rxInit();
+    TDbOpening::rxInit();
     TDbBalcony::rxInit();
     TDbColumn::rxInit();
     TDbFaceSet::rxInit();

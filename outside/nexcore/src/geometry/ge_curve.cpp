@@ -4,6 +4,7 @@
 #include "ge_internal.h"
 #include "nexcore/ge_poly.h"
 #include "nexcore/kernel_globals.h"
+#include "platform/host/acstatus.h"
 #include "platform/host/dbents.h"
 
 #include <algorithm>
@@ -227,6 +228,74 @@ int QVGeCurveSegment::Intersection(const QVGeLine& line, TADSGePoint3d& p1, TADS
     if (found == 1) p2 = p1;
     return found;
 }
+
+int QVGeCurveSegment::Intersection(const QVGeCurveSegment& other, TADSGePoint3d& p1, TADSGePoint3d& p2) const {
+    if (other.kind_ == kLine) {
+        if (plan_dist(other.sp_, other.ep_) == 0) return 0;
+        if (kind_ == kLine && plan_dist(sp_, ep_) == 0) return 0;
+        int n = Intersection(QVGeLine(other.sp_, other.ep_), p1, p2);
+        for (TADSGePoint3d* p : {&p1, &p2}) p->z = sp_.z;
+        return n;
+    }
+    if (kind_ == kLine) {
+        if (plan_dist(sp_, ep_) == 0) return 0;
+        int n = other.Intersection(QVGeLine(sp_, ep_), p1, p2);
+        for (TADSGePoint3d* p : {&p1, &p2}) p->z = sp_.z;
+        return n;
+    }
+    // Two circles: the chord of their crossing points lies across the line of the centres.
+    const double tol = VskGeLib::_DIST_SNAP;
+    double d = plan_dist(center_, other.center_);
+    double r1 = radius_, r2 = other.radius_;
+    if (d <= VskGeLib::g_distZero || d > r1 + r2 + tol || d < std::fabs(r1 - r2) - tol) return 0;
+    double a = (d * d + r1 * r1 - r2 * r2) / (2 * d);
+    double h2 = r1 * r1 - a * a;
+    double h = h2 > 0 ? std::sqrt(h2) : 0;
+    double ux = (other.center_.x - center_.x) / d, uy = (other.center_.y - center_.y) / d;
+    double mx = center_.x + ux * a, my = center_.y + uy * a;
+    TADSGePoint3d cand[2] = {{mx - uy * h, my + ux * h, sp_.z}, {mx + uy * h, my - ux * h, sp_.z}};
+    int count = h <= tol ? 1 : 2;
+    auto on = [](const QVGeCurveSegment& s, const TADSGePoint3d& p) {
+        if (s.kind_ == kCircle) return true;
+        return within_sweep(plan_angle(s.center_, s.sp_), s.arc_, plan_angle(s.center_, p),
+                            s.radius_ > 0 ? VskGeLib::_DIST_SNAP / s.radius_ : 0);
+    };
+    int found = 0;
+    for (int k = 0; k < count; ++k) {
+        if (!on(*this, cand[k]) || !on(other, cand[k])) continue;
+        (found == 0 ? p1 : p2) = cand[k];
+        ++found;
+    }
+    if (found == 1) p2 = p1;
+    return found;
+}
+
+int QVGeCurveSegment::ProjectToMe(const TADSGePoint3d& point, TADSGePoint3d& foot) const {
+    if (kind_ == kLine) {
+        double dx = ep_.x - sp_.x, dy = ep_.y - sp_.y, l2 = dx * dx + dy * dy;
+        if (l2 <= VskGeLib::g_distZero * VskGeLib::g_distZero) return RTERROR;
+        double t = ((point.x - sp_.x) * dx + (point.y - sp_.y) * dy) / l2;
+        foot = TADSGePoint3d(sp_.x + t * dx, sp_.y + t * dy, sp_.z + t * (ep_.z - sp_.z));
+        return RTNORM;
+    }
+    double d = plan_dist(center_, point);
+    if (d <= VskGeLib::g_distZero) return RTERROR;
+    foot = TADSGePoint3d(center_.x + (point.x - center_.x) / d * radius_, center_.y + (point.y - center_.y) / d * radius_,
+                         center_.z);
+    return RTNORM;
+}
+
+double QVGeCurveSegment::GetDist2Me(const TADSGePoint3d& point) const {
+    if (kind_ == kLine) {
+        double len = plan_dist(sp_, ep_);
+        if (len == 0) return plan_dist(sp_, point);
+        return cross2d(ep_.x - sp_.x, ep_.y - sp_.y, point.x - sp_.x, point.y - sp_.y) / len;
+    }
+    double inside = radius_ - plan_dist(center_, point);
+    return arc_ >= 0 ? inside : -inside;
+}
+
+int QVGeCurveSegment::OnWhichSide(const TADSGePoint3d& point) const { return GetDist2Me(point) < 0 ? 0 : 1; }
 
 void QVGeCurveSegment::AsPoly2D(QVGePoly2D& out) const {
     if (kind_ == kCircle) {

@@ -455,3 +455,58 @@ int QVGePolygonEx::Trianglize(TDPtrList<QVGeTriangle>& out, int keep_direction) 
     if (idx.size() == 3 && area2(idx[0], idx[1], idx[2]) != 0) emit(idx[0], idx[1], idx[2]);
     return made;
 }
+
+// --- TPointList, TSortedVertexList -----------------------------------------------------------------
+
+int TPointList::Compare(const TADSGePoint3d*, const TADSGePoint3d*) const { return 0; }
+
+bool TPointList::Admits(const TADSGePoint3d&) const { return true; }
+
+int TPointList::Insert(const TADSGePoint3d& point, int duplicates) {
+    if (!Admits(point)) return -1;
+    int at = Length();
+    for (int i = 0; i < Length(); ++i) {
+        const TADSGePoint3d& p = static_cast<const TPointList&>(*this)[i];
+        if (!duplicates && p.Distance(point) <= VskGeLib::_DIST_SNAP) return -1;
+        if (at == Length() && Compare(&point, &p) < 0) at = i;
+    }
+    if (at == Length()) MoveEnd();
+    else (*this)[at];   // the cursor on the node the point goes before
+    TADSGePointList::Insert(new TADSGePoint3d(point));
+    return at;
+}
+
+TSortedVertexList::TSortedVertexList(const TADSGePoint3d& start, const TADSGePoint3d& end, double arc)
+    : curve_(start, end, arc) {
+    Append(new TADSGePoint3d(curve_.StartPoint()));
+    Append(new TADSGePoint3d(curve_.EndPoint()));
+}
+
+double TSortedVertexList::station(const TADSGePoint3d& point) const {
+    return QVGeDirectionCurve(curve_).PathDistance(point, /*on_curve=*/0);
+}
+
+int TSortedVertexList::Compare(const TADSGePoint3d* a, const TADSGePoint3d* b) const {
+    double d = station(*a) - station(*b);
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+bool TSortedVertexList::Admits(const TADSGePoint3d& point) const {
+    double t = station(point);
+    return t > VskGeLib::_DIST_SNAP && t < curve_.GetLength() - VskGeLib::_DIST_SNAP;
+}
+
+void TSortedVertexList::AsPoly2D(QVGePoly2D& out) const {
+    out.Reset();
+    out.SetFlag(0);
+    double length = curve_.GetLength();
+    for (int i = 0; i < Length(); ++i) {
+        const TADSGePoint3d& p = static_cast<const TSortedVertexList&>(*this)[i];
+        double arc = 0;
+        if (i + 1 < Length() && length > 0 && !curve_.Is(QVGeCurveSegment::kLine)) {
+            const TADSGePoint3d& q = static_cast<const TSortedVertexList&>(*this)[i + 1];
+            arc = curve_.GetArcAngle() * (station(q) - station(p)) / length;
+        }
+        out.AppendNode(p, arc);
+    }
+}
