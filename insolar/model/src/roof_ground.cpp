@@ -4,7 +4,7 @@
 
 #include "slab_making.h"
 
-#include "insolar/reports/pick_first.h"
+#include "insolar/core/pick_first.h"
 
 #include "nexcore/drawing.h"
 #include "nexcore/object_ptr.h"
@@ -43,7 +43,7 @@ void TMakeRoof() {
         .Append(-4, L"<AND").Append(RTDXF0, L"POLYLINE").Append(70, kPolyfaceFlag).Append(-4, L"AND>")
         .Append(-4, L"OR>");
     TPickEntSet set;
-    if (insolar::reports::select_pick_first_or_ask(L"\n请选择作为建筑的三维模型:", set, filter) != RTNORM) return;
+    if (insolar::core::select_pick_first_or_ask(L"\n请选择作为建筑的三维模型:", set, filter) != RTNORM) return;
     // The layer is made only once there is something to put on it.
     const AcDbObjectId layer = InitLayer(LAY_ROOF, 1);
     if (!layer.isNull()) move_to_layer(set, layer);
@@ -56,7 +56,7 @@ void TMakeGround() {
         .Append(-4, L"<AND").Append(RTDXF0, L"POLYLINE").Append(70, kPolyfaceFlag).Append(-4, L"AND>")
         .Append(-4, L"OR>");
     TPickEntSet set;
-    if (insolar::reports::select_pick_first_or_ask(L"\n请选择将作为地面的三维模型(包括3DSOLID、多面网格等):", set, filter) != RTNORM)
+    if (insolar::core::select_pick_first_or_ask(L"\n请选择将作为地面的三维模型(包括3DSOLID、多面网格等):", set, filter) != RTNORM)
         return;
     const AcDbObjectId layer = InitLayer(LAY_GROUND, 1);
     if (!layer.isNull()) move_to_layer(set, layer);
