@@ -3,9 +3,14 @@
 #include "insolar_district.h"
 
 #include "insolar/core/sun_model.h"
+#include "insolar/shell/sun_date.h"
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <initializer_list>
 #include <numbers>
@@ -60,6 +65,28 @@ void make_district(const DistrictSpec& spec, TSunBuildingEx& model) {
         }
     }
     model.CalcExtents();
+}
+
+void use_district_standard() {
+    TSunStdSet rules;
+    rules.EffectiveRule = 1;
+    rules.MinWallAngle = 0;
+    rules.WinMethod = 0;
+    rules.TimeBasis = 0;
+    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
+    AddSunStd(&rules);
+    TSunSettings::CurStdIndex = 0;
+    g_bRayBoxTest = 1;
+}
+
+double declination_of(const wchar_t* term) {
+    BuildSTermTables();
+    for (POSITION pos = g_STermTable.GetHeadPosition(); pos;) {
+        const CSTerm* t = g_STermTable.GetNext(pos);
+        if (t->Name == term) return t->Declination.GetValue();
+    }
+    std::fprintf(stderr, "no solar term %ls\n", term);
+    std::exit(2);
 }
 
 }  // namespace bench

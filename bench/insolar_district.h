@@ -14,4 +14,12 @@ struct DistrictSpec {
 /// Fills `model` (empty, owning) with the district in millimetres and computes its extents.
 void make_district(const DistrictSpec& spec, TSunBuildingEx& model);
 
+/// Makes the district runs' standard the only and current one (minimum-angle rule at 0°, test
+/// point, true solar time) and turns the ray box test on.
+void use_district_standard();
+
+/// The solar declination of solar term `term` from the common-year table; exits 2 when there is
+/// no such term.
+double declination_of(const wchar_t* term);
+
 }  // namespace bench

@@ -43,16 +43,6 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double declination_of(const wchar_t* term) {
-    BuildSTermTables();
-    for (POSITION pos = g_STermTable.GetHeadPosition(); pos;) {
-        const CSTerm* t = g_STermTable.GetNext(pos);
-        if (t->Name == term) return t->Declination.GetValue();
-    }
-    std::fprintf(stderr, "no solar term %ls\n", term);
-    std::exit(2);
-}
-
 bool same(TTimeList& a, TTimeList& b) {
     if (a.GetLength() != b.GetLength()) return false;
     for (const TTimeSeg *x = a.GetFirst(), *y = b.GetFirst(); x && y; x = a.GetNext(x), y = b.GetNext(y))
@@ -149,19 +139,11 @@ int main(int argc, char** argv) {
     }
 
     // Minimum-angle rule at 0°, test point, true solar time.
-    TSunStdSet rules;
-    rules.EffectiveRule = 1;
-    rules.MinWallAngle = 0;
-    rules.WinMethod = 0;
-    rules.TimeBasis = 0;
-    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
-    AddSunStd(&rules);
-    TSunSettings::CurStdIndex = 0;
-    g_bRayBoxTest = 1;
+    bench::use_district_standard();
 
     TSunAnaParam p;
     p.Latitude = kLatitude;
-    p.Declination = declination_of(L"大寒");
+    p.Declination = bench::declination_of(L"大寒");
     p.StartMinute = kStartMinute;
     p.EndMinute = kEndMinute;
     p.Step = kStep;
