@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -44,33 +43,14 @@ double best_of(int repeat, F f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::DistrictSpec spec;
-    int repeat = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--buildings")) spec.buildings = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--windows")) spec.windows_per_building = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
-        else {
-            std::fprintf(stderr, "usage: %s [--buildings N] [--windows M] [--repeat R]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (spec.buildings < 1 || spec.windows_per_building < 1 || repeat < 1) {
-        std::fprintf(stderr, "buildings, windows and repeat must be at least 1\n");
-        return 2;
-    }
-
+    bench::DistrictArgs args;
+    if (!bench::parse_district_args(argc, argv, /*threads=*/false, args)) return 2;
+    const int repeat = args.repeat;
     bench::use_district_standard();
-
-    TSunAnaParam p;
-    p.Latitude = 39.9;
-    p.Declination = bench::declination_of(L"大寒");
-    p.StartMinute = 480;
-    p.EndMinute = 960;
-    p.Step = 1;
+    const TSunAnaParam p = bench::district_period();
 
     TSunBuildingEx model(/*owns=*/true);
-    bench::make_district(spec, model);
+    bench::make_district(args.spec, model);
     const int windows = model.Windows.Length();
     Result<insolar::reports::SunSteps> suns = insolar::reports::MakeSunSteps(p);
     if (!suns) {
@@ -78,7 +58,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double work = static_cast<double>(windows) * static_cast<double>(suns->steps.size());
-    std::printf("district: %d buildings, %d windows, %zu steps (大寒 08:00-16:00, 1 min)\n", spec.buildings, windows,
+    std::printf("district: %d buildings, %d windows, %zu steps (大寒 08:00-16:00, 1 min)\n", args.spec.buildings, windows,
                 suns->steps.size());
 
     const double engine = best_of(repeat, [&] {

@@ -120,23 +120,11 @@ long cast_all(const bench::EmbreeScene& scene, const std::vector<CastRay>& rays,
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::DistrictSpec spec;
-    int threads = 0;
-    int repeat = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--buildings")) spec.buildings = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--windows")) spec.windows_per_building = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--threads")) threads = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
-        else {
-            std::fprintf(stderr, "usage: %s [--buildings N] [--windows M] [--threads T] [--repeat R]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (spec.buildings < 1 || spec.windows_per_building < 1 || repeat < 1) {
-        std::fprintf(stderr, "buildings, windows and repeat must be at least 1\n");
-        return 2;
-    }
+    bench::DistrictArgs args;
+    if (!bench::parse_district_args(argc, argv, /*threads=*/true, args)) return 2;
+    const bench::DistrictSpec& spec = args.spec;
+    const int threads = args.threads;
+    const int repeat = args.repeat;
 
     // Minimum-angle rule at 0°, test point, true solar time.
     bench::use_district_standard();

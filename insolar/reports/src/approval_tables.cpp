@@ -85,19 +85,25 @@ bool place_tables(TADSGePoint3d& at) {
     return true;
 }
 
-/// The window approval dialog and the run's settings. False when the user cancels or the steps
-/// are unusable.
-bool window_dialog(CSunTableDlg& dialog, ApprovalRun& run) {
+/// Runs `dialog` (a window or point table dialog) and reads the run's settings from it. False
+/// when the user cancels or the steps are unusable.
+template <typename Dialog>
+bool run_dialog(Dialog& dialog, ApprovalRun& run) {
     if (dialog.DoModal() != IDOK) return false;
     double hours = 0;
-    int start = 0, end = 0, step = 0, orientation = 0, sort = 0;
+    int start = 0, end = 0, step = 0, orientation = 0, order = 0;
     TSunAnaParam param;
     dialog.GetSunParams(param.Longitude, param.Latitude, param.Declination, param.TimeEquation, start, end, step,
-                        orientation, sort, hours);
+                        orientation, order, hours);
     param.StartMinute = start;
     param.EndMinute = end;
     param.Step = step;
-    if (!read_run(param, orientation, sort, hours, run)) return false;
+    return read_run(param, orientation, order, hours, run);
+}
+
+/// The window approval dialog and the run's settings.
+bool window_dialog(CSunTableDlg& dialog, ApprovalRun& run) {
+    if (!run_dialog(dialog, run)) return false;
     run.sheet.colour.tolerance = 0.1;
     run.skip_upper = CWinTableDlg::SkipUpper != 0;
     run.count_note = CSunTableDlg::CountFailing != 0;
@@ -106,20 +112,11 @@ bool window_dialog(CSunTableDlg& dialog, ApprovalRun& run) {
 
 /// The point table dialog and the run's settings; `tolerance` is the command's colour tolerance.
 bool point_dialog(CSunPtTableDlg& dialog, ApprovalRun& run, double tolerance) {
-    if (dialog.DoModal() != IDOK) return false;
-    double hours = 0;
-    int start = 0, end = 0, step = 0, orientation = 0, numbering = 0;
-    TSunAnaParam param;
-    dialog.GetSunParams(param.Longitude, param.Latitude, param.Declination, param.TimeEquation, start, end, step,
-                        orientation, numbering, hours);
+    if (!run_dialog(dialog, run)) return false;
     dialog.GetFloorHeight(run.floor_height);
-    param.StartMinute = start;
-    param.EndMinute = end;
-    param.Step = step;
-    if (!read_run(param, orientation, numbering, hours, run)) return false;
     run.points = true;
     run.sheet.colour.tolerance = tolerance;
-    run.skip_upper = CSunPtTableDlg::SkipUpper != 0 && numbering >= 2;
+    run.skip_upper = CSunPtTableDlg::SkipUpper != 0 && run.sheet.sort_order >= 2;
     return true;
 }
 

@@ -318,6 +318,9 @@ TEST(ApproveTbl, CancelAndBreak) {
     const Case cases[] = {
         {"cancel at the table prompt", kRelation + "TApproveTbl\n@ESC\n", 0},
         {"break in the first table", kRelation + "TApproveTbl\n" + kPickTable + dialog(2, false, true) + "@BREAK\n", 1},
+        {"break in the first point table",
+         kRelation + "TSunPtTable\n" + kPickTable + "@日照标准=国家标准\n@OK\n0,-300000\n@BREAK\n", 1},
+        {"cancel at the point table prompt", kRelation + "TSunPtTable\n@ESC\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,6 +367,10 @@ TEST(ApproveTbl, SampleWritesTheRoadsApprovalTables) {
     for (const auto& [cell, colour] : d.tables[1].colour) red += cell.second == 7 && colour == 1;
     EXPECT_GT(red, 0);
     EXPECT_TRUE(std::regex_search(r.output, std::regex("\n共耗时[0-9]+秒；"))) << r.output;
+    // The point table of 4# by position: the floors of each position fold into ranges.
+    const Table& points = d.tables[4];
+    EXPECT_EQ(points.columns, 10);
+    EXPECT_NE(points.at(2, 1).find("～"), std::string::npos) << points.at(2, 1);
 }
 
 // A name of the relation table without a building in the drawing is reported and left out: "X"
