@@ -346,4 +346,43 @@ TEST(PointWorsening, ZeroWithinAMinuteElseTheLoss) {
     EXPECT_EQ(std::wstring(WorseningText(60, 62)), L"-00:02");
 }
 
+// The sampling pass on a window with nothing in front (Beijing, winter solstice, solar time):
+// a north-facing window before sunrise sees a sun below the horizon and in front of it, which
+// lights nothing; a lit run reaching the end minute ends there (or half a step after the last
+// sample when the end lies less than a step beyond it); a run cut by the facade (an
+// east-facing window past noon) ends half a step after its last lit sample.
+TEST_F(WindowSheet, SamplingPassRuns) {
+    TWinSunlightInfo& w = *add_window(1, 1, L"A");
+    TSunAnaParam p;
+    p.Latitude = 39.9;
+    p.Declination = -23.45;
+    struct Case {
+        const char* name;
+        double rotation, start, end;
+        int step;
+        std::vector<std::pair<double, double>> periods;
+    };
+    const double pi = 3.14159265358979323846;
+    const Case cases[] = {
+        {"north-facing before sunrise", pi, 0, 120, 20, {}},
+        {"south-facing around noon", 0, 660, 780, 20, {{660, 780}}},
+        {"end not a whole number of steps away", 0, 660, 775, 20, {{660, 770}}},
+        {"east-facing past noon", pi / 2, 640, 820, 30, {{640, 715}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.Rotation = c.rotation;
+        p.StartMinute = c.start;
+        p.EndMinute = c.end;
+        p.Step = c.step;
+        Result<SunSteps> suns = MakeSunSteps(p);
+        ASSERT_TRUE(suns.has_value());
+        std::vector<TTimeSeg> out;
+        SamplePeriods(*suns, WindowSamplePoints(w, false), SampleRules{}, {}, {}, out, nullptr);
+        std::vector<std::pair<double, double>> got;
+        for (const TTimeSeg& seg : out) got.push_back({seg.Start, seg.End});
+        EXPECT_EQ(got, c.periods);
+    }
+}
+
 }  // namespace
