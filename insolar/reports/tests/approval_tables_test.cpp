@@ -42,9 +42,10 @@ def building(name, group, x1, y1, x2, y2, height):
                            dxfattribs={"layer": "SUN_BUILD", "thickness": height})
     p.set_xdata("_INSOLAR", [(1000, name), (1000, group)])
 
-def window(name, x, y, z, floor, pos, household):
+def window(name, x, y, z, floor, pos, household, rotation=0):
     ref = msp.add_blockref("_SUNWD", (x, y, z), dxfattribs={"layer": "SUN_WINDOW", "xscale": 1500,
-                                                            "yscale": 200, "zscale": 1500})
+                                                            "yscale": 200, "zscale": 1500,
+                                                            "rotation": rotation})
     ref.add_attrib("FW", "%d-%d" % (floor, pos), (x, y))
     ref.add_attrib("W", str(pos), (x, y))
     ref.add_attrib("H", household, (x, y))
@@ -150,8 +151,10 @@ std::string clock(double minutes) {
 /// duration, sampled as the approval tables sample (a lit sample stands for the half step after
 /// it, runs begin at the start minute and end there at the latest), the sun of each step taken
 /// from the solar-term table's winter solstice and the slab as a wall of height kWallTop at
-/// distance kWallDistance due south. `wall` false: nothing in front.
-std::pair<std::string, std::string> expected(double z, bool wall) {
+/// `distance` due south (kWallDistance: the south facade). `wall` false: nothing in front;
+/// `normal_deg` is the facade's outward normal (-90: south).
+std::pair<std::string, std::string> expected(double z, bool wall, double normal_deg = -90,
+                                             double distance = kWallDistance) {
     BuildSTermTables();
     TSunDate date;
     date.Month = 12;
@@ -162,8 +165,11 @@ std::pair<std::string, std::string> expected(double z, bool wall) {
         // Unit vector toward the sun: east, north, up.
         const double up = std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) * std::cos(hour);
         const double north = std::sin(delta) * std::cos(phi) - std::cos(delta) * std::cos(hour) * std::sin(phi);
-        if (up <= 0 || north > 0) return false;   // below the horizon, behind the facade
-        return !wall || z + kWallDistance * up / -north >= kWallTop;
+        const double east = -std::cos(delta) * std::sin(hour);
+        if (up <= 0) return false;   // below the horizon
+        if (east * std::cos(normal_deg * rad) + north * std::sin(normal_deg * rad) < 0) return false;   // behind
+        // Past the wall's north face when the ray runs south, else never near it.
+        return !wall || north >= 0 || z + distance * up / -north >= kWallTop;
     };
     std::vector<std::pair<double, double>> runs;
     double s = kStart, e = kStart;
@@ -404,7 +410,11 @@ std::string point_dialog(int numbering, const std::string& floor_mm = {}, bool p
 TEST(SunPtTable, PeriodsAndWorseningOfEveryPoint) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     fs::path dir = fresh_dir("reports", "sunpttable_periods");
-    auto r = run(dir, {"G1", "G2"}, kRelation + "TSunPtTable\n" + kPickTable + point_dialog(2));
+    // Points on the east facade too, 16 m north of the slab's north face, turned 5° toward the
+    // south so that no sample falls where the sun grazes the facade.
+    const std::string east = "for f in range(1, 4):\n"
+                             "    window(\"E\", 30000, 26000, 1500 + (f - 1) * 3000, f, 3, \"%d03\" % f, 85)\n";
+    auto r = run(dir, {"G1", "G2"}, kRelation + "TSunPtTable\n" + kPickTable + point_dialog(2), east);
     ASSERT_EQ(r.status, 0) << r.output;
     Drawing d = read_drawing(dir);
     EXPECT_TRUE(d.audit.empty()) << d.audit.front();
@@ -412,22 +422,34 @@ TEST(SunPtTable, PeriodsAndWorseningOfEveryPoint) {
     Table& e = d.tables[0];
     EXPECT_EQ(e.title, "E楼沿线分析表");
     ASSERT_EQ(e.columns, 10);
-    ASSERT_EQ(e.rows, 8);
+    ASSERT_EQ(e.rows, 11);
     EXPECT_EQ(e.at(1, 8), "恶化时间");
     EXPECT_EQ(e.at(0, 3), "高度(米)");
-    for (int row = 2; row < 8; ++row) {
+    int east_rows = 0;
+    for (int row = 2; row < 11; ++row) {
         SCOPED_TRACE(e.at(row, 0));
         const int floor = std::stoi(e.at(row, 2));
-        auto [before, before_time] = expected(1500 + (floor - 1) * 3000, false);
-        auto [after, after_time] = expected(1500 + (floor - 1) * 3000, true);
+        const bool on_east = e.at(row, 1) == "3";
+        east_rows += on_east;
+        // An east point's centre lies half its width (750) along the facade from its insert, and its
+        // test point 5 mm out along the normal.
+        const double rad = M_PI / 180;
+        const double z = 1500 + (floor - 1) * 3000;
+        const double distance = on_east ? 16000 + 750 * std::sin(85 * rad) - 5 * std::sin(5 * rad) : kWallDistance;
+        const double normal = on_east ? -5 : -90;
+        auto [before, before_time] = expected(z, false, normal, distance);
+        auto [after, after_time] = expected(z, true, normal, distance);
         EXPECT_EQ(e.at(row, 4), before);
         EXPECT_EQ(e.at(row, 6), after);
         EXPECT_EQ(e.at(row, 7), after_time);
         const double lost = minutes_of(before_time) - minutes_of(after_time);
         EXPECT_EQ(e.at(row, 8), lost <= 1 ? "0" : clock(lost));
         EXPECT_EQ((e.colour[{row, 7}]), minutes_of(after_time) < 60 ? 1 : 0);
-        EXPECT_EQ(e.at(row, 9), "正南");
+        if (!on_east) {
+            EXPECT_EQ(e.at(row, 9), "正南");
+        }
     }
+    EXPECT_EQ(east_rows, 3);
     EXPECT_EQ(d.tables[1].title, "P楼沿线分析表");
     EXPECT_EQ(d.tables[1].columns, 7);
     ASSERT_EQ(d.texts.size(), 1u);   // the settings line; no count notes
