@@ -1,7 +1,9 @@
 // The approval tables' sampling pass on the generated district of bench_insolar_engine (大寒,
 // 8:00 to 16:00 at a one-minute step, latitude 39.9, test points, minimum angle 0): windows×steps
 // per second of the pass for one state and for two (the district before, and after with the same
-// district added), beside the engine's ComputeWindowPeriods on one thread over the same windows.
+// district added), beside the engine's ComputeWindowPeriods on one thread over the same windows;
+// and points×floors×steps per second of the point pass with automatic floors (every window as a
+// point, 3 m floors up to the district's top).
 // Each loop runs --repeat times (default 3); the fastest run counts.
 //   bench_insolar_approval [--buildings N] [--windows M per building] [--repeat R]
 #include "insolar_district.h"
@@ -9,6 +11,7 @@
 #include "insolar/core/parallel_periods.h"
 #include "insolar/core/sun_model.h"
 #include "insolar/reports/approval_pass.h"
+#include "insolar/reports/approval_tables.h"
 #include "insolar/shell/sun_date.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
@@ -17,23 +20,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double declination_of(const wchar_t* term) {
-    BuildSTermTables();
-    for (POSITION pos = g_STermTable.GetHeadPosition(); pos;) {
-        const CSTerm* t = g_STermTable.GetNext(pos);
-        if (t->Name == term) return t->Declination.GetValue();
-    }
-    std::fprintf(stderr, "no solar term %ls\n", term);
-    std::exit(2);
 }
 
 /// The fastest of `repeat` runs of `f`, seconds.
@@ -51,41 +43,14 @@ double best_of(int repeat, F f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::DistrictSpec spec;
-    int repeat = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--buildings")) spec.buildings = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--windows")) spec.windows_per_building = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
-        else {
-            std::fprintf(stderr, "usage: %s [--buildings N] [--windows M] [--repeat R]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (spec.buildings < 1 || spec.windows_per_building < 1 || repeat < 1) {
-        std::fprintf(stderr, "buildings, windows and repeat must be at least 1\n");
-        return 2;
-    }
-
-    TSunStdSet rules;
-    rules.EffectiveRule = 1;
-    rules.MinWallAngle = 0;
-    rules.WinMethod = 0;
-    rules.TimeBasis = 0;
-    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
-    AddSunStd(&rules);
-    TSunSettings::CurStdIndex = 0;
-    g_bRayBoxTest = 1;
-
-    TSunAnaParam p;
-    p.Latitude = 39.9;
-    p.Declination = declination_of(L"大寒");
-    p.StartMinute = 480;
-    p.EndMinute = 960;
-    p.Step = 1;
+    bench::DistrictArgs args;
+    if (!bench::parse_district_args(argc, argv, /*threads=*/false, args)) return 2;
+    const int repeat = args.repeat;
+    bench::use_district_standard();
+    const TSunAnaParam p = bench::district_period();
 
     TSunBuildingEx model(/*owns=*/true);
-    bench::make_district(spec, model);
+    bench::make_district(args.spec, model);
     const int windows = model.Windows.Length();
     Result<insolar::reports::SunSteps> suns = insolar::reports::MakeSunSteps(p);
     if (!suns) {
@@ -93,7 +58,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double work = static_cast<double>(windows) * static_cast<double>(suns->steps.size());
-    std::printf("district: %d buildings, %d windows, %zu steps (大寒 08:00-16:00, 1 min)\n", spec.buildings, windows,
+    std::printf("district: %d buildings, %d windows, %zu steps (大寒 08:00-16:00, 1 min)\n", args.spec.buildings, windows,
                 suns->steps.size());
 
     const double engine = best_of(repeat, [&] {
@@ -102,7 +67,7 @@ int main(int argc, char** argv) {
     });
 
     model.BuildRayIndex();
-    const insolar::reports::SampleRules sample = insolar::reports::SampleRulesOf(rules, /*in_facing=*/false);
+    const insolar::reports::SampleRules sample = insolar::reports::SampleRulesOf(*GetCurSunStd(), /*in_facing=*/false);
     TSunBuildingEx* const before[] = {&model};
     TSunBuildingEx* const after[] = {&model};
     std::vector<TTimeSeg> out0, out1;
@@ -118,12 +83,37 @@ int main(int argc, char** argv) {
     const double one = best_of(repeat, [&] { pass(false); });
     const double two = best_of(repeat, [&] { pass(true); });
 
+    // Points with automatic floors: one test point, raised floor by floor.
+    constexpr double kFloorHeight = 3000;
+    const double top = TSunBuildingEx::GetTopElevation(model);
+    long samples = 0;
+    auto floors_pass = [&] {
+        samples = 0;
+        for (int i = 0; i < windows; ++i) {
+            TWinSunlightInfo& w = *model.Windows[i];
+            const int n = insolar::reports::FloorCount(top, w.Center.z, kFloorHeight).value_or(0);
+            insolar::reports::SamplePoints points = insolar::reports::WindowSamplePoints(w, false);
+            for (int v = 1; v <= n; ++v) {
+                out0.clear();
+                out1.clear();
+                points.first = w.GetTestPoint();
+                points.first.z += (v - 1) * kFloorHeight;
+                insolar::reports::SamplePeriods(*suns, points, sample, before, after, out0, &out1);
+                samples += static_cast<long>(suns->steps.size());
+            }
+        }
+    };
+    const double floors = best_of(repeat, floors_pass);
+
     std::printf("%-40s %10s %16s\n", "loop", "seconds", "windows×steps/s");
     auto print = [&](const char* name, double s) { std::printf("%-40s %10.3f %16.0f\n", name, s, work / s); };
     print("engine ComputeWindowPeriods, 1 thread", engine);
     print("approval pass, one state", one);
     print("approval pass, two states", two);
+    std::printf("%-40s %10.3f %16.0f   (points×floors×steps/s, %ld samples)\n", "point pass, floors, two states",
+                floors, samples / floors, samples);
     std::printf("approval one state / engine: %.2f\n", engine / one);
     std::printf("approval two states / engine: %.2f\n", engine / two);
+    std::printf("point pass with floors / window pass, two states: %.2f\n", (samples / floors) / (work / two));
     return 0;
 }

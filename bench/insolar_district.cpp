@@ -3,9 +3,15 @@
 #include "insolar_district.h"
 
 #include "insolar/core/sun_model.h"
+#include "insolar/shell/sun_date.h"
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <initializer_list>
 #include <numbers>
@@ -60,6 +66,58 @@ void make_district(const DistrictSpec& spec, TSunBuildingEx& model) {
         }
     }
     model.CalcExtents();
+}
+
+void use_district_standard() {
+    TSunStdSet rules;
+    rules.EffectiveRule = 1;
+    rules.MinWallAngle = 0;
+    rules.WinMethod = 0;
+    rules.TimeBasis = 0;
+    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
+    AddSunStd(&rules);
+    TSunSettings::CurStdIndex = 0;
+    g_bRayBoxTest = 1;
+}
+
+double declination_of(const wchar_t* term) {
+    BuildSTermTables();
+    for (POSITION pos = g_STermTable.GetHeadPosition(); pos;) {
+        const CSTerm* t = g_STermTable.GetNext(pos);
+        if (t->Name == term) return t->Declination.GetValue();
+    }
+    std::fprintf(stderr, "no solar term %ls\n", term);
+    std::exit(2);
+}
+
+bool parse_district_args(int argc, char** argv, bool threads, DistrictArgs& out) {
+    for (int i = 1; i < argc; i += 2) {
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (value && !std::strcmp(argv[i], "--buildings")) out.spec.buildings = std::atoi(value);
+        else if (value && !std::strcmp(argv[i], "--windows")) out.spec.windows_per_building = std::atoi(value);
+        else if (value && !std::strcmp(argv[i], "--repeat")) out.repeat = std::atoi(value);
+        else if (value && threads && !std::strcmp(argv[i], "--threads")) out.threads = std::atoi(value);
+        else {
+            std::fprintf(stderr, "usage: %s [--buildings N] [--windows M]%s [--repeat R]\n", argv[0],
+                         threads ? " [--threads T]" : "");
+            return false;
+        }
+    }
+    if (out.spec.buildings < 1 || out.spec.windows_per_building < 1 || out.repeat < 1) {
+        std::fprintf(stderr, "buildings, windows and repeat must be at least 1\n");
+        return false;
+    }
+    return true;
+}
+
+TSunAnaParam district_period() {
+    TSunAnaParam p;
+    p.Latitude = 39.9;
+    p.Declination = declination_of(L"大寒");
+    p.StartMinute = 480;
+    p.EndMinute = 960;
+    p.Step = 1;
+    return p;
 }
 
 }  // namespace bench

@@ -43,16 +43,6 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double declination_of(const wchar_t* term) {
-    BuildSTermTables();
-    for (POSITION pos = g_STermTable.GetHeadPosition(); pos;) {
-        const CSTerm* t = g_STermTable.GetNext(pos);
-        if (t->Name == term) return t->Declination.GetValue();
-    }
-    std::fprintf(stderr, "no solar term %ls\n", term);
-    std::exit(2);
-}
-
 bool same(TTimeList& a, TTimeList& b) {
     if (a.GetLength() != b.GetLength()) return false;
     for (const TTimeSeg *x = a.GetFirst(), *y = b.GetFirst(); x && y; x = a.GetNext(x), y = b.GetNext(y))
@@ -130,38 +120,18 @@ long cast_all(const bench::EmbreeScene& scene, const std::vector<CastRay>& rays,
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::DistrictSpec spec;
-    int threads = 0;
-    int repeat = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--buildings")) spec.buildings = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--windows")) spec.windows_per_building = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--threads")) threads = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
-        else {
-            std::fprintf(stderr, "usage: %s [--buildings N] [--windows M] [--threads T] [--repeat R]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (spec.buildings < 1 || spec.windows_per_building < 1 || repeat < 1) {
-        std::fprintf(stderr, "buildings, windows and repeat must be at least 1\n");
-        return 2;
-    }
+    bench::DistrictArgs args;
+    if (!bench::parse_district_args(argc, argv, /*threads=*/true, args)) return 2;
+    const bench::DistrictSpec& spec = args.spec;
+    const int threads = args.threads;
+    const int repeat = args.repeat;
 
     // Minimum-angle rule at 0°, test point, true solar time.
-    TSunStdSet rules;
-    rules.EffectiveRule = 1;
-    rules.MinWallAngle = 0;
-    rules.WinMethod = 0;
-    rules.TimeBasis = 0;
-    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
-    AddSunStd(&rules);
-    TSunSettings::CurStdIndex = 0;
-    g_bRayBoxTest = 1;
+    bench::use_district_standard();
 
     TSunAnaParam p;
     p.Latitude = kLatitude;
-    p.Declination = declination_of(L"大寒");
+    p.Declination = bench::declination_of(L"大寒");
     p.StartMinute = kStartMinute;
     p.EndMinute = kEndMinute;
     p.Step = kStep;

@@ -61,8 +61,6 @@ INSOLAR_UNBUILT(TSunBalcony)
 INSOLAR_UNBUILT(TSheet2Word)
 INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
-INSOLAR_UNBUILT(TSunPtTable)
-INSOLAR_UNBUILT(TSunPtTable2)
 INSOLAR_UNBUILT(TWinSunRay)
 INSOLAR_UNBUILT(TSingleWin)
 INSOLAR_UNBUILT(TBudSunAna)
@@ -138,8 +136,8 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TSubObjTbl", ::TSubObjTbl, ACRX_CMD_MODAL},
     {L"TApproveTbl", ::TApproveTbl, ACRX_CMD_MODAL},
     {L"TApproveTbl2", ::TApproveTbl2, ACRX_CMD_MODAL},
-    {L"TSunPtTable", TSunPtTable, ACRX_CMD_MODAL},
-    {L"TSunPtTable2", TSunPtTable2, ACRX_CMD_MODAL},
+    {L"TSunPtTable", ::TSunPtTable, ACRX_CMD_MODAL},
+    {L"TSunPtTable2", ::TSunPtTable2, ACRX_CMD_MODAL},
     {L"TWinSunRay", TWinSunRay, ACRX_CMD_MODAL},
     {L"TSingleWin", TSingleWin, ACRX_CMD_MODAL},
     {L"TBudSunAna", TBudSunAna, ACRX_CMD_MODAL},

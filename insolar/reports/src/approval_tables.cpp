@@ -54,19 +54,9 @@ int (*window_order(int sort))(const TWinSunlightInfo*, const TWinSunlightInfo*) 
     }
 }
 
-/// The approval dialog, the time steps, the table point and the settings line, in that order.
-/// False when the user cancels or the steps are unusable (the message printed); then nothing is
-/// written.
-bool set_up(CSunTableDlg& dialog, ApprovalRun& run, TADSGePoint3d& at) {
-    if (dialog.DoModal() != IDOK) return false;
-    double hours = 0;
-    int start = 0, end = 0, step = 0, orientation = 0, sort = 0;
-    TSunAnaParam param;
-    dialog.GetSunParams(param.Longitude, param.Latitude, param.Declination, param.TimeEquation, start, end, step,
-                        orientation, sort, hours);
-    param.StartMinute = start;
-    param.EndMinute = end;
-    param.Step = step;
+/// The run's settings from the dialog's values and the current standard. False when the time
+/// steps are unusable (the message printed).
+bool read_run(const TSunAnaParam& param, int orientation, int sort, double hours, ApprovalRun& run) {
     // A step of 0 or less would never end: refused before anything is written.
     Result<insolar::reports::SunSteps> suns = insolar::reports::MakeSunSteps(param);
     if (!suns) {
@@ -80,12 +70,13 @@ bool set_up(CSunTableDlg& dialog, ApprovalRun& run, TADSGePoint3d& at) {
     run.sheet.use_total = standard.StatMethod == 0;
     run.sheet.sort_order = sort;
     run.sheet.colour.required = hours * 60.0;
-    run.sheet.colour.tolerance = 0.1;
     run.sheet.colour.alarm = (TSunConfig::Flags & TSunConfig::kManagementAlarm) != 0;
     run.sheet.colour.alarm_minutes = TSunConfig::AlarmMinutes;
-    run.skip_upper = CWinTableDlg::SkipUpper != 0;
-    run.count_note = CSunTableDlg::CountFailing != 0;
+    return true;
+}
 
+/// The table point and the settings line there. False when no point is given.
+bool place_tables(TADSGePoint3d& at) {
     ads_point picked;
     if (acedGetPoint(nullptr, L"\n表格位置:", picked) != RTNORM) return false;
     at = UcsToWcs(TADSGePoint3d(picked[0], picked[1], picked[2]), 0);
@@ -94,20 +85,115 @@ bool set_up(CSunTableDlg& dialog, ApprovalRun& run, TADSGePoint3d& at) {
     return true;
 }
 
-/// Analyses `job`'s windows into a new table; null after a break (nothing kept) or without
-/// windows.
+/// Runs `dialog` (a window or point table dialog) and reads the run's settings from it. False
+/// when the user cancels or the steps are unusable.
+template <typename Dialog>
+bool run_dialog(Dialog& dialog, ApprovalRun& run) {
+    if (dialog.DoModal() != IDOK) return false;
+    double hours = 0;
+    int start = 0, end = 0, step = 0, orientation = 0, order = 0;
+    TSunAnaParam param;
+    dialog.GetSunParams(param.Longitude, param.Latitude, param.Declination, param.TimeEquation, start, end, step,
+                        orientation, order, hours);
+    param.StartMinute = start;
+    param.EndMinute = end;
+    param.Step = step;
+    return read_run(param, orientation, order, hours, run);
+}
+
+/// The window approval dialog and the run's settings.
+bool window_dialog(CSunTableDlg& dialog, ApprovalRun& run) {
+    if (!run_dialog(dialog, run)) return false;
+    run.sheet.colour.tolerance = 0.1;
+    run.skip_upper = CWinTableDlg::SkipUpper != 0;
+    run.count_note = CSunTableDlg::CountFailing != 0;
+    return true;
+}
+
+/// The point table dialog and the run's settings; `tolerance` is the command's colour tolerance.
+bool point_dialog(CSunPtTableDlg& dialog, ApprovalRun& run, double tolerance) {
+    if (!run_dialog(dialog, run)) return false;
+    dialog.GetFloorHeight(run.floor_height);
+    run.points = true;
+    run.sheet.colour.tolerance = tolerance;
+    run.skip_upper = CSunPtTableDlg::SkipUpper != 0 && run.sheet.sort_order >= 2;
+    return true;
+}
+
+/// Automatic floors are on for a floor height above this (drawing units).
+constexpr double kFloorsOn = 1e-6;
+
+/// Prints why a floor count was refused.
+bool floors_usable(const Result<int>& n) {
+    if (n) return true;
+    acutPrintf(L"\n%ls", platform::win::widen(n.error().message).c_str());
+    return false;
+}
+
+/// TSunPtTable's floor rows: every point's floor becomes 1, and `floors` gets the rows of each
+/// point (a row per floor up to the model's top), in list order. False when a point would get
+/// too many.
+bool floor_rows(TSunBuildingEx& model, double height, std::vector<int>* floors) {
+    const double top = TSunBuildingEx::GetTopElevation(model);
+    for (int i = 0; i < model.Windows.Length(); ++i) {
+        TWinSunlightInfo& w = *model.Windows[i];
+        const Result<int> n = insolar::reports::FloorCount(top, w.Center.z, height);
+        if (!floors_usable(n)) return false;
+        w.FloorNo = 1;
+        if (floors) floors->push_back(*n);
+    }
+    return true;
+}
+
+/// TSunPtTable2's floor records: above every point, a new point per floor up to the model's top.
+/// False when a point would get too many (nothing added then).
+bool floor_records(TSunBuildingEx& model, double height) {
+    const double top = TSunBuildingEx::GetTopElevation(model);
+    std::vector<int> counts;
+    for (int i = 0; i < model.Windows.Length(); ++i) {
+        const Result<int> n = insolar::reports::FloorCount(top, model.Windows[i]->Center.z, height);
+        if (!floors_usable(n)) return false;
+        counts.push_back(*n);
+    }
+    for (int i = 0; i < static_cast<int>(counts.size()); ++i) {
+        const TWinSunlightInfo& w = *model.Windows[i];
+        for (int k = 1; k < counts[i]; ++k) {
+            auto* copy = new TWinSunlightInfo;
+            copy->WindowNo = w.WindowNo;
+            copy->Household = w.Household;
+            copy->BuildingName = w.BuildingName;
+            copy->Rotation = w.Rotation;
+            copy->Width = w.Width;
+            copy->Height = w.Height;
+            copy->FloorNo = w.FloorNo + k;
+            copy->Center = TADSGePoint3d(w.Center.x, w.Center.y, w.Center.z + k * height);
+            model.Windows.Append(copy);
+        }
+    }
+    return true;
+}
+
+/// Analyses `job`'s windows or points into a new table; null after a break (nothing kept) or
+/// without windows.
 std::unique_ptr<TDbSheet> analyse(ApprovalJob& job, const ApprovalRun& run, const TADSGePoint3d& at,
                                   const std::function<bool()>& user_break, bool& broke) {
     TSunBuildingEx& model = *job.model;
-    std::unique_ptr<TDbSheet> sheet(BuildWindowSheet(model, at, job.proposed, run.sheet.sort_order,
-                                                     run.sheet.use_total ? 1 : 0));
+    const int n = model.Windows.Length();
+    const bool rows_per_floor = run.points && run.floor_rows;
+    int rows = 0;
+    for (int f : job.floors) rows += f;
+    const int use_total = run.sheet.use_total ? 1 : 0;
+    std::unique_ptr<TDbSheet> sheet(
+        run.points ? BuildLineSheet(model, at, job.proposed, run.sheet.sort_order, use_total, rows_per_floor, rows)
+                   : BuildWindowSheet(model, at, job.proposed, run.sheet.sort_order, use_total));
     if (!sheet) return nullptr;
     const int h = job.proposed ? 1 : 2;
     CString label;
-    label.Format(L"%ls窗分析", model.Name.c_str());
-    const int n = model.Windows.Length();
+    if (run.points) label.Format(L"%ls点分析", job.proposed ? L"拟建建筑" : L"已建建筑");
+    else label.Format(L"%ls窗分析", model.Name.c_str());
     acedSetStatusBarProgressMeter(label, 0, n);
     std::vector<TTimeSeg> before, after;
+    int r = h;
     for (int i = 0; i < n; ++i) {
         if (user_break()) {
             acedRestoreStatusBar();
@@ -116,22 +202,36 @@ std::unique_ptr<TDbSheet> analyse(ApprovalJob& job, const ApprovalRun& run, cons
         }
         acedSetStatusBarProgressMeterPos(i);
         TWinSunlightInfo& w = *model.Windows[i];
-        insolar::reports::FillWindowLabels(*sheet, h + i, w, run.sheet);
-        const insolar::reports::SamplePoints points = insolar::reports::WindowSamplePoints(w, run.sample.full_window);
-        before.clear();
-        after.clear();
-        insolar::reports::SamplePeriods(run.suns, points, run.sample, job.before, job.after, before,
-                                        job.proposed ? nullptr : &after);
-        insolar::reports::SetWindowPeriods(w, before);
-        insolar::reports::FillStateCells(*sheet, h + i, 0, w, run.sheet);
-        if (!job.proposed) {
+        const int floors = rows_per_floor ? job.floors[static_cast<size_t>(i)] : 1;
+        for (int v = 1; v <= floors; ++v, ++r) {
+            const double raise = rows_per_floor ? (v - 1) * run.floor_height : 0;
+            insolar::reports::FillPointLabels(*sheet, r, w, run.sheet, rows_per_floor ? v : w.FloorNo, raise);
+            insolar::reports::SamplePoints points = insolar::reports::WindowSamplePoints(w, run.sample.full_window);
+            if (run.points) {
+                // Points are tested from their test point alone.
+                points.first = w.GetTestPoint();
+                points.first.z += raise;
+                points.two = false;
+            }
+            before.clear();
+            after.clear();
+            insolar::reports::SamplePeriods(run.suns, points, run.sample, job.before, job.after, before,
+                                            job.proposed ? nullptr : &after);
+            insolar::reports::SetWindowPeriods(w, before);
+            const double b = insolar::reports::FillStateCells(*sheet, r, 0, w, run.sheet);
+            if (job.proposed) continue;
             insolar::reports::SetWindowPeriods(w, after);
-            insolar::reports::FillStateCells(*sheet, h + i, 1, w, run.sheet);
+            const double a = insolar::reports::FillStateCells(*sheet, r, 1, w, run.sheet);
+            if (run.points) (*sheet)(r, 8).SetText(insolar::reports::WorseningText(b, a));
         }
     }
     acedRestoreStatusBar();
-    insolar::reports::FoldRows(*sheet, {.header_rows = h, .sort_order = run.sheet.sort_order,
-                                        .skip_upper = run.skip_upper && run.sheet.sort_order == 2});
+    const int columns = sheet->GetColumnNum();
+    insolar::reports::FoldRows(*sheet, {.header_rows = h,
+                                        .sort_order = std::min(run.sheet.sort_order, 2),
+                                        .upper_column = run.points ? columns - 3 : -1,
+                                        .skip_upper = run.skip_upper && run.sheet.sort_order >= 2});
+    if (run.points && run.sheet.sort_order == 3) sheet->RemoveColumn(0);
     return sheet;
 }
 
@@ -174,7 +274,14 @@ bool WriteApprovalTables(std::span<ApprovalJob> jobs, const ApprovalRun& run, TA
 
 }  // namespace insolar::reports
 
-void TApproveTbl() {
+namespace {
+
+/// Which family of tables a command writes.
+enum class Family { Windows, Points };
+
+/// The relation-table path of TApproveTbl and TSunPtTable. False when no table was picked (the
+/// caller runs its selection path); true otherwise, whatever happened.
+bool relation_path(Family family) {
     const double u = unit_factor();
     TPushPrec precision(SunDistPrec * u, SunAngPrec);
     TPushValue<int> box_test(g_bRayBoxTest, 1);
@@ -183,15 +290,12 @@ void TApproveTbl() {
     filter.Append(RTDXF0, L"VSK_SHEET");
     TEntitySet picked;
     const int status = picked.FilterSelect(L"\n选择主客体关系表<不选择主客体关系表>:", filter);
-    if (status == RTCAN) return;
-    if (status != RTNORM) {
-        TApproveTbl2();
-        return;
-    }
+    if (status == RTCAN) return true;
+    if (status != RTNORM) return false;
 
     Models models(/*own_items=*/1);
     TSunModelSelector selector(TSunModelSelector::kSelectAll);
-    if (selector.SelectBuildingGroups(models, L"\n选择已命名建筑物:") != RTNORM) return;
+    if (selector.SelectBuildingGroups(models, L"\n选择已命名建筑物:") != RTNORM) return true;
     models.QuickSort(TSunBuildingEx::CompareName);
 
     // The relation rows; a picked table that is no relation table gives none.
@@ -199,13 +303,13 @@ void TApproveTbl() {
     {
         TAcDbObjectPtr object(picked.Name());
         const TDbSheet* table = TDbSheet::cast(object.get());
-        if (!table) return;
+        if (!table) return true;
         for (int r = 1; r < table->GetRowNum(); ++r) {
             auto row = std::make_unique<TObjectSubjectRel>();
             if (ReadShadingTableRow(*row, *table, r) && !row->ObjectName.IsEmpty()) rows.push_back(std::move(row));
         }
     }
-    if (rows.empty()) return;
+    if (rows.empty()) return true;
 
     // Existing and proposed groups: the last group (in label order) starts as proposed.
     TWCStringList existing, proposed;
@@ -218,14 +322,20 @@ void TApproveTbl() {
     }
 
     TResourceScope resources;
-    CSunTableDlg dialog(0, &existing, &proposed, AfxGetMainWnd());
     ApprovalRun run;
-    TADSGePoint3d at;
-    if (!set_up(dialog, run, at)) return;
-    const auto started = std::chrono::steady_clock::now();
+    if (family == Family::Windows) {
+        CSunTableDlg dialog(0, &existing, &proposed, AfxGetMainWnd());
+        if (!window_dialog(dialog, run)) return true;
+    } else {
+        CSunPtTableDlg dialog(0, &existing, &proposed, AfxGetMainWnd());
+        if (!point_dialog(dialog, run, /*tolerance=*/0.1)) return true;
+        run.floor_rows = run.floor_height > kFloorsOn;
+    }
 
-    index_models(models);
+    // The buildings, their windows and obstructions; points too tall for their floors refuse the
+    // run before anything is written.
     std::vector<ApprovalJob> jobs;
+    std::vector<std::wstring> missing;
     for (int i = 0; i < models.Length(); ++i) {
         TSunBuildingEx& model = *models[i];
         ApprovalJob job;
@@ -236,13 +346,15 @@ void TApproveTbl() {
         });
         if (row == rows.end()) continue;
         if (!TSunBuildingEx::CollectWindows(model, row->get())) continue;
+        if (run.floor_rows && !floor_rows(model, run.floor_height, nullptr)) return true;
         model.Windows.QuickSort(window_order(run.sheet.sort_order));
+        if (run.floor_rows) floor_rows(model, run.floor_height, &job.floors);
         job.before.push_back(&model);
         TWCStringList& names = (*row)->Subjects;
         for (int k = 0; k < names.Length(); ++k) {
             TSunBuildingEx* other = find_model(models, names[k]);
             if (!other) {
-                acutPrintf(L"\n未发现建筑%ls", names[k]);
+                missing.push_back(names[k]);
                 continue;
             }
             if (!job.proposed && in_list(proposed, other->Group.c_str())) job.after.push_back(other);
@@ -250,32 +362,49 @@ void TApproveTbl() {
         }
         jobs.push_back(std::move(job));
     }
-    if (!insolar::reports::WriteApprovalTables(jobs, run, at, [] { return acedUsrBrk() != 0; })) return;
+    TADSGePoint3d at;
+    if (!place_tables(at)) return true;
+    const auto started = std::chrono::steady_clock::now();
+    for (const std::wstring& name : missing) acutPrintf(L"\n未发现建筑%ls", name.c_str());
+    index_models(models);
+    if (!insolar::reports::WriteApprovalTables(jobs, run, at, [] { return acedUsrBrk() != 0; })) return true;
 
-    // Wall-clock time, in whole seconds.
-    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    acutPrintf(L"\n共耗时%ld秒；", static_cast<long>(elapsed.count()));
+    if (family == Family::Windows) {
+        // Wall-clock time, in whole seconds.
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+        acutPrintf(L"\n共耗时%ld秒；", static_cast<long>(elapsed.count()));
+    }
+    return true;
 }
 
-void TApproveTbl2() {
+/// The selection path of TApproveTbl2 and TSunPtTable2.
+void selection_path(Family family) {
     const double u = unit_factor();
     TPushPrec precision(SunDistPrec * u, SunAngPrec);
     TPushValue<int> box_test(g_bRayBoxTest, 1);
 
+    const bool points = family == Family::Points;
     TSunModelSelector selector(TSunModelSelector::kReadXData);
-    std::unique_ptr<TSunBuildingEx> planned(selector.SelectModel(L"请选择拟建建筑和拟建建筑需要分析的日照窗<退出>:"));
+    std::unique_ptr<TSunBuildingEx> planned(selector.SelectModel(
+        points ? L"请选择拟建建筑和拟建建筑需要分析的日照点<退出>:" : L"请选择拟建建筑和拟建建筑需要分析的日照窗<退出>:"));
     if (!planned) return;
     planned->Name = L"拟建建筑";
-    std::unique_ptr<TSunBuildingEx> standing(selector.SelectModel(L"请选择需要分析的已建建筑和日照窗:"));
+    std::unique_ptr<TSunBuildingEx> standing(
+        selector.SelectModel(points ? L"请选择需要分析的已建建筑和日照点:" : L"请选择需要分析的已建建筑和日照窗:"));
     if (standing) standing->Name = L"已建建筑";
     std::unique_ptr<TSunBuildingEx> others(selector.SelectModel(L"请选择其它可能造成遮挡的已建建筑:"));
 
     TResourceScope resources;
-    CSunTableDlg dialog(1, nullptr, nullptr, AfxGetMainWnd());
     ApprovalRun run;
-    run.approval_wording = false;
-    TADSGePoint3d at;
-    if (!set_up(dialog, run, at)) return;
+    if (points) {
+        CSunPtTableDlg dialog(1, nullptr, nullptr, AfxGetMainWnd());
+        if (!point_dialog(dialog, run, /*tolerance=*/0)) return;
+    } else {
+        CSunTableDlg dialog(1, nullptr, nullptr, AfxGetMainWnd());
+        if (!window_dialog(dialog, run)) return;
+        run.approval_wording = false;
+    }
 
     std::vector<ApprovalJob> jobs;
     std::vector<TSunBuildingEx*> all;
@@ -297,6 +426,41 @@ void TApproveTbl2() {
     job.proposed = true;
     job.before = all;
     jobs.push_back(std::move(job));
+    // Floor records first (a refused floor height writes nothing), then the order of the table.
+    if (points && run.floor_height > kFloorsOn)
+        for (ApprovalJob& j : jobs)
+            if (!floor_records(*j.model, run.floor_height)) return;
     for (ApprovalJob& j : jobs) j.model->Windows.QuickSort(window_order(run.sheet.sort_order));
+
+    TADSGePoint3d at;
+    if (!place_tables(at)) return;
     insolar::reports::WriteApprovalTables(jobs, run, at, [] { return acedUsrBrk() != 0; });
 }
+
+}  // namespace
+
+namespace insolar::reports {
+
+Result<int> FloorCount(double top, double z, double height) {
+    const double n = std::floor((top - z) / height);
+    if (n > kMaxFloors) {
+        CString message;
+        message.Format(L"层高%g太小：分析点将分成%.0f层，超过%d层", height, n, kMaxFloors);
+        return platform::fail(platform::win::narrow(message.GetString()));
+    }
+    return n > 0 ? static_cast<int>(n) : 0;
+}
+
+}  // namespace insolar::reports
+
+void TApproveTbl() {
+    if (!relation_path(Family::Windows)) TApproveTbl2();
+}
+
+void TApproveTbl2() { selection_path(Family::Windows); }
+
+void TSunPtTable() {
+    if (!relation_path(Family::Points)) TSunPtTable2();
+}
+
+void TSunPtTable2() { selection_path(Family::Points); }

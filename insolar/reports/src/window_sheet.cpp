@@ -87,15 +87,25 @@ int windows_of_row(TDbSheet& sheet, int row, int floor_column) {
 
 }  // namespace
 
-TDbSheet* BuildWindowSheet(const TSunBuildingEx& model, TADSGePoint3d location, int isProposed, int sortOrder,
-                           int useTotal) {
-    const int n = model.Windows.Length();
-    if (n < 1) return nullptr;
+namespace {
+
+/// What tells the window and line sheets apart.
+struct SheetShape {
+    const wchar_t* title;      // format of the title, %ls the model's name
+    const wchar_t* position;   // the position column's title
+    const wchar_t* height;     // the sill or height column's title
+    bool worsening;            // the two-state layout has the column "恶化时间"
+};
+constexpr SheetShape kWindowShape{L"%ls楼窗分析表", L"窗位", L"窗台高(米)", false};
+constexpr SheetShape kLineShape{L"%ls楼沿线分析表", L"编号", L"高度(米)", true};
+
+TDbSheet* new_sheet(const SheetShape& shape, const TSunBuildingEx& model, TADSGePoint3d location, int isProposed,
+                    int order, int useTotal, int n) {
     auto* sheet = new TDbSheet;
     sheet->SetLocation(AcGePoint3d(location.x, location.y, location.z));
     sheet->SetPScale(DocGetPScale());
     CString title;
-    title.Format(L"%ls楼窗分析表", model.Name.c_str());
+    title.Format(shape.title, model.Name.c_str());
     insolar::core::SetResultTitle(*sheet, title);
     sheet->SetGridStyle(insolar::core::ResultCellStyle(AcDb::kTextMid));
     sheet->SetRowHeight(7, 1);
@@ -106,26 +116,45 @@ TDbSheet* BuildWindowSheet(const TSunBuildingEx& model, TADSGePoint3d location, 
         s(0, 4).SetText(L"日照时间段");
         s(0, 5).SetText(duration);
     } else {
-        sheet->InitSheet(n + 2, 9, 7, 25);
-        for (int c : {0, 1, 2, 3, 8}) sheet->MergeCells(0, c, 1, c);
-        sheet->MergeCells(0, 4, 0, 7);
+        const int columns = shape.worsening ? 10 : 9;
+        sheet->InitSheet(n + 2, columns, 7, 25);
+        for (int c : {0, 1, 2, 3, columns - 1}) sheet->MergeCells(0, c, 1, c);
+        sheet->MergeCells(0, 4, 0, columns - 2);
         s(0, 4).SetText(L"日照时间");
         s(1, 4).SetText(L"建设前日照");
         s(1, 5).SetText(duration);
         s(1, 6).SetText(L"建设后日照");
         s(1, 7).SetText(duration);
+        if (shape.worsening) s(1, 8).SetText(L"恶化时间");
     }
-    const wchar_t* labels[3][3] = {
-        {L"层号", L"分户编号", L"窗位"}, {L"窗位", L"层号", L"分户编号"}, {L"分户编号", L"窗位", L"层号"}};
-    const int order = sortOrder == 0 || sortOrder == 1 ? sortOrder : 2;
+    const wchar_t* labels[3][3] = {{L"层号", L"分户编号", shape.position},
+                                   {shape.position, L"层号", L"分户编号"},
+                                   {L"分户编号", shape.position, L"层号"}};
+    const int o = order == 0 || order == 1 ? order : 2;
     const double widths[3] = {10, 15, 15};
     for (int c = 0; c < 3; ++c) {
-        s(0, c).SetText(labels[order][c]);
+        s(0, c).SetText(labels[o][c]);
         sheet->GetColumn(c)->SetWidth(widths[c]);
     }
-    s(0, kSillColumn).SetText(L"窗台高(米)");
+    s(0, kSillColumn).SetText(shape.height);
     s(0, sheet->GetColumnNum() - 1).SetText(insolar::reports::FacingHeader());
     return sheet;
+}
+
+}  // namespace
+
+TDbSheet* BuildWindowSheet(const TSunBuildingEx& model, TADSGePoint3d location, int isProposed, int sortOrder,
+                           int useTotal) {
+    const int n = model.Windows.Length();
+    if (n < 1) return nullptr;
+    return new_sheet(kWindowShape, model, location, isProposed, sortOrder, useTotal, n);
+}
+
+TDbSheet* BuildLineSheet(const TSunBuildingEx& model, TADSGePoint3d location, int isProposed, int numbering,
+                         int useTotal, int useRowCount, int rowCount) {
+    if (model.Windows.Length() < 1) return nullptr;
+    const int n = useRowCount ? rowCount : model.Windows.Length();
+    return new_sheet(kLineShape, model, location, isProposed, numbering, useTotal, n);
 }
 
 namespace insolar::reports {
@@ -145,9 +174,14 @@ const wchar_t* FacingHeader() {
 }
 
 void FillWindowLabels(TDbSheet& sheet, int row, const TWinSunlightInfo& w, const SheetRules& rules) {
+    FillPointLabels(sheet, row, w, rules, w.FloorNo, 0);
+}
+
+void FillPointLabels(TDbSheet& sheet, int row, const TWinSunlightInfo& w, const SheetRules& rules, int floor_no,
+                     double raise) {
     sheet.GetRow(row)->SetRowHeightStyle(3);
     CString floor, position;
-    floor.Format(L"%d", w.FloorNo);
+    floor.Format(L"%d", floor_no);
     position.Format(L"%d", w.WindowNo);
     const wchar_t* household = w.Household.c_str();
     const wchar_t* order[3][3] = {{floor, household, position}, {position, floor, household}, {household, position, floor}};
@@ -155,13 +189,18 @@ void FillWindowLabels(TDbSheet& sheet, int row, const TWinSunlightInfo& w, const
     for (int c = 0; c < 3; ++c) sheet(row, c).SetText(order[o][c]);
     const double u = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
     CString sill;
-    sill.Format(L"%.2f", w.Center.z / u / 1000.0);
+    sill.Format(L"%.2f", (w.Center.z + raise) / u / 1000.0);
     sheet(row, kSillColumn).SetText(sill);
     sheet(row, sheet.GetColumnNum() - 1)
         .SetText(FormatFacingLabel(NormalizeAngle(w.Rotation) * kRadToDeg, rules.in_facing ? 1 : 0));
 }
 
-void FillStateCells(TDbSheet& sheet, int row, int state, TWinSunlightInfo& w, const SheetRules& rules) {
+CString WorseningText(double before, double after) {
+    if (std::fabs(before - after) <= 1) return L"0";
+    return CDegree((before - after) / 60.0).FormatTime(false);
+}
+
+double FillStateCells(TDbSheet& sheet, int row, int state, TWinSunlightInfo& w, const SheetRules& rules) {
     TWCString periods;
     w.FormatSunPeriods(periods, rules.in_facing);
     double minutes = 0;
@@ -180,6 +219,7 @@ void FillStateCells(TDbSheet& sheet, int row, int state, TWinSunlightInfo& w, co
         text.SetGridStyle(coloured);
         time.SetGridStyle(coloured);
     }
+    return minutes;
 }
 
 void FoldRows(TDbSheet& sheet, const FoldRules& rules) {

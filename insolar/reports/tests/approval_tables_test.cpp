@@ -42,9 +42,10 @@ def building(name, group, x1, y1, x2, y2, height):
                            dxfattribs={"layer": "SUN_BUILD", "thickness": height})
     p.set_xdata("_INSOLAR", [(1000, name), (1000, group)])
 
-def window(name, x, y, z, floor, pos, household):
+def window(name, x, y, z, floor, pos, household, rotation=0):
     ref = msp.add_blockref("_SUNWD", (x, y, z), dxfattribs={"layer": "SUN_WINDOW", "xscale": 1500,
-                                                            "yscale": 200, "zscale": 1500})
+                                                            "yscale": 200, "zscale": 1500,
+                                                            "rotation": rotation})
     ref.add_attrib("FW", "%d-%d" % (floor, pos), (x, y))
     ref.add_attrib("W", str(pos), (x, y))
     ref.add_attrib("H", household, (x, y))
@@ -129,15 +130,19 @@ Drawing read_drawing(const fs::path& dir) {
     return d;
 }
 
+platform::CommandResult run_site(const fs::path& dir, const std::string& code, const std::string& script) {
+    python(dir, std::string(kPrelude) + code);
+    return cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
+}
+
 platform::CommandResult run(const fs::path& dir, const std::vector<std::string>& groups, const std::string& script,
                             const std::string& extra = {}) {
-    python(dir, std::string(kPrelude) + site(groups, extra));
-    return cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
+    return run_site(dir, site(groups, extra), script);
 }
 
 std::string clock(double minutes) {
     const long m = std::lround(minutes);
-    char text[16];
+    char text[48];
     std::snprintf(text, sizeof text, "%02ld:%02ld", m / 60, m % 60);
     return text;
 }
@@ -146,8 +151,10 @@ std::string clock(double minutes) {
 /// duration, sampled as the approval tables sample (a lit sample stands for the half step after
 /// it, runs begin at the start minute and end there at the latest), the sun of each step taken
 /// from the solar-term table's winter solstice and the slab as a wall of height kWallTop at
-/// distance kWallDistance due south. `wall` false: nothing in front.
-std::pair<std::string, std::string> expected(double z, bool wall) {
+/// `distance` due south (kWallDistance: the south facade). `wall` false: nothing in front;
+/// `normal_deg` is the facade's outward normal (-90: south).
+std::pair<std::string, std::string> expected(double z, bool wall, double normal_deg = -90,
+                                             double distance = kWallDistance) {
     BuildSTermTables();
     TSunDate date;
     date.Month = 12;
@@ -158,8 +165,11 @@ std::pair<std::string, std::string> expected(double z, bool wall) {
         // Unit vector toward the sun: east, north, up.
         const double up = std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) * std::cos(hour);
         const double north = std::sin(delta) * std::cos(phi) - std::cos(delta) * std::cos(hour) * std::sin(phi);
-        if (up <= 0 || north > 0) return false;   // below the horizon, behind the facade
-        return !wall || z + kWallDistance * up / -north >= kWallTop;
+        const double east = -std::cos(delta) * std::sin(hour);
+        if (up <= 0) return false;   // below the horizon
+        if (east * std::cos(normal_deg * rad) + north * std::sin(normal_deg * rad) < 0) return false;   // behind
+        // Past the wall's north face when the ray runs south, else never near it.
+        return !wall || north >= 0 || z + distance * up / -north >= kWallTop;
     };
     std::vector<std::pair<double, double>> runs;
     double s = kStart, e = kStart;
@@ -314,6 +324,9 @@ TEST(ApproveTbl, CancelAndBreak) {
     const Case cases[] = {
         {"cancel at the table prompt", kRelation + "TApproveTbl\n@ESC\n", 0},
         {"break in the first table", kRelation + "TApproveTbl\n" + kPickTable + dialog(2, false, true) + "@BREAK\n", 1},
+        {"break in the first point table",
+         kRelation + "TSunPtTable\n" + kPickTable + "@日照标准=国家标准\n@OK\n0,-300000\n@BREAK\n", 1},
+        {"cancel at the point table prompt", kRelation + "TSunPtTable\n@ESC\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,8 +359,9 @@ TEST(ApproveTbl, SampleWritesTheRoadsApprovalTables) {
     EXPECT_TRUE(d.audit.empty()) << d.audit.front();
     std::vector<std::string> titles;
     for (const Table& t : d.tables) titles.push_back(t.title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"3#楼窗日照分析表", "3#楼窗分析表", "4#楼窗分析表", "已建建筑楼窗分析表"}));
-    ASSERT_EQ(d.tables.size(), 4u);
+    EXPECT_EQ(titles, (std::vector<std::string>{"3#楼窗日照分析表", "3#楼窗分析表", "4#楼窗分析表", "已建建筑楼窗分析表",
+                                                "已建建筑楼沿线分析表"}));
+    ASSERT_EQ(d.tables.size(), 5u);
     // After construction 3# stands behind 1# and 2# by the relation table and by TApproveTbl2's
     // selections alike (which count 2# as existing before it too).
     ASSERT_EQ(d.tables[1].rows, d.tables[3].rows);
@@ -359,6 +373,10 @@ TEST(ApproveTbl, SampleWritesTheRoadsApprovalTables) {
     for (const auto& [cell, colour] : d.tables[1].colour) red += cell.second == 7 && colour == 1;
     EXPECT_GT(red, 0);
     EXPECT_TRUE(std::regex_search(r.output, std::regex("\n共耗时[0-9]+秒；"))) << r.output;
+    // The point table of 4# by position: the floors of each position fold into ranges.
+    const Table& points = d.tables[4];
+    EXPECT_EQ(points.columns, 10);
+    EXPECT_NE(points.at(2, 1).find("～"), std::string::npos) << points.at(2, 1);
 }
 
 // A name of the relation table without a building in the drawing is reported and left out: "X"
@@ -375,6 +393,140 @@ TEST(ApproveTbl, RelatedNameWithoutABuildingIsReported) {
     ASSERT_EQ(d.tables.size(), 2u) << r.output;
     const int floor = std::stoi(d.tables[0].at(2, 2));
     EXPECT_EQ(d.tables[0].at(2, 6), expected(1500 + (floor - 1) * 3000, true).first);
+}
+
+// ---- point tables ----
+
+/// The point table dialog: numbering 0-3, automatic floors `floor_mm` apart (0: off).
+std::string point_dialog(int numbering, const std::string& floor_mm = {}, bool point = true) {
+    std::string lines = "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=10\n@" +
+                        std::to_string(numbering < 3 ? 1208 + numbering : 1268) + "\n";
+    if (!floor_mm.empty()) lines += "@1367=1\n@1183=" + floor_mm + "\n";
+    return lines + "@OK\n" + (point ? "0,-300000\n" : "");
+}
+
+// TSunPtTable by the relation table: the windows of E as points, floor by floor, with the same
+// periods as the window tables and the worsening time; P proposed in 7 columns.
+TEST(SunPtTable, PeriodsAndWorseningOfEveryPoint) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("reports", "sunpttable_periods");
+    // Points on the east facade too, 16 m north of the slab's north face, turned 5° toward the
+    // south so that no sample falls where the sun grazes the facade.
+    const std::string east = "for f in range(1, 4):\n"
+                             "    window(\"E\", 30000, 26000, 1500 + (f - 1) * 3000, f, 3, \"%d03\" % f, 85)\n";
+    auto r = run(dir, {"G1", "G2"}, kRelation + "TSunPtTable\n" + kPickTable + point_dialog(2), east);
+    ASSERT_EQ(r.status, 0) << r.output;
+    Drawing d = read_drawing(dir);
+    EXPECT_TRUE(d.audit.empty()) << d.audit.front();
+    ASSERT_EQ(d.tables.size(), 2u) << r.output;
+    Table& e = d.tables[0];
+    EXPECT_EQ(e.title, "E楼沿线分析表");
+    ASSERT_EQ(e.columns, 10);
+    ASSERT_EQ(e.rows, 11);
+    EXPECT_EQ(e.at(1, 8), "恶化时间");
+    EXPECT_EQ(e.at(0, 3), "高度(米)");
+    int east_rows = 0;
+    for (int row = 2; row < 11; ++row) {
+        SCOPED_TRACE(e.at(row, 0));
+        const int floor = std::stoi(e.at(row, 2));
+        const bool on_east = e.at(row, 1) == "3";
+        east_rows += on_east;
+        // An east point's centre lies half its width (750) along the facade from its insert, and its
+        // test point 5 mm out along the normal.
+        const double rad = M_PI / 180;
+        const double z = 1500 + (floor - 1) * 3000;
+        const double distance = on_east ? 16000 + 750 * std::sin(85 * rad) - 5 * std::sin(5 * rad) : kWallDistance;
+        const double normal = on_east ? -5 : -90;
+        auto [before, before_time] = expected(z, false, normal, distance);
+        auto [after, after_time] = expected(z, true, normal, distance);
+        EXPECT_EQ(e.at(row, 4), before);
+        EXPECT_EQ(e.at(row, 6), after);
+        EXPECT_EQ(e.at(row, 7), after_time);
+        const double lost = minutes_of(before_time) - minutes_of(after_time);
+        EXPECT_EQ(e.at(row, 8), lost <= 1 ? "0" : clock(lost));
+        EXPECT_EQ((e.colour[{row, 7}]), minutes_of(after_time) < 60 ? 1 : 0);
+        if (!on_east) {
+            EXPECT_EQ(e.at(row, 9), "正南");
+        }
+    }
+    EXPECT_EQ(east_rows, 3);
+    EXPECT_EQ(d.tables[1].title, "P楼沿线分析表");
+    EXPECT_EQ(d.tables[1].columns, 7);
+    ASSERT_EQ(d.texts.size(), 1u);   // the settings line; no count notes
+    EXPECT_EQ(r.output.find("共耗时"), r.output.rfind("共耗时"));   // TSubObjTbl's alone
+}
+
+// Numbering 3 removes the household column at the end; Enter at the relation prompt runs
+// TSunPtTable2, whose drawing for the same answers is the same.
+TEST(SunPtTable, NumberingThreeAndTheSelectionPath) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("reports", "sunpttable_numbering");
+    auto r = run(dir, {"G1", "G2"}, kRelation + "TSunPtTable\n" + kPickTable + point_dialog(3));
+    ASSERT_EQ(r.status, 0) << r.output;
+    Drawing d = read_drawing(dir);
+    ASSERT_EQ(d.tables.size(), 2u) << r.output;
+    EXPECT_EQ(d.tables[0].columns, 9);
+    EXPECT_EQ(d.tables[0].at(0, 0), "编号");
+    EXPECT_EQ(d.tables[0].at(0, 1), "层号");
+
+    std::vector<std::string> dumps;
+    for (const std::string& start : {std::string("TSunPtTable\n\n"), std::string("TSunPtTable2\n")}) {
+        fs::path two = fresh_dir("reports", "sunpttable_enter");
+        auto r2 = run(two, {"G1", "G2"}, start + kSelections + point_dialog(1));
+        ASSERT_EQ(r2.status, 0) << r2.output;
+        dumps.push_back(read_drawing(two).dump);
+    }
+    EXPECT_EQ(dumps[0], dumps[1]);
+    EXPECT_NE(dumps[1].find("TABLE 8 10 已建建筑楼沿线分析表"), std::string::npos) << dumps[1];
+    EXPECT_NE(dumps[1].find("TABLE 2 7 拟建建筑楼沿线分析表"), std::string::npos) << dumps[1];
+}
+
+// Automatic floors on "Q", 30 m high, with one point at elevation 0 on its south facade, 3 m a
+// floor: TSunPtTable writes 10 rows, floors 1 to 10 at 0.00 to 27.00 m; TSunPtTable2 adds 9 point
+// records above the point (floor 2), floors 3 to 11. A floor height of 1 mm would make 30000
+// floors: refused, naming the height, before anything is written.
+TEST(SunPtTable, AutomaticFloors) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const std::string q = "building(\"Q\", \"G1\", 0, 20000, 30000, 32000, 30000)\n"
+                          "window(\"Q\", 10000, 20000, 0, 2, 1, \"A\")\n"
+                          "doc.saveas(\"site.dxf\")\n";
+    const std::string relation = "TSubObjTbl\nW -1000,19000 31000,33000\n\nW -1000,19000 31000,33000\n\n"
+                                 "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算高度=0\n@OK\n0,-200000\n";
+    struct Case {
+        const char* name;
+        std::string script, title;
+        int first_floor;
+    };
+    const Case cases[] = {
+        {"rows per floor", relation + "TSunPtTable\n" + kPickTable + point_dialog(0, "3000"), "Q楼沿线分析表", 1},
+        {"point records", "TSunPtTable2\nW -1000,19000 31000,33000\n\n\n\n" + point_dialog(0, "3000"),
+         "拟建建筑楼沿线分析表", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("reports", "sunpttable_floors");
+        auto r = run_site(dir, q, c.script);
+        ASSERT_EQ(r.status, 0) << r.output;
+        Drawing d = read_drawing(dir);
+        ASSERT_EQ(d.tables.size(), 1u) << r.output;
+        const Table& t = d.tables[0];
+        EXPECT_EQ(t.title, c.title);
+        const int h = t.columns == 7 ? 1 : 2;
+        ASSERT_EQ(t.rows, h + 10) << d.dump;
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(t.at(h + k, 0), std::to_string(c.first_floor + k));
+            char height[16];
+            std::snprintf(height, sizeof height, "%.2f", 3.0 * k);
+            EXPECT_EQ(t.at(h + k, 3), height);
+        }
+    }
+    fs::path dir = fresh_dir("reports", "sunpttable_floors_refused");
+    auto r = run_site(dir, q, relation + "TSunPtTable\n" + kPickTable + point_dialog(0, "1", false));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("层高1"), std::string::npos) << r.output;
+    Drawing d = read_drawing(dir);
+    EXPECT_TRUE(d.tables.empty());
+    EXPECT_TRUE(d.texts.empty()) << d.dump;
 }
 
 }  // namespace

@@ -79,14 +79,16 @@ protected:
         TSunSettings::CurCity = saved_city_;
     }
 
-    /// A window of position `pos` on `floor` with `household`, its sill 3 m a floor from 1.5 m.
-    TWinSunlightInfo* add_window(int floor, int pos, const wchar_t* household) {
+    /// A window of position `pos` on `floor` with `household`, 1.5 m wide, its sill 3 m a floor
+    /// from 1.5 m, in `model` (by default the fixture's).
+    TWinSunlightInfo* add_window(int floor, int pos, const wchar_t* household, TSunBuildingEx* model = nullptr) {
         auto* w = new TWinSunlightInfo;
         w->FloorNo = floor;
         w->WindowNo = pos;
         w->Household = household;
+        w->Width = 1500;
         w->Center = TADSGePoint3d(0, 0, 1500 + (floor - 1) * 3000.0);
-        model_.Windows.Append(w);
+        (model ? *model : model_).Windows.Append(w);
         return w;
     }
 
@@ -251,15 +253,8 @@ TEST_F(WindowSheet, BreakDropsOnlyTheTableInProgress) {
     TSunBuildingEx first(/*owns=*/true), second(/*owns=*/true);
     first.Name = L"A";
     second.Name = L"B";
-    for (TSunBuildingEx* m : {&first, &second}) {
-        for (int f = 1; f <= 2; ++f) {
-            auto* w = new TWinSunlightInfo;
-            w->FloorNo = f;
-            w->WindowNo = 1;
-            w->Width = 1500;
-            m->Windows.Append(w);
-        }
-    }
+    for (TSunBuildingEx* m : {&first, &second})
+        for (int f = 1; f <= 2; ++f) add_window(f, 1, L"A", m);
     TSunAnaParam param;
     param.StartMinute = 540;
     param.EndMinute = 900;
@@ -284,6 +279,110 @@ TEST_F(WindowSheet, BreakDropsOnlyTheTableInProgress) {
     ASSERT_EQ(sheets.Get(L"X", nullptr, nullptr, filter), RTNORM);
     ASSERT_EQ(sheets.Length(), 1);
     EXPECT_GT(at.x, 0);
+}
+
+// The line analysis sheet of points: its layouts, titles and row counts.
+TEST_F(WindowSheet, LineSheetLayouts) {
+    EXPECT_EQ(BuildLineSheet(model_, TADSGePoint3d(), 1, 0, 1, 1, 5), nullptr);   // no points, any count
+    add_window(1, 1, L"A");
+    add_window(2, 1, L"A");
+    model_.Name = L"4#";
+    struct Case {
+        const char* name;
+        int proposed, numbering, total, use_count, count;
+        int rows, columns;
+        std::vector<const wchar_t*> titles;   // row 0, columns 0..2
+    };
+    const Case cases[] = {
+        {"header only", 1, 0, 1, 1, 0, 1, 7, {L"层号", L"分户编号", L"编号"}},
+        {"one row per point", 0, 1, 0, 0, 9, 4, 10, {L"编号", L"层号", L"分户编号"}},
+        {"summed floor rows", 0, 2, 1, 1, 20, 22, 10, {L"分户编号", L"编号", L"层号"}},
+        {"numbering 3 as 2", 1, 3, 1, 0, 0, 3, 7, {L"分户编号", L"编号", L"层号"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TDbSheet> sheet(BuildLineSheet(model_, TADSGePoint3d(), c.proposed, c.numbering, c.total,
+                                                       c.use_count, c.count));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_STREQ(sheet->GetTitleText(), L"4#楼沿线分析表");
+        EXPECT_EQ(sheet->GetRowNum(), c.rows);
+        EXPECT_EQ(sheet->GetColumnNum(), c.columns);
+        for (int k = 0; k < 3; ++k) EXPECT_STREQ((*sheet)(0, k).GetText(), c.titles[k]);
+        EXPECT_STREQ((*sheet)(0, 3).GetText(), L"高度(米)");
+        const wchar_t* measure = c.total ? L"总有效日照" : L"最长有效连照";
+        if (c.proposed) {
+            EXPECT_STREQ((*sheet)(0, 4).GetText(), L"日照时间段");
+            EXPECT_STREQ((*sheet)(0, 5).GetText(), measure);
+            continue;
+        }
+        EXPECT_STREQ((*sheet)(0, 4).GetText(), L"日照时间");
+        EXPECT_STREQ((*sheet)(1, 7).GetText(), measure);
+        EXPECT_STREQ((*sheet)(1, 8).GetText(), L"恶化时间");
+        EXPECT_STREQ((*sheet)(0, 9).GetText(), L"朝向");
+        std::vector<std::string> merges;
+        for (const TGridRange& r : sheet->GetRanges())
+            merges.push_back(std::to_string(r.GetCoordMin(1)) + "," + std::to_string(r.GetCoordMin(0)) + "-" +
+                             std::to_string(r.GetCoordMax(1)) + "," + std::to_string(r.GetCoordMax(0)));
+        EXPECT_EQ(merges, (std::vector<std::string>{"0,0-1,0", "0,1-1,1", "0,2-1,2", "0,3-1,3", "0,9-1,9", "0,4-0,8"}));
+    }
+}
+
+// Automatic floors: whole floors between a point and the building's top, at most 1000.
+TEST(PointFloors, FloorCountsAndTheirLimit) {
+    EXPECT_EQ(*FloorCount(30000, 0, 3000), 10);
+    EXPECT_EQ(*FloorCount(30000, 1500, 3000), 9);
+    EXPECT_EQ(*FloorCount(30000, 31000, 3000), 0);
+    EXPECT_EQ(*FloorCount(3000, 0, 3), 1000);
+    Result<int> refused = FloorCount(30000, 0, 1);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().message.find("层高1"), std::string::npos) << refused.error().message;
+}
+
+// The worsening cell: "0" within a minute, else the loss (a gain with "-").
+TEST(PointWorsening, ZeroWithinAMinuteElseTheLoss) {
+    EXPECT_EQ(std::wstring(WorseningText(50, 30)), L"00:20");
+    EXPECT_EQ(std::wstring(WorseningText(61, 60)), L"0");
+    EXPECT_EQ(std::wstring(WorseningText(60, 61)), L"0");
+    EXPECT_EQ(std::wstring(WorseningText(60, 62)), L"-00:02");
+}
+
+// The sampling pass on a window with nothing in front (Beijing, winter solstice, solar time):
+// a north-facing window before sunrise sees a sun below the horizon and in front of it, which
+// lights nothing; a lit run reaching the end minute ends there (or half a step after the last
+// sample when the end lies less than a step beyond it); a run cut by the facade (an
+// east-facing window past noon) ends half a step after its last lit sample.
+TEST_F(WindowSheet, SamplingPassRuns) {
+    TWinSunlightInfo& w = *add_window(1, 1, L"A");
+    TSunAnaParam p;
+    p.Latitude = 39.9;
+    p.Declination = -23.45;
+    struct Case {
+        const char* name;
+        double rotation, start, end;
+        int step;
+        std::vector<std::pair<double, double>> periods;
+    };
+    const double pi = 3.14159265358979323846;
+    const Case cases[] = {
+        {"north-facing before sunrise", pi, 0, 120, 20, {}},
+        {"south-facing around noon", 0, 660, 780, 20, {{660, 780}}},
+        {"end not a whole number of steps away", 0, 660, 775, 20, {{660, 770}}},
+        {"east-facing past noon", pi / 2, 640, 820, 30, {{640, 715}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.Rotation = c.rotation;
+        p.StartMinute = c.start;
+        p.EndMinute = c.end;
+        p.Step = c.step;
+        Result<SunSteps> suns = MakeSunSteps(p);
+        ASSERT_TRUE(suns.has_value());
+        std::vector<TTimeSeg> out;
+        SamplePeriods(*suns, WindowSamplePoints(w, false), SampleRules{}, {}, {}, out, nullptr);
+        std::vector<std::pair<double, double>> got;
+        for (const TTimeSeg& seg : out) got.push_back({seg.Start, seg.End});
+        EXPECT_EQ(got, c.periods);
+    }
 }
 
 }  // namespace

@@ -20,6 +20,14 @@ class TWinSunlightInfo;
 TDbSheet* BuildWindowSheet(const TSunBuildingEx& model, TADSGePoint3d location, int isProposed, int sortOrder,
                            int useTotal);
 
+/// A new, unfilled line analysis sheet for the analysis points of `model`, as BuildWindowSheet
+/// but titled "%s楼沿线分析表", with "编号" for the position, "高度(米)" for the height and, in the
+/// two-state layout, the column "恶化时间" (8) before the facing (10 columns). `numbering` 3 gives
+/// the titles of 2 (the caller removes column 0). With `useRowCount` the table gets `rowCount`
+/// data rows, else one per point. Null when the model has no point, whatever the row count.
+TDbSheet* BuildLineSheet(const TSunBuildingEx& model, TADSGePoint3d location, int isProposed, int numbering,
+                         int useTotal, int useRowCount, int rowCount);
+
 namespace insolar::reports {
 
 /// Cell colours (host colour indexes); 0 is a cell never coloured.
@@ -53,11 +61,18 @@ const wchar_t* FacingHeader();
 /// Label, sill height (metres, "%.2f") and facing cells of `row` for window `w`; the row's height
 /// grows with its texts.
 void FillWindowLabels(TDbSheet& sheet, int row, const TWinSunlightInfo& w, const SheetRules& rules);
+/// The same for floor `floor` of a point raised by `raise` drawing units (automatic floors).
+void FillPointLabels(TDbSheet& sheet, int row, const TWinSunlightInfo& w, const SheetRules& rules, int floor,
+                     double raise);
 
 /// The periods and duration cells of `state` (columns 4 and 5, or 6 and 7 for state 1) from the
 /// window's current period list, both coloured by StateColour; state 1 reads the before duration
-/// back from column 5.
-void FillStateCells(TDbSheet& sheet, int row, int state, TWinSunlightInfo& w, const SheetRules& rules);
+/// back from column 5. Returns the duration written, in whole minutes.
+double FillStateCells(TDbSheet& sheet, int row, int state, TWinSunlightInfo& w, const SheetRules& rules);
+
+/// The worsening text of a point: "0" when the two durations (minutes) differ by at most 1 minute,
+/// else the loss as a clock text ("-" leading when the point gains).
+CString WorseningText(double before, double after);
 
 /// How a filled table is compacted.
 struct FoldRules {
