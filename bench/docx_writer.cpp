@@ -94,7 +94,9 @@ def write(path):
     run.font.color.rgb = RGBColor(0xFF, 0, 0); p.alignment = WD_ALIGN_PARAGRAPH.CENTER
     t = d.add_table(rows=R, cols=C)
     t.style = "Table Grid"
-    cells = [[t.cell(r, c) for c in range(C)] for r in range(R)]
+    # Every cell once, in one pass over the grid (t.cell(r, c) walks the table at each call).
+    grid = t._cells
+    cells = [grid[r * C:(r + 1) * C] for r in range(R)]
     for r in range(R):
         for c in range(C):
             merged = r % 10 == 0 and r + 1 < R and c < 3
