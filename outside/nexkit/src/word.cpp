@@ -259,41 +259,28 @@ void Range::SetText(LPCTSTR text) {
 
 namespace {
 
-void format_font(const COleDispatchDriver& w, const platform::media::RunFormat& f) {
+/// Applies the one format `set` chooses to the cells of a font or paragraphs object.
+template <class Set>
+void format_font(const COleDispatchDriver& w, Set set) {
+    platform::media::RunFormat f;
+    set(f);
     if (Object* o = as(w, Kind::Font); has_cells(o)) o->doc->docx.format_cells(o->cells, f);
 }
 
-void format_paragraphs(const COleDispatchDriver& w, const platform::media::ParagraphFormat& f) {
+template <class Set>
+void format_paragraphs(const COleDispatchDriver& w, Set set) {
+    platform::media::ParagraphFormat f;
+    set(f);
     if (Object* o = as(w, Kind::Paragraphs); has_cells(o)) o->doc->docx.format_cell_paragraphs(o->cells, f);
 }
 
 }  // namespace
 
-void _Font::SetName(LPCTSTR name) {
-    platform::media::RunFormat f;
-    f.font = std::wstring(name ? name : L"");
-    format_font(*this, f);
-}
-void _Font::SetSize(float size) {
-    platform::media::RunFormat f;
-    f.size_pt = size;
-    format_font(*this, f);
-}
-void _Font::SetBold(LONG bold) {
-    platform::media::RunFormat f;
-    f.bold = bold != 0;
-    format_font(*this, f);
-}
-void _Font::SetColorIndex(LONG index) {
-    platform::media::RunFormat f;
-    f.colour_index = index;
-    format_font(*this, f);
-}
-void _Font::SetUnderline(LONG underline) {
-    platform::media::RunFormat f;
-    f.underline = underline;
-    format_font(*this, f);
-}
+void _Font::SetName(LPCTSTR name) { format_font(*this, [&](auto& f) { f.font = std::wstring(name ? name : L""); }); }
+void _Font::SetSize(float size) { format_font(*this, [&](auto& f) { f.size_pt = size; }); }
+void _Font::SetBold(LONG bold) { format_font(*this, [&](auto& f) { f.bold = bold != 0; }); }
+void _Font::SetColorIndex(LONG index) { format_font(*this, [&](auto& f) { f.colour_index = index; }); }
+void _Font::SetUnderline(LONG underline) { format_font(*this, [&](auto& f) { f.underline = underline; }); }
 
 void Borders::SetOutsideLineStyle(LONG style) {
     if (Object* o = as(*this, Kind::Borders); has_cells(o)) o->doc->docx.set_borders(o->cells.table, style, std::nullopt);
@@ -303,16 +290,8 @@ void Borders::SetInsideLineStyle(LONG style) {
     if (Object* o = as(*this, Kind::Borders); has_cells(o)) o->doc->docx.set_borders(o->cells.table, std::nullopt, style);
 }
 
-void Paragraphs::SetAlignment(LONG alignment) {
-    platform::media::ParagraphFormat f;
-    f.alignment = alignment;
-    format_paragraphs(*this, f);
-}
-void Paragraphs::SetLineSpacingRule(LONG rule) {
-    platform::media::ParagraphFormat f;
-    f.line_spacing_rule = rule;
-    format_paragraphs(*this, f);
-}
+void Paragraphs::SetAlignment(LONG alignment) { format_paragraphs(*this, [&](auto& f) { f.alignment = alignment; }); }
+void Paragraphs::SetLineSpacingRule(LONG rule) { format_paragraphs(*this, [&](auto& f) { f.line_spacing_rule = rule; }); }
 
 void Shading::SetBackgroundPatternColorIndex(LONG index) {
     if (Object* o = as(*this, Kind::Shading); has_cells(o)) o->doc->docx.shade_cells(o->cells, index);
