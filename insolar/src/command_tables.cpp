@@ -9,6 +9,7 @@
 #include "insolar/analysis/window_table.h"
 #include "insolar/model/building_commands.h"
 #include "insolar/reports/approval_tables.h"
+#include "insolar/reports/sheet_to_word.h"
 #include "insolar/reports/sub_obj_table.h"
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
@@ -58,7 +59,6 @@ INSOLAR_UNBUILT(TBudLine)
 INSOLAR_UNBUILT(TChWinFlr)
 INSOLAR_UNBUILT(TChWinidx)
 INSOLAR_UNBUILT(TSunBalcony)
-INSOLAR_UNBUILT(TSheet2Word)
 INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
 INSOLAR_UNBUILT(TWinSunRay)
@@ -129,7 +129,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TMakeRoof", ::TMakeRoof, ACRX_CMD_USEPICKSET},
     {L"TMakeGround", ::TMakeGround, ACRX_CMD_USEPICKSET},
     {L"TSunBalcony", TSunBalcony, ACRX_CMD_USEPICKSET},
-    {L"TSheet2Word", TSheet2Word, ACRX_CMD_MODAL},
+    {L"TSheet2Word", ::TSheet2Word, ACRX_CMD_MODAL},
     {L"TQueryInfo", TQueryInfo, ACRX_CMD_MODAL},
     {L"TRay2Time", TRay2Time, ACRX_CMD_MODAL},
     {L"TWinBuild", ::TWinBuild, ACRX_CMD_USEPICKSET},

@@ -140,12 +140,13 @@ INT_PTR CFileDialog::DoModal() {
     DWORD flags = m_ofn.Flags;
     std::wstring ext = default_ext_.str();
     while (!ext.empty() && (ext[0] == L'*' || ext[0] == L'.')) ext.erase(0, 1);
-    auto chosen = read_choice("the file dialog", [&](const std::string& answer) -> Result<std::string> {
-        std::wstring name = widen(answer);
-        if (name.empty()) name = file_name_.str();
+    // Paths are handled as UTF-8 bytes: a wide path would need the C library's locale to convert.
+    auto check = [&](const std::string& answer) -> Result<std::string> {
+        std::string name = answer;
+        if (name.empty()) name = narrow(file_name_.str());
         if (name.empty()) return platform::fail("the file dialog needs a file name or @CANCEL");
         std::filesystem::path p(name);
-        if (!p.has_extension() && !ext.empty()) p += L"." + ext;
+        if (!p.has_extension() && !ext.empty()) p += "." + narrow(ext);
         std::error_code ec;
         std::filesystem::path full = std::filesystem::absolute(p, ec);
         if (ec) full = p;
@@ -154,19 +155,32 @@ INT_PTR CFileDialog::DoModal() {
         if ((flags & OFN_PATHMUSTEXIST) && full.has_parent_path() && !std::filesystem::is_directory(full.parent_path(), ec))
             return platform::fail(strf("folder %s does not exist", full.parent_path().string().c_str()));
         return full.string();
-    });
+    };
+    auto chosen = read_choice("the file dialog", check);
+    // A save dialog that prompts before overwriting asks about an existing file; No reads a path
+    // again. Open dialogs never ask.
+    while (chosen && !open_ && (flags & OFN_OVERWRITEPROMPT) && std::filesystem::exists(std::filesystem::path(*chosen))) {
+        std::wstring question = widen(*chosen) + L" already exists.\nDo you want to replace it?";
+        if (::MessageBox(nullptr, question.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES) break;
+        chosen = read_choice("the file dialog", check);
+    }
     if (!chosen) return IDCANCEL;
     path_ = CString(widen(*chosen));
     return IDOK;
 }
 
-CString CFileDialog::GetFileName() const { return CString(std::filesystem::path(path_.str()).filename().wstring()); }
+namespace {
+std::filesystem::path chosen_path(const CString& path) { return std::filesystem::path(narrow(path.str())); }
+CString path_text(const std::filesystem::path& p) { return CString(widen(p.string())); }
+}  // namespace
+
+CString CFileDialog::GetFileName() const { return path_text(chosen_path(path_).filename()); }
 CString CFileDialog::GetFileExt() const {
-    std::wstring e = std::filesystem::path(path_.str()).extension().wstring();
-    return CString(e.empty() ? e : e.substr(1));
+    std::string e = chosen_path(path_).extension().string();
+    return path_text(e.empty() ? e : e.substr(1));
 }
-CString CFileDialog::GetFileTitle() const { return CString(std::filesystem::path(path_.str()).stem().wstring()); }
-CString CFileDialog::GetFolderPath() const { return CString(std::filesystem::path(path_.str()).parent_path().wstring()); }
+CString CFileDialog::GetFileTitle() const { return path_text(chosen_path(path_).stem()); }
+CString CFileDialog::GetFolderPath() const { return path_text(chosen_path(path_).parent_path()); }
 
 // ---- colours
 IMPLEMENT_DYNAMIC(CColorDialog, CDialog)

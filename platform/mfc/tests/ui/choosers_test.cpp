@@ -114,6 +114,41 @@ TEST_F(TempDir, FileDialogReadsAPathOrCancel) {
     }
 }
 
+TEST_F(TempDir, SaveDialogAsksBeforeReplacingAnExistingFile) {
+    const std::string existing = (dir / "zone.txt").string(), fresh = (dir / "新表.txt").string();
+    struct Case {
+        const char* name;
+        BOOL open;
+        DWORD flags;
+        std::string script;
+        INT_PTR code;
+        std::string path;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"yes takes it", FALSE, OFN_OVERWRITEPROMPT, existing + "\n@YES\n", IDOK, existing, true},
+        {"no reads a path again", FALSE, OFN_OVERWRITEPROMPT, existing + "\n@NO\n" + fresh + "\n", IDOK, fresh, true},
+        {"no, then cancel", FALSE, OFN_OVERWRITEPROMPT, existing + "\n@NO\n@CANCEL\n", IDCANCEL, "", true},
+        {"no answer takes the default no", FALSE, OFN_OVERWRITEPROMPT, existing + "\n" + fresh + "\n", IDOK, fresh, true},
+        {"a new file is not asked about", FALSE, OFN_OVERWRITEPROMPT, fresh + "\n", IDOK, fresh, false},
+        {"without the flag", FALSE, OFN_HIDEREADONLY, existing + "\n", IDOK, existing, false},
+        {"open dialogs never ask", TRUE, OFN_OVERWRITEPROMPT, existing + "\n", IDOK, existing, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(c.script);
+        CFileDialog dlg(c.open, nullptr, nullptr, c.flags, L"文本 (*.txt)|*.txt||");
+        EXPECT_EQ(dlg.DoModal(), c.code);
+        EXPECT_EQ(platform::win::narrow(dlg.GetPathName().str()), c.path);
+        if (c.path == fresh) {
+            EXPECT_EQ(dlg.GetFileName(), L"新表.txt");
+        }
+        EXPECT_EQ(s.out.str().find(existing + " already exists.") != std::string::npos, c.asked) << s.out.str();
+        EXPECT_EQ(s.rest(), "");
+        EXPECT_FALSE(s.reader.stopped());
+    }
+}
+
 TEST_F(TempDir, MissingFileAtATerminalAsksAgain) {
     Session s((dir / "none.txt").string() + "\n" + (dir / "zone.txt").string() + "\n", /*terminal=*/true);
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST);

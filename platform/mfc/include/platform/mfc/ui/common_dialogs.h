@@ -16,7 +16,8 @@ inline int MessageBoxW(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
 /// Open or save file dialog. DoModal prints title, filter and default name and reads a path (or
 /// @CANCEL). An empty line takes the default file name when there is one. In open mode with
 /// OFN_FILEMUSTEXIST a missing file is invalid input; the default extension is added to a name
-/// without one.
+/// without one. In save mode with OFN_OVERWRITEPROMPT an existing file is named in a message box
+/// asking whether to replace it (default No): @YES takes it, @NO reads a path again.
 class CFileDialog : public CDialog {
     DECLARE_DYNAMIC(CFileDialog)
 public:
