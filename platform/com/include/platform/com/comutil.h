@@ -122,8 +122,7 @@ public:
     operator _bstr_t() const;
 };
 
-/// An omitted optional argument: VT_ERROR with DISP_E_PARAMNOTFOUND.
-inline constexpr HRESULT DISP_E_PARAMNOTFOUND = static_cast<HRESULT>(0x80020004u);
+/// An omitted optional argument: VT_ERROR with DISP_E_PARAMNOTFOUND (com.h).
 extern const _variant_t vtMissing;
 
 // ---- _com_ptr_t -----------------------------------------------------------------------------------
