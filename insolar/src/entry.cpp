@@ -19,7 +19,7 @@ extern "C" __attribute__((visibility("default"))) const wchar_t* const* cadhost_
     static const std::vector<const wchar_t*> names = [] {
         std::vector<const wchar_t*> out;
         const auto& app = insolar::application();
-        for (const auto& table : {app.first_table, app.second_table})
+        for (const auto& table : {app.first_table, app.second_table, app.reflect_table})
             for (const STArxCommandTable& row : table)
                 if (row.name && *row.name) out.push_back(row.name);
         out.push_back(nullptr);

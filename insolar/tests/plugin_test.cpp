@@ -74,6 +74,42 @@ TEST(InsolarPlugin, UnloadRemovesTheCommandsAndANewSessionLoadsOnDemand) {
     EXPECT_NE(r.out.find("选择日照分析生成的图线或数字:"), std::string::npos) << r.out;
 }
 
+TEST(InsolarPlugin, ReflectionGroupComesAndGoesWithThePluginAndLoadsOnDemand) {
+    fs::path dir = temp_dir("reflect");
+    HostRun r = cadhost(dir, "--load insolar --list-commands", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::map<std::string, int> flags;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string group, name;
+        int f = -1;
+        if (fields >> group >> name >> f && group == "INSOLAR_REFLECT") flags[name] = f;
+    }
+    const char* names[] = {"EditGlassLibrary", "DrawCurtainWalls", "ToggleWallEndFlag", "EditCurtainWallModel",
+                           "NumberCurtainWall", "MakeCurtainWallFromModel", "TReflectSPoint", "TReflectArea",
+                           "TReflectScope", "TReflectScope2", "TReflectSubObjTbl", "TReflectPosRay", "TWallFaceShadow",
+                           "TWallFaceReflect", "TReflectBright", "TReflectMPoint", "TReflectSPoint2", "TReflectWin",
+                           "TReflectMWin", "TReflectWinTbl", "TSunScene"};
+    EXPECT_EQ(flags.size(), std::size(names)) << r.out;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(flags.count(name));
+        EXPECT_EQ(flags[name], 0);
+    }
+    std::string reg = read_file(dir / "registry.reg");
+    EXPECT_NE(reg.find("\"EditGlassLibrary\"=\"EditGlassLibrary\""), std::string::npos) << reg;
+
+    // Unloaded, none of them is known.
+    r = cadhost(dir, "--load insolar", "APPUNLOAD\ninsolar\nTReflectArea\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Unknown command \"TREFLECTAREA\""), std::string::npos) << r.out;
+    // A new session loads the plug-in when one is typed (its stand-in then stops the script).
+    r = cadhost(dir, "", "EditGlassLibrary\n");
+    EXPECT_NE(r.out.find("EditGlassLibrary"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Unknown command"), std::string::npos) << r.out;
+}
+
 TEST(InsolarPlugin, DelShadowErasesResultTypesOnTheGridAndResultLayersOnly) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup installs it)";
     fs::path dir = temp_dir("delshadow");
