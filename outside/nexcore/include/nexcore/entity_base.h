@@ -148,6 +148,10 @@ public:
     virtual void Long(int code, std::int32_t& v) = 0;
     virtual void Text(int code, std::wstring& v) = 0;
     virtual void Point(int code, AcGePoint3d& p) = 0;
+    /// For fields added to a record after drawings were saved without them: while reading,
+    /// whether the next item is group `code` (a record without it keeps the field's value).
+    /// Writers, and the DWG-style filer that always holds every field, answer true.
+    virtual bool Has(int code) const { (void)code; return true; }
     void Flag(int code, bool& v);
     void Int(int code, int& v);
     void Text(int code, TWCString& v);

@@ -357,6 +357,10 @@ public:
     void Point(int code, AcGePoint3d& p) override {
         if (Next(code, HostValueKind::Point)) p.set(rb_.resval.rpoint[0], rb_.resval.rpoint[1], rb_.resval.rpoint[2]);
     }
+    bool Has(int code) const override {
+        const DxfTag* t = f_->peek();
+        return Ok() && t && t->code == code;
+    }
     ~DxfIn() override { Release(); }
 
 private:
