@@ -8,6 +8,7 @@
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/window_table.h"
 #include "insolar/model/building_commands.h"
+#include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reports/sub_obj_table.h"
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
@@ -91,7 +92,6 @@ INSOLAR_UNBUILT(TNJClientScope)
 INSOLAR_UNBUILT(TNJShadowScope)
 INSOLAR_UNBUILT(TDrawPLine)
 INSOLAR_UNBUILT(TSunReportJin)
-INSOLAR_UNBUILT(EditGlassLibrary)
 INSOLAR_UNBUILT(DrawCurtainWalls)
 INSOLAR_UNBUILT(ToggleWallEndFlag)
 INSOLAR_UNBUILT(EditCurtainWallModel)
@@ -193,7 +193,7 @@ constexpr STArxCommandTable kSecondTable[] = {
 };
 // The curtain-wall reflection commands, named after their command functions, all with flags 0.
 constexpr STArxCommandTable kReflectTable[] = {
-    {L"EditGlassLibrary", EditGlassLibrary, 0},
+    {L"EditGlassLibrary", ::EditGlassLibrary, 0},
     {L"DrawCurtainWalls", DrawCurtainWalls, 0},
     {L"ToggleWallEndFlag", ToggleWallEndFlag, 0},
     {L"EditCurtainWallModel", EditCurtainWallModel, 0},

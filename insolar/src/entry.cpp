@@ -1,5 +1,6 @@
 // The entry point the host calls with its application messages.
 #include "command_tables.h"
+#include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/glass_type.h"
 #include "insolar/shell/ui/ui_resources.h"
 #include "nexcore/resource_scope.h"
@@ -8,7 +9,10 @@
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* app_id) {
     // The shell's dialog templates are the plug-in's resources while it is loaded.
-    if (msg == AcRx::kInitAppMsg) nexcore::AttachModuleResources(&insolar::shell::shell_resources());
+    if (msg == AcRx::kInitAppMsg) {
+        add_glass_templates(insolar::shell::shell_resources());
+        nexcore::AttachModuleResources(&insolar::shell::shell_resources());
+    }
     const AcRx::AppRetCode rc = insolar::shell::sun_entry_point(insolar::application(), msg, app_id);
     // The glass types follow the settings; the host keeps the library mapped after an unload, so
     // the list is emptied then rather than left to the statics.

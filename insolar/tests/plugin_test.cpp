@@ -104,10 +104,11 @@ TEST(InsolarPlugin, ReflectionGroupComesAndGoesWithThePluginAndLoadsOnDemand) {
     r = cadhost(dir, "--load insolar", "APPUNLOAD\ninsolar\nTReflectArea\n");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("Unknown command \"TREFLECTAREA\""), std::string::npos) << r.out;
-    // A new session loads the plug-in when one is typed (its stand-in then stops the script).
-    r = cadhost(dir, "", "EditGlassLibrary\n");
-    EXPECT_NE(r.out.find("EditGlassLibrary"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("Unknown command"), std::string::npos) << r.out;
+    // A new session loads the plug-in when one is typed: the glass-type library editor opens.
+    r = cadhost(dir, "", "EditGlassLibrary\n@CANCEL\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("幕墙材料库"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("全反射玻璃"), std::string::npos) << r.out;
 }
 
 TEST(InsolarPlugin, DelShadowErasesResultTypesOnTheGridAndResultLayersOnly) {

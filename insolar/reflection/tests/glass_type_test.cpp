@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -33,7 +34,22 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         setenv("CADHOST_SUPPORT_DIR", (dir_ / "support").c_str(), 1);
     }
-    void TearDown() override { g_GlassTypeList.Clear(); }
+    void TearDown() override {
+        g_GlassTypeList.Clear();
+        for (const auto& [name, value] : saved_env_) {
+            if (value) setenv(name, value->c_str(), 1);
+            else unsetenv(name);
+        }
+    }
+    /// The folders the test points the search path at are its own; what was set before comes back.
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_env_ = [] {
+        std::vector<std::pair<const char*, std::optional<std::string>>> v;
+        for (const char* name : {"XDG_CONFIG_HOME", "CADHOST_SUPPORT_DIR"}) {
+            const char* value = std::getenv(name);
+            v.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        return v;
+    }();
 
     fs::path library() const { return dir_ / "support" / "glass.dbf"; }
     /// The bundled library as its script makes it.
