@@ -22,6 +22,19 @@ using namespace insolar_test;
 
 fs::path temp_dir(const std::string& name) { return fresh_dir("insolar", name); }
 
+/// The commands of `group` in a --list-commands listing (lines "GROUP NAME FLAGS"), with their flags.
+std::map<std::string, int> commands_of(const std::string& listing, const std::string& group) {
+    std::map<std::string, int> flags;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string g, name;
+        int f = -1;
+        if (fields >> g >> name >> f && g == group) flags[name] = f;
+    }
+    return flags;
+}
+
 }  // namespace
 
 TEST(InsolarPlugin, RegistersAllCommandsWithTheirFlagsAndDemandLoadEntries) {
@@ -29,14 +42,7 @@ TEST(InsolarPlugin, RegistersAllCommandsWithTheirFlagsAndDemandLoadEntries) {
     HostRun r = cadhost(dir, "--load insolar --list-commands", "");
     ASSERT_EQ(r.status, 0) << r.out;
     // Every line "INSOLAR NAME FLAGS": 69 commands, only these with flags.
-    std::map<std::string, int> flags;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string group, name;
-        int f = -1;
-        if (fields >> group >> name >> f && group == "INSOLAR") flags[name] = f;
-    }
+    std::map<std::string, int> flags = commands_of(r.out, "INSOLAR");
     EXPECT_EQ(flags.size(), 69u) << r.out;
     const std::map<std::string, int> with_flags = {
         {"TPoly2Build", 2}, {"TShadow2d", 2},   {"TWinOwner", 2},   {"TChWinFlr", 2}, {"TChWinidx", 2},
@@ -78,14 +84,7 @@ TEST(InsolarPlugin, ReflectionGroupComesAndGoesWithThePluginAndLoadsOnDemand) {
     fs::path dir = temp_dir("reflect");
     HostRun r = cadhost(dir, "--load insolar --list-commands", "");
     ASSERT_EQ(r.status, 0) << r.out;
-    std::map<std::string, int> flags;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string group, name;
-        int f = -1;
-        if (fields >> group >> name >> f && group == "INSOLAR_REFLECT") flags[name] = f;
-    }
+    std::map<std::string, int> flags = commands_of(r.out, "INSOLAR_REFLECT");
     const char* names[] = {"EditGlassLibrary", "DrawCurtainWalls", "ToggleWallEndFlag", "EditCurtainWallModel",
                            "NumberCurtainWall", "MakeCurtainWallFromModel", "TReflectSPoint", "TReflectArea",
                            "TReflectScope", "TReflectScope2", "TReflectSubObjTbl", "TReflectPosRay", "TWallFaceShadow",

@@ -10,6 +10,8 @@
 #include "platform/run_command.h"
 #include "platform/win/codepage.h"
 
+#include "search_path_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,34 +36,12 @@ std::string read_all(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class GlassLibraryDlgTest : public ::testing::Test {
+class GlassLibraryDlgTest : public reflection_test::SearchPathTest {
 protected:
     void SetUp() override {
-        dir_ = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar-glass-editor" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(config());
-        fs::create_directories(dir_ / "support");
-        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        setenv("CADHOST_SUPPORT_DIR", (dir_ / "support").c_str(), 1);
+        point_search_path("insolar-glass-editor");
         add_glass_templates(resources_);
     }
-    void TearDown() override {
-        g_GlassTypeList.Clear();
-        for (const auto& [name, value] : saved_env_) {
-            if (value) setenv(name, value->c_str(), 1);
-            else unsetenv(name);
-        }
-    }
-    /// The folders the test points the search path at are its own; what was set before comes back.
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_env_ = [] {
-        std::vector<std::pair<const char*, std::optional<std::string>>> v;
-        for (const char* name : {"XDG_CONFIG_HOME", "CADHOST_SUPPORT_DIR"}) {
-            const char* value = std::getenv(name);
-            v.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        return v;
-    }();
 
     fs::path config() const { return dir_ / "config" / "cadhost"; }
     /// A library at `path` with these (name, reflectance) records, made by the bundled script and
@@ -115,7 +95,6 @@ protected:
         return out;
     }
 
-    fs::path dir_;
     ui::ResourceModule resources_{"glass-editor-test"};
 };
 

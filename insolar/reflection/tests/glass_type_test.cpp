@@ -5,6 +5,8 @@
 #include "insolar/shell/dbf/recordset.h"
 #include "platform/run_command.h"
 
+#include "search_path_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,33 +25,9 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 /// A user config folder and an installed support folder of their own, searched for glass.dbf.
-class GlassLibraryTest : public ::testing::Test {
+class GlassLibraryTest : public reflection_test::SearchPathTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar-reflection" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "config" / "cadhost");
-        fs::create_directories(dir_ / "support");
-        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        setenv("CADHOST_SUPPORT_DIR", (dir_ / "support").c_str(), 1);
-    }
-    void TearDown() override {
-        g_GlassTypeList.Clear();
-        for (const auto& [name, value] : saved_env_) {
-            if (value) setenv(name, value->c_str(), 1);
-            else unsetenv(name);
-        }
-    }
-    /// The folders the test points the search path at are its own; what was set before comes back.
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_env_ = [] {
-        std::vector<std::pair<const char*, std::optional<std::string>>> v;
-        for (const char* name : {"XDG_CONFIG_HOME", "CADHOST_SUPPORT_DIR"}) {
-            const char* value = std::getenv(name);
-            v.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        return v;
-    }();
+    void SetUp() override { point_search_path("insolar-reflection"); }
 
     fs::path library() const { return dir_ / "support" / "glass.dbf"; }
     /// The bundled library as its script makes it.
@@ -72,7 +50,6 @@ protected:
         return rows;
     }
 
-    fs::path dir_;
 };
 
 TEST_F(GlassLibraryTest, WithoutALibraryTheTwoBuiltInTypes) {
