@@ -10,6 +10,7 @@
 #include "insolar/model/building_commands.h"
 #include "insolar/reports/approval_tables.h"
 #include "insolar/reports/sheet_to_word.h"
+#include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reports/sub_obj_table.h"
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
@@ -83,6 +84,26 @@ INSOLAR_UNBUILT(TNJClientScope)
 INSOLAR_UNBUILT(TNJShadowScope)
 INSOLAR_UNBUILT(TDrawPLine)
 INSOLAR_UNBUILT(TSunReportJin)
+INSOLAR_UNBUILT(DrawCurtainWalls)
+INSOLAR_UNBUILT(ToggleWallEndFlag)
+INSOLAR_UNBUILT(EditCurtainWallModel)
+INSOLAR_UNBUILT(NumberCurtainWall)
+INSOLAR_UNBUILT(MakeCurtainWallFromModel)
+INSOLAR_UNBUILT(TReflectSPoint)
+INSOLAR_UNBUILT(TReflectArea)
+INSOLAR_UNBUILT(TReflectScope)
+INSOLAR_UNBUILT(TReflectScope2)
+INSOLAR_UNBUILT(TReflectSubObjTbl)
+INSOLAR_UNBUILT(TReflectPosRay)
+INSOLAR_UNBUILT(TWallFaceShadow)
+INSOLAR_UNBUILT(TWallFaceReflect)
+INSOLAR_UNBUILT(TReflectBright)
+INSOLAR_UNBUILT(TReflectMPoint)
+INSOLAR_UNBUILT(TReflectSPoint2)
+INSOLAR_UNBUILT(TReflectWin)
+INSOLAR_UNBUILT(TReflectMWin)
+INSOLAR_UNBUILT(TReflectWinTbl)
+INSOLAR_UNBUILT(TSunScene)
 #undef INSOLAR_UNBUILT
 }  // namespace unbuilt
 
@@ -162,12 +183,37 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TDrawPLine", TDrawPLine, ACRX_CMD_MODAL},
     {L"TSunReportJin", TSunReportJin, ACRX_CMD_MODAL},
 };
-static_assert(std::size(kFirstTable) == 16 && std::size(kSecondTable) == 53);
+// The curtain-wall reflection commands, named after their command functions, all with flags 0.
+constexpr STArxCommandTable kReflectTable[] = {
+    {L"EditGlassLibrary", ::EditGlassLibrary, 0},
+    {L"DrawCurtainWalls", DrawCurtainWalls, 0},
+    {L"ToggleWallEndFlag", ToggleWallEndFlag, 0},
+    {L"EditCurtainWallModel", EditCurtainWallModel, 0},
+    {L"NumberCurtainWall", NumberCurtainWall, 0},
+    {L"MakeCurtainWallFromModel", MakeCurtainWallFromModel, 0},
+    {L"TReflectSPoint", TReflectSPoint, 0},
+    {L"TReflectArea", TReflectArea, 0},
+    {L"TReflectScope", TReflectScope, 0},
+    {L"TReflectScope2", TReflectScope2, 0},
+    {L"TReflectSubObjTbl", TReflectSubObjTbl, 0},
+    {L"TReflectPosRay", TReflectPosRay, 0},
+    {L"TWallFaceShadow", TWallFaceShadow, 0},
+    {L"TWallFaceReflect", TWallFaceReflect, 0},
+    {L"TReflectBright", TReflectBright, 0},
+    {L"TReflectMPoint", TReflectMPoint, 0},
+    {L"TReflectSPoint2", TReflectSPoint2, 0},
+    {L"TReflectWin", TReflectWin, 0},
+    {L"TReflectMWin", TReflectMWin, 0},
+    {L"TReflectWinTbl", TReflectWinTbl, 0},
+    {L"TSunScene", TSunScene, 0},
+};
+static_assert(std::size(kFirstTable) == 16 && std::size(kSecondTable) == 53 && std::size(kReflectTable) == 21);
 
 }  // namespace
 
 const shell::SunApplication& application() {
-    static const shell::SunApplication app{kFirstTable, kSecondTable, reinterpret_cast<const void*>(&not_built)};
+    static const shell::SunApplication app{kFirstTable, kSecondTable, reinterpret_cast<const void*>(&not_built),
+                                           kReflectTable};
     return app;
 }
 

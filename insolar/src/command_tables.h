@@ -4,7 +4,8 @@
 
 namespace insolar {
 
-/// The two command tables (16 and 53 rows) and the name the host loads the plug-in by.
+/// The two command tables (16 and 53 rows), the reflection commands (21 rows) and the name the
+/// host loads the plug-in by.
 const shell::SunApplication& application();
 
 }  // namespace insolar

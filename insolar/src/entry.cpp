@@ -1,5 +1,7 @@
 // The entry point the host calls with its application messages.
 #include "command_tables.h"
+#include "insolar/reflection/glass_library_dlg.h"
+#include "insolar/reflection/glass_type.h"
 #include "insolar/shell/ui/ui_resources.h"
 #include "nexcore/resource_scope.h"
 
@@ -7,9 +9,18 @@
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* app_id) {
     // The shell's dialog templates are the plug-in's resources while it is loaded.
-    if (msg == AcRx::kInitAppMsg) nexcore::AttachModuleResources(&insolar::shell::shell_resources());
+    if (msg == AcRx::kInitAppMsg) {
+        add_glass_templates(insolar::shell::shell_resources());
+        nexcore::AttachModuleResources(&insolar::shell::shell_resources());
+    }
     const AcRx::AppRetCode rc = insolar::shell::sun_entry_point(insolar::application(), msg, app_id);
-    if (msg == AcRx::kUnloadAppMsg) nexcore::AttachModuleResources(nullptr);
+    // The glass types follow the settings; the host keeps the library mapped after an unload, so
+    // the list is emptied then rather than left to the statics.
+    if (msg == AcRx::kInitAppMsg) LoadGlassTypes();
+    if (msg == AcRx::kUnloadAppMsg) {
+        g_GlassTypeList.Clear();
+        nexcore::AttachModuleResources(nullptr);
+    }
     return rc;
 }
 
@@ -19,7 +30,7 @@ extern "C" __attribute__((visibility("default"))) const wchar_t* const* cadhost_
     static const std::vector<const wchar_t*> names = [] {
         std::vector<const wchar_t*> out;
         const auto& app = insolar::application();
-        for (const auto& table : {app.first_table, app.second_table})
+        for (const auto& table : {app.first_table, app.second_table, app.reflect_table})
             for (const STArxCommandTable& row : table)
                 if (row.name && *row.name) out.push_back(row.name);
         out.push_back(nullptr);

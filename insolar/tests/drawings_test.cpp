@@ -219,3 +219,30 @@ TEST(ReopenedDrawings, ALongConfigurationPathKeepsTheSettingsArchive) {
     EXPECT_EQ(r.out.find("建立默认设置"), std::string::npos) << r.out;
     EXPECT_EQ(read_file(archive), written);
 }
+
+TEST(GlassSample, TheScriptMakesTheNeighboursBuildingsWithWindowsAndKeepsTheGlassFaces) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup installs it)";
+    fs::path dir = temp_dir("glass");
+    // The drawing as its script makes it (the committed one differs only in ezdxf's stamps).
+    HostRun made = python(dir, "import runpy, sys\nsys.argv = ['make', 'glass.dxf']\nrunpy.run_path(" +
+                                   q(kSamples / "make_glass_site.py") + ", run_name='__main__')\n");
+    ASSERT_EQ(made.status, 0) << made.out;
+    HostRun r = cadhost(dir, "--load insolar glass.dxf --out out.dxf",
+                        read_file(kSamples / "glass.scr"), kSupport);
+    ASSERT_EQ(r.status, 0) << r.out;
+    HostRun check = python(dir, R"(import collections, ezdxf
+doc = ezdxf.readfile('out.dxf')
+print('errors', len(doc.audit().errors))
+print(sorted(collections.Counter(e.dxftype() for e in doc.modelspace()).items()))
+print([[v for c, v in f.get_xdata('_VSK_TLEA')] for f in doc.modelspace().query('3DFACE')])
+)");
+    ASSERT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("errors 0"), std::string::npos) << check.out;
+    // Two buildings with their name labels, 9 x 2 + 6 x 2 windows, the tower's four faces.
+    EXPECT_NE(check.out.find("[('3DFACE', 4), ('INSERT', 30), ('TEXT', 3), ('VSK_SLAB', 2), ('VSK_TEXT', 2)]"),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("[['镀膜玻璃', 'M-1'], ['普通玻璃', 'M-2'], ['镀膜玻璃', 'M-3'], ['普通玻璃', 'M-4']]"),
+              std::string::npos)
+        << check.out;
+}

@@ -22,6 +22,19 @@ using namespace insolar_test;
 
 fs::path temp_dir(const std::string& name) { return fresh_dir("insolar", name); }
 
+/// The commands of `group` in a --list-commands listing (lines "GROUP NAME FLAGS"), with their flags.
+std::map<std::string, int> commands_of(const std::string& listing, const std::string& group) {
+    std::map<std::string, int> flags;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string g, name;
+        int f = -1;
+        if (fields >> g >> name >> f && g == group) flags[name] = f;
+    }
+    return flags;
+}
+
 }  // namespace
 
 TEST(InsolarPlugin, RegistersAllCommandsWithTheirFlagsAndDemandLoadEntries) {
@@ -29,14 +42,7 @@ TEST(InsolarPlugin, RegistersAllCommandsWithTheirFlagsAndDemandLoadEntries) {
     HostRun r = cadhost(dir, "--load insolar --list-commands", "");
     ASSERT_EQ(r.status, 0) << r.out;
     // Every line "INSOLAR NAME FLAGS": 69 commands, only these with flags.
-    std::map<std::string, int> flags;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string group, name;
-        int f = -1;
-        if (fields >> group >> name >> f && group == "INSOLAR") flags[name] = f;
-    }
+    std::map<std::string, int> flags = commands_of(r.out, "INSOLAR");
     EXPECT_EQ(flags.size(), 69u) << r.out;
     const std::map<std::string, int> with_flags = {
         {"TPoly2Build", 2}, {"TShadow2d", 2},   {"TWinOwner", 2},   {"TChWinFlr", 2}, {"TChWinidx", 2},
@@ -72,6 +78,36 @@ TEST(InsolarPlugin, UnloadRemovesTheCommandsAndANewSessionLoadsOnDemand) {
     r = cadhost(dir, "", "TDelShadow\n\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("选择日照分析生成的图线或数字:"), std::string::npos) << r.out;
+}
+
+TEST(InsolarPlugin, ReflectionGroupComesAndGoesWithThePluginAndLoadsOnDemand) {
+    fs::path dir = temp_dir("reflect");
+    HostRun r = cadhost(dir, "--load insolar --list-commands", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::map<std::string, int> flags = commands_of(r.out, "INSOLAR_REFLECT");
+    const char* names[] = {"EditGlassLibrary", "DrawCurtainWalls", "ToggleWallEndFlag", "EditCurtainWallModel",
+                           "NumberCurtainWall", "MakeCurtainWallFromModel", "TReflectSPoint", "TReflectArea",
+                           "TReflectScope", "TReflectScope2", "TReflectSubObjTbl", "TReflectPosRay", "TWallFaceShadow",
+                           "TWallFaceReflect", "TReflectBright", "TReflectMPoint", "TReflectSPoint2", "TReflectWin",
+                           "TReflectMWin", "TReflectWinTbl", "TSunScene"};
+    EXPECT_EQ(flags.size(), std::size(names)) << r.out;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(flags.count(name));
+        EXPECT_EQ(flags[name], 0);
+    }
+    std::string reg = read_file(dir / "registry.reg");
+    EXPECT_NE(reg.find("\"EditGlassLibrary\"=\"EditGlassLibrary\""), std::string::npos) << reg;
+
+    // Unloaded, none of them is known.
+    r = cadhost(dir, "--load insolar", "APPUNLOAD\ninsolar\nTReflectArea\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Unknown command \"TREFLECTAREA\""), std::string::npos) << r.out;
+    // A new session loads the plug-in when one is typed: the glass-type library editor opens.
+    r = cadhost(dir, "", "EditGlassLibrary\n@CANCEL\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("幕墙材料库"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("全反射玻璃"), std::string::npos) << r.out;
 }
 
 TEST(InsolarPlugin, DelShadowErasesResultTypesOnTheGridAndResultLayersOnly) {

@@ -66,10 +66,12 @@ void InitSunApplication(const insolar::shell::SunApplication& app) {
     using namespace insolar::shell;
     VskAddCommand(kCommandGroup, app.first_table.data(), row_count(app.first_table), 0);
     VskAddCommand(kCommandGroup, app.second_table.data(), row_count(app.second_table), 0);
+    VskAddCommand(kReflectCommandGroup, app.reflect_table.data(), row_count(app.reflect_table), 0);
     if (!(GetCustomFlag() & kNoDemandLoadEntries)) {
         InitDLRegistry(app.module, kCommandGroup);
         UpdateDLRegistry(kCommandGroup, app.first_table.data(), row_count(app.first_table));
         UpdateDLRegistry(kCommandGroup, app.second_table.data(), row_count(app.second_table));
+        UpdateDLRegistry(kCommandGroup, app.reflect_table.data(), row_count(app.reflect_table));
     }
     LoadRegSettings();
     report_config_problems();
@@ -82,6 +84,7 @@ void InitSunApplication(const insolar::shell::SunApplication& app) {
 
 void UnloadSunApplication() {
     acedRegCmds->removeGroup(insolar::shell::kCommandGroup);
+    acedRegCmds->removeGroup(insolar::shell::kReflectCommandGroup);
     SaveRegSettings();
     acrxBuildClassHierarchy();
 }

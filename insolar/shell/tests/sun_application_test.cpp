@@ -63,7 +63,7 @@ protected:
         fs::remove_all(root_);
     }
 
-    const SunApplication app_{kFirst, kSecond, nullptr};
+    const SunApplication app_{kFirst, kSecond, nullptr, {}};
     int app_id_ = 0;
     fs::path root_;
     std::istringstream input_;

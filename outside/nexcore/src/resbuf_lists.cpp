@@ -83,3 +83,11 @@ resbuf* TRBList::Find(short code, resbuf* from) const {
         if (rb->restype == code) return rb;
     return nullptr;
 }
+
+resbuf* VskExport::LinkResbufList(resbuf* head, resbuf* tail) {
+    if (!head) return tail;
+    resbuf* last = head;
+    while (last->rbnext) last = last->rbnext;
+    last->rbnext = tail;
+    return head;
+}

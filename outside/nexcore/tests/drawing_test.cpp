@@ -2,6 +2,8 @@
 #include "nexcore/drawing.h"
 #include "nexcore/guards.h"
 #include "nexcore/kernel_globals.h"
+#include "nexcore/object_ptr.h"
+#include "nexcore/resbuf_lists.h"
 
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbdict.h"
@@ -178,6 +180,46 @@ TEST_F(DrawingTest, SymbolsAreMadeOnDemandAndEntitiesGoToModelSpace) {
     std::string cmd = "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
                       "sys.exit(1 if a.has_errors else 0)\" " + file.string();
     EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST_F(DrawingTest, SymbolTableRecordsAreLookedUpByTableAndName) {
+    // Missing: no record, no table, no name; then the application registered, any case of both.
+    EXPECT_TRUE(!TSymbolTableRecord(L"APPID", L"_VSK_TLEA", 0));
+    EXPECT_TRUE(!TSymbolTableRecord(L"NOSUCHTABLE", L"0", 0));
+    EXPECT_TRUE(!TSymbolTableRecord(L"LAYER", L"", 0));
+    ASSERT_EQ(acdbRegApp(L"_VSK_TLEA"), RTNORM);
+    for (const wchar_t* table : {L"APPID", L"appid"}) {
+        TSymbolTableRecord rec(table, L"_vsk_tlea", 0);
+        ASSERT_FALSE(!rec);
+        const ACHAR* name = nullptr;
+        ASSERT_EQ(rec->getName(name), Acad::eOk);
+        EXPECT_EQ(std::wstring(name), L"_VSK_TLEA");
+    }
+    EXPECT_FALSE(!TSymbolTableRecord(L"LAYER", L"0", 0));
+    EXPECT_FALSE(!TSymbolTableRecord(L"BLOCK_RECORD", L"*Model_Space", 0));
+    // Opened for write for its scope only: closed again, it opens once more.
+    {
+        TSymbolTableRecord rec(L"LAYER", L"0", 1);
+        ASSERT_FALSE(!rec);
+        EXPECT_TRUE(rec->isWriteEnabled());
+        EXPECT_TRUE(!TSymbolTableRecord(L"LAYER", L"0", 1));   // already open for write
+    }
+    EXPECT_FALSE(!TSymbolTableRecord(L"LAYER", L"0", 1));
+}
+
+TEST(LinkResbufList, JoinsTwoChainsIntoOne) {
+    resbuf* a = acutBuildList(1001, L"APP", 1000, L"x", 0);
+    resbuf* b = acutBuildList(1000, L"y", 1070, 3, 0);
+    EXPECT_EQ(VskExport::LinkResbufList(nullptr, nullptr), nullptr);
+    resbuf* only = acutBuildList(1000, L"z", 0);
+    EXPECT_EQ(VskExport::LinkResbufList(nullptr, only), only);
+    acutRelRb(only);
+    TRBList joined(VskExport::LinkResbufList(a, b));
+    ASSERT_EQ(joined.get(), a);
+    EXPECT_EQ(joined.Length(), 4);
+    EXPECT_EQ(joined.get()->rbnext->rbnext, b);
+    EXPECT_EQ(VskExport::LinkResbufList(joined.get(), nullptr), a);
+    EXPECT_EQ(joined.Length(), 4);
 }
 
 TEST(ReadDwgString, EmptyOrAbsentStringsGiveEmptyText) {

@@ -108,6 +108,7 @@ std::vector<AcDbEntity*> every_entity() {
     t->vmode = AcDb::kTextTop;
     t->style = L"VSK_TEXT8";
     t->widthFactor = 0.8;
+    t->scaledHeight = false;
     v.push_back(t);
     auto* mt = new TDbMText();
     mt->location.set(0, 60, 0);
@@ -122,6 +123,14 @@ std::vector<AcDbEntity*> every_entity() {
     pm->notePosition.set(60, 50, 0);
     pm->text = L"遮挡";
     v.push_back(pm);
+    auto* box = new TDbPromptMark();
+    box->SetLocation(AcGePoint3d(50, 60, 0));
+    box->SetPrompt(L"总有效日照：02:00");
+    box->SetShape(6);
+    box->SetSizeX(7);
+    box->SetSizeY(5);
+    box->style = L"VSK_TEXT8";
+    v.push_back(box);
     auto* el = new TDbSymbElevation();
     el->position.set(70, 40, 0);
     el->value = -0.45;
@@ -611,6 +620,7 @@ TEST_F(EntitiesTest, CadhostOpensKernelEntitiesWithTheKernelLoaded) {
         SCOPED_TRACE(tag);
         EXPECT_EQ(read(tag + std::string("-plain.dxf")).find("VSK_"), std::string::npos);
         EXPECT_NE(read(tag + std::string("-plain.dxf")).find("\n日照分析表\n"), std::string::npos);
+        EXPECT_NE(read(tag + std::string("-plain.dxf")).find("\n总有效日照：02:00\n"), std::string::npos);
         EXPECT_EQ(read(tag + std::string(".log")).find("left out"), std::string::npos) << read(tag + std::string(".log"));
     }
     // Either way the saved drawing keeps every entity as it was.

@@ -50,7 +50,7 @@ const STArxCommandTable kCommands[] = {
 };
 
 const insolar::shell::SunApplication& application() {
-    static const insolar::shell::SunApplication app{kCommands, {}, reinterpret_cast<const void*>(&application)};
+    static const insolar::shell::SunApplication app{kCommands, {}, reinterpret_cast<const void*>(&application), {}};
     return app;
 }
 

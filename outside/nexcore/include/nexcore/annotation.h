@@ -5,7 +5,8 @@
 #include "nexcore/entity_base.h"
 
 /// Single-line text (DXF VSK_TEXT). `hmode`/`vmode` are the host's text modes; `position` is
-/// the point they refer to.
+/// the point they refer to. The height is a paper height (drawn times the print scale) unless
+/// `scaledHeight` is off, when it is a height in drawing units.
 class TDbText : public TDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(TDbText);
@@ -17,6 +18,28 @@ public:
     double height = 3.5, rotation = 0, widthFactor = 1.0;
     TWCString style;
     std::int16_t hmode = 0, vmode = 0;
+    bool scaledHeight = true;
+
+    void SetLocation(const AcGePoint3d& p) { assertWriteEnabled(); position = p; }
+    void SetText(const wchar_t* t) { assertWriteEnabled(); text = t ? t : L""; }
+    void SetRotation(double radians) { assertWriteEnabled(); rotation = radians; }
+    /// Takes the name of the text style record `id`; false (nothing changes) when it does not open.
+    bool SetStyleId(AcDbObjectId id);
+    /// With `scaled` non-zero `h` is a paper height: the text takes the current drawing's print
+    /// scale (DocGetPScale) and draws h times it. With 0 `h` is a height in drawing units.
+    void SetHeight(double h, int scaled);
+    /// The height as drawn, in drawing units.
+    double DrawnHeight() const { return scaledHeight ? height * pscale_ : height; }
+    /// Kernel alignment codes: 1..9 place the text's box on its point like a multiline text's
+    /// attachment (1 top left, 2 top centre, 3 top right, 4 middle left, 5 middle centre,
+    /// 6 middle right, 7 bottom left, 8 bottom centre, 9 bottom right); 10, 11 and 12 put the
+    /// baseline's start, middle or end on the point. So 4 starts the text at its point and 6
+    /// ends it there. False (nothing changes) for any other code.
+    bool SetAlignment(int code);
+    /// The alignment code of the present text modes; 10 (baseline left) for modes no code names.
+    int GetAlignment() const;
+    /// Width and height of the text as drawn, in drawing units; 0 when there is no text.
+    int GetExtents(double& width, double& textHeight) const;
 
     void SetSubText(const wchar_t* t) override { text = t ? t : L""; }
     bool IsValid() const override { return !text.IsEmpty() && height > 0; }
@@ -51,13 +74,31 @@ protected:
     Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m) override;
 };
 
-/// A prompt mark (DXF VSK_PROMPTMARK): a circled point with a leader to its note.
+/// A prompt mark (DXF VSK_PROMPTMARK): a mark on `position` with its note. Shape 0 is a circle
+/// with a leader to the note at `notePosition`; shape 6 is a box with its diagonals and the note
+/// beside it (other shapes draw as 0). `size` is a paper size; `sizeX`/`sizeY`, when set (above
+/// 0), are the mark's width and height in drawing units. With `drawText` off only the mark shows.
 class TDbPromptMark : public TDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(TDbPromptMark);
     AcGePoint3d position, notePosition;
     TWCString text;
     double size = 2.0, height = 3.5;
+    TWCString style;
+    double sizeX = 0, sizeY = 0;
+    std::int16_t shape = 0;
+    bool drawText = true;
+
+    /// Takes the name of the text style record `id`; false (nothing changes) when it does not open.
+    bool SetTextStyle(AcDbObjectId id);
+    void SetPrompt(const wchar_t* t) { assertWriteEnabled(); text = t ? t : L""; }
+    void SetSizeX(double x) { assertWriteEnabled(); sizeX = x; }
+    void SetSizeY(double y) { assertWriteEnabled(); sizeY = y; }
+    /// Moves the mark to `p`; the note keeps its place relative to the mark.
+    void SetLocation(const AcGePoint3d& p);
+    void SetShape(int s) { assertWriteEnabled(); shape = static_cast<std::int16_t>(s); }
+    void SetDrawText(int on) { assertWriteEnabled(); drawText = on != 0; }
+
     void SetSubText(const wchar_t* t) override { text = t ? t : L""; }
     int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
 

@@ -150,9 +150,10 @@ public:
     virtual void Point(int code, AcGePoint3d& p) = 0;
     /// An object id, filed as a soft pointer (DXF 330-369: the object's handle; 0 for none).
     virtual void Id(int code, AcDbObjectId& id) = 0;
-    /// Reading: whether the next field is filed under `code`, so that fields added to a record
-    /// later can be told missing in records written before them. Writing: always true.
-    virtual bool NextIs(int code) const { (void)code; return true; }
+    /// For fields added to a record after drawings were saved without them: while reading,
+    /// whether the next item is group `code` (a record without it keeps the field's value).
+    /// Writers, and the DWG-style filer that always holds every field, answer true.
+    virtual bool Has(int code) const { (void)code; return true; }
     void Flag(int code, bool& v);
     void Int(int code, int& v);
     void Text(int code, TWCString& v);

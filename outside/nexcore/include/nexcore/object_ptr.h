@@ -1,6 +1,9 @@
 #pragma once
-// TAcDbObjectPtr: an object opened for one scope and closed when the scope ends.
+// TAcDbObjectPtr: an object opened for one scope and closed when the scope ends; TSymbolTableRecord:
+// a record of a symbol table looked up by name the same way.
 #include "platform/host/dbmain.h"
+
+class AcDbSymbolTableRecord;
 
 class TAcDbObjectPtr {
 public:
@@ -26,4 +29,25 @@ public:
 private:
     AcDbObject* object_ = nullptr;
     Acad::ErrorStatus status_ = Acad::eNullObjectId;
+};
+
+/// The record `name` of the symbol table `table` ("APPID", "LAYER", "STYLE", "LTYPE" or
+/// "BLOCK_RECORD") of the kernel's current drawing, opened for read (`write` 0) or write for the
+/// scope. operator! is true when the table or the record is missing or cannot be opened.
+class TSymbolTableRecord {
+public:
+    TSymbolTableRecord(const wchar_t* table, const wchar_t* name, int write = 0);
+    ~TSymbolTableRecord() { Close(); }
+    TSymbolTableRecord(const TSymbolTableRecord&) = delete;
+    TSymbolTableRecord& operator=(const TSymbolTableRecord&) = delete;
+
+    void Close();
+    int operator!() const { return record_ == nullptr; }
+    AcDbSymbolTableRecord* get() const { return record_; }
+    AcDbSymbolTableRecord* operator->() const { return record_; }
+    AcDbObjectId ObjectId() const { return id_; }
+
+private:
+    AcDbSymbolTableRecord* record_ = nullptr;
+    AcDbObjectId id_;
 };

@@ -56,3 +56,9 @@ public:
 private:
     resbuf* head_ = nullptr;
 };
+
+namespace VskExport {
+/// Joins `tail` onto the end of the chain `head` and returns the joined chain (`tail` when `head`
+/// is null). The chains become one; the caller frees it once.
+resbuf* LinkResbufList(resbuf* head, resbuf* tail);
+}  // namespace VskExport

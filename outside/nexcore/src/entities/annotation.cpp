@@ -4,6 +4,10 @@
 #include "entities_internal.h"
 
 #include <algorithm>
+#include "nexcore/drawing.h"
+
+#include "platform/host/dbsymtb.h"
+
 #include <cmath>
 
 namespace {
@@ -17,6 +21,27 @@ double turned(double rotation, const AcGePoint3d& at, const AcGeMatrix3d& m) {
     b.transformBy(m);
     return std::atan2(b.y - a.y, b.x - a.x);
 }
+
+// The name of the text style record `id`; false when it does not open as one.
+bool style_name(AcDbObjectId id, TWCString& name) {
+    AcDbTextStyleTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return false;
+    const ACHAR* n = nullptr;
+    bool ok = rec->getName(n) == Acad::eOk && n;
+    if (ok) name = n;
+    rec->close();
+    return ok;
+}
+
+// Host text modes of the kernel's alignment codes 1..12 (see TDbText::SetAlignment).
+struct TextModes {
+    std::int16_t h, v;
+};
+constexpr TextModes kAlignmentModes[12] = {
+    {AcDb::kTextLeft, AcDb::kTextTop},     {AcDb::kTextCenter, AcDb::kTextTop},     {AcDb::kTextRight, AcDb::kTextTop},
+    {AcDb::kTextLeft, AcDb::kTextVertMid}, {AcDb::kTextCenter, AcDb::kTextVertMid}, {AcDb::kTextRight, AcDb::kTextVertMid},
+    {AcDb::kTextLeft, AcDb::kTextBottom},  {AcDb::kTextCenter, AcDb::kTextBottom},  {AcDb::kTextRight, AcDb::kTextBottom},
+    {AcDb::kTextLeft, AcDb::kTextBase},    {AcDb::kTextCenter, AcDb::kTextBase},    {AcDb::kTextRight, AcDb::kTextBase}};
 }  // namespace
 
 std::vector<std::wstring> WrapText(const std::wstring& text, double width, double height) {
@@ -60,8 +85,43 @@ ACRX_DXF_DEFINE_MEMBERS(TDbText, TDbEntity, 0, 0, 1, VSK_TEXT, NEXCORE)
 TDbText::TDbText(const AcGePoint3d& p, const wchar_t* t, double h, double r)
     : position(p), text(t ? t : L""), height(h), rotation(r) {}
 
+bool TDbText::SetStyleId(AcDbObjectId id) {
+    assertWriteEnabled();
+    return style_name(id, style);
+}
+
+void TDbText::SetHeight(double h, int scaled) {
+    assertWriteEnabled();
+    height = h;
+    scaledHeight = scaled != 0;
+    if (scaledHeight) SetPScale(DocGetPScale());
+}
+
+bool TDbText::SetAlignment(int code) {
+    assertWriteEnabled();
+    if (code < 1 || code > 12) return false;
+    hmode = kAlignmentModes[code - 1].h;
+    vmode = kAlignmentModes[code - 1].v;
+    return true;
+}
+
+int TDbText::GetAlignment() const {
+    if (hmode == AcDb::kTextMid) return 5;   // the host's "middle" centres both ways
+    for (int i = 0; i < 12; ++i)
+        if (kAlignmentModes[i].h == hmode && kAlignmentModes[i].v == vmode) return i + 1;
+    return 10;
+}
+
+int TDbText::GetExtents(double& width, double& textHeight) const {
+    width = textHeight = 0;
+    if (text.IsEmpty()) return 0;
+    textHeight = DrawnHeight();
+    width = TextWidth(text.c_str(), textHeight, widthFactor);
+    return 1;
+}
+
 int TDbText::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
-    s.Text(position, text.c_str(), height * pscale_, rotation, hmode, vmode, widthFactor, style.c_str());
+    s.Text(position, text.c_str(), DrawnHeight(), rotation, hmode, vmode, widthFactor, style.c_str());
     return text.IsEmpty() ? 0 : 1;
 }
 
@@ -74,6 +134,7 @@ void TDbText::FileFields(TFieldStream& s) {
     s.Text(7, style);
     s.Short(72, hmode);
     s.Short(73, vmode);
+    if (s.Has(70)) s.Flag(70, scaledHeight);   // 1: paper height; absent in older drawings
 }
 
 Acad::ErrorStatus TDbText::TransformPoints(const AcGeMatrix3d& m) {
@@ -131,18 +192,46 @@ Acad::ErrorStatus TDbMText::TransformPoints(const AcGeMatrix3d& m) {
 
 ACRX_DXF_DEFINE_MEMBERS(TDbPromptMark, TDbEntity, 0, 0, 1, VSK_PROMPTMARK, NEXCORE)
 
+bool TDbPromptMark::SetTextStyle(AcDbObjectId id) {
+    assertWriteEnabled();
+    return style_name(id, style);
+}
+
+void TDbPromptMark::SetLocation(const AcGePoint3d& p) {
+    assertWriteEnabled();
+    notePosition = p + (notePosition - position);
+    position = p;
+}
+
 int TDbPromptMark::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
-    double r = size * pscale_ / 2, h = height * pscale_;
+    double w = sizeX > 0 ? sizeX : size * pscale_;
+    double d = sizeY > 0 ? sizeY : w;
+    double h = height * pscale_;
+    std::wstring note = drawText ? text.c_str() : L"";
+    if (shape == 6) {
+        const AcGePoint3d& p = position;
+        AcGePoint3d a = p + AcGeVector3d(-w / 2, -d / 2, 0), b = p + AcGeVector3d(w / 2, -d / 2, 0),
+                    c = p + AcGeVector3d(w / 2, d / 2, 0), e = p + AcGeVector3d(-w / 2, d / 2, 0);
+        s.Polyline({a, b, c, e}, true);
+        s.Line(a, c);
+        s.Line(b, e);
+        s.Text(p + AcGeVector3d(w / 2 + h * 0.5, 0, 0), note, h, 0, AcDb::kTextLeft, AcDb::kTextVertMid, 1.0,
+               style.c_str());
+        return 1;
+    }
+    double r = w / 2;
     s.Circle(position, r);
-    AcGeVector3d d = notePosition - position;
-    if (d.length() > r) {
-        s.Line(position + d.normal() * r, notePosition);
-        double w = TextWidth(text.c_str(), h);
-        double sgn = d.x >= 0 ? 1 : -1;
-        s.Line(notePosition, notePosition + AcGeVector3d(sgn * w, 0, 0));
-        s.Text(notePosition + AcGeVector3d(sgn > 0 ? 0 : -w, h * 0.3, 0), text.c_str(), h);
+    AcGeVector3d v = notePosition - position;
+    if (v.length() > r) {
+        s.Line(position + v.normal() * r, notePosition);
+        if (note.empty()) return 1;
+        double tw = TextWidth(note, h);
+        double sgn = v.x >= 0 ? 1 : -1;
+        s.Line(notePosition, notePosition + AcGeVector3d(sgn * tw, 0, 0));
+        s.Text(notePosition + AcGeVector3d(sgn > 0 ? 0 : -tw, h * 0.3, 0), note, h, 0, 0, 0, 1.0, style.c_str());
     } else {
-        s.Text(position + AcGeVector3d(r * 1.5, 0, 0), text.c_str(), h, 0, AcDb::kTextLeft, AcDb::kTextVertMid);
+        s.Text(position + AcGeVector3d(r * 1.5, 0, 0), note, h, 0, AcDb::kTextLeft, AcDb::kTextVertMid, 1.0,
+               style.c_str());
     }
     return 1;
 }
@@ -153,6 +242,12 @@ void TDbPromptMark::FileFields(TFieldStream& s) {
     s.Text(1, text);
     s.Real(40, size);
     s.Real(41, height);
+    // Added later: drawings saved before keep the defaults.
+    if (s.Has(7)) s.Text(7, style);
+    if (s.Has(42)) s.Real(42, sizeX);
+    if (s.Has(43)) s.Real(43, sizeY);
+    if (s.Has(70)) s.Short(70, shape);
+    if (s.Has(71)) s.Flag(71, drawText);
 }
 
 Acad::ErrorStatus TDbPromptMark::TransformPoints(const AcGeMatrix3d& m) {

@@ -388,9 +388,9 @@ public:
     void Id(int code, AcDbObjectId& id) override {
         if (Next(code, HostValueKind::Ename)) id.setFromOldId(rb_.resval.rlname[0]);
     }
-    bool NextIs(int code) const override {
-        const DxfTag* t = Ok() ? f_->peek() : nullptr;
-        return t && t->code == code;
+    bool Has(int code) const override {
+        const DxfTag* t = f_->peek();
+        return Ok() && t && t->code == code;
     }
     ~DxfIn() override { Release(); }
 

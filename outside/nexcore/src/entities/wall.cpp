@@ -248,7 +248,7 @@ void TWallData::FileWallData(TFieldStream& s) {
         s.Int(92, op.kind);
     }
     // Fields added with side widths. A record without them has one width, centred on the base.
-    bool current = s.NextIs(71);
+    bool current = s.Has(71);
     if (current) {
         std::int16_t version = kRecordVersion;
         s.Short(71, version);

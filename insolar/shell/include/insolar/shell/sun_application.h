@@ -10,8 +10,10 @@
 
 namespace insolar::shell {
 
-/// The command group every command of the plug-in is registered in.
+/// The command group the plug-in's table commands are registered in.
 inline constexpr const wchar_t* kCommandGroup = L"INSOLAR";
+/// The command group of the curtain-wall reflection commands, registered after kCommandGroup.
+inline constexpr const wchar_t* kReflectCommandGroup = L"INSOLAR_REFLECT";
 
 /// What the start-up needs to know of the plug-in that runs it.
 struct SunApplication {
@@ -19,6 +21,8 @@ struct SunApplication {
     std::span<const STArxCommandTable> second_table;
     /// Any address inside the plug-in: the demand-load entries name the library that holds it.
     const void* module = nullptr;
+    /// The curtain-wall reflection commands (group kReflectCommandGroup).
+    std::span<const STArxCommandTable> reflect_table;
 };
 
 /// Answers a host message: 1 runs the start-up, 2 the shutdown; every other message (a drawing
@@ -28,8 +32,9 @@ AcRx::AppRetCode sun_entry_point(const SunApplication& app, AcRx::AppMsgCode msg
 
 }  // namespace insolar::shell
 
-/// Registers both command tables under "INSOLAR", writes the demand-load entries, reads the
-/// registry settings and config.ini and registers the classes.
+/// Registers both command tables under "INSOLAR" and then the reflection commands under
+/// "INSOLAR_REFLECT", writes the demand-load entries (all of them under the plug-in's entry),
+/// reads the registry settings and config.ini and registers the classes.
 void InitSunApplication(const insolar::shell::SunApplication& app);
-/// Removes the command group, writes the registry settings and removes the classes.
+/// Removes both command groups, writes the registry settings and removes the classes.
 void UnloadSunApplication();
