@@ -7,6 +7,7 @@
 #include "insolar/analysis/building_data_commands.h"
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/window_table.h"
+#include "insolar/model/balcony_panel.h"
 #include "insolar/model/building_commands.h"
 #include "insolar/reports/sub_obj_table.h"
 #include "insolar/shell/shell_commands.h"
@@ -56,7 +57,6 @@ INSOLAR_UNBUILT(TMapSunWin)
 INSOLAR_UNBUILT(TBudLine)
 INSOLAR_UNBUILT(TChWinFlr)
 INSOLAR_UNBUILT(TChWinidx)
-INSOLAR_UNBUILT(TSunBalcony)
 INSOLAR_UNBUILT(TSheet2Word)
 INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
@@ -131,7 +131,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TChWinidx", TChWinidx, ACRX_CMD_USEPICKSET},
     {L"TMakeRoof", ::TMakeRoof, ACRX_CMD_USEPICKSET},
     {L"TMakeGround", ::TMakeGround, ACRX_CMD_USEPICKSET},
-    {L"TSunBalcony", TSunBalcony, ACRX_CMD_USEPICKSET},
+    {L"TSunBalcony", ::TSunBalcony, ACRX_CMD_USEPICKSET},
     {L"TSheet2Word", TSheet2Word, ACRX_CMD_MODAL},
     {L"TQueryInfo", TQueryInfo, ACRX_CMD_MODAL},
     {L"TRay2Time", TRay2Time, ACRX_CMD_MODAL},
