@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -157,6 +161,65 @@ doc.saveas("curves.dxf")
     EXPECT_TRUE(starting(lines, "LWPOLYLINE").empty());
     EXPECT_EQ(starting(lines, "LINE").size(), 1u);
     EXPECT_EQ(starting(lines, "POLYLINE").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_sample(const char* name) {
+    std::ifstream in(fs::path(SUITE_SOURCE_DIR) / "samples" / name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// "row,col text" of the cells of the `n`th table (from 0) of read_sheet.py's listing.
+std::vector<std::string> table(const std::string& listing, int n) {
+    std::vector<std::string> cells;
+    std::istringstream in(listing);
+    int at = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("TABLE ", 0) == 0) ++at;
+        else if (at == n && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) cells.push_back(line);
+    }
+    return cells;
+}
+
+/// The text of the cell at `where` ("row,col"), without its colour flag.
+std::string cell(const std::vector<std::string>& cells, const std::string& where) {
+    for (const auto& c : cells)
+        if (c.rfind(where + " ", 0) == 0) return c.substr(c.find(' ', where.size() + 1) + 1);
+    return "missing " + where;
+}
+
+// The bundled sample: samples/road.scr, then samples/balcony.scr, as scripts/demo runs them. The
+// window table of 3# before and after: window 2 lies under the first balcony, 3600 deep, one
+// floor above its sill. At noon on the winter solstice in Beijing the sun stands 26.6 degrees high
+// (90 - 39.95 - 23.44): its ray from the sill rises 1800 over 3600, under the balcony's floor
+// (1500 above the sill) from 3000 out, so the window loses the sun around noon.
+TEST(Balcony, SampleBalconiesShadeTheWindowsBelowThemAtWinterNoon) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path source(SUITE_SOURCE_DIR);
+    fs::path dir = fresh_dir("model", "sample_balcony");
+    fs::copy_file(source / "samples/road.dxf", dir / "road.dxf");
+    auto r = cadhost(dir, "road.dxf", read_sample("road.scr") + read_sample("balcony.scr"), source / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto lines = dump(dir);
+    EXPECT_TRUE(starting(lines, "AUDIT").empty()) << lines.front();
+    auto balconies = starting(lines, "VSK_BALCONY");
+    ASSERT_EQ(balconies.size(), 18u);
+    EXPECT_EQ(balconies[0], kHead + "elev=3000" + kFlat +
+                                "rails=1110 pts=2000,40000,0;2000,36400,0;8000,36400,0;8000,40000,0 xdata=[1000:,1000:现状]");
+    auto listing = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
+                                         quoted(source / "insolar/analysis/tests/data/read_sheet.py") + " out.dxf 2>&1");
+    ASSERT_EQ(listing.status, 0) << listing.output;
+    auto before = table(listing.output, 0), after = table(listing.output, 1);
+    // Window 2 (row 3), against its own group 现状: all day before, not around noon after.
+    EXPECT_EQ(cell(before, "3,3"), "09:00～15:00");
+    EXPECT_EQ(cell(before, "3,4"), "06:00");
+    const std::string periods = cell(after, "3,3");
+    EXPECT_EQ(periods.find("12:00"), std::string::npos) << periods;
+    EXPECT_LT(cell(after, "3,4"), "06:00");   // clock texts of one width compare as times
+    EXPECT_NE(periods.find("|"), std::string::npos) << periods;   // lit before and after the balcony's shade
 }
 
 }  // namespace

@@ -550,9 +550,13 @@ TEST_F(EntitiesTest, BalconyRailsOnlyWhereSetAndSurviveTheDrawing) {
     for (int e = 1; e < 4; ++e) EXPECT_TRUE(read->GetRailAt(e)) << e;
     EXPECT_DOUBLE_EQ(read->GetRailWidth(), 50);
     EXPECT_DOUBLE_EQ(read->GetGirderThickness(), 300);
-    EXPECT_EQ(read->m_refLayerId, InitLayer(LAY_GROUND, 0, back->get()));
-    EXPECT_FALSE(read->m_refLayerId.isNull());
+    EXPECT_EQ(read->GetRefLayerId(), InitLayer(LAY_GROUND, 0, back->get()));
+    EXPECT_FALSE(read->GetRefLayerId().isNull());
     read->close();
+    // Saved again, the reference keeps its layer.
+    auto again = platform::host::write_dxf_text(**back);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->find("\n  3\nSUN_GROUND\n"), std::string::npos);
 }
 
 TEST_F(EntitiesTest, TransformsGripsAndLayers) {

@@ -123,7 +123,7 @@ def line(e):
             shape = " closed=%d" % e.closed + vertices([(x, y, b) for x, y, b in e.get_points("xyb")])
         return head + " elev=%s thickness=%s" % (g(e.dxf.elevation), g(e.dxf.thickness)) + shape + xdata(e)
     if t == "VSK_BALCONY":
-        return head + " " + balcony(e)
+        return head + " " + balcony(e) + xdata(e)
     if t == "VSK_ELEVATION":
         return head + " " + elevation_symbol(e)
     if t == "CIRCLE":

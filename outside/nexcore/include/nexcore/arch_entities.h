@@ -137,8 +137,11 @@ public:
     /// Puts a rail on edge `edge` or takes it off; an edge outside the outline is ignored.
     void SetRailAt(int edge, bool on);
     /// The layer the balcony refers to: the ground layer under balconies the sunlight commands
-    /// draw. Written directly; filed by name, and a name the drawing lacks reads back as null.
+    /// draw. Written directly; filed by its name.
     AcDbObjectId m_refLayerId;
+    /// The referenced layer: m_refLayerId, or, for a balcony read from a file, the layer of the
+    /// name it was filed with in the balcony's drawing (null when that drawing lacks it).
+    AcDbObjectId GetRefLayerId() const;
 
     bool IsValid() const override { return outline_.size() >= 3; }
     int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
@@ -152,6 +155,7 @@ private:
     TBulgeOutline outline_;
     double elevation_ = 0, slab_ = 100, rail_ = 1100, rail_width_ = 0, girder_ = 0;
     std::vector<std::int16_t> rails_;   // one per edge: 1 rail, 0 none
+    std::wstring ref_layer_name_;       // as read, kept until the id is set
 };
 
 /// A column (DXF VSK_COLUMN): a rectangle of `width` by `depth` about `center`, turned by

@@ -463,9 +463,19 @@ void TDbBalcony::FileFields(TFieldStream& s) {
     s.Real(44, girder_);
     s.Count(91, rails_, 1000000);
     for (auto& r : rails_) s.Short(71, r);
-    std::wstring layer = s.IsReading() ? L"" : nexcore::entities::layer_name_of(m_refLayerId);
+    // Filed by name; a balcony read before its drawing is complete keeps the name until asked.
+    std::wstring layer = s.IsReading() ? L"" : m_refLayerId.isNull() ? ref_layer_name_ : layer_name_of(m_refLayerId);
     s.Text(3, layer);
-    if (s.IsReading()) m_refLayerId = nexcore::entities::layer_id_of(database(), layer);
+    if (s.IsReading()) {
+        ref_layer_name_ = layer;
+        m_refLayerId = layer_id_of(database(), layer);
+    }
+}
+
+AcDbObjectId TDbBalcony::GetRefLayerId() const {
+    assertReadEnabled();
+    if (!m_refLayerId.isNull()) return m_refLayerId;
+    return layer_id_of(database(), ref_layer_name_);
 }
 
 Acad::ErrorStatus TDbBalcony::TransformPoints(const AcGeMatrix3d& m) {
