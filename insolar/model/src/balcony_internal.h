@@ -76,6 +76,9 @@ public:
     AcDbDimDataPtrArray* dimData(double dimScale) override;
     Acad::ErrorStatus setDimValue(const AcDbDimData* dimData, double dimValue) override;
 
+protected:
+    DragStatus AcquirePickPoint(AcGePoint3d& point) override;
+
 private:
     AcDbPolyline* pline_;
     int mode_;

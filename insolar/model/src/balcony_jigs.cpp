@@ -200,17 +200,11 @@ int TPolyEdJig2::DoIt(int* keyword) {
 
 AcEdJig::DragStatus TPolyEdJig2::sampler() {
     setUserInputControls(kControls);
-    AcGePoint3d p;
-    DragStatus st = acquirePoint(p, reference_);   // a rubber band from the reference point
-    m_bPosChanged = false;
-    if (st == kNormal && (m_bFirstSample || p != m_ptPick)) {
-        m_ptPick = p;
-        m_bPosChanged = true;
-        m_bFirstSample = false;
-    } else if (st == kNormal) {
-        st = kNoChange;
-    }
-    return st;
+    return TSymbEdJig::sampler();
+}
+
+AcEdJig::DragStatus TPolyEdJig2::AcquirePickPoint(AcGePoint3d& point) {
+    return acquirePoint(point, reference_);   // a rubber band from the reference point
 }
 
 bool TPolyEdJig2::update() {

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -163,14 +161,6 @@ doc.saveas("curves.dxf")
     EXPECT_EQ(starting(lines, "POLYLINE").size(), 1u);
 }
 
-}  // namespace
-
-namespace {
-
-std::string read_sample(const char* name) {
-    std::ifstream in(fs::path(SUITE_SOURCE_DIR) / "samples" / name);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 /// "row,col text" of the cells of the `n`th table (from 0) of read_sheet.py's listing.
 std::vector<std::string> table(const std::string& listing, int n) {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -104,14 +102,6 @@ doc.saveas("flat.dxf")
     EXPECT_TRUE(starting(dump(dir), "VSK_ELEVATION").empty());
 }
 
-}  // namespace
-
-namespace {
-
-std::string read_sample(const char* name) {
-    std::ifstream in(fs::path(SUITE_SOURCE_DIR) / "samples" / name);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The bundled sample: samples/road.scr, then samples/elevations.scr, as scripts/demo runs them.
 TEST(TopElevation, SampleLabelsTheRoadsFiveBuildingsAndConvertsOneBackAndForth) {
