@@ -161,7 +161,6 @@ doc.saveas("curves.dxf")
     EXPECT_EQ(starting(lines, "POLYLINE").size(), 1u);
 }
 
-
 /// "row,col text" of the cells of the `n`th table (from 0) of read_sheet.py's listing.
 std::vector<std::string> table(const std::string& listing, int n) {
     std::vector<std::string> cells;

@@ -102,7 +102,6 @@ doc.saveas("flat.dxf")
     EXPECT_TRUE(starting(dump(dir), "VSK_ELEVATION").empty());
 }
 
-
 // The bundled sample: samples/road.scr, then samples/elevations.scr, as scripts/demo runs them.
 TEST(TopElevation, SampleLabelsTheRoadsFiveBuildingsAndConvertsOneBackAndForth) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
