@@ -7,6 +7,7 @@
 #include "insolar/analysis/building_data_commands.h"
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/window_table.h"
+#include "insolar/model/balcony_panel.h"
 #include "insolar/model/building_commands.h"
 #include "insolar/reports/approval_tables.h"
 #include "insolar/reports/sheet_to_word.h"
@@ -59,7 +60,6 @@ INSOLAR_UNBUILT(TMapSunWin)
 INSOLAR_UNBUILT(TBudLine)
 INSOLAR_UNBUILT(TChWinFlr)
 INSOLAR_UNBUILT(TChWinidx)
-INSOLAR_UNBUILT(TSunBalcony)
 INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
 INSOLAR_UNBUILT(TWinSunRay)
@@ -149,7 +149,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TChWinidx", TChWinidx, ACRX_CMD_USEPICKSET},
     {L"TMakeRoof", ::TMakeRoof, ACRX_CMD_USEPICKSET},
     {L"TMakeGround", ::TMakeGround, ACRX_CMD_USEPICKSET},
-    {L"TSunBalcony", TSunBalcony, ACRX_CMD_USEPICKSET},
+    {L"TSunBalcony", ::TSunBalcony, ACRX_CMD_USEPICKSET},
     {L"TSheet2Word", ::TSheet2Word, ACRX_CMD_MODAL},
     {L"TQueryInfo", TQueryInfo, ACRX_CMD_MODAL},
     {L"TRay2Time", TRay2Time, ACRX_CMD_MODAL},

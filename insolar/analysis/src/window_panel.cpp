@@ -16,55 +16,15 @@
 namespace {
 
 using namespace insolar::analysis::control_ids;
+using insolar::shell::fill_length_combo;
+using insolar::shell::format_g;
+using insolar::shell::read_length;
+using insolar::shell::remember_length;
 
 // Spin ranges set when the panel starts, and the ranges the exchange checks.
 constexpr int kMaxWindowNo = 10000, kMaxSpinFloor = 200, kMaxFloor = 1000;
 
 double unit_factor() { return DocGetCurMeterUnitDraw() ? 0.001 : 1.0; }
-
-CString format_g(double value) {
-    CString text;
-    text.Format(L"%g", value);
-    return text;
-}
-
-/// Fills a length combo: the history first, then the standard values first..last (step 300 mm)
-/// times u; selects the item of the current value and takes the value back from its text.
-void fill_length_combo(CComboBox& combo, const std::vector<CString>& history, double first, double last, double& value) {
-    const double u = unit_factor();
-    combo.ResetContent();
-    for (const CString& text : history) combo.AddString(text);
-    for (double v = first; v <= last + 1e-9; v += 300) combo.AddString(format_g(v * u));
-    CString current = format_g(value * u);
-    SelectComboString(combo, current);
-    value = std::wcstod(current, nullptr) / u;
-}
-
-/// A length as typed into a combo: when its text is not an item, it becomes the first item, is
-/// selected and goes to the head of the history.
-void remember_length(CComboBox& combo, std::vector<CString>& history, double value_in_units) {
-    CString text = format_g(value_in_units);
-    if (SelectComboString(combo, text)) return;
-    combo.InsertString(0, text);
-    combo.SetCurSel(0);
-    history.insert(history.begin(), text);
-}
-
-/// A length control's text read as a number in drawing units; a text that is no number fails
-/// the exchange with the framework's message.
-double read_length(CDataExchange* dx, int id) {
-    CString text;
-    DDX_Text(dx, id, text);
-    const wchar_t* start = text;
-    wchar_t* end = nullptr;
-    double v = std::wcstod(start, &end);
-    while (end && *end == L' ') ++end;
-    if (end == start || (end && *end)) {
-        AfxMessageBox(L"请输入一个数值。");
-        dx->Fail();
-    }
-    return v;
-}
 
 }  // namespace
 
@@ -166,9 +126,9 @@ BOOL CDlgInsWin::OnInitDialog() {
     m_windowSpin.SetRange32(1, kMaxWindowNo);
     m_floorSpin.SetRange32(1, kMaxSpinFloor);
     m_repeatSpin.SetRange32(1, kMaxSpinFloor);
-    fill_length_combo(m_widthCombo, s.width_history, 600, 3600, s.window_width);
-    fill_length_combo(m_heightCombo, s.height_history, 600, 3000, s.window_height);
-    fill_length_combo(m_floorHeightCombo, s.floor_height_history, 2400, 5700, s.floor_height);
+    fill_length_combo(m_widthCombo, s.width_history, 600, 3600, unit_factor(), s.window_width);
+    fill_length_combo(m_heightCombo, s.height_history, 600, 3000, unit_factor(), s.window_height);
+    fill_length_combo(m_floorHeightCombo, s.floor_height_history, 2400, 5700, unit_factor(), s.floor_height);
     UpdateData(FALSE);
     m_bStarting = false;
     return TRUE;

@@ -9,6 +9,11 @@ namespace insolar::model {
 namespace control_ids {
 // The label options of the top elevations (template 1142): the radio group in its index order.
 enum : int { kTopElevationRadio = 1268, kHeightRadio = 1270, kBaseElevationRadio = 1269 };
+// The balcony panel (template 5117).
+enum : int {
+    kRailHeightEdit = 5026, kProjectionEdit = 5235, kElevationEdit = 1227, kFloorHeightCombo = 1184,
+    kFloorsEdit = 1048, kFloorsSpin = 1341,
+};
 }  // namespace control_ids
 
 /// The table, made on first use and alive while the plug-in is loaded, so that the framework finds

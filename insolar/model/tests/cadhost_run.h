@@ -68,6 +68,14 @@ inline std::vector<std::string> dump(const fs::path& dir, const std::string& dxf
     return lines;
 }
 
+/// The text of samples/`name` in the source tree.
+inline std::string read_sample(const std::string& name) {
+    std::ifstream in(fs::path(SUITE_SOURCE_DIR) / "samples" / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 /// The lines of `lines` that begin with `prefix`.
 inline std::vector<std::string> starting(const std::vector<std::string>& lines, const std::string& prefix) {
     std::vector<std::string> out;

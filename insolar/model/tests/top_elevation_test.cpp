@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -102,15 +100,6 @@ doc.saveas("flat.dxf")
     EXPECT_NE(r.output.find("\n请先绘制建筑模型!"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("点取位置"), std::string::npos) << r.output;
     EXPECT_TRUE(starting(dump(dir), "VSK_ELEVATION").empty());
-}
-
-}  // namespace
-
-namespace {
-
-std::string read_sample(const char* name) {
-    std::ifstream in(fs::path(SUITE_SOURCE_DIR) / "samples" / name);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The bundled sample: samples/road.scr, then samples/elevations.scr, as scripts/demo runs them.

@@ -9,7 +9,7 @@ void TSymbEdJig::SetKeyword(const wchar_t* keywords) { setKeywordList(keywords);
 
 AcEdJig::DragStatus TSymbEdJig::sampler() {
     AcGePoint3d p;
-    DragStatus st = acquirePoint(p);
+    DragStatus st = AcquirePickPoint(p);
     m_bPosChanged = false;
     if (st == kNormal && (m_bFirstSample || p != m_ptPick)) {
         m_ptPick = p;

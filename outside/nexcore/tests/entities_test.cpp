@@ -1,6 +1,7 @@
 // The kernel's entities in drawings: DXF round trips (checked by ezdxf), plain copies, explodes,
 // 3D models and plots.
 #include "nexcore/annotation.h"
+#include "nexcore/drawing.h"
 #include "platform/run_command.h"
 #include "nexcore/arch_entities.h"
 #include "nexcore/ge_poly.h"
@@ -504,6 +505,74 @@ TEST_F(EntitiesTest, ElevationSymbolStandsOnItsRuleOrHangsBelowForBaseElevations
         EXPECT_EQ(std::wstring(text->textStringConst()), L"45.000");
         VskExport::ReleaseEntSet(parts);
     }
+}
+
+// A 3000 x 1500 balcony along a wall on its first edge: rails on the three other edges only, in
+// model (two faces per straight edge) and in plan (a line 50 inside each railed edge), filed with
+// its rail width, girder and ground layer and read back.
+TEST_F(EntitiesTest, BalconyRailsOnlyWhereSetAndSurviveTheDrawing) {
+    AcDbDatabase db;
+    AcDbObjectId ground = InitLayer(LAY_GROUND, 1, &db);
+    ASSERT_FALSE(ground.isNull());
+    auto* balcony = new TDbBalcony();
+    balcony->SetOutline({{0, 0, 0}, {3000, 0, 0}, {3000, 1500, 0}, {0, 1500, 0}});
+    for (int e = 0; e < 4; ++e) EXPECT_TRUE(balcony->GetRailAt(e)) << e;   // a new balcony: rails all round
+    balcony->SetRailAt(0, false);
+    balcony->SetRailAt(7, false);   // no such edge: ignored
+    EXPECT_FALSE(balcony->GetRailAt(7));
+    balcony->SetRailWidth(50);
+    balcony->SetGirderThickness(300);
+    balcony->SetSlabThickness(0);
+    balcony->SetRailHeight(1000);
+    balcony->SetElevation(2900);
+    balcony->m_refLayerId = ground;
+
+    TMasterProperties props;
+    AcDbVoidPtrArray faces;
+    const int slab_faces = 4 + 4;   // bottom and top (two triangles each) and four sides
+    EXPECT_EQ(VskExport2::InitModel(props, balcony, nullptr, faces), slab_faces + 3 * 2);
+    // The girder hangs below the slab: the lowest face is 300 under the elevation.
+    double lowest = 1e300;
+    for (void* f : faces)
+        for (int k = 0; k < 4; ++k) {
+            AcGePoint3d p;
+            static_cast<AcDbFace*>(f)->getVertexAt(k, p);
+            lowest = std::min(lowest, p.z);
+        }
+    EXPECT_DOUBLE_EQ(lowest, 2600);
+    VskExport::ReleaseEntSet(faces);
+    AcDbVoidPtrArray plan;
+    ASSERT_EQ(balcony->explode(plan), Acad::eOk);
+    std::vector<std::pair<AcGePoint3d, AcGePoint3d>> rails;
+    for (void* v : plan)
+        if (auto* line = AcDbLine::cast(static_cast<AcDbEntity*>(v))) rails.emplace_back(line->startPoint(), line->endPoint());
+    ASSERT_EQ(rails.size(), 3u);
+    EXPECT_TRUE(rails[0].first.isEqualTo(AcGePoint3d(2950, 0, 2900)));
+    EXPECT_TRUE(rails[0].second.isEqualTo(AcGePoint3d(2950, 1500, 2900)));
+    EXPECT_TRUE(rails[2].first.isEqualTo(AcGePoint3d(50, 1500, 2900)));
+    VskExport::ReleaseEntSet(plan);
+
+    ASSERT_FALSE(VskExport::AddToModelSpace(balcony, 1, &db).isNull());
+    auto text = platform::host::write_dxf_text(db);
+    ASSERT_TRUE(text) << text.error().message;
+    auto back = platform::host::read_dxf_text(*text);
+    ASSERT_TRUE(back) << back.error().message;
+    auto ids = model_space(**back);
+    ASSERT_EQ(ids.size(), 1u);
+    TDbBalcony* read = nullptr;
+    ASSERT_EQ(acdbOpenObject(read, ids[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(read->GetOutline().size(), 4u);
+    EXPECT_FALSE(read->GetRailAt(0));
+    for (int e = 1; e < 4; ++e) EXPECT_TRUE(read->GetRailAt(e)) << e;
+    EXPECT_DOUBLE_EQ(read->GetRailWidth(), 50);
+    EXPECT_DOUBLE_EQ(read->GetGirderThickness(), 300);
+    EXPECT_EQ(read->GetRefLayerId(), InitLayer(LAY_GROUND, 0, back->get()));
+    EXPECT_FALSE(read->GetRefLayerId().isNull());
+    read->close();
+    // Saved again, the reference keeps its layer.
+    auto again = platform::host::write_dxf_text(**back);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->find("\n  3\nSUN_GROUND\n"), std::string::npos);
 }
 
 TEST_F(EntitiesTest, TransformsGripsAndLayers) {

@@ -57,6 +57,25 @@ def elevation_symbol(e):
         g(p[0]), g(p[1]), v.get(2, ""), v.get(71, 0), g(v.get(42, 0)), v.get(7, ""))
 
 
+def balcony(e):
+    tags = subclass_values(e, "TDbBalcony")
+    v = dict(tags)
+    pts = []
+    rails = []
+    for code, value in tags:
+        if code == 10:
+            pts.append([value[0], value[1], 0.0])
+        elif code == 42 and pts:
+            pts[-1][2] = value
+        elif code == 71:
+            rails.append(value)
+    # Edges past the filed rail list carry a rail.
+    rails += [1] * (len(pts) - len(rails))
+    return "elev=%s rail=%s railwidth=%s girder=%s slab=%s ref=%s rails=%s" % (
+        g(v[38]), g(v[41]), g(v.get(43, 0)), g(v.get(44, 0)), g(v[40]), v.get(3, ""),
+        "".join(str(r) for r in rails)) + vertices(pts)
+
+
 def slab(e):
     tags = e.xtags.get_subclass("TDbSlab")
     elev = thick = 0.0
@@ -103,6 +122,8 @@ def line(e):
         if GEOMETRY:
             shape = " closed=%d" % e.closed + vertices([(x, y, b) for x, y, b in e.get_points("xyb")])
         return head + " elev=%s thickness=%s" % (g(e.dxf.elevation), g(e.dxf.thickness)) + shape + xdata(e)
+    if t == "VSK_BALCONY":
+        return head + " " + balcony(e) + xdata(e)
     if t == "VSK_ELEVATION":
         return head + " " + elevation_symbol(e)
     if t == "CIRCLE":

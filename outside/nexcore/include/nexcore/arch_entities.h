@@ -68,14 +68,17 @@ private:
     TWCString name_;
 };
 
-/// A balcony (DXF VSK_BALCONY): a closed outline, the slab's elevation and thickness, and the
-/// rail's height above the slab.
+/// A balcony (DXF VSK_BALCONY): a closed outline, the slab's elevation and thickness, the
+/// girder under it, and the rail: its height above the slab, its width (drawn in plan inside the
+/// outline) and the edges that carry it (edge i runs from vertex i to the next; an edge without
+/// a rail, as along a wall, gets none in plan or model). A new balcony has a rail on every edge.
 class TDbBalcony : public TDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(TDbBalcony);
     TDbBalcony() = default;
     const TBulgeOutline& GetOutline() const { assertReadEnabled(); return outline_; }
-    void SetOutline(const TBulgeOutline& outline) { assertWriteEnabled(); outline_ = outline; }
+    /// A new outline; the rails of edges beyond its last edge are dropped.
+    void SetOutline(const TBulgeOutline& outline);
     void GetOutline(QVGePoly2D& out) const { OutlineToPoly(GetOutline(), elevation_, out); }
     void SetOutline(const QVGePoly2D& poly) { SetOutline(PolyToOutline(poly)); }
     double GetElevation() const { assertReadEnabled(); return elevation_; }
@@ -84,6 +87,22 @@ public:
     void SetSlabThickness(double t) { assertWriteEnabled(); slab_ = t; }
     double GetRailHeight() const { assertReadEnabled(); return rail_; }
     void SetRailHeight(double h) { assertWriteEnabled(); rail_ = h; }
+    double GetRailWidth() const { assertReadEnabled(); return rail_width_; }
+    void SetRailWidth(double w) { assertWriteEnabled(); rail_width_ = w; }
+    /// Depth of the girder below the slab (0: none).
+    double GetGirderThickness() const { assertReadEnabled(); return girder_; }
+    void SetGirderThickness(double t) { assertWriteEnabled(); girder_ = t; }
+    /// Whether edge `edge` carries a rail; edges outside the outline carry none.
+    bool GetRailAt(int edge) const;
+    /// Puts a rail on edge `edge` or takes it off; an edge outside the outline is ignored.
+    void SetRailAt(int edge, bool on);
+    /// The layer the balcony refers to: the ground layer under balconies the sunlight commands
+    /// draw. Written directly; filed by its name.
+    AcDbObjectId m_refLayerId;
+    /// The referenced layer: m_refLayerId, or, for a balcony read from a file, the layer of the
+    /// name it was filed with in the balcony's drawing (null when that drawing lacks it).
+    AcDbObjectId GetRefLayerId() const;
+
     bool IsValid() const override { return outline_.size() >= 3; }
     int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
 
@@ -94,7 +113,9 @@ protected:
 
 private:
     TBulgeOutline outline_;
-    double elevation_ = 0, slab_ = 100, rail_ = 1100;
+    double elevation_ = 0, slab_ = 100, rail_ = 1100, rail_width_ = 0, girder_ = 0;
+    std::vector<std::int16_t> rails_;   // one per edge: 1 rail, 0 none
+    std::wstring ref_layer_name_;       // as read, kept until the id is set
 };
 
 /// A column (DXF VSK_COLUMN): a rectangle of `width` by `depth` about `center`, turned by

@@ -103,6 +103,10 @@ bool PolyConvert(const QVGePoly2D& outline, AcDbPolyline* pline);
 /// bulges as arcs and its closed flag. False, with `outline` emptied, for a polyline of fewer than
 /// two vertices.
 bool PolyConvert(const AcDbPolyline* pline, QVGePoly2D& outline);
+/// The index of the segment of `outline` nearest to `point` in plan (segment i runs from node i to
+/// the next; the last one of a closed outline back to node 0), measured to the segment itself, arcs
+/// included; of equally near segments the first. -1 for an outline without segments.
+int FindNearestEdge(const QVGePoly2D& outline, const TADSGePoint3d& point);
 }  // namespace VskExport2
 /// An owning list of points kept in an order: Insert puts a copy of a point before the first point
 /// that Compare places after it, at the end when none does (the plain list keeps insertion order).

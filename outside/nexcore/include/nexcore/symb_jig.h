@@ -27,6 +27,9 @@ public:
     AcDbEntity* entity() const override { return nullptr; }
 
 protected:
+    /// Where the sampler gets the cursor; a derived jig may draw its rubber band from a point.
+    virtual DragStatus AcquirePickPoint(AcGePoint3d& point) { return acquirePoint(point); }
+
     AcGePoint3d m_ptPick;
     bool m_bPosChanged = false;
     bool m_bFirstSample = true;   // the first sample counts as a change even at the same point

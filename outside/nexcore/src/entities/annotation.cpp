@@ -3,11 +3,11 @@
 
 #include "entities_internal.h"
 
-#include <algorithm>
 #include "nexcore/drawing.h"
 
 #include "platform/host/dbsymtb.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

@@ -312,23 +312,68 @@ Acad::ErrorStatus TDbSlab::subMoveGripPointsAt(const AcDbIntArray& indices, cons
 
 ACRX_DXF_DEFINE_MEMBERS(TDbBalcony, TDbEntity, 0, 0, 1, VSK_BALCONY, NEXCORE)
 
+namespace {
+/// The points of edge `i` of a closed outline, arcs flattened, at height z.
+std::vector<AcGePoint3d> edge_points(const TBulgeOutline& o, size_t i, double z) {
+    const TBulgeVertex& b = o[(i + 1) % o.size()];
+    return FlattenOutline({o[i], {b.x, b.y, 0}}, /*closed=*/false, z);
+}
+}  // namespace
+
+void TDbBalcony::SetOutline(const TBulgeOutline& outline) {
+    assertWriteEnabled();
+    outline_ = outline;
+    if (rails_.size() > outline_.size()) rails_.resize(outline_.size());
+}
+
+bool TDbBalcony::GetRailAt(int edge) const {
+    assertReadEnabled();
+    if (edge < 0 || static_cast<size_t>(edge) >= outline_.size()) return false;
+    return static_cast<size_t>(edge) >= rails_.size() || rails_[edge] != 0;
+}
+
+void TDbBalcony::SetRailAt(int edge, bool on) {
+    assertWriteEnabled();
+    if (edge < 0 || static_cast<size_t>(edge) >= outline_.size()) return;
+    if (rails_.size() < outline_.size()) rails_.resize(outline_.size(), 1);
+    rails_[edge] = on ? 1 : 0;
+}
+
 int TDbBalcony::OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const {
     if (outline_.size() < 2) return 0;
     if (mode == 3) {
         auto ring = FlattenOutline(outline_, true, 0);
         double top = elevation_ + slab_;
-        prism_faces(s, ring, elevation_, top);
-        // The rail: upright faces along the outline, both sides.
-        for (size_t i = 0; i < ring.size() && rail_ > 0; ++i) {
-            const auto& a = ring[i];
-            const auto& b = ring[(i + 1) % ring.size()];
-            AcGePoint3d a0(a.x, a.y, top), b0(b.x, b.y, top), a1(a.x, a.y, top + rail_), b1(b.x, b.y, top + rail_);
-            s.Face(a0, b0, b1, a1);
-            s.Face(b0, a0, a1, b1);
+        prism_faces(s, ring, elevation_ - girder_, top);
+        // The rail: upright faces along the edges that carry it, both sides.
+        for (size_t e = 0; e < outline_.size() && rail_ > 0; ++e) {
+            if (!GetRailAt(static_cast<int>(e))) continue;
+            auto pts = edge_points(outline_, e, 0);
+            for (size_t i = 0; i + 1 < pts.size(); ++i) {
+                const auto& a = pts[i];
+                const auto& b = pts[i + 1];
+                AcGePoint3d a0(a.x, a.y, top), b0(b.x, b.y, top), a1(a.x, a.y, top + rail_), b1(b.x, b.y, top + rail_);
+                s.Face(a0, b0, b1, a1);
+                s.Face(b0, a0, a1, b1);
+            }
         }
         return 1;
     }
     draw_outline(s, outline_, true, elevation_);
+    // The rails in plan: a line inside each edge that carries one, the rail's width in.
+    if (rail_width_ > 0) {
+        const double inward = OutlineArea(outline_) >= 0 ? 1 : -1;   // the inside is left of a counter-clockwise run
+        for (size_t e = 0; e < outline_.size(); ++e) {
+            if (!GetRailAt(static_cast<int>(e))) continue;
+            auto pts = edge_points(outline_, e, elevation_);
+            for (size_t i = 0; i + 1 < pts.size(); ++i) {
+                AcGeVector3d d = pts[i + 1] - pts[i];
+                if (d.length() <= 0) continue;
+                AcGeVector3d left = AcGeVector3d(-d.y, d.x, 0).normal() * (inward * rail_width_);
+                s.Line(pts[i] + left, pts[i + 1] + left);
+            }
+        }
+    }
     return 1;
 }
 
@@ -337,6 +382,23 @@ void TDbBalcony::FileFields(TFieldStream& s) {
     s.Real(40, slab_);
     s.Real(41, rail_);
     file_outline(s, 90, outline_);
+    s.Real(43, rail_width_);
+    s.Real(44, girder_);
+    s.Count(91, rails_, 1000000);
+    for (auto& r : rails_) s.Short(71, r);
+    // Filed by name; a balcony read before its drawing is complete keeps the name until asked.
+    std::wstring layer = s.IsReading() ? L"" : m_refLayerId.isNull() ? ref_layer_name_ : layer_name_of(m_refLayerId);
+    s.Text(3, layer);
+    if (s.IsReading()) {
+        ref_layer_name_ = layer;
+        m_refLayerId = layer_id_of(database(), layer);
+    }
+}
+
+AcDbObjectId TDbBalcony::GetRefLayerId() const {
+    assertReadEnabled();
+    if (!m_refLayerId.isNull()) return m_refLayerId;
+    return layer_id_of(database(), ref_layer_name_);
 }
 
 Acad::ErrorStatus TDbBalcony::TransformPoints(const AcGeMatrix3d& m) {

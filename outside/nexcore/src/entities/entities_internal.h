@@ -26,6 +26,10 @@ void prism_faces(QVGiDrawStreamBase& s, std::vector<AcGePoint3d> ring, double z0
 std::wstring style_name_of(AcDbObjectId id);
 /// The text style `name` of `db`, or the null id.
 AcDbObjectId style_id_of(AcDbDatabase* db, const std::wstring& name);
+/// The name of the layer `id` (empty for a null or unknown id).
+std::wstring layer_name_of(AcDbObjectId id);
+/// The layer `name` of `db`, or the null id.
+AcDbObjectId layer_id_of(AcDbDatabase* db, const std::wstring& name);
 /// Files an outline as a count (group `countCode`) and vertices (10 and 42).
 void file_outline(TFieldStream& s, int countCode, TBulgeOutline& outline);
 /// Moves an outline's vertices by a transform that keeps the XY plane (bulges flip for mirrors).

@@ -287,9 +287,11 @@ std::wstring dxf_unescape(const std::wstring& s) {
     return out;
 }
 
-std::wstring style_name_of(AcDbObjectId id) {
+namespace {
+template <class Record>
+std::wstring record_name_of(AcDbObjectId id) {
     if (id.isNull()) return L"";
-    AcDbTextStyleTableRecord* rec = nullptr;
+    Record* rec = nullptr;
     if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return L"";
     const ACHAR* name = nullptr;
     rec->getName(name);
@@ -298,14 +300,29 @@ std::wstring style_name_of(AcDbObjectId id) {
     return out;
 }
 
-AcDbObjectId style_id_of(AcDbDatabase* db, const std::wstring& name) {
+template <class Table>
+AcDbObjectId record_id_of(AcDbDatabase* db, Acad::ErrorStatus (AcDbDatabase::*get)(Table*&, AcDb::OpenMode),
+                          const std::wstring& name) {
     if (!db || name.empty()) return AcDbObjectId();
-    AcDbTextStyleTable* table = nullptr;
-    if (db->getTextStyleTable(table, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
+    Table* table = nullptr;
+    if ((db->*get)(table, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
     AcDbObjectId id;
     table->getAt(name.c_str(), id);
     table->close();
     return id;
+}
+}  // namespace
+
+std::wstring style_name_of(AcDbObjectId id) { return record_name_of<AcDbTextStyleTableRecord>(id); }
+
+AcDbObjectId style_id_of(AcDbDatabase* db, const std::wstring& name) {
+    return record_id_of(db, &AcDbDatabase::getTextStyleTable, name);
+}
+
+std::wstring layer_name_of(AcDbObjectId id) { return record_name_of<AcDbLayerTableRecord>(id); }
+
+AcDbObjectId layer_id_of(AcDbDatabase* db, const std::wstring& name) {
+    return record_id_of(db, &AcDbDatabase::getLayerTable, name);
 }
 
 }  // namespace nexcore::entities

@@ -150,6 +150,21 @@ bool VskExport2::PolyConvert(const AcDbPolyline* pline, QVGePoly2D& outline) {
     return true;
 }
 
+int VskExport2::FindNearestEdge(const QVGePoly2D& outline, const TADSGePoint3d& point) {
+    int best = -1;
+    double best_distance = 0;
+    QVGeCurveSegment seg;
+    for (int i = 0; i < outline.TotalSegments(); ++i) {
+        if (outline.Nth(i, seg) != RTNORM) continue;
+        const double d = distance_to_segment(point, seg);
+        if (best < 0 || d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
 double QVGePoly2D::GetArc(int node) const {
     return node >= 0 && static_cast<std::size_t>(node) < info_.size() ? info_[node].arc : 0.0;
 }

@@ -122,3 +122,33 @@ TEST_F(Conversions, OutlinesAndRectanglesGoIntoTheDrawingAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 4000 x 1500 outline whose top side bends up by a half circle (radius 2000, reaching y 3500).
+TEST(FindNearestEdge, MeasuresToTheSegmentsArcsIncluded) {
+    const QVGePoly2D closed = outline({{0, 0, 0}, {4000, 0, 0}, {4000, 1500, 1}, {0, 1500, 0}}, 1);
+    struct Case {
+        const char* name;
+        TADSGePoint3d point;
+        int edge;
+    };
+    const Case cases[] = {
+        {"below the bottom side", {2000, -300, 0}, 0},
+        {"right of the right side", {4400, 700, 0}, 1},
+        {"above the arc's top, far above its chord", {2000, 3600, 0}, 2},
+        {"inside, nearer the arc than the chord would say", {2000, 3000, 0}, 2},
+        {"left of the closing side", {-10, 700, 0}, 3},
+        {"a corner: the first of the two sides", {0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VskExport2::FindNearestEdge(closed, c.point), c.edge);
+    }
+    // An open outline has no closing segment; one node has none at all.
+    const QVGePoly2D open = outline({{0, 0, 0}, {4000, 0, 0}, {4000, 1500, 0}}, 0);
+    EXPECT_EQ(VskExport2::FindNearestEdge(open, TADSGePoint3d(-10, 700, 0)), 0);
+    EXPECT_EQ(VskExport2::FindNearestEdge(outline({{1, 1, 0}}, 1), TADSGePoint3d(0, 0, 0)), -1);
+}
+
+}  // namespace

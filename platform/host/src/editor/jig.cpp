@@ -32,6 +32,8 @@ AcEdJig::~AcEdJig() { delete impl_; }
 AcEdJig::DragStatus AcEdJig::sampler() { return kNormal; }
 bool AcEdJig::update() { return true; }
 AcDbEntity* AcEdJig::entity() const { return nullptr; }
+AcDbDimDataPtrArray* AcEdJig::dimData(double) { return nullptr; }
+Acad::ErrorStatus AcEdJig::setDimValue(const AcDbDimData*, double) { return Acad::eNotApplicable; }
 
 void AcEdJig::setDispPrompt(const ACHAR* prompt, ...) {
     if (!prompt) { prompt_.clear(); return; }

@@ -158,6 +158,10 @@ TEST_F(Editor, GraphicsReadsAndJigKeywords) {
         jig.setUserInputControls(AcEdJig::UserInputControls(c.controls));
         EXPECT_EQ(jig.drag(), c.expected);
     }
+    // Headless there is no dimension input: a jig shows no dimensions and takes no typed value.
+    PointJig jig;
+    EXPECT_EQ(jig.dimData(1.0), nullptr);
+    EXPECT_EQ(jig.setDimValue(nullptr, 5.0), Acad::eNotApplicable);
 }
 
 TEST_F(Editor, InputPointFiltersSeeEveryPoint) {

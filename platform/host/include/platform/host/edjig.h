@@ -3,6 +3,7 @@
 // "@MOVE x,y[,z]" moves the cursor (sampler, then update when the sample changed) and a point line
 // picks; a keyword ends the drag with its number; Enter gives kNull when allowed; @ESC cancels.
 // A registered input-point filter sees every cursor position and pick before it is used.
+#include "platform/host/acarray.h"
 #include "platform/host/acstatus.h"
 #include "platform/host/dbid.h"
 #include "platform/host/gegeom.h"
@@ -13,6 +14,11 @@
 class AcDbEntity;
 class AcApDocument;
 class AcGiViewportDraw;
+
+/// The dimensions a jig shows while dragging. Headless there is no dimension input: jigs offer
+/// none and are never asked for a typed value.
+class AcDbDimData;
+using AcDbDimDataPtrArray = AcArray<AcDbDimData*>;
 
 class AcEdJig {
 public:
@@ -50,6 +56,10 @@ public:
     virtual DragStatus sampler();
     virtual bool update();
     virtual AcDbEntity* entity() const;
+    /// The dimensions to show at `dimScale`, owned by the caller; the host's jig shows none (null).
+    virtual AcDbDimDataPtrArray* dimData(double dimScale);
+    /// A value typed into dimension `dimData`; the host never calls it headless (eNotApplicable).
+    virtual Acad::ErrorStatus setDimValue(const AcDbDimData* dimData, double dimValue);
     /// Appends entity() to the current space of the working drawing; the jig keeps no pointer.
     AcDbObjectId append();
 
