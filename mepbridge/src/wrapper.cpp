@@ -1,5 +1,5 @@
-// Making the wrapper object of each class: the tray label with its own properties, the other
-// classes with their print scale and layout rotation.
+// Making the wrapper object of each class: the tray label and the cable-tray run with their own
+// properties, the other classes with their print scale and layout rotation.
 #include "wrappers.h"
 
 namespace mepbridge {
@@ -27,7 +27,7 @@ HRESULT create_wrapper(size_t index, REFIID riid, void** ppv) {
     const BridgeClass& cls = class_table().at(index);
     IDispatch* object = nullptr;
     switch (index) {
-    case 0: object = make<ScaledOnlyWrapper<IECabletryEntity>, IECabletryEntity>(cls); break;
+    case 0: object = new_run_wrapper(cls); break;
     case 1: object = make<ScaledOnlyWrapper<IEFittingEntity>, IEFittingEntity>(cls); break;
     case 2: object = new_label_wrapper(cls); break;
     case 3: object = make<ScaledOnlyWrapper<IEBracketEntity>, IEBracketEntity>(cls); break;
