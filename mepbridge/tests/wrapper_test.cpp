@@ -670,6 +670,10 @@ TEST_F(Wrappers, RunValuesAsTheyAreStored) {
     EXPECT_EQ(text_get(run.p, &IECabletryEntity::get_CCableNo), L"") << "an empty number clears it";
     EXPECT_EQ(text_put(run.p, &IECabletryEntity::put_CCableNo, L"桥架-2"), S_OK);
     EXPECT_EQ(text_get(run.p, &IECabletryEntity::get_CCableNo), L"桥架-2");
+    // A text the drawing's GBK cannot hold is refused rather than reported as stored.
+    EXPECT_EQ(text_put(run.p, &IECabletryEntity::put_CCableNo, L"T-\U0001F600"), E_INVALIDARG);
+    EXPECT_FALSE(take_error().description.empty());
+    EXPECT_EQ(text_get(run.p, &IECabletryEntity::get_CCableNo), L"桥架-2");
     for (double w : {0.0, -150.0, 300.0}) {
         double got = 1;
         ASSERT_EQ(run->put_Width(w), S_OK);
