@@ -739,4 +739,119 @@ TEST_F(Wrappers, ElevationsMoveTheEndsAndTheEntitiesJoinedThere) {
     EXPECT_EQ(point_of(b, "End").z, 400);
 }
 
+// ---- Supports ---------------------------------------------------------------------------------------
+
+constexpr CLSID kSupportClass = platform::com::guid("41B20D8F-184E-494D-8A09-B7FD4D8CD37E");
+
+/// A support of kind `runtime` (26 hanger, 27 wall bracket, else equipment) with its arm from
+/// (0, 0, 3000) to (1000, 0, 3000) and two rods.
+AcDbObjectId add_support(int runtime, int type) {
+    auto* e = new TDbEEquipment;
+    e->SetInt("Runtime", runtime);
+    e->SetInt("Type", type);
+    e->SetPoint("Start", AcGePoint3d(0, 0, 3000));
+    e->SetPoint("End", AcGePoint3d(1000, 0, 3000));
+    e->SetPoint("Pillar_Start", AcGePoint3d(100, 0, 4000));
+    e->SetPoint("Pillar_Start2", AcGePoint3d(900, 0, 4000));
+    return e->AddToMSpace();
+}
+
+TEST_F(Wrappers, SupportsByKind) {
+    struct Case {
+        const char* name;
+        int runtime, type;
+        const wchar_t* kind;
+        const wchar_t* arm;
+        bool shown;               // arm type, elevation and pedestal
+        AcGePoint3d start, end;   // after ArmLength 800
+        double rod2_z;            // after Elevation 3.2
+    } cases[] = {
+        {"double-arm hanger", 26, 1, L"吊架", L"双臂", true, {100, 0, 3000}, {900, 0, 3000}, 3200},
+        {"single-arm hanger", 26, 2, L"吊架", L"单臂", true, {100, 0, 3000}, {900, 0, 3000}, 4000},
+        {"wall bracket", 27, 1, L"支架", L"单臂", false, {0, 0, 3000}, {800, 0, 3000}, 4000},
+        {"equipment", 40, 1, L"设备", L"单臂", true, {0, 0, 3000}, {1000, 0, 3000}, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcDbObjectId id = add_support(c.runtime, c.type);
+        Ref<IEBracketEntity> support;
+        support.p = bind<IEBracketEntity>(kSupportClass, id32_of(id), IID_IEBracketEntity);
+        BSTR s = nullptr;
+        ASSERT_EQ(support->get_SupportKind(&s), S_OK);
+        EXPECT_STREQ(s, c.kind);
+        SysFreeString(s);
+        ASSERT_EQ(support->get_ArmType(&s), S_OK);
+        EXPECT_STREQ(s, c.arm);
+        SysFreeString(s);
+        Ref<IOPMPropertyExtension> ext;
+        ASSERT_EQ(support->QueryInterface(IID_IOPMPropertyExtension, ext.out()), S_OK);
+        for (DISPID d : {3, 4, 5}) {
+            BOOL show = 9;
+            EXPECT_EQ(ext->ShowProperty(d, &show), S_OK);
+            EXPECT_EQ(show, c.shown ? TRUE : FALSE) << d;
+        }
+        BOOL editable = TRUE;
+        EXPECT_EQ(ext->Editable(1, &editable), S_OK);
+        EXPECT_EQ(editable, FALSE) << "the kind is not edited";
+
+        BSTR other = SysAllocString(L"支架");
+        EXPECT_EQ(support->put_SupportKind(other), S_OK);
+        SysFreeString(other);
+        EXPECT_EQ(int_of(id, "Runtime"), c.runtime) << "the kind put changes nothing";
+        ASSERT_EQ(support->put_ArmLength(800), S_OK);
+        EXPECT_TRUE(point_of(id, "Start").isEqualTo(c.start)) << point_of(id, "Start").x;
+        EXPECT_TRUE(point_of(id, "End").isEqualTo(c.end)) << point_of(id, "End").x;
+        ASSERT_EQ(support->put_Elevation(3.2), S_OK);
+        EXPECT_EQ(point_of(id, "Start").z, 3200);
+        EXPECT_EQ(point_of(id, "End").z, 3200);
+        EXPECT_EQ(point_of(id, "Pillar_Start").z, 3200);
+        EXPECT_EQ(point_of(id, "Pillar_Start2").z, c.rod2_z);
+        double metres = 0;
+        ASSERT_EQ(support->get_Elevation(&metres), S_OK);
+        EXPECT_DOUBLE_EQ(metres, 3.2);
+    }
+    // The arm type list, and a support without rods gets none made up.
+    AcDbObjectId bare;
+    {
+        auto* e = new TDbEEquipment;
+        e->SetInt("Runtime", 26);
+        e->SetPoint("Start", AcGePoint3d(0, 0, 1000));
+        bare = e->AddToMSpace();
+    }
+    Ref<IEBracketEntity> support;
+    support.p = bind<IEBracketEntity>(kSupportClass, id32_of(bare), IID_IEBracketEntity);
+    ASSERT_EQ(support->put_Elevation(2), S_OK);
+    TDbEEquipment* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, bare, AcDb::kForRead), Acad::eOk);
+    AcGePoint3d p;
+    EXPECT_FALSE(e->GetPoint("Pillar_Start", p)) << "no rod at the origin";
+    EXPECT_FALSE(e->GetPoint("End", p));
+    e->close();
+    BSTR arm = SysAllocString(L"单臂");
+    ASSERT_EQ(support->put_ArmType(arm), S_OK);
+    SysFreeString(arm);
+    EXPECT_EQ(int_of(bare, "Type"), 2);
+    Ref<IPerPropertyBrowsing> browsing;
+    ASSERT_EQ(support->QueryInterface(IID_IPerPropertyBrowsing, browsing.out()), S_OK);
+    CALPOLESTR strings;
+    CADWORD cookies;
+    ASSERT_EQ(browsing->GetPredefinedStrings(5, &strings, &cookies), S_OK);
+    ASSERT_EQ(strings.cElems, 2u);
+    EXPECT_STREQ(strings.pElems[0], L"单臂");
+    EXPECT_EQ(cookies.pElems[0], 1u);
+    EXPECT_STREQ(strings.pElems[1], L"双臂");
+    platform::com::free_predefined(strings, cookies);
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(browsing->GetPredefinedValue(5, 0, &v), S_OK);
+    EXPECT_STREQ(v.bstrVal, L"双臂");
+    VariantClear(&v);
+    Ref<IOPMPropertyExtension> ext;
+    support->QueryInterface(IID_IOPMPropertyExtension, ext.out());
+    BSTR name = nullptr;
+    ASSERT_EQ(ext->GetDisplayName(1025, &name), S_OK);
+    EXPECT_STREQ(name, L"支吊架");
+    SysFreeString(name);
+}
+
 }  // namespace

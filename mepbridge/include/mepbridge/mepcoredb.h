@@ -74,7 +74,20 @@ struct IEFittingEntity : IMepScaledEntity {
 protected:
     ~IEFittingEntity() = default;
 };
+/// A support: hanger, wall bracket or other equipment. `Elevation` is in metres over a drawing
+/// in millimetres; `SupportKind` is read only.
 struct IEBracketEntity : IMepScaledEntity {
+    virtual HRESULT get_SupportKind(BSTR* v) = 0;
+    virtual HRESULT put_SupportKind(BSTR v) = 0;
+    virtual HRESULT get_ArmType(BSTR* v) = 0;
+    virtual HRESULT put_ArmType(BSTR v) = 0;
+    virtual HRESULT get_ArmLength(double* v) = 0;
+    virtual HRESULT put_ArmLength(double v) = 0;
+    virtual HRESULT get_Elevation(double* v) = 0;
+    virtual HRESULT put_Elevation(double v) = 0;
+    virtual HRESULT get_DrawPedestal(BSTR* v) = 0;
+    virtual HRESULT put_DrawPedestal(BSTR v) = 0;
+
 protected:
     ~IEBracketEntity() = default;
 };
