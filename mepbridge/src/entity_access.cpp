@@ -131,6 +131,12 @@ HRESULT tray_style_strings(CALPOLESTR* strings, CADWORD* cookies) {
     return fill_list({{L"槽式桥架", 0}, {L"盘式桥架", 1}, {L"梯式桥架", 2}}, strings, cookies);
 }
 
+HRESULT arm_type_strings(CALPOLESTR* strings, CADWORD* cookies) {
+    return fill_list({{L"单臂", 1}, {L"双臂", 0}}, strings, cookies);
+}
+
+HRESULT text_value(const wchar_t* text, VARIANT* value) { return value_out(text, value); }
+
 HRESULT tray_style_value(DWORD cookie, VARIANT* value) {
     return value_out(cookie == 0 ? L"槽式桥架" : cookie == 1 ? L"盘式桥架" : L"梯式桥架", value);
 }

@@ -84,6 +84,10 @@ HRESULT yes_no_value(DWORD cookie, VARIANT* value);
 HRESULT tray_style_strings(CALPOLESTR* strings, CADWORD* cookies);
 /// Any cookie above 1 is "梯式桥架".
 HRESULT tray_style_value(DWORD cookie, VARIANT* value);
+/// "单臂" (cookie 1), "双臂" (0): the arm types of a support.
+HRESULT arm_type_strings(CALPOLESTR* strings, CADWORD* cookies);
+/// `text` as a VT_BSTR value (VT_ERROR with E_OUTOFMEMORY when it cannot be made).
+HRESULT text_value(const wchar_t* text, VARIANT* value);
 /// The text styles of the working drawing in table order, each with its 32-bit id as cookie;
 /// false when the table cannot be read.
 bool text_style_strings(CALPOLESTR* strings, CADWORD* cookies);

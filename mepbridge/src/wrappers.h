@@ -7,4 +7,8 @@
 namespace mepbridge {
 /// A new label wrapper (one reference), null when out of memory.
 IDispatch* new_label_wrapper(const BridgeClass& cls);
+/// A new cable-tray run wrapper, likewise.
+IDispatch* new_run_wrapper(const BridgeClass& cls);
+/// A new support wrapper, likewise.
+IDispatch* new_bracket_wrapper(const BridgeClass& cls);
 }  // namespace mepbridge

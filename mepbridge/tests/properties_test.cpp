@@ -87,17 +87,19 @@ print("ok")
 }
 
 TEST_F(Properties, OtherEntitiesShowTheirStandardPropertiesOrSayTheyHaveNone) {
-    // The run at the origin gets colour 1 by display name and a layout angle by DISPID; the HVAC
-    // object next to it has no class of its own.
-    auto r = run("PROPERTIES\n0,0\n颜色\n1\n0x301\n90\n图层\nNOPE\n\nPROPERTIES\n12000,0\n");
+    // The duct dimension shows the standard properties alone; the run at the origin gets colour 1
+    // by display name and a layout angle by DISPID; the HVAC object has no class of its own.
+    auto r = run("PROPERTIES\n24000,0\n\nPROPERTIES\n0,0\n颜色\n1\n0x301\n90\n图层\nNOPE\n\nPROPERTIES\n12000,0\n");
     ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("TDbHvacDimension  (HvacDimensionEntity.Entity.1)\n常规\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  超级链接 (0x515) =   [read-only]\nProperty to set"), std::string::npos)
+        << "nothing but the standard properties";
     EXPECT_NE(r.output.find("TDbECabletry  (ECabletryEntity.Entity.1)\n常规\n  颜色 (0x500) = 256\n"), std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("  布局转角 (0x301) = 28.64788975654116\n"), std::string::npos) << "0.5 radians as stored";
     EXPECT_NE(r.output.find("  颜色 (0x500) = 1\n"), std::string::npos);
     EXPECT_NE(r.output.find("  布局转角 (0x301) = 90\n"), std::string::npos);
     EXPECT_NE(r.output.find("Cannot set 图层: Layer \"NOPE\" not found."), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("基本属性"), std::string::npos) << "the run's own properties are not served yet";
     EXPECT_NE(r.output.find("TDbInterfacesObj: no automation class is registered"), std::string::npos) << r.output;
 
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
@@ -137,6 +139,32 @@ TEST_F(Properties, AScriptStopsAtAnAnswerThatDoesNotFit) {
     auto r = run("PROPERTIES\n8200,0\n文字高度\n-1\n\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Cannot set 文字高度: A text height must be a positive number."), std::string::npos) << r.output;
+}
+
+TEST_F(Properties, TheRunsCentreElevationMovesBothEnds) {
+    auto r = run("PROPERTIES\n0,0\n19\n2800\n桥架样式\n盘式桥架\n\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string basic = group_of(r.output, "基本属性");
+    EXPECT_NE(basic.find("  宽    度 (1) = 300\n"), std::string::npos) << r.output;
+    EXPECT_NE(basic.find("  是否封盖 (5) = 是  {是 | 否}\n"), std::string::npos);
+    EXPECT_EQ(basic.find("支架间距"), std::string::npos) << "a tray hides the trench's support spacing";
+    EXPECT_NE(r.output.find("  中点标高 (19) = 2800\n"), std::string::npos);
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    auto peer = python(R"(
+import ezdxf
+doc = ezdxf.readfile("out.dxf")
+assert not doc.audit().has_errors
+run = [e for e in doc.modelspace() if e.dxftype() == "MEP_CABLETRAY"][0]
+tags = list(run.xtags.subclasses[-1])
+values = {}
+for i, t in enumerate(tags):
+    if t.code == 300:
+        values[t.value] = tags[i + 2].value
+assert values["Start"][2] == 2800 and values["End"][2] == 2800, (values["Start"], values["End"])
+assert values["Style"] == 1, values["Style"]
+print("ok")
+)");
+    EXPECT_EQ(peer.status, 0) << peer.output;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/id32.h"
+#include "platform/win/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -264,7 +265,7 @@ TEST_F(Wrappers, PrintScaleAndRotationPassToTheEntityInItsUnits) {
     EXPECT_EQ(run->Invoke(0x301, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &got, nullptr, nullptr), S_OK);
     EXPECT_EQ(got.vt, VT_R8);
     EXPECT_DOUBLE_EQ(got.dblVal, 45);
-    EXPECT_EQ(run->Invoke(7, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &got, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(run->Invoke(99, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &got, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
 }
 
 /// Counts the notices a sink receives.
@@ -541,6 +542,316 @@ TEST_F(Wrappers, LabelsAreEditableAndShownAlike) {
             }
         }
     }
+}
+
+// ---- Cable-tray runs ----------------------------------------------------------------------------
+
+/// A run from `a` to `b` with a few named values; EAppType 3 makes it a trench.
+AcDbObjectId add_run(const AcGePoint3d& a, const AcGePoint3d& b, int app_type = 0) {
+    auto* run = new TDbECabletry;
+    run->SetPoint("Start", a);
+    run->SetPoint("End", b);
+    run->SetInt("EAppType", app_type);
+    run->SetReal("GLen", 450);
+    run->SetText("Type", "XQJ-300");
+    run->SetText("No", "T-1");
+    return run->AddToMSpace();
+}
+
+AcGePoint3d point_of(AcDbObjectId id, const char* key) {
+    TDbMepEntity* e = nullptr;
+    AcGePoint3d p;
+    if (acdbOpenObject(e, id, AcDb::kForRead, /*openErased=*/true) != Acad::eOk) return p;
+    e->GetPoint(key, p);
+    e->close();
+    return p;
+}
+
+int int_of(AcDbObjectId id, const char* key) {
+    TDbMepEntity* e = nullptr;
+    if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) return -1;
+    int v = e->GetInt(key, -1);
+    e->close();
+    return v;
+}
+
+std::wstring text_get(IECabletryEntity* run, HRESULT (IECabletryEntity::*get)(BSTR*)) {
+    BSTR s = nullptr;
+    EXPECT_EQ((run->*get)(&s), S_OK);
+    std::wstring t = s ? s : L"";
+    SysFreeString(s);
+    return t;
+}
+
+HRESULT text_put(IECabletryEntity* run, HRESULT (IECabletryEntity::*put)(BSTR), const wchar_t* text) {
+    BSTR s = SysAllocString(text);
+    HRESULT hr = (run->*put)(s);
+    SysFreeString(s);
+    return hr;
+}
+
+TEST_F(Wrappers, RunsShowTrayOrTrenchPropertiesAndNameThemselves) {
+    AcDbObjectId trench = add_run(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 0, 0), 3);
+    for (auto [id, is_trench] : {std::pair{run_, false}, std::pair{trench, true}}) {
+        Ref<IDispatch> run;
+        run.p = bind(kRunClass, id32_of(id));
+        Ref<IOPMPropertyExtension> ext;
+        ASSERT_EQ(run->QueryInterface(IID_IOPMPropertyExtension, ext.out()), S_OK);
+        for (DISPID d = 1; d <= 19; ++d) {
+            BOOL show = 7;
+            EXPECT_EQ(ext->ShowProperty(d, &show), S_OK);
+            bool want = (d == 5 || d == 6 || d == 7) ? !is_trench : (d == 12 || d == 13) ? is_trench : true;
+            EXPECT_EQ(show, want ? TRUE : FALSE) << "DISPID " << d << (is_trench ? " trench" : " tray");
+        }
+        BSTR name = nullptr;
+        ASSERT_EQ(ext->GetDisplayName(1025, &name), S_OK);
+        EXPECT_STREQ(name, is_trench ? L"砚衡电缆沟" : L"砚衡桥架");
+        SysFreeString(name);
+    }
+    Ref<IDispatch> run;
+    run.p = bind(kRunClass, id32_of(run_));
+    Ref<IOPMPropertyExtension> ext;
+    run->QueryInterface(IID_IOPMPropertyExtension, ext.out());
+    for (auto [id, want] : {std::pair{1, L"宽    度"}, std::pair{2, L"高    度"}, std::pair{19, L"中点标高"}}) {
+        BSTR name = nullptr;
+        ASSERT_EQ(ext->GetDisplayName(id, &name), S_OK);
+        EXPECT_STREQ(name, want);
+        SysFreeString(name);
+    }
+    // Yes/no properties offer the yes/no list, the style the tray styles.
+    Ref<IPerPropertyBrowsing> browsing;
+    run->QueryInterface(IID_IPerPropertyBrowsing, browsing.out());
+    for (auto [id, count] : {std::pair{4, 2u}, std::pair{5, 2u}, std::pair{6, 3u}, std::pair{17, 2u}}) {
+        CALPOLESTR strings;
+        CADWORD cookies;
+        ASSERT_EQ(browsing->GetPredefinedStrings(id, &strings, &cookies), S_OK) << id;
+        EXPECT_EQ(strings.cElems, count);
+        EXPECT_STREQ(strings.pElems[0], count == 2 ? L"是" : L"槽式桥架");
+        platform::com::free_predefined(strings, cookies);
+    }
+    // A label is no run.
+    Ref<IECabletryEntity> wrong;
+    wrong.p = bind<IECabletryEntity>(kRunClass, id32_of(label_), IID_IECabletryEntity);
+    double w = 0;
+    EXPECT_EQ(wrong->get_Width(&w), E_FAIL);
+    SeenError e = take_error();
+    EXPECT_EQ(e.guid, IID_IECabletryEntity);
+    EXPECT_EQ(e.source, L"ECabletryEntity.Entity.1");
+    EXPECT_EQ(e.description, L"Failed to open object.");
+}
+
+TEST_F(Wrappers, RunValuesAsTheyAreStored) {
+    Ref<IECabletryEntity> run;
+    run.p = bind<IECabletryEntity>(kRunClass, id32_of(run_), IID_IECabletryEntity);
+    struct Style {
+        const wchar_t* put;
+        int stored;
+        const wchar_t* read;
+    } styles[] = {{L"梯式桥架", 2, L"梯式桥架"}, {L"盘式桥架", 1, L"盘式桥架"}, {L"abc", 0, L"槽式桥架"}};
+    for (const Style& c : styles) {
+        ASSERT_EQ(text_put(run.p, &IECabletryEntity::put_Style, c.put), S_OK);
+        EXPECT_EQ(int_of(run_, "Style"), c.stored) << c.put;
+        EXPECT_EQ(text_get(run.p, &IECabletryEntity::get_Style), c.read);
+    }
+    TDbECabletry* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, run_, AcDb::kForWrite), Acad::eOk);
+    e->SetInt("Style", 5);
+    e->close();
+    EXPECT_EQ(text_get(run.p, &IECabletryEntity::get_Style), L"梯式桥架");
+
+    for (auto [text, stored] : {std::pair{L"是", 1}, std::pair{L"否", 0}, std::pair{L"", 0}, std::pair{L"yes", 0}}) {
+        ASSERT_EQ(text_put(run.p, &IECabletryEntity::put_CoverOn, text), S_OK);
+        EXPECT_EQ(int_of(run_, "Cover"), stored) << platform::win::narrow(text);
+    }
+    ASSERT_EQ(text_put(run.p, &IECabletryEntity::put_Type, L"XQJ-300"), S_OK);
+    EXPECT_EQ(text_put(run.p, &IECabletryEntity::put_Type, L""), S_OK);
+    EXPECT_EQ(text_get(run.p, &IECabletryEntity::get_Type), L"XQJ-300") << "an empty model keeps the old one";
+    EXPECT_EQ(text_put(run.p, &IECabletryEntity::put_CCableNo, L""), S_OK);
+    EXPECT_EQ(text_get(run.p, &IECabletryEntity::get_CCableNo), L"") << "an empty number clears it";
+    EXPECT_EQ(text_put(run.p, &IECabletryEntity::put_CCableNo, L"桥架-2"), S_OK);
+    EXPECT_EQ(text_get(run.p, &IECabletryEntity::get_CCableNo), L"桥架-2");
+    // A text the drawing's GBK cannot hold is refused rather than reported as stored.
+    EXPECT_EQ(text_put(run.p, &IECabletryEntity::put_CCableNo, L"T-\U0001F600"), E_INVALIDARG);
+    EXPECT_FALSE(take_error().description.empty());
+    EXPECT_EQ(text_get(run.p, &IECabletryEntity::get_CCableNo), L"桥架-2");
+    for (double w : {0.0, -150.0, 300.0}) {
+        double got = 1;
+        ASSERT_EQ(run->put_Width(w), S_OK);
+        ASSERT_EQ(run->get_Width(&got), S_OK);
+        EXPECT_EQ(got, w) << "widths are not range-checked";
+    }
+    EXPECT_EQ(run->get_Width(nullptr), E_POINTER);
+
+    // On a trench the hidden model reads the support length and stores an integer.
+    Ref<IECabletryEntity> trench;
+    AcDbObjectId trench_id = add_run(AcGePoint3d(), AcGePoint3d(10, 0, 0), 3);
+    trench.p = bind<IECabletryEntity>(kRunClass, id32_of(trench_id), IID_IECabletryEntity);
+    EXPECT_EQ(text_get(trench.p, &IECabletryEntity::get_Type), L"450");
+    ASSERT_EQ(text_put(trench.p, &IECabletryEntity::put_Type, L"12"), S_OK);
+    EXPECT_EQ(int_of(trench_id, "Type"), 12);
+}
+
+TEST_F(Wrappers, ElevationsMoveTheEndsAndTheEntitiesJoinedThere) {
+    // Two runs joined end to start; a third joined at the second's end is erased.
+    AcDbObjectId a = add_run(AcGePoint3d(0, 0, 100), AcGePoint3d(1000, 0, 100));
+    AcDbObjectId b = add_run(AcGePoint3d(1000, 0, 100), AcGePoint3d(2000, 0, 100));
+    AcDbObjectId c = add_run(AcGePoint3d(2000, 0, 100), AcGePoint3d(3000, 0, 100));
+    auto link = [](AcDbObjectId from, const char* port, AcDbObjectId to) {
+        TDbECabletry* e = nullptr;
+        ASSERT_EQ(acdbOpenObject(e, from, AcDb::kForWrite), Acad::eOk);
+        e->SetId((std::string("Link:") + port).c_str(), to);
+        e->close();
+    };
+    link(a, "End", b);
+    link(b, "Start", a);
+    link(b, "End", c);
+    AcDbEntity* gone = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(gone, c, AcDb::kForWrite), Acad::eOk);
+    gone->erase();
+    gone->close();
+
+    Ref<IECabletryEntity> ra, rb;
+    ra.p = bind<IECabletryEntity>(kRunClass, id32_of(a), IID_IECabletryEntity);
+    rb.p = bind<IECabletryEntity>(kRunClass, id32_of(b), IID_IECabletryEntity);
+    ASSERT_EQ(ra->put_EndEl(250), S_OK);
+    EXPECT_TRUE(point_of(a, "End").isEqualTo(AcGePoint3d(1000, 0, 250)));
+    EXPECT_TRUE(point_of(a, "Start").isEqualTo(AcGePoint3d(0, 0, 100))) << "the other end stays";
+    EXPECT_TRUE(point_of(b, "Start").isEqualTo(AcGePoint3d(1000, 0, 250))) << "the joined run follows";
+    EXPECT_TRUE(point_of(b, "End").isEqualTo(AcGePoint3d(2000, 0, 100)));
+    double mid = 0;
+    ASSERT_EQ(ra->get_CnEl(&mid), S_OK);
+    EXPECT_EQ(mid, 175) << "the mean of both ends";
+
+    // A sloped run refuses a centre elevation and says why; b is sloped now too.
+    EXPECT_EQ(ra->put_CnEl(300), E_FAIL);
+    EXPECT_NE(take_error().description.find(L"level run"), std::wstring::npos);
+    EXPECT_TRUE(point_of(a, "Start").isEqualTo(AcGePoint3d(0, 0, 100)));
+
+    // Level within 0.001: both ends move, and the joined ends follow; the erased one is skipped.
+    ASSERT_EQ(rb->put_StartEl(100.0005), S_OK);
+    ASSERT_EQ(rb->put_CnEl(400), S_OK);
+    EXPECT_EQ(point_of(b, "Start").z, 400);
+    EXPECT_EQ(point_of(b, "End").z, 400);
+    EXPECT_TRUE(point_of(a, "End").isEqualTo(AcGePoint3d(1000, 0, 400)));
+    EXPECT_EQ(point_of(c, "Start").z, 100) << "an erased entity is not moved";
+    ASSERT_EQ(rb->put_StartEl(400.002), S_OK);
+    EXPECT_EQ(rb->put_CnEl(500), E_FAIL) << "0.002 apart is sloped";
+    EXPECT_EQ(point_of(b, "End").z, 400);
+}
+
+// ---- Supports ---------------------------------------------------------------------------------------
+
+constexpr CLSID kSupportClass = platform::com::guid("41B20D8F-184E-494D-8A09-B7FD4D8CD37E");
+
+/// A support of kind `runtime` (26 hanger, 27 wall bracket, else equipment) with its arm from
+/// (0, 0, 3000) to (1000, 0, 3000) and two rods.
+AcDbObjectId add_support(int runtime, int type) {
+    auto* e = new TDbEEquipment;
+    e->SetInt("Runtime", runtime);
+    e->SetInt("Type", type);
+    e->SetPoint("Start", AcGePoint3d(0, 0, 3000));
+    e->SetPoint("End", AcGePoint3d(1000, 0, 3000));
+    e->SetPoint("Pillar_Start", AcGePoint3d(100, 0, 4000));
+    e->SetPoint("Pillar_Start2", AcGePoint3d(900, 0, 4000));
+    return e->AddToMSpace();
+}
+
+TEST_F(Wrappers, SupportsByKind) {
+    struct Case {
+        const char* name;
+        int runtime, type;
+        const wchar_t* kind;
+        const wchar_t* arm;
+        bool shown;               // arm type, elevation and pedestal
+        AcGePoint3d start, end;   // after ArmLength 800
+        double rod2_z;            // after Elevation 3.2
+    } cases[] = {
+        {"double-arm hanger", 26, 1, L"吊架", L"双臂", true, {100, 0, 3000}, {900, 0, 3000}, 3200},
+        {"single-arm hanger", 26, 2, L"吊架", L"单臂", true, {100, 0, 3000}, {900, 0, 3000}, 4000},
+        {"wall bracket", 27, 1, L"支架", L"单臂", false, {0, 0, 3000}, {800, 0, 3000}, 4000},
+        {"equipment", 40, 1, L"设备", L"单臂", true, {0, 0, 3000}, {1000, 0, 3000}, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcDbObjectId id = add_support(c.runtime, c.type);
+        Ref<IEBracketEntity> support;
+        support.p = bind<IEBracketEntity>(kSupportClass, id32_of(id), IID_IEBracketEntity);
+        BSTR s = nullptr;
+        ASSERT_EQ(support->get_SupportKind(&s), S_OK);
+        EXPECT_STREQ(s, c.kind);
+        SysFreeString(s);
+        ASSERT_EQ(support->get_ArmType(&s), S_OK);
+        EXPECT_STREQ(s, c.arm);
+        SysFreeString(s);
+        Ref<IOPMPropertyExtension> ext;
+        ASSERT_EQ(support->QueryInterface(IID_IOPMPropertyExtension, ext.out()), S_OK);
+        for (DISPID d : {3, 4, 5}) {
+            BOOL show = 9;
+            EXPECT_EQ(ext->ShowProperty(d, &show), S_OK);
+            EXPECT_EQ(show, c.shown ? TRUE : FALSE) << d;
+        }
+        BOOL editable = TRUE;
+        EXPECT_EQ(ext->Editable(1, &editable), S_OK);
+        EXPECT_EQ(editable, FALSE) << "the kind is not edited";
+
+        BSTR other = SysAllocString(L"支架");
+        EXPECT_EQ(support->put_SupportKind(other), S_OK);
+        SysFreeString(other);
+        EXPECT_EQ(int_of(id, "Runtime"), c.runtime) << "the kind put changes nothing";
+        ASSERT_EQ(support->put_ArmLength(800), S_OK);
+        EXPECT_TRUE(point_of(id, "Start").isEqualTo(c.start)) << point_of(id, "Start").x;
+        EXPECT_TRUE(point_of(id, "End").isEqualTo(c.end)) << point_of(id, "End").x;
+        ASSERT_EQ(support->put_Elevation(3.2), S_OK);
+        EXPECT_EQ(point_of(id, "Start").z, 3200);
+        EXPECT_EQ(point_of(id, "End").z, 3200);
+        EXPECT_EQ(point_of(id, "Pillar_Start").z, 3200);
+        EXPECT_EQ(point_of(id, "Pillar_Start2").z, c.rod2_z);
+        double metres = 0;
+        ASSERT_EQ(support->get_Elevation(&metres), S_OK);
+        EXPECT_DOUBLE_EQ(metres, 3.2);
+    }
+    // The arm type list, and a support without rods gets none made up.
+    AcDbObjectId bare;
+    {
+        auto* e = new TDbEEquipment;
+        e->SetInt("Runtime", 26);
+        e->SetPoint("Start", AcGePoint3d(0, 0, 1000));
+        bare = e->AddToMSpace();
+    }
+    Ref<IEBracketEntity> support;
+    support.p = bind<IEBracketEntity>(kSupportClass, id32_of(bare), IID_IEBracketEntity);
+    ASSERT_EQ(support->put_Elevation(2), S_OK);
+    TDbEEquipment* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, bare, AcDb::kForRead), Acad::eOk);
+    AcGePoint3d p;
+    EXPECT_FALSE(e->GetPoint("Pillar_Start", p)) << "no rod at the origin";
+    EXPECT_FALSE(e->GetPoint("End", p));
+    e->close();
+    BSTR arm = SysAllocString(L"单臂");
+    ASSERT_EQ(support->put_ArmType(arm), S_OK);
+    SysFreeString(arm);
+    EXPECT_EQ(int_of(bare, "Type"), 2);
+    Ref<IPerPropertyBrowsing> browsing;
+    ASSERT_EQ(support->QueryInterface(IID_IPerPropertyBrowsing, browsing.out()), S_OK);
+    CALPOLESTR strings;
+    CADWORD cookies;
+    ASSERT_EQ(browsing->GetPredefinedStrings(5, &strings, &cookies), S_OK);
+    ASSERT_EQ(strings.cElems, 2u);
+    EXPECT_STREQ(strings.pElems[0], L"单臂");
+    EXPECT_EQ(cookies.pElems[0], 1u);
+    EXPECT_STREQ(strings.pElems[1], L"双臂");
+    platform::com::free_predefined(strings, cookies);
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(browsing->GetPredefinedValue(5, 0, &v), S_OK);
+    EXPECT_STREQ(v.bstrVal, L"双臂");
+    VariantClear(&v);
+    Ref<IOPMPropertyExtension> ext;
+    support->QueryInterface(IID_IOPMPropertyExtension, ext.out());
+    BSTR name = nullptr;
+    ASSERT_EQ(ext->GetDisplayName(1025, &name), S_OK);
+    EXPECT_STREQ(name, L"支吊架");
+    SysFreeString(name);
 }
 
 }  // namespace

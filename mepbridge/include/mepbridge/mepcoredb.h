@@ -25,7 +25,48 @@ protected:
     ~IMepScaledEntity() = default;
 };
 
+/// A cable-tray run or cable trench. Yes/no properties take and give "是" or "否"; `Style` one
+/// of "槽式桥架", "盘式桥架", "梯式桥架"; elevations move the run's ends and the entities joined there.
 struct IECabletryEntity : IMepScaledEntity {
+    virtual HRESULT get_Width(double* v) = 0;
+    virtual HRESULT put_Width(double v) = 0;
+    virtual HRESULT get_Height(double* v) = 0;
+    virtual HRESULT put_Height(double v) = 0;
+    virtual HRESULT get_SegLen(double* v) = 0;
+    virtual HRESULT put_SegLen(double v) = 0;
+    virtual HRESULT get_SegShow(BSTR* v) = 0;
+    virtual HRESULT put_SegShow(BSTR v) = 0;
+    virtual HRESULT get_CoverOn(BSTR* v) = 0;
+    virtual HRESULT put_CoverOn(BSTR v) = 0;
+    virtual HRESULT get_Style(BSTR* v) = 0;
+    virtual HRESULT put_Style(BSTR v) = 0;
+    virtual HRESULT get_Type(BSTR* v) = 0;
+    virtual HRESULT put_Type(BSTR v) = 0;
+    virtual HRESULT get_StartEl(double* v) = 0;
+    virtual HRESULT put_StartEl(double v) = 0;
+    virtual HRESULT get_EndEl(double* v) = 0;
+    virtual HRESULT put_EndEl(double v) = 0;
+    virtual HRESULT get_EWeight(BSTR* v) = 0;
+    virtual HRESULT put_EWeight(BSTR v) = 0;
+    virtual HRESULT get_EWidth(double* v) = 0;
+    virtual HRESULT put_EWidth(double v) = 0;
+    virtual HRESULT get_SHELFBTW(double* v) = 0;
+    virtual HRESULT put_SHELFBTW(double v) = 0;
+    virtual HRESULT get_SHELFL(double* v) = 0;
+    virtual HRESULT put_SHELFL(double v) = 0;
+    virtual HRESULT get_CenShow(BSTR* v) = 0;
+    virtual HRESULT put_CenShow(BSTR v) = 0;
+    virtual HRESULT get_CWeight(BSTR* v) = 0;
+    virtual HRESULT put_CWeight(BSTR v) = 0;
+    virtual HRESULT get_CWidth(double* v) = 0;
+    virtual HRESULT put_CWidth(double v) = 0;
+    virtual HRESULT get_CnShow(BSTR* v) = 0;
+    virtual HRESULT put_CnShow(BSTR v) = 0;
+    virtual HRESULT get_CCableNo(BSTR* v) = 0;
+    virtual HRESULT put_CCableNo(BSTR v) = 0;
+    virtual HRESULT get_CnEl(double* v) = 0;
+    virtual HRESULT put_CnEl(double v) = 0;
+
 protected:
     ~IECabletryEntity() = default;
 };
@@ -33,7 +74,20 @@ struct IEFittingEntity : IMepScaledEntity {
 protected:
     ~IEFittingEntity() = default;
 };
+/// A support: hanger, wall bracket or other equipment. `Elevation` is in metres over a drawing
+/// in millimetres; `SupportKind` is read only.
 struct IEBracketEntity : IMepScaledEntity {
+    virtual HRESULT get_SupportKind(BSTR* v) = 0;
+    virtual HRESULT put_SupportKind(BSTR v) = 0;
+    virtual HRESULT get_ArmType(BSTR* v) = 0;
+    virtual HRESULT put_ArmType(BSTR v) = 0;
+    virtual HRESULT get_ArmLength(double* v) = 0;
+    virtual HRESULT put_ArmLength(double v) = 0;
+    virtual HRESULT get_Elevation(double* v) = 0;
+    virtual HRESULT put_Elevation(double v) = 0;
+    virtual HRESULT get_DrawPedestal(BSTR* v) = 0;
+    virtual HRESULT put_DrawPedestal(BSTR v) = 0;
+
 protected:
     ~IEBracketEntity() = default;
 };

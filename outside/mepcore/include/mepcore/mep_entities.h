@@ -6,6 +6,9 @@
 #include "mepcore/named_value.h"
 #include "nexcore/entity_base.h"
 
+#include <string>
+#include <vector>
+
 /// Base of the building-services entities: the named values and the layout rotation.
 class TDbMepEntity : public TDbEntity {
 public:
@@ -35,6 +38,14 @@ public:
 
     const TNamedValueStore& Store() const { return store_; }
 
+    /// The named values holding the entity's connection points (ports); the entity joined at
+    /// port KEY is the object id under "Link:KEY".
+    virtual std::vector<std::string> PortKeys() const { return {}; }
+    /// Moves the port lying at `from` (within 1e-6) to `to`, keeping its kind; true when one did.
+    bool MovePortAt(const AcGePoint3d& from, const AcGePoint3d& to);
+    /// The entity joined at port `key` (null when none).
+    AcDbObjectId JoinedAt(const std::string& key) const;
+
 protected:
     void FileFields(TFieldStream& s) override;
     /// Fields of a derived class after the named values.
@@ -54,10 +65,18 @@ private:
 };
 
 /// A cable-tray run (or cable trench when "EAppType" is 3) from "Start" to "End", "B" wide.
+/// Its ports are "Start" and "End"; the entity joined at a port is the object id under
+/// "Link:Start" or "Link:End".
 class TDbECabletry : public TDbMepEntity {
 public:
     ACRX_DECLARE_MEMBERS(TDbECabletry);
     int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+    /// Queues a move from `oldPt` to `newPt` for the entity joined at the port that lies at
+    /// `oldPt` (the caller writes the port itself). 1 when a port lies there, else 0.
+    int MoveInterface(const AcGePoint3d& oldPt, const AcGePoint3d& newPt);
+    /// Brings what the entity shows up to date with its named values.
+    void Recompute();
+    std::vector<std::string> PortKeys() const override { return {"Start", "End"}; }
 
 protected:
     const wchar_t* SubclassName() const override { return L"TDbECabletry"; }
@@ -163,6 +182,24 @@ public:
 protected:
     const wchar_t* SubclassName() const override { return L"TDbHvacDimension"; }
 };
+
+/// The port moves queued by MoveInterface since the last PickInterfaceModifyMsgs.
+class TInterfaceModifyMsgs {
+public:
+    TInterfaceModifyMsgs() = default;
+    /// How many joined entities the last pick moved.
+    int MovedCount() const { return moved_; }
+
+private:
+    friend int PickInterfaceModifyMsgs(TInterfaceModifyMsgs& msgs, AcDbDatabase* db);
+    int moved_ = 0;
+};
+
+/// Applies the queued port moves to the joined entities of `db` (null: the current drawing):
+/// each joined entity's port at the old point goes to the new one. A joined entity that is
+/// erased, missing, of another drawing or open elsewhere is skipped. Empties the queue; returns
+/// the number of entities moved.
+int PickInterfaceModifyMsgs(TInterfaceModifyMsgs& msgs, AcDbDatabase* db);
 
 namespace mepcore {
 /// Registers the entity classes with the host; repeated calls do nothing more. Returns 1.
