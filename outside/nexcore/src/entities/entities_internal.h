@@ -26,5 +26,9 @@ void prism_faces(QVGiDrawStreamBase& s, std::vector<AcGePoint3d> ring, double z0
 void file_outline(TFieldStream& s, int countCode, TBulgeOutline& outline);
 /// Moves an outline's vertices by a transform that keeps the XY plane (bulges flip for mirrors).
 void transform_outline(TBulgeOutline& outline, const AcGeMatrix3d& m);
+/// The host's snap hook for the kernel's entities: the nearest point of the plan they draw (mode
+/// kOsModeNear; other modes give nothing). False for entities that are not the kernel's.
+bool nearest_plan_snap(const AcDbEntity& entity, AcDb::OsnapMode mode, const AcGePoint3d& pick,
+                       const AcGeMatrix3d& viewXform, AcGePoint3dArray& snapPoints);
 
 }  // namespace nexcore::entities
