@@ -3,6 +3,8 @@
 #include "insolar_district.h"
 
 #include "insolar/core/sun_model.h"
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +62,14 @@ void make_district(const DistrictSpec& spec, TSunBuildingEx& model) {
         }
     }
     model.CalcExtents();
+}
+
+void use_solar_time_standard() {
+    TSunStdSet rules;
+    rules.TimeBasis = 0;
+    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
+    AddSunStd(&rules);
+    TSunSettings::CurStdIndex = 0;
 }
 
 }  // namespace bench

@@ -14,4 +14,8 @@ struct DistrictSpec {
 /// Fills `model` (empty, owning) with the district in millimetres and computes its extents.
 void make_district(const DistrictSpec& spec, TSunBuildingEx& model);
 
+/// Makes a standard of default rules in true solar time the only, current one (the sun vectors
+/// read it).
+void use_solar_time_standard();
+
 }  // namespace bench

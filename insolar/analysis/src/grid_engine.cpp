@@ -38,6 +38,11 @@ int& grid_polygon_switch() {
     return on;
 }
 
+bool& detail::grid_prefilters() {
+    static bool on = true;
+    return on;
+}
+
 std::wstring clock_text(double hours) { return std::wstring(CDegree(hours).FormatTime(false).GetString()); }
 
 GridLabel grid_label(double hours, bool detailed, bool compact) {
@@ -252,6 +257,7 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
     grid.SetSize(rows + 1, columns + 1, false);
     grid.SetAll(0.0f);
     if (interval < 1) interval = 1;
+    const bool prefilter = insolar::analysis::detail::grid_prefilters();
     for (int i = 0; i <= rows; ++i) {
         if (i % update == 0) {
             if (acedUsrBrk()) break;
@@ -263,7 +269,8 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
             if (clip && PtInPoly2D(node, *clip) == 0) continue;
             bool in_building = false;
             for (GridBuilding& g : table) {
-                if (g.base <= height + snap && strictly_inside(node, g.lo, g.hi) && PtInPoly2D(node, g.outline) != 0) {
+                if (g.base <= height + snap && (!prefilter || strictly_inside(node, g.lo, g.hi)) &&
+                    PtInPoly2D(node, g.outline) != 0) {
                     in_building = true;
                     break;
                 }
@@ -275,9 +282,9 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
             for (StepShadows& s : shadows) {
                 bool shaded = !s.sun_up;
                 if (!shaded) {
-                    const TADSGePoint3d turned = node.TransformAs(s.turn);
+                    const TADSGePoint3d turned = prefilter ? node.TransformAs(s.turn) : node;
                     for (size_t m = 0; m < s.outlines.size(); ++m) {
-                        if (strictly_inside(turned, s.boxes[m].first, s.boxes[m].second) &&
+                        if ((!prefilter || strictly_inside(turned, s.boxes[m].first, s.boxes[m].second)) &&
                             PtInPoly2D(node, *s.outlines[m]) == 3) {
                             shaded = true;
                             break;

@@ -58,4 +58,10 @@ struct GridLabel {
 GridLabel grid_label(double hours, bool detailed, bool compact);
 /// The full clock text of `hours` ("02:30").
 std::wstring clock_text(double hours);
+
+namespace detail {
+/// For the benchmark's reference loop: false makes the engine test every node against every
+/// building and shadow outline exactly, without their boxes. The results are the same.
+bool& grid_prefilters();
+}  // namespace detail
 }  // namespace insolar::analysis
