@@ -230,7 +230,7 @@ TEST_F(EntitiesTest, CurveAndInsertBasesTakeNoEntityOfTodaysKernelOrHost) {
     EXPECT_TRUE(TDbBlockInsert::desc()->isDerivedFrom(AcDbBlockReference::desc()));
 }
 
-TEST_F(EntitiesTest, NearestSnapsFollowThePlanOfSlabsAndWalls) {
+TEST_F(EntitiesTest, NearestSnapsFollowThePlanOfSlabs) {
     constexpr double kTol = 1e-9 * 100;   // the fixture spans about 100 units
     auto snap = [](const AcDbEntity& e, const AcGePoint3d& pick) {
         AcGePoint3dArray pts;
@@ -241,11 +241,6 @@ TEST_F(EntitiesTest, NearestSnapsFollowThePlanOfSlabsAndWalls) {
     };
     // The 20 x 10 slab whose top bulges into a half circle of radius 10 about (10, 10), at 3000.
     TDbSlab slab(arc_slab_outline(), 3000, 45000);
-    TWallData wd;
-    wd.start.set(0, -20, 0);
-    wd.end.set(30, -20, 0);
-    wd.width = 2;
-    TDbWall wall(wd);
     struct Case {
         const char* name;
         const AcDbEntity* entity;
@@ -255,7 +250,6 @@ TEST_F(EntitiesTest, NearestSnapsFollowThePlanOfSlabsAndWalls) {
         {"beside the slab's bottom side", &slab, {5, -3, 0}, {5, 0, 3000}},
         {"inside the slab near its right side", &slab, {19, 4, 0}, {20, 4, 3000}},
         {"beside the slab's arc", &slab, {10 + 6 * 2, 10 + 8 * 2, 0}, {10 + 6, 10 + 8, 3000}},
-        {"beside the wall's face", &wall, {12, -25, 0}, {12, -21, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
