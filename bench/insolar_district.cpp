@@ -120,4 +120,12 @@ TSunAnaParam district_period() {
     return p;
 }
 
+void use_solar_time_standard() {
+    TSunStdSet rules;
+    rules.TimeBasis = 0;
+    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
+    AddSunStd(&rules);
+    TSunSettings::CurStdIndex = 0;
+}
+
 }  // namespace bench

@@ -36,4 +36,8 @@ TSunAnaParam district_period();
 /// no such term.
 double declination_of(const wchar_t* term);
 
+/// Makes a standard of default rules in true solar time the only, current one (the sun vectors
+/// read it).
+void use_solar_time_standard();
+
 }  // namespace bench

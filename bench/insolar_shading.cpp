@@ -85,12 +85,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
     }
     VskGeLib::g_bFastCalMode = 1;
-    // True solar time: the sun vectors read the current standard.
-    TSunStdSet rules;
-    rules.TimeBasis = 0;
-    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
-    AddSunStd(&rules);
-    TSunSettings::CurStdIndex = 0;
+    bench::use_solar_time_standard();
     TSunBuildingEx district(true);
     bench::make_district(spec, district);
     Models models = split(district);

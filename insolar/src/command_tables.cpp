@@ -5,6 +5,7 @@
 #include "command_tables.h"
 
 #include "insolar/analysis/building_data_commands.h"
+#include "insolar/analysis/point_analysis.h"
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/window_table.h"
 #include "insolar/model/balcony_panel.h"
@@ -47,7 +48,6 @@ namespace unbuilt {
     void name() { not_built(L## #name); }
 INSOLAR_UNBUILT(TFloor2Build)
 INSOLAR_UNBUILT(TOrderSunWin)
-INSOLAR_UNBUILT(TSunMPoint)
 INSOLAR_UNBUILT(TSunSPoint)
 INSOLAR_UNBUILT(TShadow2d)
 INSOLAR_UNBUILT(TSunEqCurve)
@@ -121,7 +121,7 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TDelShadow", ::TDelShadow, ACRX_CMD_MODAL},
     {L"TSetSunPrec", ::TSetSunPrec, ACRX_CMD_MODAL},
     {L"TWinSunAna", ::TWinSunAna, ACRX_CMD_MODAL},
-    {L"TSunMPoint", TSunMPoint, ACRX_CMD_MODAL},
+    {L"TSunMPoint", ::TSunMPoint, ACRX_CMD_MODAL},
     {L"TSunSPoint", TSunSPoint, ACRX_CMD_MODAL},
     {L"TShadow2d", TShadow2d, ACRX_CMD_USEPICKSET},
     {L"TSunEqCurve", TSunEqCurve, ACRX_CMD_MODAL},

@@ -13,7 +13,8 @@ target_sources(platform_host PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/docman.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/session.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/help.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/properties.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/properties.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/view.cpp)
 target_link_libraries(platform_host PUBLIC platform_mfc PRIVATE ${CMAKE_DL_LIBS})
 
 # A plug-in built for the tests, kept out of bin/ so that cadhost finds it on CADHOST_PLUGIN_PATH.
@@ -28,6 +29,7 @@ suite_tests(NAME platform_host_editor_tests
     tests/editor/commands_test.cpp
     tests/editor/cadhost_test.cpp
     tests/editor/terminal_test.cpp
+    tests/editor/view_test.cpp
   DEPS platform_host)
 add_dependencies(platform_host_editor_tests edtestplug cadhost)
 # The plot tests read the pictures back with cairo.

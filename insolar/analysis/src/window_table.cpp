@@ -5,6 +5,8 @@
 // row with a floor (or position) range.
 #include "insolar/analysis/window_table.h"
 
+#include "insolar/analysis/reference_note.h"
+
 #include "insolar_items.h"
 
 #include "insolar/core/model_selector.h"
@@ -303,26 +305,14 @@ void write_output(TDbSheet* sheet, const AcGePoint3d& at) {
     sheet->SetPScale(pscale);
     insolar::core::AddSettingsLine(at);
 
-    auto* note = new TDbMText;
-    note->height = 3.5;
-    note->SetPScale(pscale);
-    note->InitLayer(L"PUB_TEXT");
-    note->setColorIndex(1);
-    note->style = TextStyleName(8);
-    note->attachment = 1;
-    note->lineSpace = 0.875;
-    note->contents = L"注意：因某些地方标准的特殊要求在本软件中无法设置，此计算结果仅供参考！"
-                     L"如果日照分析结果要用于规划报批，请采用专业的砚衡日照分析软件！";
     AcGePoint3d lo, hi;
     if (sheet->GetExtents2d(lo, hi)) {
-        note->location = AcGePoint3d(lo.x, lo.y, 0);
         // The width in millimetres of the drawing, as in millimetre drawings, so that a metre
         // drawing wraps the note as they do.
-        note->pageWidth = std::fabs(hi.x - lo.x) / unit_factor();
+        insolar::analysis::AddReferenceNote(AcGePoint3d(lo.x, lo.y, 0), 1, std::fabs(hi.x - lo.x) / unit_factor());
     } else {
-        note->location = at;
+        insolar::analysis::AddReferenceNote(at, 1, 0);
     }
-    if (note->AddToMSpace(1).isNull()) delete note;
     if (sheet->AddToMSpace(1).isNull()) delete sheet;
 }
 

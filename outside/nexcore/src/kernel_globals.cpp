@@ -23,6 +23,7 @@ int g_bFastCalMode = 0;
 int g_bSlabThickPolyline = 0;
 int g_bEchoSearch = 0;
 AcDbDatabase* g_pCurrentDb = nullptr;
+double g_nAcadVer = 18.0;
 
 namespace {
 TWCString library_folder() {

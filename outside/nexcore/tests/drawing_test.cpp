@@ -1,4 +1,5 @@
 // The drawing's kernel configuration, model-space helpers and their DXF round trip.
+#include "nexcore/doc_data.h"
 #include "nexcore/drawing.h"
 #include "nexcore/guards.h"
 #include "nexcore/kernel_globals.h"
@@ -220,6 +221,40 @@ TEST(LinkResbufList, JoinsTwoChainsIntoOne) {
     EXPECT_EQ(joined.get()->rbnext->rbnext, b);
     EXPECT_EQ(VskExport::LinkResbufList(joined.get(), nullptr), a);
     EXPECT_EQ(joined.Length(), 4);
+}
+
+TEST_F(DrawingTest, EachDrawingKeepsItsOwnRecordAndNoneWithoutADrawing) {
+    VeskoPerDocData* first = GetCurDocData();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetQueryInfoSwitch(), 0);
+    first->SetQueryInfoSwitch(1);
+    EXPECT_EQ(GetCurDocData(), first);
+    EXPECT_EQ(GetCurDocData()->GetQueryInfoSwitch(), 1);
+
+    // A second drawing starts afresh; the first keeps its switch.
+    auto other = std::make_unique<AcDbDatabase>();
+    acdbHostApplicationServices()->setWorkingDatabase(other.get());
+    ASSERT_NE(GetCurDocData(), nullptr);
+    EXPECT_NE(GetCurDocData(), first);
+    EXPECT_EQ(GetCurDocData()->GetQueryInfoSwitch(), 0);
+    GetCurDocData()->SetQueryInfoSwitch(7);
+    {
+        TPushValue<AcDbDatabase*> kernel_db(VskGeLib::g_pCurrentDb, db_.get());   // the kernel's drawing wins
+        EXPECT_EQ(GetCurDocData()->GetQueryInfoSwitch(), 1);
+    }
+    acdbHostApplicationServices()->setWorkingDatabase(db_.get());
+    EXPECT_EQ(GetCurDocData()->GetQueryInfoSwitch(), 1);
+
+    // A drawing made after another is closed never sees its record, even at the same address.
+    for (int i = 0; i < 20; ++i) {
+        other.reset();
+        other = std::make_unique<AcDbDatabase>();
+        acdbHostApplicationServices()->setWorkingDatabase(other.get());
+        ASSERT_EQ(GetCurDocData()->GetQueryInfoSwitch(), 0) << "drawing " << i;
+        GetCurDocData()->SetQueryInfoSwitch(i + 10);
+    }
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    EXPECT_EQ(GetCurDocData(), nullptr);
 }
 
 TEST(ReadDwgString, EmptyOrAbsentStringsGiveEmptyText) {

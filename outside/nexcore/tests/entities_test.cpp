@@ -16,6 +16,7 @@
 #include "platform/host/dxf.h"
 #include "platform/host/gi.h"
 #include "platform/host/plot.h"
+#include "platform/win/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,57 @@ TEST_F(EntitiesTest, DxfRoundTripKeepsEveryFieldAndPassesEzdxf) {
     EXPECT_EQ(audit(dir / "plain.dxf", out), 0) << out;
     EXPECT_EQ(out.find("VSK_"), std::string::npos) << out;
     for (const char* kind : {"ARC=", "CIRCLE=", "LINE=", "LWPOLYLINE=", "TEXT="}) EXPECT_NE(out.find(kind), std::string::npos) << kind << out;
+}
+
+TEST_F(EntitiesTest, CurveAndInsertBasesTakeNoEntityOfTodaysKernelOrHost) {
+    std::vector<AcDbEntity*> all = every_entity();
+    all.push_back(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
+    all.push_back(new AcDbPolyline(2));
+    all.push_back(new AcDbBlockReference(AcGePoint3d(0, 0, 0), AcDbObjectId::kNull));
+    for (AcDbEntity* e : all) {
+        SCOPED_TRACE(std::string(platform::win::narrow(e->isA()->name())));
+        EXPECT_EQ(TDbCurveEntity::cast(e), nullptr);
+        EXPECT_EQ(TDbBlockInsert::cast(e), nullptr);
+        delete e;
+    }
+    ASSERT_NE(TDbCurveEntity::desc(), nullptr);
+    EXPECT_TRUE(TDbCurveEntity::desc()->isDerivedFrom(AcDbCurve::desc()));
+    EXPECT_TRUE(TDbBlockInsert::desc()->isDerivedFrom(AcDbBlockReference::desc()));
+}
+
+TEST_F(EntitiesTest, NearestSnapsFollowThePlanOfSlabs) {
+    constexpr double kTol = 1e-9 * 100;   // the fixture spans about 100 units
+    auto snap = [](const AcDbEntity& e, const AcGePoint3d& pick) {
+        AcGePoint3dArray pts;
+        AcDbIntArray ids;
+        EXPECT_EQ(e.getOsnapPoints(AcDb::kOsModeNear, 0, pick, AcGePoint3d::kOrigin, AcGeMatrix3d::kIdentity, pts, ids),
+                  Acad::eOk);
+        return pts;
+    };
+    // The 20 x 10 slab whose top bulges into a half circle of radius 10 about (10, 10), at 3000.
+    TDbSlab slab(arc_slab_outline(), 3000, 45000);
+    struct Case {
+        const char* name;
+        const AcDbEntity* entity;
+        AcGePoint3d pick, expected;
+    };
+    const Case cases[] = {
+        {"beside the slab's bottom side", &slab, {5, -3, 0}, {5, 0, 3000}},
+        {"inside the slab near its right side", &slab, {19, 4, 0}, {20, 4, 3000}},
+        {"beside the slab's arc", &slab, {10 + 6 * 2, 10 + 8 * 2, 0}, {10 + 6, 10 + 8, 3000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcGePoint3dArray got = snap(*c.entity, c.pick);
+        ASSERT_EQ(got.length(), 1);
+        EXPECT_NEAR(got[0].x, c.expected.x, kTol);
+        EXPECT_NEAR(got[0].y, c.expected.y, kTol);
+        EXPECT_NEAR(got[0].z, c.expected.z, kTol);
+    }
+    AcGePoint3dArray end_mode;
+    AcDbIntArray ids;
+    slab.getOsnapPoints(AcDb::kOsModeEnd, 0, AcGePoint3d(5, -3, 0), AcGePoint3d::kOrigin, AcGeMatrix3d::kIdentity, end_mode, ids);
+    EXPECT_EQ(end_mode.length(), 0);
 }
 
 TEST_F(EntitiesTest, DamagedRecordStaysAsReadAndFailsNothing) {

@@ -11,6 +11,7 @@
 #include "platform/host/id32.h"
 #include "platform/win/codepage.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -110,6 +111,8 @@ void AcDbDatabase::Impl::clear() {
 }
 
 AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : impl_(std::make_unique<Impl>()) {
+    static std::atomic<std::uint64_t> next_serial{0};
+    serial_ = ++next_serial;
     impl_->self = this;
     if (!buildDefaultDrawing) return;
     auto loaded = platform::host::load_dxf(*this, host_new_drawing_template(), "<new drawing>");

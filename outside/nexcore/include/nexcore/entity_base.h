@@ -6,6 +6,7 @@
 #include "nexcore/drawing.h"
 #include "nexcore/wcstring.h"
 
+#include "platform/host/dbents.h"
 #include "platform/host/dbmain.h"
 
 #include <array>
@@ -241,6 +242,22 @@ protected:
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     /// Moves the entity's points by `m`; the default refuses.
     virtual Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m);
+};
+
+/// Base of the kernel's curve entities: a host curve with the kernel's drawing interface (tips,
+/// print scale). Its class is registered so that class tests work; no entity derives from it yet.
+class TDbCurveEntity : public AcDbCurve, public TEntityBase {
+public:
+    ACRX_DECLARE_MEMBERS(TDbCurveEntity);
+    AcDbEntity* Entity() override { return this; }
+};
+
+/// Base of the kernel's block references: a host insert with the kernel's drawing interface. Its
+/// class is registered so that class tests work; no entity derives from it yet.
+class TDbBlockInsert : public AcDbBlockReference, public TEntityBase {
+public:
+    ACRX_DECLARE_MEMBERS(TDbBlockInsert);
+    AcDbEntity* Entity() override { return this; }
 };
 
 namespace VskSubExport {

@@ -25,6 +25,11 @@ public:
     /// Distance to the infinite line through the line's end points (3D).
     double Distance(const QVGeLine& line) const;
     TADSGePoint3d& TransformBy(const AcGeMatrix3d& m);
+    /// The 4 x 4 matrix (16 doubles, row by row, applied to column vectors) that turns points by
+    /// `angle` radians counter-clockwise about the vertical through this point.
+    void GetRotationMatrix(double angle, double matrix[16]) const;
+    /// This point transformed by a 4 x 4 matrix as GetRotationMatrix makes them.
+    TADSGePoint3d TransformAs(const double matrix[16]) const;
 
     TADSGePoint3d& operator+=(const TADSGePoint3d& p) { x += p.x; y += p.y; z += p.z; return *this; }
     TADSGePoint3d& operator-=(const TADSGePoint3d& p) { x -= p.x; y -= p.y; z -= p.z; return *this; }
@@ -63,6 +68,9 @@ public:
     void SetElevation(double z);
     /// z of the first point, 0 for an empty list.
     double GetElevation() const;
+    /// Transforms every point by a 4 x 4 matrix (TADSGePoint3d::TransformAs). Arc values of an
+    /// outline stay as they are: meant for rotations and moves.
+    void TransUCS(const double matrix[16]);
 };
 
 /// A point with a direction in plan (radians, counter-clockwise from +x).

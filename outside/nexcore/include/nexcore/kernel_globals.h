@@ -29,6 +29,9 @@ extern int g_bEchoSearch;
 extern TWCString g_sAppPath;
 /// The drawing the kernel works on; null means the host's working database.
 extern AcDbDatabase* g_pCurrentDb;
+/// The host's release as a number (its ACADVER, 18.0): code written for releases after 16.11
+/// takes the newer paths.
+extern double g_nAcadVer;
 
 /// Sets _distSnap (millimetres) and recomputes _DIST_SNAP for the current drawing's unit.
 void SetDistSnap(double snap_mm);

@@ -36,5 +36,9 @@ void file_outline(TFieldStream& s, int countCode, TBulgeOutline& outline);
 void transform_outline(TBulgeOutline& outline, const AcGeMatrix3d& m);
 /// Moves a point and the plan direction `angle` at it by `m`.
 void transform_placement(AcGePoint3d& point, double& angle, const AcGeMatrix3d& m);
+/// The host's snap hook for the kernel's entities: the nearest point of the plan they draw (mode
+/// kOsModeNear; other modes give nothing). False for entities that are not the kernel's.
+bool nearest_plan_snap(const AcDbEntity& entity, AcDb::OsnapMode mode, const AcGePoint3d& pick,
+                       const AcGeMatrix3d& viewXform, AcGePoint3dArray& snapPoints);
 
 }  // namespace nexcore::entities

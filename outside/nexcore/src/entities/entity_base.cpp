@@ -2,6 +2,8 @@
 // the kernel's entities.
 #include "nexcore/entity_base.h"
 
+#include "platform/host/osnap.h"
+
 #include "entities_internal.h"
 
 #include "platform/host/dbdatabase.h"
@@ -511,6 +513,8 @@ AcDbObjectId TEntityBase::AddToMSpace(int close, AcDbDatabase* db) {
 // --- TDbEntity --------------------------------------------------------------------------------
 
 ACRX_NO_CONS_DEFINE_MEMBERS(TDbEntity, AcDbEntity)
+ACRX_NO_CONS_DEFINE_MEMBERS(TDbCurveEntity, AcDbCurve)
+ACRX_NO_CONS_DEFINE_MEMBERS(TDbBlockInsert, AcDbBlockReference)
 
 Acad::ErrorStatus TDbEntity::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
@@ -582,3 +586,57 @@ Acad::ErrorStatus TDbEntity::subGetGeomExtents(AcDbExtents& ext) const {
 Acad::ErrorStatus TDbEntity::subTransformBy(const AcGeMatrix3d& m) { return TransformPoints(m); }
 
 Acad::ErrorStatus TDbEntity::TransformPoints(const AcGeMatrix3d&) { return Acad::eNotApplicable; }
+
+namespace nexcore::entities {
+namespace {
+/// Keeps the point nearest a cursor (in XY) of what an entity draws as its plan.
+class NearestStream : public QVGiDrawStreamBase {
+public:
+    explicit NearestStream(const AcGePoint3d& pick) : pick_(pick) {}
+    bool found() const { return found_; }
+    const AcGePoint3d& best() const { return best_; }
+
+protected:
+    void DoPolyline(const std::vector<AcGePoint3d>& points, bool closed) override {
+        if (points.size() == 1) Offer(points.front());
+        for (size_t i = 0; i + 1 < points.size(); ++i) Offer(platform::host::nearest_on_segment(points[i], points[i + 1], pick_));
+        if (closed && points.size() > 2) Offer(platform::host::nearest_on_segment(points.back(), points.front(), pick_));
+    }
+    void DoArc(const AcGePoint3d& center, double radius, double startAngle, double sweep) override {
+        Offer(platform::host::nearest_on_arc(center, radius, startAngle, sweep, pick_));
+    }
+    void DoText(const AcGePoint3d& position, const std::wstring&, double, double, int, int, double,
+                const std::wstring&) override {
+        Offer(position);
+    }
+    void DoFace(const std::array<AcGePoint3d, 4>& corners) override {
+        DoPolyline({corners[0], corners[1], corners[2], corners[3]}, /*closed=*/true);
+    }
+
+private:
+    void Offer(const AcGePoint3d& p) {
+        double d = std::hypot(p.x - pick_.x, p.y - pick_.y);
+        if (!found_ || d < distance_) {
+            found_ = true;
+            distance_ = d;
+            best_ = p;
+        }
+    }
+    AcGePoint3d pick_;
+    AcGePoint3d best_;
+    double distance_ = 0;
+    bool found_ = false;
+};
+}  // namespace
+
+bool nearest_plan_snap(const AcDbEntity& entity, AcDb::OsnapMode mode, const AcGePoint3d& pick, const AcGeMatrix3d&,
+                       AcGePoint3dArray& snapPoints) {
+    auto* base = dynamic_cast<const TEntityBase*>(&entity);
+    if (!base) return false;
+    if (mode != AcDb::kOsModeNear) return true;
+    NearestStream stream(pick);
+    base->ExplodeOrDraw2d(stream);
+    if (stream.found()) snapPoints.append(stream.best());
+    return true;
+}
+}  // namespace nexcore::entities

@@ -12,6 +12,7 @@
 
 #include "platform/host/dbents.h"
 #include "platform/host/dbproxy.h"
+#include "platform/host/osnap.h"
 #include "platform/host/rxentry.h"
 
 #include <cmath>
@@ -131,6 +132,8 @@ int VskSubExport::RegisterEntityClasses() {
     done = true;
     RegisterClassId();
     TDbEntity::rxInit();
+    TDbCurveEntity::rxInit();
+    TDbBlockInsert::rxInit();
     TDbSlab::rxInit();
     TDbWall::rxInit();
     TDbOpening::rxInit();
@@ -151,6 +154,7 @@ int VskSubExport::RegisterEntityClasses() {
     TDbComposing::rxInit();
     TDbSheet::rxInit();
     acrxBuildClassHierarchy();
+    platform::host::set_osnap_hook(nexcore::entities::nearest_plan_snap);
     // Outlines of slabs and balconies for the geometry that takes them from entities.
     QVGePoly2D::SetEntityOutlineHook([](const AcDbEntity* e, QVGePoly2D& out) {
         if (auto* slab = TDbSlab::cast(e)) slab->GetOutline(out);

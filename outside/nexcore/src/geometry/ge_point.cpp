@@ -8,7 +8,9 @@
 #include "platform/host/aced.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
+#include <iterator>
 
 double TADSGePoint3d::Distance(const TADSGePoint3d& p) const { return std::sqrt((p - *this).asVector().lengthSqrd()); }
 
@@ -105,4 +107,25 @@ int nexcore::geo::chord_count(double radius, double sweep, double deviation) {
     double n = std::ceil(sweep / step);
     constexpr double kMaxChords = 4096;   // bounds the work for absurd deviations
     return static_cast<int>(std::clamp(n, 1.0, kMaxChords));
+}
+
+void TADSGePoint3d::GetRotationMatrix(double angle, double matrix[16]) const {
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double rows[16] = {c, -s, 0, x - c * x + s * y,
+                             s, c,  0, y - s * x - c * y,
+                             0, 0,  1, 0,
+                             0, 0,  0, 1};
+    std::copy(std::begin(rows), std::end(rows), matrix);
+}
+
+TADSGePoint3d TADSGePoint3d::TransformAs(const double m[16]) const {
+    double w = m[12] * x + m[13] * y + m[14] * z + m[15];
+    if (w == 0) w = 1;
+    return {(m[0] * x + m[1] * y + m[2] * z + m[3]) / w, (m[4] * x + m[5] * y + m[6] * z + m[7]) / w,
+            (m[8] * x + m[9] * y + m[10] * z + m[11]) / w};
+}
+
+void TADSGePointList::TransUCS(const double matrix[16]) {
+    for (int i = 0; i < Length(); ++i)
+        if (TADSGePoint3d* p = (*this)[i]) *p = p->TransformAs(matrix);
 }

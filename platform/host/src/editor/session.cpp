@@ -3,6 +3,7 @@
 #include "platform/host/hostsession.h"
 
 #include "editor_internal.h"
+#include "platform/host/dwgview.h"
 #include "plugins_internal.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/docman.h"
@@ -326,6 +327,7 @@ int run_cadhost(const SessionOptions& o) {
         session().drawing_dir = std::filesystem::absolute(o.drawing).parent_path().string();
         set_document_file(platform::win::widen(std::filesystem::absolute(o.drawing).string()));
     }
+    fit_view_to_drawing(*db);
     replace_drawing(std::move(db));
     if (status == 0)
         for (const auto& p : o.plugins) send_plugin_message(p, AcRx::kLoadDwgMsg);

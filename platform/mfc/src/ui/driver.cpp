@@ -1071,6 +1071,10 @@ CWnd* main_frame() {
     static CWnd* frame = new CWnd;  // lives as long as the process
     if (!is_live(frame->m_hWnd)) {
         HWND h = create_window(ControlKind::Custom, L"SuiteMainFrame", L"cadhost", WS_OVERLAPPED | WS_VISIBLE, 0, nullptr, 0);
+        // A fixed size, left of the place where the headless layout puts top-level windows, so
+        // that it covers none of them; the windows made in it do not grow it.
+        h->rect = RECT{-kMainFrameWidth, 0, 0, kMainFrameHeight};
+        h->fixed_size = true;
         frame->Attach(h);
     }
     return frame;
@@ -1079,3 +1083,12 @@ CWnd* main_frame() {
 }  // namespace ui
 
 CWnd* AfxGetMainWnd() { return ui::main_frame(); }
+
+namespace ui {
+void window_snapshot(CWnd& window, CBitmap& out) {
+    out.allocate(1, 1);
+    if (!is_live(window.m_hWnd)) return;
+    pump_posted();
+    compose(window.m_hWnd, out);
+}
+}  // namespace ui

@@ -288,7 +288,8 @@ HWND create_window(ControlKind kind, const std::wstring& class_name, const std::
                        pr.top + h->parent->next_child_y + height};
         h->parent->next_child_y += height + 4;
         h->parent->children.push_back(h);
-        if (h->parent->rect.bottom < h->rect.bottom + 10) h->parent->rect.bottom = h->rect.bottom + 10;
+        if (!h->parent->fixed_size && h->parent->rect.bottom < h->rect.bottom + 10)
+            h->parent->rect.bottom = h->rect.bottom + 10;
     } else {
         int left = (g_top_level_count++ % 60) * 500;
         h->rect = RECT{left, 0, left + 400, 400};

@@ -73,6 +73,7 @@ struct HWND_tag {
     std::wstring text;
     RECT rect{};                          // screen coordinates
     int next_child_y = 10;                // headless layout cursor
+    bool fixed_size = false;              // children never grow it (the main frame)
     HFONT font = nullptr;
     bool destroying = false;
     std::unique_ptr<CBitmap> picture;     // the client area's pixels, made on first drawing

@@ -5,6 +5,7 @@
 #include "platform/host/dbmain.h"
 #include "platform/result.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,9 +116,13 @@ public:
     void host_set_header(const std::string& name, int code, const std::string& value);
     /// Last message of a failed read or save (file, line, what).
     const std::string& host_last_error() const;
+    /// A number no other database of the process has had, even at the same address: data kept
+    /// per drawing is keyed by it.
+    std::uint64_t host_serial() const { return serial_; }
 
 private:
     std::unique_ptr<Impl> impl_;
+    std::uint64_t serial_ = 0;
 };
 
 class AcDbHostApplicationServices {

@@ -215,6 +215,15 @@ public:
     Acad::ErrorStatus moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
         return subMoveGripPointsAt(indices, offset);
     }
+    /// Object snap points of `osnapMode` for a cursor at `pickPoint` (world), appended to
+    /// `snapPoints`. Only AcDb::kOsModeNear answers: see platform/host/osnap.h for what each kind
+    /// gives. Other modes, and entities that cannot snap, append nothing and answer eOk.
+    Acad::ErrorStatus getOsnapPoints(AcDb::OsnapMode osnapMode, std::intptr_t gsSelectionMark,
+                                     const AcGePoint3d& pickPoint, const AcGePoint3d& lastPoint,
+                                     const AcGeMatrix3d& viewXform, AcGePoint3dArray& snapPoints,
+                                     AcDbIntArray& geomIds) const {
+        return subGetOsnapPoints(osnapMode, gsSelectionMark, pickPoint, lastPoint, viewXform, snapPoints, geomIds);
+    }
 
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
@@ -241,6 +250,12 @@ protected:
     virtual void subViewportDraw(AcGiViewportDraw* vd);
     virtual Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnap, AcDbIntArray& geom) const;
     virtual Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset);
+    /// The host's own entities answer by kind here; any other entity through the snap hook
+    /// (platform::host::set_osnap_hook) when one is installed.
+    virtual Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode osnapMode, std::intptr_t gsSelectionMark,
+                                                const AcGePoint3d& pickPoint, const AcGePoint3d& lastPoint,
+                                                const AcGeMatrix3d& viewXform, AcGePoint3dArray& snapPoints,
+                                                AcDbIntArray& geomIds) const;
 
 private:
     std::wstring layer_ = L"0";

@@ -21,6 +21,7 @@
 #include "platform/mfc/win_types.h"
 #include "platform/result.h"
 
+class CBitmap;
 class CDialog;
 class CWnd;
 
@@ -59,8 +60,13 @@ void pump_messages();
 /// TTN_NEEDTEXT request (shown in the driver's listing); empty when nobody answers.
 std::wstring toolbar_tip(CWnd& toolbar, UINT command);
 
+/// Size of the host's main frame (its client area): it never changes.
+inline constexpr int kMainFrameWidth = 1640, kMainFrameHeight = 1080;
 /// The host's main frame window: the parent of dialogs opened without one.
 CWnd* main_frame();
+/// The picture of `window` with its visible children, after posted messages and pending paints;
+/// a 1 x 1 white picture for a window that is gone.
+void window_snapshot(CWnd& window, CBitmap& out);
 
 }  // namespace ui
 

@@ -1,0 +1,315 @@
+// The grid sunlight engine: shadows of the whole model once per time step, then every node of the
+// grid tested against them, its lit steps joined into periods and counted under the standard.
+#include "insolar/analysis/grid_engine.h"
+
+#include "insolar/core/extrude_shadow.h"
+#include "insolar/core/shadow_source.h"
+#include "insolar/core/sun_building.h"
+#include "insolar/core/sun_position.h"
+#include "insolar/core/sun_xdata.h"
+#include "insolar/core/time_list.h"
+#include "insolar/shell/sun_config.h"
+#include "insolar/shell/sun_date.h"
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
+
+#include "nexcore/drawing.h"
+#include "nexcore/ge_helpers.h"
+#include "nexcore/guards.h"
+#include "nexcore/input.h"
+#include "nexcore/kernel_globals.h"
+#include "nexcore/resbuf_lists.h"
+#include "nexcore/selection.h"
+
+#include "platform/host/aced.h"
+#include "platform/host/dbents.h"
+#include "platform/win/codepage.h"
+
+#include <chrono>
+#include <cmath>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace insolar::analysis {
+
+int& grid_polygon_switch() {
+    static int on = 0;
+    return on;
+}
+
+bool& detail::grid_prefilters() {
+    static bool on = true;
+    return on;
+}
+
+std::wstring clock_text(double hours) { return std::wstring(CDegree(hours).FormatTime(false).GetString()); }
+
+GridLabel grid_label(double hours, bool detailed, bool compact) {
+    constexpr double kTolerance = 1e-6;
+    GridLabel label;
+    if (detailed) {
+        label.text = clock_text(hours);
+        if (label.text.size() > 1 && label.text[0] == L'0') label.text.erase(0, 1);
+        label.height_factor = 0.6;
+        label.width_factor = 0.4;
+    } else {
+        double whole = std::floor(hours + kTolerance);
+        label.text = std::to_wstring(static_cast<long long>(whole));
+        if (hours - whole >= 0.5 - kTolerance) {
+            label.text += L"+";
+            label.height_factor = 0.5;
+        }
+    }
+    if (compact) {
+        label.text = clock_text(hours);
+        label.height_factor = 0.1;
+    }
+    return label;
+}
+
+}  // namespace insolar::analysis
+
+namespace {
+
+using insolar::analysis::grid_polygon_switch;
+
+/// A building that reaches the analysis plane: its outline at elevation 0, base, height and box.
+struct GridBuilding {
+    QVGePoly2D outline{1};
+    double base = 0, height = 0;
+    TADSGePoint3d lo, hi;
+};
+
+/// The shadows of one time step: outlines on the plane, their boxes in the frame turned by the
+/// sun's azimuth, and that turn.
+struct StepShadows {
+    double minute = 0;
+    bool sun_up = false;
+    std::vector<std::unique_ptr<QVGePoly2D>> outlines;
+    std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>> boxes;
+    double turn[16] = {};
+};
+
+bool strictly_inside(const TADSGePoint3d& p, const TADSGePoint3d& lo, const TADSGePoint3d& hi) {
+    return lo.x < p.x && p.x < hi.x && lo.y < p.y && p.y < hi.y;
+}
+
+/// Rounds half away from zero.
+double round_half_away(double v) { return v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
+
+/// Asks the window (or a closed outline that also clips). False when the user cancelled or the
+/// outline is invalid.
+bool ask_window(TADSGePoint3d& c1, TADSGePoint3d& c2, std::unique_ptr<QVGePoly2D>& clip) {
+    ads_point p1{}, p2{};
+    int rc;
+    if (grid_polygon_switch()) {
+        VskExport::InitGetBegin(0, L"P");
+        rc = acedGetPoint(nullptr, L"\n请给出窗口的第一点或 [多边形区域(P)]<退出>：", p1);
+        VskExport::InitLocalMsg(0);
+        if (rc == RTKWORD) {
+            TRBList filter;
+            filter.Append(RTDXF0, L"POLYLINE,LWPOLYLINE,CIRCLE");
+            TEntitySet entity;
+            if (SelectEntity(L"\n请选择分析区域(封闭多段线或圆)<退出>", entity, filter) != RTNORM) return false;
+            AcDbEntity* e = nullptr;
+            if (acdbOpenObject(e, entity.ObjectId(), AcDb::kForRead) != Acad::eOk) return false;
+            auto poly = std::make_unique<QVGePoly2D>(e);
+            e->close();
+            if (!*poly || !poly->IsClosed() || poly->IsSelfIntersect() || !poly->GetExtend(c1, c2)) {
+                acutPrintf(L"\n无效轮廓线!");
+                return false;
+            }
+            poly->SetElevation(0);
+            clip = std::move(poly);
+            return true;
+        }
+    } else {
+        rc = acedGetPoint(nullptr, L"\n请给出窗口的第一点<退出>：", p1);
+    }
+    if (rc != RTNORM) return false;
+    if (acedGetCorner(p1, L"\n窗口的第二点<退出>：", p2) != RTNORM) return false;
+    c1 = UcsToWcs(TADSGePoint3d(p1), 0);
+    c2 = UcsToWcs(TADSGePoint3d(p2), 0);
+    return true;
+}
+
+/// Writes the label of one node.
+void write_label(const TADSGePoint3d& at, double hours, double spacing, int rule, bool compact, int detailed,
+                 AcDbObjectId style, AcDbObjectId layer) {
+    insolar::analysis::GridLabel form = insolar::analysis::grid_label(hours, detailed != 0, compact);
+    auto* text = new AcDbText(at, form.text.c_str(), style, spacing * form.height_factor, 0);
+    if (!compact) {
+        text->setHorizontalMode(AcDb::kTextCenter);
+        text->setVerticalMode(AcDb::kTextVertMid);
+    }
+    text->setAlignmentPoint(at);
+    if (!layer.isNull()) text->setLayer(layer);
+    text->setWidthFactor(form.width_factor);
+    const TSunStdSet* standard = GetCurSunStd();
+    text->setColorIndex(static_cast<std::int16_t>(standard ? standard->ColorTable.GetColorIndex(hours) : 256));
+    if (VskExport::AddToModelSpace(text, /*close=*/0).isNull()) {
+        delete text;
+        return;
+    }
+    TDPtrList<TObjInfoUnit> units;
+    units.Append(new TObjInfoUnit(rule == 0 ? L"总有效日照" : L"最长有效连照", insolar::analysis::clock_text(hours).c_str()));
+    WriteObjInfoUnits(*text, units);
+    text->close();
+}
+
+}  // namespace
+
+bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& obstructions, int rule,
+                            double spacing, double longitude, double latitude, double declination, int start, int end,
+                            int step, double height, int writeLabels, bool compact, int interval, int& columns,
+                            int& rows, TADSGePoint3d& origin, TSqTable2<float>& grid, AcDbObjectId layer,
+                            bool askWindow, int detailed, TADSGePoint3d corner1, TADSGePoint3d corner2) {
+    // The dialogs are trusted no further than this: a step that does not advance would never end.
+    if (auto checked = CheckTimeSteps(start, end, step); !checked) {
+        acutPrintf(L"\n%s", platform::win::widen(checked.error().message).c_str());
+        return false;
+    }
+    if (!(spacing > 0) || !std::isfinite(spacing)) {
+        acutPrintf(L"\n网格间距须大于0!");
+        return false;
+    }
+    std::unique_ptr<QVGePoly2D> clip;
+    if (askWindow && !ask_window(corner1, corner2, clip)) return false;
+
+    const double snap = VskGeLib::_DIST_SNAP;
+    origin = MinPoint(corner1, corner2);
+    const TADSGePoint3d far = MaxPoint(corner1, corner2);
+    const double cols_d = round_half_away((far.x - origin.x) / spacing);
+    const double rows_d = round_half_away((far.y - origin.y) / spacing);
+    const double nodes = (cols_d + 1) * (rows_d + 1);
+    if (!std::isfinite(nodes) || nodes > kMaxGridNodes) {
+        acutPrintf(L"\n网格节点过多(%.0f个，最多%.0f个)，请加大间距或缩小范围!", nodes, kMaxGridNodes);
+        return false;
+    }
+    columns = static_cast<int>(cols_d);
+    rows = static_cast<int>(rows_d);
+
+    std::vector<GridBuilding> table;
+    for (int i = 0; i < buildings.Length(); ++i) {
+        TSunBuilding* b = buildings[i];
+        if (!b || b->Outline.Length() < 2 || !b->Outline.IsClosed() || !(b->Height > snap)) continue;
+        if (b->Elevation + b->Height < height + snap) continue;
+        GridBuilding g;
+        g.outline = b->Outline;
+        g.outline.SetElevation(0);
+        g.base = b->Elevation;
+        g.height = b->Height;
+        if (!g.outline.GetExtend(g.lo, g.hi)) continue;
+        g.lo -= TADSGePoint3d(snap, snap, 0);
+        g.hi += TADSGePoint3d(snap, snap, 0);
+        table.push_back(std::move(g));
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    const double unit = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
+    TPushPrec precision(SunDistPrec * unit, SunAngPrec);
+    TPushValue<int> fast(VskGeLib::g_bFastCalMode, 1);
+
+    // Shadow phase: once per step for the whole model.
+    const int steps = (end - start) / step + 1;
+    std::vector<StepShadows> shadows(static_cast<size_t>(steps));
+    acedSetStatusBarProgressMeter(L"阴影轮廓", 0, end - start);
+    for (int k = 0; k < steps; ++k) {
+        StepShadows& s = shadows[static_cast<size_t>(k)];
+        s.minute = start + static_cast<double>(k) * step;
+        acedSetStatusBarProgressMeterPos(static_cast<int>(s.minute) - start);
+        if (acedUsrBrk()) {
+            acedRestoreStatusBar();
+            return false;
+        }
+        double altitude = 0, azimuth = 0, cot = 0;
+        CalcSunPosition(longitude, latitude, declination, s.minute / 60.0, &altitude, &azimuth, &cot);
+        const double light[3] = {std::cos(altitude) * std::sin(azimuth), std::cos(altitude) * std::cos(azimuth),
+                                 -std::sin(altitude)};
+        s.sun_up = light[2] < 0;
+        TADSGePoint3d(0, 0, 0).GetRotationMatrix(azimuth, s.turn);
+        if (!s.sun_up) continue;   // unlit at every node; no shadow to find
+        for (const GridBuilding& g : table) {
+            auto out = std::make_unique<QVGePoly2D>(1);
+            if (GetOutlineShadow(*out, g.outline, g.base, g.height, light, height)) s.outlines.push_back(std::move(out));
+        }
+        const TADSGePoint3d light_vector(light[0], light[1], light[2]);
+        for (int o = 0; o < obstructions.Length(); ++o) {
+            TShadowSource* source = obstructions[o];
+            auto out = std::make_unique<QVGePoly2D>(1);
+            if (source && source->GetShadow(*out, light_vector, height)) s.outlines.push_back(std::move(out));
+        }
+        for (const auto& outline : s.outlines) {
+            QVGePoly2D turned(*outline);
+            turned.TransUCS(s.turn);
+            TADSGePoint3d lo, hi;
+            if (!turned.GetExtend(lo, hi)) lo = hi = TADSGePoint3d(0, 0, 0);
+            s.boxes.emplace_back(lo, hi);
+        }
+    }
+
+    // Node phase.
+    acedRestoreStatusBar();
+    const AcDbObjectId style = InitTextStyle(8);
+    acedSetStatusBarProgressMeter(L"多点计算", 0, rows);
+    const int update = std::max(1, rows / 100);
+    grid.SetSize(rows + 1, columns + 1, false);
+    grid.SetAll(0.0f);
+    if (interval < 1) interval = 1;
+    const bool prefilter = insolar::analysis::detail::grid_prefilters();
+    for (int i = 0; i <= rows; ++i) {
+        if (i % update == 0) {
+            if (acedUsrBrk()) break;
+            acedSetStatusBarProgressMeterPos(i);
+        }
+        auto* row = grid.GetRow(i);
+        for (int j = 0; j <= columns; ++j) {
+            const TADSGePoint3d node(origin.x + j * spacing, origin.y + i * spacing, 0);
+            if (clip && PtInPoly2D(node, *clip) == 0) continue;
+            bool in_building = false;
+            for (GridBuilding& g : table) {
+                if (g.base <= height + snap && (!prefilter || strictly_inside(node, g.lo, g.hi)) &&
+                    PtInPoly2D(node, g.outline) != 0) {
+                    in_building = true;
+                    break;
+                }
+            }
+            if (in_building) continue;
+
+            TDPtrList<TADSGePoint3d> periods;
+            double run_start = start, run_end = start;
+            for (StepShadows& s : shadows) {
+                bool shaded = !s.sun_up;
+                if (!shaded) {
+                    const TADSGePoint3d turned = prefilter ? node.TransformAs(s.turn) : node;
+                    for (size_t m = 0; m < s.outlines.size(); ++m) {
+                        if ((!prefilter || strictly_inside(turned, s.boxes[m].first, s.boxes[m].second)) &&
+                            PtInPoly2D(node, *s.outlines[m]) == 3) {
+                            shaded = true;
+                            break;
+                        }
+                    }
+                }
+                const double half_after = s.minute + step / 2.0;
+                if (shaded) {
+                    if (run_start < run_end) periods.Append(new TADSGePoint3d(run_start, run_end, 0));
+                    run_start = run_end = half_after;
+                } else {
+                    run_end = std::min(half_after, static_cast<double>(end));
+                }
+            }
+            if (run_start < run_end) periods.Append(new TADSGePoint3d(run_start, run_end, 0));
+            TTimeList list;
+            list.InitClipped(periods, start, end);
+            const double hours = (rule ? list.GetLongestEffective() : list.GetTotalEffective()) / 60.0;
+            if (writeLabels && i % interval == 0 && j % interval == 0)
+                write_label(TADSGePoint3d(node.x, node.y, origin.z), hours, spacing, rule, compact, detailed, style, layer);
+            (*row)[j] = static_cast<float>(hours);
+        }
+    }
+    acedRestoreStatusBar();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    acutPrintf(L"\n多点分析共耗时%lld sec；", static_cast<long long>(seconds));
+    return true;
+}
