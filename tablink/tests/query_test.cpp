@@ -145,7 +145,27 @@ TEST_F(Query, OneTableOfCasesOnBothBackEnds) {
         EXPECT_EQ(s.IsSelEmpty(L"SELEC nonsense"), 1);
         EXPECT_EQ(boxes.count(), 2);
         EXPECT_EQ(s.ExecuteSQL(L"INSERT INTO ten VALUES (10)"), 1);
+
+        // Array forms try every element and answer 0 when one failed.
+        ASSERT_EQ(b->peer("DROP TABLE IF EXISTS gone; CREATE TABLE gone (g int);").status, 0);
+        CStringArray drops;
+        drops.Add(L"never_there");
+        drops.Add(L"gone");
+        EXPECT_EQ(s.DeleteTable(drops), 0);
+        EXPECT_EQ(boxes.count(), 3);
+        EXPECT_EQ(b->peer(b->name == "sqlite" ? "SELECT count(*) FROM sqlite_master WHERE name = 'gone';"
+                                              : "SELECT count(*) FROM information_schema.tables WHERE table_name = 'gone';")
+                      .out,
+                  "0\n");
     }
+    Boxes boxes;
+    CZAFADORXServer never_opened;
+    EXPECT_EQ(never_opened.ExecuteSQL(L"SELECT 1"), 0);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.shown()[0], "数据库没有正常连接...");
+    CStringArray none;
+    EXPECT_EQ(never_opened.GetSelData(L"SELECT 1", none), -1);  // the invalid-pointer error, reported
+    EXPECT_EQ(boxes.count(), 2);
 }
 
 /// The names the peer's catalogue lists, one a line.
