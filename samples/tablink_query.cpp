@@ -1,16 +1,42 @@
-// tablink_query CONNECTION-STRING: opens the connection in report mode and prints the stored
-// connection string (exit status 0), or prints the report on standard error (exit status 1).
+// tablink_query CONNECTION-STRING [SQL...]: opens the connection in report mode. Without SQL it
+// prints the stored connection string. Each SQL text then runs in turn: a query (one that starts
+// with SELECT, WITH, VALUES, PRAGMA, SHOW or EXPLAIN) prints its heading row and its rows,
+// tab-separated; any other statement runs without output. Exit status 1 at the first failure,
+// whose report is on standard error.
 #include "tablink/ado_server.h"
 #include "tablink/report.h"
+#include "tablink/value_table.h"
 
 #include "platform/win/codepage.h"
 
 #include <cstdio>
+#include <cwctype>
+#include <string>
+
+namespace {
+
+bool returns_rows(const std::wstring& sql) {
+    std::size_t at = 0;
+    while (at < sql.size() && (std::iswspace(sql[at]) || sql[at] == L'(')) ++at;
+    std::wstring word;
+    while (at < sql.size() && std::iswalpha(sql[at])) word += static_cast<wchar_t>(std::towupper(sql[at++]));
+    for (const wchar_t* w : {L"SELECT", L"WITH", L"VALUES", L"PRAGMA", L"SHOW", L"EXPLAIN"})
+        if (word == w) return true;
+    return false;
+}
+
+void print_row(const CStringArray& values) {
+    std::wstring line;
+    for (INT_PTR i = 0; i < values.GetSize(); ++i) line += (i ? L"\t" : L"") + std::wstring(values[i].GetString());
+    std::printf("%s\n", platform::win::narrow(line).c_str());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: tablink_query CONNECTION-STRING\n"
-                   "  e.g. tablink_query 'Driver=SQLite3;Database=/tmp/demo.db'\n",
+    if (argc < 2) {
+        std::fputs("usage: tablink_query CONNECTION-STRING [SQL...]\n"
+                   "  e.g. tablink_query 'Driver=SQLite3;Database=/tmp/demo.db' 'SELECT * FROM t'\n",
                    stderr);
         return 2;
     }
@@ -18,8 +44,30 @@ int main(int argc, char** argv) {
     CZAFADORXServer server;
     std::wstring connection = platform::win::widen(argv[1]);
     if (!server.InitADOServer(connection.c_str(), /*report=*/true, /*options=*/-1)) return 1;
-    CString stored;
-    server.GetConnection(stored);
-    std::printf("%s\n", platform::win::narrow(stored.GetString()).c_str());
+    if (argc == 2) {
+        CString stored;
+        server.GetConnection(stored);
+        std::printf("%s\n", platform::win::narrow(stored.GetString()).c_str());
+        return 0;
+    }
+    for (int i = 2; i < argc; ++i) {
+        std::wstring sql = platform::win::widen(argv[i]);
+        if (!returns_rows(sql)) {
+            if (!server.ExecuteSQL(sql.c_str())) return 1;
+            continue;
+        }
+        CZAFValueTable table;
+        if (server.GetSelData(sql.c_str(), table, /*headings=*/1) < 0) {
+            std::fprintf(stderr, "tablink_query: stopped at: %s\n", argv[i]);
+            return 1;
+        }
+        CStringArray values;
+        table.GetLableRecord(values);
+        print_row(values);
+        for (int r = 0; r < table.GetTableLogicSize(); ++r) {
+            table.GetValueRecord(r, values);
+            print_row(values);
+        }
+    }
     return 0;
 }

@@ -41,37 +41,79 @@ const wchar_t* CZAFADORXServer::GetGroupID() { return m_pImp ? m_pImp->GetGroupI
 int CZAFADORXServer::IsDatabaseOpen() { return m_pImp ? m_pImp->IsDatabaseOpen() : 0; }
 IDispatch* CZAFADORXServer::GetConnectionPtr() { return m_pImp ? m_pImp->GetConnectionPtr() : nullptr; }
 
-// ---- Table definitions and queries: not built yet, they answer their failure value ---------------------
+// ---- Table definitions and queries --------------------------------------------------------------------
 
-int CZAFADORXServer::CreateOLEDBTable(const wchar_t*, CZAFTableFieldArray&, const wchar_t*) { return 0; }
-int CZAFADORXServer::CreateSQLSrvTable(const wchar_t*, CZAFTableFieldArray&, const wchar_t*) { return 0; }
-int CZAFADORXServer::IsSQLSrvTableExist(const wchar_t*, const wchar_t*) { return 0; }
-int CZAFADORXServer::GetSQLSrvTableStru(const wchar_t*, CStringList&, const wchar_t*) { return 0; }
-int CZAFADORXServer::GetSQLSrvTableStru(const wchar_t*, CZAFTableFieldArray&, const wchar_t*) { return 0; }
-int CZAFADORXServer::GetTableStructInfoEx(const wchar_t*, CZAFTableFieldArray&) { return 0; }
-int CZAFADORXServer::DeleteTable(CStringArray&) { return 0; }
-int CZAFADORXServer::DeleteTable(const wchar_t*) { return 0; }
-int CZAFADORXServer::DeleteTableFields(const wchar_t*, const wchar_t*, const wchar_t*) { return 0; }
-int CZAFADORXServer::DeleteTableFields(const wchar_t*, CStringArray&, const wchar_t*) { return 0; }
-int CZAFADORXServer::AppendTableFields(const wchar_t*, CZAFTableField&, const wchar_t*) { return 0; }
-int CZAFADORXServer::AppendTableFields(const wchar_t*, CZAFTableFieldArray&, const wchar_t*) { return 0; }
-int CZAFADORXServer::GetSelData(const wchar_t*, _variant_t&, LONG&, LONG&) { return -1; }
-int CZAFADORXServer::GetSelData(const wchar_t*, CMapStringToString&) { return -1; }
-int CZAFADORXServer::GetSelData(const wchar_t*, CZAFValueTable&, int, int, int) { return -1; }
-int CZAFADORXServer::GetSelData(const wchar_t*, CZAFValueTable&, int) { return -1; }
-int CZAFADORXServer::GetSelData(const wchar_t*, CStringList&, int, int, int) { return -1; }
-int CZAFADORXServer::GetSelData(const wchar_t*, CStringList&, int) { return -1; }
-int CZAFADORXServer::GetSelData(const wchar_t*, CStringArray&, int, int) { return -1; }
-int CZAFADORXServer::GetSelData(const wchar_t*, CStringArray&) { return -1; }
-int CZAFADORXServer::GetSelData(const wchar_t*, CString&) { return -1; }
-int CZAFADORXServer::IsSelEmpty(const wchar_t*) { return 1; }
-int CZAFADORXServer::GetSelDataEx(const wchar_t*, CMapStringToString&) { return -1; }
-void CZAFADORXServer::GetSQLSrvTableNames(CStringArray&, const wchar_t*) {}
-void CZAFADORXServer::GetSQLSrvTableNames(CStringList&, const wchar_t*) {}
-void CZAFADORXServer::GetTableNameArray(CStringArray&, const wchar_t*) {}
-void CZAFADORXServer::GetOLDBTableNameList(CStringList&, const wchar_t*) {}
-void CZAFADORXServer::GetOLDBTableNameArray(CStringArray& out, const wchar_t* type) { GetTableNameArray(out, type); }
-int CZAFADORXServer::ExecuteSQL(const wchar_t*) { return 0; }
+int CZAFADORXServer::CreateOLEDBTable(const wchar_t* table, CZAFTableFieldArray& fields, const wchar_t* database) {
+    return m_pImp ? m_pImp->CreateOLEDBTable(table, fields, database) : 0;
+}
+int CZAFADORXServer::CreateSQLSrvTable(const wchar_t* table, CZAFTableFieldArray& fields, const wchar_t* database) {
+    return m_pImp ? m_pImp->CreateSQLSrvTable(table, fields, database) : 0;
+}
+int CZAFADORXServer::IsSQLSrvTableExist(const wchar_t* table, const wchar_t* database) {
+    return m_pImp ? m_pImp->IsSQLSrvTableExist(table, database) : 0;
+}
+int CZAFADORXServer::GetSQLSrvTableStru(const wchar_t* table, CStringList& out, const wchar_t* database) {
+    return m_pImp ? m_pImp->GetSQLSrvTableStru(table, out, database) : 0;
+}
+int CZAFADORXServer::GetSQLSrvTableStru(const wchar_t* table, CZAFTableFieldArray& out, const wchar_t* database) {
+    return m_pImp ? m_pImp->GetSQLSrvTableStru(table, out, database) : 0;
+}
+int CZAFADORXServer::GetTableStructInfoEx(const wchar_t* table, CZAFTableFieldArray& out) {
+    return m_pImp ? m_pImp->GetTableStructInfoEx(table, out) : 0;
+}
+int CZAFADORXServer::DeleteTable(CStringArray& tables) { return m_pImp ? m_pImp->DeleteTable(tables) : 0; }
+int CZAFADORXServer::DeleteTable(const wchar_t* table) { return m_pImp ? m_pImp->DeleteTable(table) : 0; }
+int CZAFADORXServer::DeleteTableFields(const wchar_t* table, const wchar_t* column, const wchar_t* database) {
+    return m_pImp ? m_pImp->DeleteTableFields(table, column, database) : 0;
+}
+int CZAFADORXServer::DeleteTableFields(const wchar_t* table, CStringArray& columns, const wchar_t* database) {
+    return m_pImp ? m_pImp->DeleteTableFields(table, columns, database) : 0;
+}
+int CZAFADORXServer::AppendTableFields(const wchar_t* table, CZAFTableField& field, const wchar_t* database) {
+    return m_pImp ? m_pImp->AppendTableFields(table, field, database) : 0;
+}
+int CZAFADORXServer::AppendTableFields(const wchar_t* table, CZAFTableFieldArray& fields, const wchar_t* database) {
+    return m_pImp ? m_pImp->AppendTableFields(table, fields, database) : 0;
+}
+int CZAFADORXServer::GetSelData(const wchar_t* sql, _variant_t& out, LONG& rows, LONG& fields) {
+    return m_pImp ? m_pImp->GetSelData(sql, out, rows, fields) : 0;
+}
+int CZAFADORXServer::GetSelData(const wchar_t* sql, CMapStringToString& out) { return m_pImp ? m_pImp->GetSelData(sql, out) : 0; }
+int CZAFADORXServer::GetSelData(const wchar_t* sql, CZAFValueTable& out, int first, int last, int headings) {
+    return m_pImp ? m_pImp->GetSelData(sql, out, first, last, headings) : 0;
+}
+int CZAFADORXServer::GetSelData(const wchar_t* sql, CZAFValueTable& out, int headings) {
+    return m_pImp ? m_pImp->GetSelData(sql, out, headings) : 0;
+}
+int CZAFADORXServer::GetSelData(const wchar_t* sql, CStringList& out, int first, int last, int lower) {
+    return m_pImp ? m_pImp->GetSelData(sql, out, first, last, lower) : 0;
+}
+int CZAFADORXServer::GetSelData(const wchar_t* sql, CStringList& out, int lower) {
+    return m_pImp ? m_pImp->GetSelData(sql, out, lower) : 0;
+}
+int CZAFADORXServer::GetSelData(const wchar_t* sql, CStringArray& out, int first, int last) {
+    return m_pImp ? m_pImp->GetSelData(sql, out, first, last) : 0;
+}
+int CZAFADORXServer::GetSelData(const wchar_t* sql, CStringArray& out) { return m_pImp ? m_pImp->GetSelData(sql, out) : 0; }
+int CZAFADORXServer::GetSelData(const wchar_t* sql, CString& out) { return m_pImp ? m_pImp->GetSelData(sql, out) : 0; }
+int CZAFADORXServer::IsSelEmpty(const wchar_t* sql) { return m_pImp ? m_pImp->IsSelEmpty(sql) : 0; }
+int CZAFADORXServer::GetSelDataEx(const wchar_t* sql, CMapStringToString& out) { return m_pImp ? m_pImp->GetSelDataEx(sql, out) : 0; }
+void CZAFADORXServer::GetSQLSrvTableNames(CStringArray& out, const wchar_t* database) {
+    if (m_pImp) m_pImp->GetSQLSrvTableNames(out, database);
+}
+void CZAFADORXServer::GetSQLSrvTableNames(CStringList& out, const wchar_t* database) {
+    if (m_pImp) m_pImp->GetSQLSrvTableNames(out, database);
+}
+void CZAFADORXServer::GetTableNameArray(CStringArray& out, const wchar_t* type) {
+    if (m_pImp) m_pImp->GetTableNameArray(out, type);
+}
+void CZAFADORXServer::GetOLDBTableNameList(CStringList& out, const wchar_t* type) {
+    if (m_pImp) m_pImp->GetOLDBTableNameList(out, type);
+}
+void CZAFADORXServer::GetOLDBTableNameArray(CStringArray& out, const wchar_t* type) {
+    if (m_pImp) m_pImp->GetTableNameArray(out, type);
+}
+int CZAFADORXServer::ExecuteSQL(const wchar_t* sql) { return m_pImp ? m_pImp->ExecuteSQL(sql) : 0; }
 
 // ---- Transactions -------------------------------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 #include "tablink/report.h"
 
 #include "platform/ado/ado.h"
-#include "platform/mfc/ui/script_reader.h"
+#include "boxes.h"
 #include "test_databases.h"
 
 #include <regex>
@@ -18,24 +18,6 @@ namespace {
 
 using platform::ado::testing::Backend;
 using platform::ado::testing::TestDatabases;
-
-/// Message boxes answered by an empty script; what they print is kept.
-struct Boxes {
-    std::istringstream in{""};
-    std::ostringstream out;
-    ui::ScriptReader reader{in, /*terminal=*/false, "boxes.scr", &out};
-    ui::ReaderScope scope{reader};
-    /// The texts of the boxes shown, in order.
-    std::vector<std::string> shown() const {
-        std::vector<std::string> texts;
-        std::string all = out.str();
-        for (std::size_t at = all.find("** "); at != std::string::npos; at = all.find("** ", at + 3)) {
-            std::size_t end = all.find(" [@OK", at);
-            texts.push_back(all.substr(at + 3, end - at - 3));
-        }
-        return texts;
-    }
-};
 
 class Connection : public ::testing::Test {
 protected:
@@ -214,6 +196,18 @@ TEST_F(Connection, TablinkQueryPrintsTheStringOrTheReport) {
     auto bad = platform::ado::testing::run({TABLINK_QUERY, "Driver=NoSuchDriver"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out.rfind("Error:\n\tCode = 80004005\n", 0), 0u) << bad.out;
+
+    // Statements run in turn: queries print their heading row and rows, tab-separated.
+    auto rows = platform::ado::testing::run({TABLINK_QUERY, lite, "CREATE TABLE q (a int, b varchar(9))",
+                                             "INSERT INTO q VALUES (1, ' 甲 '), (2, NULL)", "SELECT a, b FROM q ORDER BY a"});
+    EXPECT_EQ(rows.status, 0) << rows.out;
+    EXPECT_EQ(rows.out, "a\tb\n1\t甲\n2\t\n");
+    // The first failure ends the run: the insert after it does not happen.
+    auto stop = platform::ado::testing::run({TABLINK_QUERY, lite, "INSERT INTO nowhere VALUES (1)", "INSERT INTO q VALUES (3, 'c')"});
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_NE(stop.out.find("Code = 80040e37"), std::string::npos) << stop.out;
+    EXPECT_EQ(platform::ado::testing::run({"sqlite3", (TestDatabases::get().folder() / "query.db").string(),
+                                           "SELECT count(*) FROM q"}).out, "2\n");
 }
 
 }  // namespace

@@ -36,8 +36,12 @@ std::wstring describe(const odbc::Diagnostics& diagnostics, const std::vector<st
 /// DB_E_NOTABLE when a diagnostic says that a table is missing, else DB_E_ERRORSINCOMMAND.
 HRESULT statement_error(const odbc::Diagnostics& diagnostics);
 
-/// Runs `sql` on an open session: a recordset, closed when the statement returns no rows.
-HRESULT execute(const std::shared_ptr<Session>& session, const std::wstring& sql, VARIANT* affected, _Recordset** out);
+/// Runs `sql` on an open session with `parameters` bound as text: a recordset, closed when the
+/// statement returns no rows.
+HRESULT execute(const std::shared_ptr<Session>& session, const std::wstring& sql, const std::vector<std::wstring>& parameters,
+                VARIANT* affected, _Recordset** out);
+/// The driver's tables as the adSchemaTables rowset.
+HRESULT open_tables_schema(const std::shared_ptr<Session>& session, _Recordset** out);
 /// The session of a _Connection made here, or null for another object.
 std::shared_ptr<Session> session_of(IUnknown* connection);
 

@@ -167,7 +167,7 @@ public:
     HRESULT raw_Execute(BSTR text, VARIANT* affected, LONG, _Recordset** result) override {
         if (result) *result = nullptr;
         if (!is_open()) return fail(adErrObjectClosed, L"ADODB.Connection", kClosed);
-        return execute(session_, std::wstring(text ? text : L"", SysStringLen(text)), affected, result);
+        return execute(session_, std::wstring(text ? text : L"", SysStringLen(text)), {}, affected, result);
     }
     HRESULT raw_BeginTrans(LONG* level) override {
         if (!is_open()) return fail(adErrObjectClosed, L"ADODB.Connection", kClosed);
@@ -178,6 +178,13 @@ public:
         session_->in_transaction = true;
         if (level) *level = 1;
         return S_OK;
+    }
+    HRESULT raw_OpenSchema(SchemaEnum schema, VARIANT, VARIANT, _Recordset** result) override {
+        if (result) *result = nullptr;
+        if (!is_open()) return fail(adErrObjectClosed, L"ADODB.Connection", kClosed);
+        if (schema != adSchemaTables)
+            return fail(adErrFeatureNotAvailable, L"ADODB.Connection", L"Only the schema of tables (adSchemaTables) is available.");
+        return open_tables_schema(session_, result);
     }
     HRESULT raw_CommitTrans() override { return end(/*commit=*/true); }
     HRESULT raw_RollbackTrans() override { return end(/*commit=*/false); }
@@ -217,7 +224,7 @@ public:
         type_ = type;
         return S_OK;
     }
-    HRESULT raw_Execute(VARIANT* affected, VARIANT*, LONG options, _Recordset** result) override {
+    HRESULT raw_Execute(VARIANT* affected, VARIANT* parameters, LONG options, _Recordset** result) override {
         if (result) *result = nullptr;
         auto session = connection_ ? session_of(connection_.GetInterfacePtr()) : nullptr;
         if (!session || !session->odbc.connected())
@@ -225,10 +232,33 @@ public:
                         L"The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
         CommandTypeEnum type = options != adOptionUnspecified && (options & adCmdTable) ? adCmdTable : type_;
         std::wstring sql = type == adCmdTable ? L"SELECT * FROM " + quote_identifier(session->odbc.dbms_name(), text_) : text_;
-        return execute(session, sql, affected, result);
+        std::vector<std::wstring> values;
+        if (HRESULT hr = parameter_texts(parameters, values); FAILED(hr)) return hr;
+        return execute(session, sql, values, affected, result);
     }
 
 private:
+    /// The texts of the parameter values: an array of one dimension or a single value.
+    static HRESULT parameter_texts(const VARIANT* parameters, std::vector<std::wstring>& out) {
+        if (!parameters || parameters->vt == VT_EMPTY || parameters->vt == VT_ERROR) return S_OK;
+        const VARIANT* p = parameters->vt == (VT_BYREF | VT_VARIANT) && parameters->pvarVal ? parameters->pvarVal : parameters;
+        std::vector<const VARIANT*> values;
+        if (p->vt == (VT_ARRAY | VT_VARIANT) && p->parray && p->parray->cDims == 1) {
+            const auto* cells = static_cast<const VARIANT*>(p->parray->pvData);
+            for (ULONG i = 0; i < p->parray->rgsabound[0].cElements; ++i) values.push_back(cells + i);
+        } else {
+            values.push_back(p);
+        }
+        for (const VARIANT* v : values) {
+            _variant_t text;
+            if (v->vt == VT_NULL || v->vt == VT_EMPTY || FAILED(VariantChangeType(&text, v, 0, VT_BSTR)))
+                return fail(adErrInvalidArgument, L"ADODB.Command",
+                            L"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.");
+            out.emplace_back(text.bstrVal ? text.bstrVal : L"", SysStringLen(text.bstrVal));
+        }
+        return S_OK;
+    }
+
     _ConnectionPtr connection_;
     std::wstring text_;
     CommandTypeEnum type_ = adCmdUnknown;

@@ -244,7 +244,8 @@ bool Connection::end_transaction(bool commit, Diagnostics& diagnostics) {
     return ok(r);
 }
 
-std::unique_ptr<Statement> Connection::execute(const std::wstring& sql, std::int64_t& affected, Diagnostics& diagnostics) {
+std::unique_ptr<Statement> Connection::execute(const std::wstring& sql, const std::vector<std::wstring>& parameters,
+                                               std::int64_t& affected, Diagnostics& diagnostics) {
     affected = -1;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &stmt))) {
@@ -252,6 +253,20 @@ std::unique_ptr<Statement> Connection::execute(const std::wstring& sql, std::int
         return nullptr;
     }
     auto statement = std::make_unique<Statement>(stmt);
+    // The bound texts and their lengths must live until the statement has run.
+    std::vector<std::basic_string<SQLWCHAR>> values;
+    std::vector<SQLLEN> lengths(parameters.size());
+    values.reserve(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        values.push_back(to_sql(parameters[i]));
+        lengths[i] = static_cast<SQLLEN>(values[i].size() * sizeof(SQLWCHAR));
+        SQLULEN size = std::max<SQLULEN>(values[i].size(), 1);
+        if (!ok(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, size,
+                                 0, values[i].data(), lengths[i], &lengths[i]))) {
+            collect(SQL_HANDLE_STMT, stmt, diagnostics);
+            return nullptr;
+        }
+    }
     auto text = to_sql(sql);
     SQLRETURN r = SQLExecDirectW(stmt, text.data(), static_cast<SQLINTEGER>(text.size()));
     if (!ok(r) && r != SQL_NO_DATA) {
@@ -260,6 +275,21 @@ std::unique_ptr<Statement> Connection::execute(const std::wstring& sql, std::int
     }
     SQLLEN rows = -1;
     if (ok(SQLRowCount(stmt, &rows))) affected = rows;
+    return statement;
+}
+
+std::unique_ptr<Statement> Connection::tables(Diagnostics& diagnostics) {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &stmt))) {
+        collect(SQL_HANDLE_DBC, dbc_, diagnostics);
+        return nullptr;
+    }
+    auto statement = std::make_unique<Statement>(stmt);
+    SQLWCHAR any[] = {'%', 0};
+    if (!ok(SQLTablesW(stmt, nullptr, 0, nullptr, 0, any, SQL_NTS, nullptr, 0))) {
+        collect(SQL_HANDLE_STMT, stmt, diagnostics);
+        return nullptr;
+    }
     return statement;
 }
 

@@ -54,9 +54,12 @@ public:
     /// Autocommit on or off.
     bool set_autocommit(bool on, Diagnostics& diagnostics);
     bool end_transaction(bool commit, Diagnostics& diagnostics);
-    /// Runs `sql`; null with the diagnostics on failure. `affected` receives the row count (-1 when
-    /// the driver does not know it).
-    std::unique_ptr<Statement> execute(const std::wstring& sql, std::int64_t& affected, Diagnostics& diagnostics);
+    /// Runs `sql` with `parameters` bound as text to its '?' markers, in order; null with the
+    /// diagnostics on failure. `affected` receives the row count (-1 when the driver does not know).
+    std::unique_ptr<Statement> execute(const std::wstring& sql, const std::vector<std::wstring>& parameters,
+                                       std::int64_t& affected, Diagnostics& diagnostics);
+    /// The catalogue's tables of every type (SQLTables over every catalogue and schema).
+    std::unique_ptr<Statement> tables(Diagnostics& diagnostics);
 
 private:
     void* env_ = nullptr;

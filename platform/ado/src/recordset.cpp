@@ -8,6 +8,11 @@
 
 namespace platform::ado {
 
+namespace {
+const wchar_t kNoCurrentRecord[] =
+    L"Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.";
+}  // namespace
+
 /// The rows of one statement: its columns, the current row and where the cursor stands.
 class Cursor {
 public:
@@ -22,7 +27,7 @@ public:
     HRESULT advance() {
         if (!statement_) return fail(adErrObjectClosed, L"ADODB.Recordset", L"Operation is not allowed when the object is closed.");
         if (eof_) return fail(adErrNoCurrentRecord, L"ADODB.Recordset",
-                              L"Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
+                              kNoCurrentRecord);
         odbc::Diagnostics d;
         switch (statement_->fetch(d)) {
         case odbc::Statement::Fetch::End:
@@ -132,7 +137,7 @@ public:
         if (!cursor_->open()) return fail(adErrObjectClosed, L"ADODB.Field", kClosed);
         if (cursor_->eof() || index_ >= cursor_->row().size())
             return fail(adErrNoCurrentRecord, L"ADODB.Field",
-                        L"Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
+                        kNoCurrentRecord);
         return to_variant(cursor_->row()[index_], value);
     }
 
@@ -215,7 +220,7 @@ public:
         if (options != adOptionUnspecified && (options & adCmdTable))
             sql = L"SELECT * FROM " + quote_identifier(session->odbc.dbms_name(), sql);
         _RecordsetPtr result;
-        HRESULT hr = execute(session, sql, nullptr, &result);
+        HRESULT hr = execute(session, sql, {}, nullptr, &result);
         if (FAILED(hr)) return hr;
         cursor_ = static_cast<RecordsetImpl*>(result.GetInterfacePtr())->cursor_;
         return S_OK;
@@ -263,6 +268,40 @@ public:
         }
         return S_OK;
     }
+    HRESULT raw_GetRows(LONG rows, VARIANT start, VARIANT fields, VARIANT* out) override {
+        if (!out) return E_POINTER;
+        if (!cursor_ || !cursor_->open()) return fail(adErrObjectClosed, L"ADODB.Recordset", kClosed);
+        auto missing = [](const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_ERROR; };
+        if (!missing(start) || !missing(fields) || rows < adGetRowsRest)
+            return fail(adErrFeatureNotAvailable, L"ADODB.Recordset",
+                        L"GetRows takes a row count only: starting points and field lists are not available.");
+        if (cursor_->eof())
+            return fail(adErrNoCurrentRecord, L"ADODB.Recordset",
+                        kNoCurrentRecord);
+        // Rows are read first, then laid out fields by rows.
+        std::vector<std::vector<odbc::Value>> read;
+        while (!cursor_->eof() && (rows == adGetRowsRest || static_cast<LONG>(read.size()) < rows)) {
+            read.push_back(cursor_->row());
+            HRESULT hr = cursor_->advance();
+            if (FAILED(hr)) return hr;
+        }
+        SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(cursor_->columns().size()), 0}, {static_cast<ULONG>(read.size()), 0}};
+        SAFEARRAY* a = SafeArrayCreate(VT_VARIANT, 2, bounds);
+        if (!a) return E_OUTOFMEMORY;
+        auto* cells = static_cast<VARIANT*>(a->pvData);
+        for (std::size_t r = 0; r < read.size(); ++r)
+            for (std::size_t f = 0; f < read[r].size(); ++f) {
+                HRESULT hr = to_variant(read[r][f], &cells[r * read[r].size() + f]);
+                if (FAILED(hr)) {
+                    SafeArrayDestroy(a);
+                    return hr;
+                }
+            }
+        VariantClear(out);
+        out->vt = VT_ARRAY | VT_VARIANT;
+        out->parray = a;
+        return S_OK;
+    }
     HRESULT get_Fields(Fields** fields) override {
         if (!fields) return E_POINTER;
         *fields = nullptr;
@@ -277,20 +316,18 @@ private:
 
 }  // namespace
 
-HRESULT execute(const std::shared_ptr<Session>& session, const std::wstring& sql, VARIANT* affected, _Recordset** out) {
-    if (out) *out = nullptr;
-    if (!session || !session->odbc.connected()) return fail(adErrObjectClosed, L"ADODB.Connection", kClosed);
+namespace {
+
+/// A recordset over the result of `statement` (closed when it has no columns); `rename` maps the
+/// driver's column names to those the caller expects.
+HRESULT open_cursor(const std::shared_ptr<Session>& session, std::unique_ptr<odbc::Statement> statement,
+                    const std::vector<std::pair<std::wstring, std::wstring>>& rename, _Recordset** out) {
     odbc::Diagnostics d;
-    std::int64_t rows = -1;
-    auto statement = session->odbc.execute(sql, rows, d);
-    if (!statement) return fail(statement_error(d), *session, d);
-    if (affected) {
-        VariantClear(affected);
-        affected->vt = VT_I4;
-        affected->lVal = static_cast<LONG>(rows);
-    }
     auto columns = statement->columns(d);
     if (!d.empty()) return fail(E_FAIL, *session, d);
+    for (auto& c : columns)
+        for (const auto& [from, to] : rename)
+            if (c.name == from) c.name = to;
     auto* rs = new RecordsetImpl;
     if (!columns.empty()) {
         auto cursor = std::make_shared<Cursor>(session, std::move(statement), std::move(columns));
@@ -305,6 +342,34 @@ HRESULT execute(const std::shared_ptr<Session>& session, const std::wstring& sql
     if (out) *out = rs;
     else rs->Release();
     return S_OK;
+}
+
+}  // namespace
+
+HRESULT execute(const std::shared_ptr<Session>& session, const std::wstring& sql, const std::vector<std::wstring>& parameters,
+                VARIANT* affected, _Recordset** out) {
+    if (out) *out = nullptr;
+    if (!session || !session->odbc.connected()) return fail(adErrObjectClosed, L"ADODB.Connection", kClosed);
+    odbc::Diagnostics d;
+    std::int64_t rows = -1;
+    auto statement = session->odbc.execute(sql, parameters, rows, d);
+    if (!statement) return fail(statement_error(d), *session, d);
+    if (affected) {
+        VariantClear(affected);
+        affected->vt = VT_I4;
+        affected->lVal = static_cast<LONG>(rows);
+    }
+    return open_cursor(session, std::move(statement), {}, out);
+}
+
+HRESULT open_tables_schema(const std::shared_ptr<Session>& session, _Recordset** out) {
+    if (out) *out = nullptr;
+    if (!session || !session->odbc.connected()) return fail(adErrObjectClosed, L"ADODB.Connection", kClosed);
+    odbc::Diagnostics d;
+    auto statement = session->odbc.tables(d);
+    if (!statement) return fail(E_FAIL, *session, d);
+    return open_cursor(session, std::move(statement),
+                       {{L"TABLE_CAT", L"TABLE_CATALOG"}, {L"TABLE_SCHEM", L"TABLE_SCHEMA"}, {L"REMARKS", L"DESCRIPTION"}}, out);
 }
 
 HRESULT create_recordset(REFIID riid, void** ppv) {

@@ -76,6 +76,13 @@ FieldsPtr _Recordset::GetFields() {
     return FieldsPtr(f, /*add_ref=*/false);
 }
 
+_variant_t _Recordset::GetRows(LONG rows, const _variant_t& start, const _variant_t& fields) {
+    VARIANT v;
+    VariantInit(&v);
+    check(this, raw_GetRows(rows, start, fields, &v));
+    return _variant_t(v, /*copy=*/false);
+}
+
 // ---- _Connection ----------------------------------------------------------------------------------
 
 _bstr_t _Connection::GetConnectionString() { return text(this, &_Connection::get_ConnectionString); }
@@ -107,6 +114,11 @@ LONG _Connection::BeginTrans() {
 }
 void _Connection::CommitTrans() { check(this, raw_CommitTrans()); }
 void _Connection::RollbackTrans() { check(this, raw_RollbackTrans()); }
+_RecordsetPtr _Connection::OpenSchema(SchemaEnum schema, const _variant_t& restrictions, const _variant_t& schema_id) {
+    _Recordset* rs = nullptr;
+    check(this, raw_OpenSchema(schema, restrictions, schema_id, &rs));
+    return _RecordsetPtr(rs, /*add_ref=*/false);
+}
 
 // ---- _Command -------------------------------------------------------------------------------------
 

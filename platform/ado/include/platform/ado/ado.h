@@ -89,6 +89,7 @@ enum LockTypeEnum : int {
 enum ObjectStateEnum : int { adStateClosed = 0, adStateOpen = 1 };
 enum BookmarkEnum : int { adBookmarkCurrent = 0, adBookmarkFirst = 1, adBookmarkLast = 2 };
 enum GetRowsOptionEnum : int { adGetRowsRest = -1 };
+enum SchemaEnum : int { adSchemaTables = 20 };
 
 // ---- Errors -----------------------------------------------------------------------------------------
 
@@ -173,6 +174,10 @@ struct _Recordset : IDispatch {
     /// adBookmarkCurrent); a negative count is refused.
     virtual HRESULT raw_Move(LONG count, VARIANT start) = 0;
     virtual HRESULT get_Fields(Fields** fields) = 0;
+    /// Up to `rows` rows (adGetRowsRest: all that remain) from the current one into a
+    /// two-dimensional VT_ARRAY | VT_VARIANT, fields by rows; the recordset is then past them.
+    /// `start` and `fields` must be missing.
+    virtual HRESULT raw_GetRows(LONG rows, VARIANT start, VARIANT fields, VARIANT* out) = 0;
 
     void Open(const _variant_t& source, const _variant_t& connection, CursorTypeEnum cursor, LockTypeEnum lock,
               LONG options);
@@ -183,6 +188,7 @@ struct _Recordset : IDispatch {
     void MoveNext();
     void Move(LONG count, const _variant_t& start = vtMissing);
     FieldsPtr GetFields();
+    _variant_t GetRows(LONG rows, const _variant_t& start = vtMissing, const _variant_t& fields = vtMissing);
 
 protected:
     ~_Recordset() = default;
@@ -215,6 +221,10 @@ struct _Connection : IDispatch {
     /// XACT_E_NOTRANSACTION outside a transaction.
     virtual HRESULT raw_CommitTrans() = 0;
     virtual HRESULT raw_RollbackTrans() = 0;
+    /// adSchemaTables only (adErrFeatureNotAvailable otherwise), without restrictions: the driver's
+    /// tables of every type with the columns TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE and
+    /// DESCRIPTION.
+    virtual HRESULT raw_OpenSchema(SchemaEnum schema, VARIANT restrictions, VARIANT schema_id, _Recordset** result) = 0;
 
     _bstr_t GetConnectionString();
     ConnectModeEnum GetMode();
@@ -227,6 +237,8 @@ struct _Connection : IDispatch {
     LONG BeginTrans();
     void CommitTrans();
     void RollbackTrans();
+    _RecordsetPtr OpenSchema(SchemaEnum schema, const _variant_t& restrictions = vtMissing,
+                             const _variant_t& schema_id = vtMissing);
 
 protected:
     ~_Connection() = default;
@@ -238,7 +250,9 @@ struct _Command : IDispatch {
     virtual HRESULT putref_ActiveConnection(IDispatch* connection) = 0;
     virtual HRESULT put_CommandText(BSTR text) = 0;
     virtual HRESULT put_CommandType(CommandTypeEnum type) = 0;
-    /// adErrInvalidConnection without an open connection; else as _Connection::raw_Execute.
+    /// adErrInvalidConnection without an open connection; else as _Connection::raw_Execute, with
+    /// `parameters` (optional: a VT_ARRAY | VT_VARIANT of one dimension, or one value) bound as text
+    /// to the '?' markers of the command text, in order; a NULL or missing value is refused.
     virtual HRESULT raw_Execute(VARIANT* affected, VARIANT* parameters, LONG options, _Recordset** result) = 0;
 
     void PutRefActiveConnection(IDispatch* connection);
