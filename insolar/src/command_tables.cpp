@@ -175,7 +175,8 @@ static_assert(std::size(kFirstTable) == 16 && std::size(kSecondTable) == 53);
 }  // namespace
 
 const shell::SunApplication& application() {
-    static const shell::SunApplication app{kFirstTable, kSecondTable, reinterpret_cast<const void*>(&not_built)};
+    static const shell::SunApplication app{kFirstTable, kSecondTable, reinterpret_cast<const void*>(&not_built),
+                                           &load_model_classes, &unload_model_classes};
     return app;
 }
 

@@ -26,6 +26,8 @@ public:
     double Distance(const QVGeLine& line) const;
     TADSGePoint3d& TransformBy(const AcGeMatrix3d& m);
 
+    /// Turns the point, taken as a vector, the other way: every coordinate negated.
+    TADSGePoint3d& Reverse() { x = -x; y = -y; z = -z; return *this; }
     TADSGePoint3d& operator+=(const TADSGePoint3d& p) { x += p.x; y += p.y; z += p.z; return *this; }
     TADSGePoint3d& operator-=(const TADSGePoint3d& p) { x -= p.x; y -= p.y; z -= p.z; return *this; }
     TADSGePoint3d& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }

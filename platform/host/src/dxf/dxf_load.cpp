@@ -36,6 +36,12 @@ std::pair<std::string, std::string> class_names(const std::vector<DxfTag>& recor
         if (t.code == 1) names.first = t.value;
         else if (t.code == 3) names.second = t.value;
     }
+    // An application text may carry, quoted and after '|', notes for programs that lack the
+    // plug-in ("\"INSOLAR|...|...\""): the application is the part before the first '|'.
+    std::string& app = names.second;
+    if (!app.empty() && app.front() == '"') app.erase(0, 1);
+    if (size_t bar = app.find('|'); bar != std::string::npos) app.erase(bar);
+    if (!app.empty() && app.back() == '"') app.pop_back();
     return names;
 }
 

@@ -19,6 +19,10 @@ struct SunApplication {
     std::span<const STArxCommandTable> second_table;
     /// Any address inside the plug-in: the demand-load entries name the library that holds it.
     const void* module = nullptr;
+    /// Run at load after the command tables and settings (the model's classes), and as the last
+    /// step of unload; either may be null.
+    void (*on_load)() = nullptr;
+    void (*on_unload)() = nullptr;
 };
 
 /// Answers a host message: 1 runs the start-up, 2 the shutdown; every other message (a drawing
