@@ -115,14 +115,6 @@ private:
     std::string error_;
 };
 
-std::string handle_text(const AcDbObject* o) {
-    AcDbHandle h;
-    o->getAcDbHandle(h);
-    wchar_t buf[32] = {};
-    h.getIntoAsciiBuffer(buf, 32);
-    return platform::win::narrow(buf);
-}
-
 }  // namespace
 
 // --- Run-time class ---------------------------------------------------------------------------
@@ -448,7 +440,7 @@ Acad::ErrorStatus TDbSunCutter::dxfInFields(AcDbDxfFiler* f) {
     r.integer(kGRayColor, d.rayColor_, 0, 65535);
     r.integer(kGContourColor, d.contourColor_, 0, 65535);
     if (!r.ok()) {
-        f->setError(Acad::eBadDxfSequence, L"TDbSunCutter %hs: %hs", handle_text(this).c_str(), r.error().c_str());
+        f->setError(Acad::eBadDxfSequence, L"TDbSunCutter: %hs", r.error().c_str());
         return Acad::eBadDxfSequence;
     }
     pscale_ = d.pscale_;

@@ -100,42 +100,25 @@ double bisect_light_angle(const TSunAnaParam& p, double target, double tol) {
 bool TDbSunCutter::GetAltitudeTimeRange(double& first, double& last) const {
     const TSunAnaParam p = SunParam();
     const double m = min_ray_altitude(), zero = VskGeLib::g_fZero;
-    const double a2 = altitude(p, kDayFirst), a12 = altitude(p, kNoon), a22 = altitude(p, kDayLast);
-    if (std::fabs(a2 - m) <= zero) {
-        first = kDayFirst;
-    } else if (std::fabs(a12 - m) <= zero) {
-        first = kNoon;
-    } else {
-        if (!(a2 < m && m < a12)) return false;
-        double lo = kDayFirst, hi = kNoon;
-        while (true) {
-            double mid = (lo + hi) / 2;
-            if (std::fabs(lo - hi) < kTimeTol) {
-                first = mid;
-                break;
-            }
-            if (m < altitude(p, mid)) hi = mid;
-            else lo = mid;
+    const double a12 = altitude(p, kNoon);
+    // The minute between `edge` (2:00 or 22:00) and noon where the sun passes the altitude m.
+    auto crossing = [&](double edge, double& out) {
+        const double ae = altitude(p, edge);
+        if (std::fabs(ae - m) <= zero || std::fabs(a12 - m) <= zero) {
+            out = std::fabs(ae - m) <= zero ? edge : kNoon;
+            return true;
         }
-    }
-    if (std::fabs(a22 - m) <= zero) {
-        last = kDayLast;
-    } else if (std::fabs(a12 - m) <= zero) {
-        last = kNoon;
-    } else {
-        if (!(a22 < m && m < a12)) return false;
-        double lo = kNoon, hi = kDayLast;
-        while (true) {
-            double mid = (lo + hi) / 2;
-            if (std::fabs(lo - hi) < kTimeTol) {
-                last = mid;
-                break;
-            }
-            if (m < altitude(p, mid)) lo = mid;
-            else hi = mid;
+        if (!(ae < m && m < a12)) return false;
+        double low = edge, high = kNoon;   // low: the side below m
+        while (std::fabs(low - high) >= kTimeTol) {
+            double mid = (low + high) / 2;
+            if (m < altitude(p, mid)) high = mid;
+            else low = mid;
         }
-    }
-    return true;
+        out = (low + high) / 2;
+        return true;
+    };
+    return crossing(kDayFirst, first) && crossing(kDayLast, last);
 }
 
 int TDbSunCutter::GetValidTimeRange(double& start, double& end) const {
@@ -217,15 +200,16 @@ void TDbSunCutter::ContourLevels(bool showAll, std::vector<double>& levels) cons
     }
 }
 
+// The ray segments of height h: the line P0'P1', the rays from P0' to the chain C and from P1'
+// to the chain D (one point per time step), the chains, and the first and last C-D pairs. Their
+// outer outline is the boundary of the union of the cells they bound: for every step the band
+// P0' P1' D(t) C(t) and between consecutive steps the band C(t) D(t) D(t+1) C(t+1). Uniting those
+// convex cells gives that outline without splitting the network of crossing rays, whose pieces
+// grow with the square of the steps.
 bool TDbSunCutter::RayOutline(double h, QVGePoly2D& outline, TADSGePoint3d* lastC, TADSGePoint3d* firstD) const {
     TADSGePoint3d p0, p1;
     if (!LineEnds(p0, p1)) return false;
     const TADSGePoint3d a(p0.x, p0.y, 0), b(p1.x, p1.y, 0);
-    TDPtrList<QVGeCurveSegment> segs;
-    auto add = [&](const TADSGePoint3d& from, const TADSGePoint3d& to) {
-        if (from.Distance2d(to) > 0) segs.Append(new QVGeCurveSegment(from, to));
-    };
-    add(a, b);
     std::vector<TADSGePoint3d> c, d;
     const double s = time_step();
     for (double t = startMinute_; t < endMinute_ + kTimeTol;) {
@@ -233,22 +217,29 @@ bool TDbSunCutter::RayOutline(double h, QVGePoly2D& outline, TADSGePoint3d* last
         if (!RayOffset(t, h, v)) return false;
         c.emplace_back(a.x + v.x, a.y + v.y, 0);
         d.emplace_back(b.x + v.x, b.y + v.y, 0);
-        add(a, c.back());
-        add(b, d.back());
         t = t < endMinute_ - kTimeTol && t + s > endMinute_ + kTimeTol ? endMinute_ : t + s;
     }
     if (c.empty()) return false;
-    for (size_t i = 0; i + 1 < c.size(); ++i) {
-        add(c[i], c[i + 1]);
-        add(d[i], d[i + 1]);
+    auto cell = [](std::initializer_list<TADSGePoint3d> corners) {
+        QVGePoly2D q(1);
+        for (const auto& p : corners) q.AppendNode(p);
+        if (q.SignedArea() < 0) q.Reverse();
+        return QVGeRegion2D(q);
+    };
+    QVGeRegion2D all;
+    for (size_t i = 0; i < c.size(); ++i) {
+        all.Union(cell({a, b, d[i], c[i]}));
+        if (i + 1 < c.size()) all.Union(cell({c[i], d[i], d[i + 1], c[i + 1]}));
     }
-    add(c.front(), d.front());
-    add(c.back(), d.back());
-    TPushValue<double> zero(VskGeLib::g_distZero, SunDistPrec * unit_factor());
-    TdRemoveDupCurves(segs);
-    TDPtrList<QVGePoly2D> found;
-    if (VskSubExport::SearchOutline(segs, found) != RTNORM || !found) return false;
-    outline = *found[0];
+    const QVGePoly2D* outer = nullptr;
+    for (int i = 0; i < all.Loops().Length(); ++i) {
+        const QVGePoly2D& loop = *all.Loops()[i];
+        if (loop.SignedArea() > 0 && (!outer || loop.SignedArea() > outer->SignedArea())) outer = &loop;
+    }
+    if (!outer || outer->Length() < 3) return false;
+    outline = *outer;
+    outline.SetFlag(1);
+    outline.SetElevation(0);
     if (lastC) *lastC = c.back();
     if (firstD) *firstD = d.front();
     return true;

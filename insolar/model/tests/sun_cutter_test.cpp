@@ -768,6 +768,23 @@ print("texts", texts)
 )");
     EXPECT_NE(check.find("cutters 2"), std::string::npos) << check;
     EXPECT_NE(check.find("texts ['100', '100', '10:00', '14:00']"), std::string::npos) << check;
+
+    // A damaged record is named with its handle and the filer's status, and kept as read.
+    std::string in = read_text(dir / "in.dxf");
+    size_t at = in.find("\n  0\nVSK_SUN_CUTTER\n  5\n");
+    ASSERT_NE(at, std::string::npos);
+    const std::string handle = in.substr(at + 24, in.find('\n', at + 24) - at - 24);
+    at = in.find("\n 94\n2\n");
+    ASSERT_NE(at, std::string::npos);
+    write_text(dir / "bad.dxf", in.replace(at, 7, "\n 94\nx\n"));
+    r = platform::run_command("cd " + quoted(dir) + " && XDG_CONFIG_HOME=" + quoted(dir / "config") +
+                              " CADHOST_REGISTRY=" + quoted(dir / "registry.reg") + " " CADHOST_PROGRAM
+                              " bad.dxf --out bad-out.dxf </dev/null 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("VSK_SUN_CUTTER " + handle + ": TDbSunCutter: group 94 has the value \"x\" (status 52)"),
+              std::string::npos)
+        << handle << "\n" << r.output;
+    EXPECT_NE(read_text(dir / "bad-out.dxf").find("\n 94\nx\n"), std::string::npos);
 }
 
 }  // namespace
