@@ -213,7 +213,7 @@ static_assert(std::size(kFirstTable) == 16 && std::size(kSecondTable) == 53 && s
 
 const shell::SunApplication& application() {
     static const shell::SunApplication app{kFirstTable, kSecondTable, reinterpret_cast<const void*>(&not_built),
-                                           kReflectTable};
+                                           kReflectTable, &load_model_classes, &unload_model_classes};
     return app;
 }
 

@@ -8,4 +8,8 @@ namespace insolar {
 /// host loads the plug-in by.
 const shell::SunApplication& application();
 
+/// The load and unload steps of the model's classes (entry.cpp): the sun cutter class.
+void load_model_classes();
+void unload_model_classes();
+
 }  // namespace insolar

@@ -1,11 +1,20 @@
 // The entry point the host calls with its application messages.
 #include "command_tables.h"
+#include "insolar/model/sun_cutter.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/glass_type.h"
 #include "insolar/shell/ui/ui_resources.h"
 #include "nexcore/resource_scope.h"
 
 #include <vector>
+
+namespace insolar {
+
+void load_model_classes() { RegisterSunCutterClass(1); }
+
+void unload_model_classes() { RegisterSunCutterClass(0); }
+
+}  // namespace insolar
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* app_id) {
     // The shell's dialog templates are the plug-in's resources while it is loaded.

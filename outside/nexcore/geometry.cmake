@@ -7,6 +7,7 @@ list(APPEND NEXCORE_SOURCES
   src/geometry/ge_point.cpp
   src/geometry/ge_curve.cpp
   src/geometry/ge_poly.cpp
+  src/geometry/ge_poly_io.cpp
   src/geometry/ge_helpers.cpp
   src/geometry/ge_face.cpp
   src/geometry/ge_region.cpp
@@ -22,5 +23,6 @@ function(nexcore_geometry_link)
     SOURCES tests/geometry/helpers_test.cpp tests/geometry/outline_test.cpp
             tests/geometry/face_test.cpp tests/geometry/pip_property_test.cpp
             tests/geometry/conversions_test.cpp
+            tests/geometry/split_test.cpp
     DEPS nexcore)
 endfunction()

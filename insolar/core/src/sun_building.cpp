@@ -66,6 +66,13 @@ double TSunAnaParam::GetTimeOffset() const {
     return (kClockMeridian - Longitude) / kDegreesPerHour - TimeEquation;
 }
 
+TADSGePoint3d& TSunAnaParam::GetToSunVector(TADSGePoint3d& result, double minute) const {
+    result = GetSunVector(minute);
+    return result.Reverse();
+}
+
+void NoOpDestroy(const void*) {}
+
 TADSGePoint3d TSunAnaParam::GetSunVector(double minute) const {
     double t = minute / kMinutesPerHour;
     if (GetCurSunStd()->TimeBasis != 0) t -= GetTimeOffset();

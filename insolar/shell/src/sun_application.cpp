@@ -49,10 +49,12 @@ AcRx::AppRetCode sun_entry_point(const SunApplication& app, AcRx::AppMsgCode msg
         InitSunApplication(app);
         BuildSTermTables();
         LoadSunSettings();
+        if (app.on_load) app.on_load();
         break;
     case AcRx::kUnloadAppMsg:
         SaveSunSettings();
         UnloadSunApplication();
+        if (app.on_unload) app.on_unload();
         break;
     default:
         break;

@@ -22,6 +22,8 @@ double g_nCirDeviation = 0.5;
 int g_bFastCalMode = 0;
 int g_bSlabThickPolyline = 0;
 int g_bEchoSearch = 0;
+double _angSnap = 1e-5;
+int g_bOsnapExpl = 0;
 AcDbDatabase* g_pCurrentDb = nullptr;
 double g_nAcadVer = 18.0;
 

@@ -18,9 +18,10 @@ class AcDbEntity;
 class QVGiDrawStreamBase;
 
 /// One primitive stream. Entities call the drawing operations in world coordinates; a derived
-/// stream turns them into graphics or into plain entities. While a clip rectangle is pushed,
-/// lines and arcs are cut to it (arcs then come as segments) and texts whose anchor lies outside
-/// are dropped; 3D faces are never clipped.
+/// stream turns them into graphics or into plain entities. While clips are pushed, lines and arcs
+/// are cut by every one of them (arcs then come as segments) and texts whose anchor a clip hides
+/// are dropped; 3D faces are never clipped. A clip rectangle keeps its inside; a clip polygon
+/// keeps its inside (flag 1) or hides it (flag 0), its boundary always staying visible.
 class QVGiDrawStreamBase {
 public:
     virtual ~QVGiDrawStreamBase() = default;
@@ -41,9 +42,16 @@ public:
     /// Colour of what follows: a host colour index (256 = the entity's own colour).
     void SetColor(int color) { color_ = color; }
     int GetColor() const { return color_; }
+    /// Layer of what follows (null: the entity's own); exploded entities go on it.
+    void SetLayer(AcDbObjectId layer) { layer_ = layer; }
+    AcDbObjectId GetLayer() const { return layer_; }
 
     /// Restricts what follows to the rectangle (min, max) in XY, inside the clip already pushed.
     void PushClip(const AcGePoint3d& min, const AcGePoint3d& max);
+    /// Clips what follows by the closed plan polygon `ring` (straight edges, XY): flag 0 hides what
+    /// lies strictly inside it, 1 keeps only what lies inside or on it. Fewer than three corners
+    /// clip nothing (but still need their PopClip).
+    void PushClip(const std::vector<AcGePoint3d>& ring, int flag);
     void PopClip();
     bool IsClipped() const { return !clips_.empty(); }
 
@@ -55,9 +63,15 @@ protected:
     virtual void DoFace(const std::array<AcGePoint3d, 4>& corners) = 0;
 
 private:
-    struct Clip { double x0, y0, x1, y1; };
+    struct Clip {
+        double x0, y0, x1, y1;
+        std::vector<AcGePoint3d> ring;   // a polygon when not empty
+        int flag = 1;
+    };
     void ClippedSegment(const AcGePoint3d& a, const AcGePoint3d& b);
+    bool Shows(const AcGePoint3d& p) const;
     int color_ = 256;
+    AcDbObjectId layer_;
     std::vector<Clip> clips_;
 };
 
@@ -175,6 +189,9 @@ private:
 /// The drawing and editing interface of the kernel's entities.
 class TEntityBase {
 public:
+    /// An entity's edit handler: called with its id when the user asks to edit it.
+    using EditMethod = int (*)(AcDbObjectId);
+
     virtual ~TEntityBase() = default;
 
     /// Draws (or explodes, by the stream) the entity as a plan: mode 2.
@@ -190,6 +207,15 @@ public:
     virtual TWCString GetGripText(int index) const;
     /// Sets the entity's secondary text (label, note); entities without one ignore it.
     virtual void SetSubText(const wchar_t* text);
+    /// Sets text `index` of an entity with several (labels edited in place); index 0 is the
+    /// secondary text of SetSubText(text), other indexes change nothing unless the entity has them.
+    virtual void SetSubText(int index, const wchar_t* text);
+    /// The handler of the entity's edit request; null when the kernel's own editing applies.
+    virtual EditMethod GetEditMethod() const { return nullptr; }
+    /// Whether `other` (null: any entity) may hide parts of this entity where they overlap.
+    virtual bool IsClipMe(const TEntityBase* other) const { (void)other; return false; }
+    /// Whether this entity hides parts of the entities that let it (IsClipMe).
+    virtual bool IsMeClip() const { return false; }
     /// The corners of the plan's extents: `lowerLeft` and `upperRight`. 0 when nothing is drawn.
     int GetExtents2d(AcGePoint3d& lowerLeft, AcGePoint3d& upperRight) const;
     /// The print scale of the entity's paper sizes (text heights, symbols).
@@ -225,6 +251,10 @@ public:
     ACRX_DECLARE_MEMBERS(TDbEntity);
     AcDbEntity* Entity() override { return this; }
 
+    /// The entities that clip this one (VeskoCmdReactor::UpdateClip fills it; not filed).
+    const std::vector<AcDbObjectId>& GetClipList() const { return clipList_; }
+    void SetClipList(std::vector<AcDbObjectId> ids) const { clipList_ = std::move(ids); }
+
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
@@ -242,6 +272,9 @@ protected:
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     /// Moves the entity's points by `m`; the default refuses.
     virtual Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m);
+
+private:
+    mutable std::vector<AcDbObjectId> clipList_;   // a cache of the drawing's state, refreshed before use
 };
 
 /// Base of the kernel's curve entities: a host curve with the kernel's drawing interface (tips,
@@ -259,6 +292,12 @@ public:
     ACRX_DECLARE_MEMBERS(TDbBlockInsert);
     AcDbEntity* Entity() override { return this; }
 };
+/// The kernel's watch over the drawing.
+namespace VeskoCmdReactor {
+/// Refreshes the clip list of `entity`: every other entity of its model space that clips
+/// (IsMeClip) and that `entity` lets clip it (IsClipMe). An entity outside a database gets none.
+void UpdateClip(const TDbEntity& entity);
+}  // namespace VeskoCmdReactor
 
 namespace VskSubExport {
 /// Registers the kernel's entity classes (and its other classes, RegisterClassId) with the

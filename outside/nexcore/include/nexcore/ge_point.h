@@ -31,6 +31,8 @@ public:
     /// This point transformed by a 4 x 4 matrix as GetRotationMatrix makes them.
     TADSGePoint3d TransformAs(const double matrix[16]) const;
 
+    /// Turns the point, taken as a vector, the other way: every coordinate negated.
+    TADSGePoint3d& Reverse() { x = -x; y = -y; z = -z; return *this; }
     TADSGePoint3d& operator+=(const TADSGePoint3d& p) { x += p.x; y += p.y; z += p.z; return *this; }
     TADSGePoint3d& operator-=(const TADSGePoint3d& p) { x -= p.x; y -= p.y; z -= p.z; return *this; }
     TADSGePoint3d& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }

@@ -5,10 +5,13 @@
 // through the plain list get arc value 0). QVGePoly is a plain polygon; QVGePolygonEx splits one
 // into triangles.
 #include "nexcore/ge_curve.h"
+#include "platform/host/acstatus.h"
 
 #include <cmath>
 #include <vector>
 
+class AcDbCurve;
+class AcDbDwgFiler;
 class AcDbEntity;
 class AcDbPolyline;
 class AcDbRegion;
@@ -75,6 +78,9 @@ public:
     /// A new planar region of the closed outline (caller owns); null when it gives none (open,
     /// fewer than three distinct nodes, no area).
     AcDbRegion* AsRegion() const;
+    /// A new host polyline (lightweight, at the first node's elevation, bulges from the arcs) the
+    /// caller owns; null below two nodes.
+    AcDbCurve* AsAcDbCurve() const;
     /// Applies `m` to the nodes; arcs change direction when m mirrors.
     void TransformBy(const AcGeMatrix3d& m);
     /// Nodes of the outline as a plain polygon with arcs tessellated by the circle deviation.
@@ -185,3 +191,18 @@ public:
 private:
     std::vector<TADSGePoint3d> pts_;
 };
+
+namespace VskExport2 {
+/// Files an outline through the DWG-style filer: flag (int32), node count (int32), then per node
+/// its point, arc value (double) and visibility (int16).
+Acad::ErrorStatus WritePoly2D(AcDbDwgFiler* filer, const QVGePoly2D& poly);
+/// Reads what WritePoly2D wrote into `poly`; a count below 0 or above one million, or a short
+/// stream, fails (eFilerError or the filer's status) and leaves `poly` empty.
+Acad::ErrorStatus ReadPoly2D(AcDbDwgFiler* filer, QVGePoly2D& poly);
+/// Splits the closed outline at the points `a` and `b` (on it, within VskGeLib::g_distZero in
+/// plan) into the open run from a to b (`first`) and the one from b back to a (`second`), each
+/// with its end points. Arcs split keep their circle. 0 (both emptied) when the outline is not
+/// closed or a point is not on it, or both are the same point; 1 otherwise.
+int SplitPoly2D(const QVGePoly2D& poly, const TADSGePoint3d& a, const TADSGePoint3d& b, QVGePoly2D& first,
+                QVGePoly2D& second);
+}  // namespace VskExport2

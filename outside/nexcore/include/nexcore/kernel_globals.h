@@ -25,6 +25,11 @@ extern int g_bFastCalMode;
 extern int g_bSlabThickPolyline;
 /// Non-zero: searches print their progress on the command line.
 extern int g_bEchoSearch;
+/// Angle snap in radians: directions closer than this count as the same.
+extern double _angSnap;
+/// Non-zero while the kernel explodes entities for object snaps: entities draw only the
+/// geometry one snaps to.
+extern int g_bOsnapExpl;
 /// The kernel's application folder, with a trailing '/': the folder of the kernel library.
 extern TWCString g_sAppPath;
 /// The drawing the kernel works on; null means the host's working database.

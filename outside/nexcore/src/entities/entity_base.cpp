@@ -54,10 +54,7 @@ void QVGiDrawStreamBase::Circle(const AcGePoint3d& center, double radius) { Arc(
 void QVGiDrawStreamBase::Text(const AcGePoint3d& position, const std::wstring& text, double height,
                               double rotation, int hmode, int vmode, double widthFactor, const std::wstring& style) {
     if (text.empty() || !(height > 0)) return;
-    if (!clips_.empty()) {
-        const Clip& c = clips_.back();
-        if (position.x < c.x0 || position.x > c.x1 || position.y < c.y0 || position.y > c.y1) return;
-    }
+    if (!Shows(position)) return;
     DoText(position, text, height, rotation, hmode, vmode, widthFactor, style);
 }
 
@@ -67,43 +64,120 @@ void QVGiDrawStreamBase::Face(const AcGePoint3d& p0, const AcGePoint3d& p1, cons
 }
 
 void QVGiDrawStreamBase::PushClip(const AcGePoint3d& min, const AcGePoint3d& max) {
-    Clip c{std::min(min.x, max.x), std::min(min.y, max.y), std::max(min.x, max.x), std::max(min.y, max.y)};
-    if (!clips_.empty()) {
-        const Clip& o = clips_.back();
-        c = {std::max(c.x0, o.x0), std::max(c.y0, o.y0), std::min(c.x1, o.x1), std::min(c.y1, o.y1)};
-    }
-    clips_.push_back(c);
+    clips_.push_back({std::min(min.x, max.x), std::min(min.y, max.y), std::max(min.x, max.x), std::max(min.y, max.y), {}, 1});
+}
+
+void QVGiDrawStreamBase::PushClip(const std::vector<AcGePoint3d>& ring, int flag) {
+    Clip c{0, 0, 0, 0, ring, flag != 0 ? 1 : 0};
+    if (ring.size() < 3) c = {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL, {}, 1};   // clips nothing
+    clips_.push_back(std::move(c));
 }
 
 void QVGiDrawStreamBase::PopClip() {
     if (!clips_.empty()) clips_.pop_back();
 }
 
-// Liang-Barsky: the part of a-b inside the innermost rectangle.
-void QVGiDrawStreamBase::ClippedSegment(const AcGePoint3d& a, const AcGePoint3d& b) {
-    const Clip& c = clips_.back();
-    if (c.x0 > c.x1 || c.y0 > c.y1) return;
-    double t0 = 0, t1 = 1;
-    double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - c.x0, c.x1 - a.x, a.y - c.y0, c.y1 - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return;
+namespace {
+
+// Where `p` lies against the ring in plan: -1 outside, 0 on an edge (within `tol`), 1 inside.
+int ring_side(const std::vector<AcGePoint3d>& ring, const AcGePoint3d& p, double tol) {
+    bool inside = false;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const AcGePoint3d &a = ring[j], &b = ring[i];
+        double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        if (std::hypot(a.x + dx * t - p.x, a.y + dy * t - p.y) <= tol) return 0;
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * dx / dy) inside = !inside;
+    }
+    return inside ? 1 : -1;
+}
+
+// Points this close to a clip polygon's edge count as on it: rounding of the coordinates' size.
+double ring_tolerance(const std::vector<AcGePoint3d>& ring) {
+    double size = 0;
+    for (const auto& p : ring) size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
+    return std::max(size, 1.0) * 1e-9;
+}
+
+}  // namespace
+
+bool QVGiDrawStreamBase::Shows(const AcGePoint3d& p) const {
+    for (const Clip& c : clips_) {
+        if (c.ring.empty()) {
+            if (p.x < c.x0 || p.x > c.x1 || p.y < c.y0 || p.y > c.y1) return false;
             continue;
         }
-        double t = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
-        if (t0 > t1) return;
+        int side = ring_side(c.ring, p, ring_tolerance(c.ring));
+        if (c.flag ? side < 0 : side > 0) return false;
     }
-    AcGeVector3d d = b - a;
-    DoPolyline({a + d * t0, a + d * t1}, false);
+    return true;
+}
+
+// The pieces of a-b that every clip lets through: Liang-Barsky for rectangles; for polygons the
+// segment is cut where it crosses an edge and each piece is judged by its middle.
+void QVGiDrawStreamBase::ClippedSegment(const AcGePoint3d& a, const AcGePoint3d& b) {
+    std::vector<std::pair<double, double>> keep{{0.0, 1.0}};
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const AcGeVector3d d = b - a;
+    for (const Clip& c : clips_) {
+        std::vector<std::pair<double, double>> next;
+        if (c.ring.empty()) {
+            if (c.x0 > c.x1 || c.y0 > c.y1) return;
+            double t0 = 0, t1 = 1;
+            const double p[4] = {-dx, dx, -dy, dy};
+            const double q[4] = {a.x - c.x0, c.x1 - a.x, a.y - c.y0, c.y1 - a.y};
+            for (int i = 0; i < 4; ++i) {
+                if (p[i] == 0) {
+                    if (q[i] < 0) return;
+                    continue;
+                }
+                double t = q[i] / p[i];
+                if (p[i] < 0) t0 = std::max(t0, t);
+                else t1 = std::min(t1, t);
+                if (t0 > t1) return;
+            }
+            for (auto [s, e] : keep)
+                if (std::max(s, t0) <= std::min(e, t1)) next.push_back({std::max(s, t0), std::min(e, t1)});
+        } else {
+            std::vector<double> cuts{0.0, 1.0};
+            for (size_t i = 0, j = c.ring.size() - 1; i < c.ring.size(); j = i++) {
+                const AcGePoint3d &p = c.ring[j], &q = c.ring[i];
+                double ex = q.x - p.x, ey = q.y - p.y, den = dx * ey - dy * ex;
+                if (den == 0) continue;
+                double t = ((p.x - a.x) * ey - (p.y - a.y) * ex) / den;
+                double u = ((p.x - a.x) * dy - (p.y - a.y) * dx) / den;
+                if (t > 0 && t < 1 && u >= 0 && u <= 1) cuts.push_back(t);
+            }
+            std::sort(cuts.begin(), cuts.end());
+            const double tol = ring_tolerance(c.ring);
+            for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+                double s = cuts[k], e = cuts[k + 1];
+                if (!(e > s)) continue;
+                int side = ring_side(c.ring, a + d * ((s + e) / 2), tol);
+                if (c.flag ? side < 0 : side > 0) continue;
+                for (auto [ks, ke] : keep)
+                    if (std::max(s, ks) < std::min(e, ke)) next.push_back({std::max(s, ks), std::min(e, ke)});
+            }
+        }
+        keep = std::move(next);
+        if (keep.empty()) return;
+    }
+    std::sort(keep.begin(), keep.end());
+    // Pieces that touch join again, so that a segment no clip cuts stays one line.
+    std::vector<std::pair<double, double>> joined;
+    for (auto piece : keep) {
+        if (!joined.empty() && piece.first <= joined.back().second)
+            joined.back().second = std::max(joined.back().second, piece.second);
+        else
+            joined.push_back(piece);
+    }
+    for (auto [s, e] : joined) DoPolyline({a + d * s, a + d * e}, false);
 }
 
 void QVGiExplodeDrawBase::Adopt(AcDbEntity* e) {
     if (source_) e->setPropertiesFrom(source_);
     if (GetColor() != 256) e->setColorIndex(static_cast<std::int16_t>(GetColor()));
+    if (!GetLayer().isNull()) e->setLayer(GetLayer());
     OnEntity(e);
 }
 
@@ -453,6 +527,9 @@ TWCString TEntityBase::GetGripText(int) const { return TWCString(); }
 void TEntityBase::SetSubText(const wchar_t*) {}
 
 const wchar_t* TEntityBase::GetDefaultLayer() const { return L"0"; }
+void TEntityBase::SetSubText(int index, const wchar_t* text) {
+    if (index == 0) SetSubText(text);
+}
 
 namespace {
 class ExtentsStream : public QVGiDrawStreamBase {
@@ -640,3 +717,23 @@ bool nearest_plan_snap(const AcDbEntity& entity, AcDb::OsnapMode mode, const AcG
     return true;
 }
 }  // namespace nexcore::entities
+// --- Clip lists -------------------------------------------------------------------------------
+
+void VeskoCmdReactor::UpdateClip(const TDbEntity& entity) {
+    std::vector<AcDbObjectId> ids;
+    AcDbDatabase* db = entity.database();
+    AcDbBlockTableRecord* ms = nullptr;
+    if (db && acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead) == Acad::eOk) {
+        const AcDbObjectId self = entity.objectId();
+        for (AcDbObjectId id : ms->host_entities()) {
+            if (id == self) continue;
+            AcDbObject* obj = nullptr;
+            if (acdbOpenAcDbObject(obj, id, AcDb::kForRead) != Acad::eOk) continue;
+            if (auto* other = dynamic_cast<TDbEntity*>(obj); other && other->IsMeClip() && entity.IsClipMe(other))
+                ids.push_back(id);
+            obj->close();
+        }
+        ms->close();
+    }
+    entity.SetClipList(std::move(ids));
+}

@@ -36,6 +36,12 @@ std::pair<std::string, std::string> class_names(const std::vector<DxfTag>& recor
         if (t.code == 1) names.first = t.value;
         else if (t.code == 3) names.second = t.value;
     }
+    // An application text may carry, quoted and after '|', notes for programs that lack the
+    // plug-in ("\"INSOLAR|...|...\""): the application is the part before the first '|'.
+    std::string& app = names.second;
+    if (!app.empty() && app.front() == '"') app.erase(0, 1);
+    if (size_t bar = app.find('|'); bar != std::string::npos) app.erase(bar);
+    if (!app.empty() && app.back() == '"') app.pop_back();
     return names;
 }
 
@@ -287,7 +293,14 @@ Result<bool> Loader::fill(AcDbObject* obj, const Parsed& p, Range rec) {
         return platform::fail(platform::strf("%s:%lld: %s: %s", name_.c_str(), static_cast<long long>(line), p.type.c_str(),
                                              platform::win::narrow(f.errorMessage()).c_str()));
     }
-    if (es != Acad::eOk) return false;
+    if (es != Acad::eOk) {
+        // A plug-in's record it could not read: say why, with the filer's status, and keep it.
+        if (!f.errorMessage().empty())
+            std::fprintf(stderr, "cadhost: DXF: %s:%lld: %s %s: %s (status %d); kept as read\n", name_.c_str(),
+                         static_cast<long long>(t_[rec.begin].line), p.type.c_str(), p.handle.c_str(),
+                         platform::win::narrow(f.errorMessage()).c_str(), static_cast<int>(es));
+        return false;
+    }
     if (!p.xdata.empty()) {
         auto chain = xdata_chain(p.xdata);
         if (!chain) return platform::Unexpected(chain.error());

@@ -4,6 +4,7 @@
 #include "../database_internal.h"
 #include "platform/host/gi.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace host_detail;
@@ -148,6 +149,20 @@ Acad::ErrorStatus AcDbArc::setRadius(double r) {
 AcGePoint3d AcDbArc::host_point_at(double a) const { return center_ + ocs_direction(a, normal_) * radius_; }
 Acad::ErrorStatus AcDbArc::getStartPoint(AcGePoint3d& p) const { p = host_point_at(start_); return Acad::eOk; }
 Acad::ErrorStatus AcDbArc::getEndPoint(AcGePoint3d& p) const { p = host_point_at(end_); return Acad::eOk; }
+Acad::ErrorStatus AcDbArc::getPointAtDist(double dist, AcGePoint3d& point) const {
+    double sweep = end_ - start_;
+    while (sweep < 0) sweep += 2 * M_PI;
+    const double length = sweep * radius_;
+    if (!(dist >= 0) || dist > length * (1 + 1e-9) + 1e-12) return Acad::eInvalidInput;
+    point = host_point_at(start_ + (radius_ > 0 ? std::min(dist, length) / radius_ : 0));
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbLine::getPointAtDist(double dist, AcGePoint3d& point) const {
+    const double length = start_.distanceTo(end_);
+    if (!(dist >= 0) || dist > length * (1 + 1e-9) + 1e-12) return Acad::eInvalidInput;
+    point = length > 0 ? start_ + (end_ - start_) * (std::min(dist, length) / length) : start_;
+    return Acad::eOk;
+}
 Acad::ErrorStatus AcDbArc::dxfInFields(AcDbDxfFiler* f) {
     double s = 0, e = 0;
     Acad::ErrorStatus es = read_circle_tags(this, f, center_, radius_, thickness_, normal_, [&](const DxfTag& t) {

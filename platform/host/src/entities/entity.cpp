@@ -5,6 +5,7 @@
 #include "../database_internal.h"
 #include "../dxf/proxy_graphics.h"
 #include "platform/host/dbdatabase.h"
+#include "platform/host/dbmatch.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/gi.h"
 
@@ -13,6 +14,7 @@
 
 HOST_RX_DEFINE(AcDbEntity, AcDbObject, 0, 0, 0, nullptr, nullptr, nullptr)
 HOST_RX_DEFINE(AcDbCurve, AcDbEntity, 0, 0, 0, nullptr, nullptr, nullptr)
+HOST_RX_DEFINE(AcDbMatchProperties, AcRxObject, 0, 0, 0, nullptr, nullptr, nullptr)
 
 using namespace host_detail;
 
@@ -340,6 +342,7 @@ Acad::ErrorStatus AcDbEntity::subGetGripPoints(AcGePoint3dArray&, AcDbIntArray&,
 Acad::ErrorStatus AcDbEntity::subMoveGripPointsAt(const AcDbIntArray&, const AcGeVector3d&) { return Acad::eNotApplicable; }
 
 Acad::ErrorStatus AcDbCurve::getStartPoint(AcGePoint3d&) const { return Acad::eNotApplicable; }
+Acad::ErrorStatus AcDbCurve::getPointAtDist(double, AcGePoint3d&) const { return Acad::eNotApplicable; }
 Acad::ErrorStatus AcDbCurve::getEndPoint(AcGePoint3d&) const { return Acad::eNotApplicable; }
 Acad::ErrorStatus AcDbCurve::getArea(double&) const { return Acad::eNotApplicable; }
 

@@ -169,6 +169,40 @@ Acad::ErrorStatus AcDbPolyline::getEndPoint(AcGePoint3d& p) const {
     if (verts_.empty()) return Acad::eDegenerateGeometry;
     return getPointAt(closed_ ? 0 : numVerts() - 1, p);
 }
+Acad::ErrorStatus AcDbPolyline::getPointAtDist(double dist, AcGePoint3d& point) const {
+    if (verts_.empty() || !(dist >= 0)) return Acad::eInvalidInput;
+    const unsigned n = numVerts(), pieces = closed_ ? n : n - 1;
+    double left = dist, total = 0;
+    for (unsigned i = 0; i < pieces; ++i) {
+        const AcGePoint2d a = verts_[i].pt, b = verts_[(i + 1) % n].pt;
+        const double chord = std::hypot(b.x - a.x, b.y - a.y), bulge = verts_[i].bulge;
+        const double sweep = 4 * std::atan(bulge);   // signed included angle
+        const double radius = bulge != 0 ? chord / (2 * std::fabs(std::sin(sweep / 2))) : 0;
+        const double length = bulge != 0 ? std::fabs(sweep) * radius : chord;
+        total += length;
+        if (left > length && i + 1 < pieces) {
+            left -= length;
+            continue;
+        }
+        if (left > length * (1 + 1e-9) + 1e-12) return Acad::eInvalidInput;
+        const double t = length > 0 ? std::min(left, length) / length : 0;
+        if (bulge == 0) {
+            point.set(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, elevation_);
+        } else {
+            // Centre: from the chord's middle along its normal (left for positive bulges).
+            const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2, nx = -(b.y - a.y) / chord, ny = (b.x - a.x) / chord;
+            const double h = radius * std::cos(sweep / 2) * (sweep > 0 ? 1 : -1);
+            const double cx = mx + nx * h, cy = my + ny * h;
+            const double a0 = std::atan2(a.y - cy, a.x - cx) + sweep * t;
+            point.set(cx + radius * std::cos(a0), cy + radius * std::sin(a0), elevation_);
+        }
+        return Acad::eOk;
+    }
+    (void)total;
+    if (left > 1e-12) return Acad::eInvalidInput;
+    point.set(verts_[0].pt.x, verts_[0].pt.y, elevation_);   // one vertex, distance 0
+    return Acad::eOk;
+}
 Acad::ErrorStatus AcDbPolyline::getArea(double& area) const {
     std::vector<AcGePoint2d> pts;
     std::vector<double> b;

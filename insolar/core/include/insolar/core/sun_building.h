@@ -25,6 +25,9 @@ struct TSunAnaParam {
     /// Unit direction in which sunlight travels at `minute` of the day (from the sun toward the
     /// ground; z < 0 while the sun is up). Clock time when the current standard counts in it.
     TADSGePoint3d GetSunVector(double minute) const;
+    /// Unit vector from the ground toward the sun at `minute` (GetSunVector reversed): z is the
+    /// sine of the sun's altitude. Stored in `result`, which is returned.
+    TADSGePoint3d& GetToSunVector(TADSGePoint3d& result, double minute) const;
 
     // Shadow ranges at a test height (shadow_range.cpp; shadow_range.h has the switch they read).
     /// The path the shadow of `point` draws on the plane z = `height`: one node per time step from
@@ -87,3 +90,7 @@ public:
 
 /// Corners of an open box that no box test rules out.
 inline constexpr double kUnboundedExtent = 1e15;
+
+/// The end of life of value objects that own nothing (angles and times built only to format a
+/// text, time segments, solar-term records): does nothing.
+void NoOpDestroy(const void* object);

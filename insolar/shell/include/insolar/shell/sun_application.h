@@ -23,6 +23,10 @@ struct SunApplication {
     const void* module = nullptr;
     /// The curtain-wall reflection commands (group kReflectCommandGroup).
     std::span<const STArxCommandTable> reflect_table;
+    /// Run at load after the command tables and settings (the model's classes), and as the last
+    /// step of unload; either may be null.
+    void (*on_load)() = nullptr;
+    void (*on_unload)() = nullptr;
 };
 
 /// Answers a host message: 1 runs the start-up, 2 the shutdown; every other message (a drawing

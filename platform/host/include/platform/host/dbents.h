@@ -59,6 +59,10 @@ public:
     virtual bool isClosed() const { return false; }
     virtual Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const;
     virtual Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const;
+    /// The point at distance `dist` along the curve from its start: lines, arcs and lightweight
+    /// polylines. eInvalidInput when `dist` is negative or beyond the curve's length (by more
+    /// than 1e-9 of it); eNotApplicable for other curves.
+    virtual Acad::ErrorStatus getPointAtDist(double dist, AcGePoint3d& point) const;
     /// Area enclosed (closed curves; open ones as if closed by a chord).
     virtual Acad::ErrorStatus getArea(double& area) const;
 };
@@ -78,6 +82,7 @@ public:
     Acad::ErrorStatus setNormal(const AcGeVector3d& n) { assertWriteEnabled(); normal_ = n.normal(); return Acad::eOk; }
     Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override { p = start_; return Acad::eOk; }
     Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override { p = end_; return Acad::eOk; }
+    Acad::ErrorStatus getPointAtDist(double dist, AcGePoint3d& point) const override;
     /// The line projected along `direction` onto `plane`: a new line the caller owns.
     /// eInvalidInput when the direction runs parallel to the plane.
     Acad::ErrorStatus getProjectedCurve(const AcGePlane& plane, const AcGeVector3d& direction, AcDbCurve*& projected) const;
@@ -153,6 +158,7 @@ public:
     Acad::ErrorStatus setThickness(double t) { assertWriteEnabled(); thickness_ = t; return Acad::eOk; }
     Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override;
     Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override;
+    Acad::ErrorStatus getPointAtDist(double dist, AcGePoint3d& point) const override;
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* f) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* f) const override;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override;
@@ -317,6 +323,7 @@ public:
     bool hasBulges() const { return !isOnlyLines(); }
     Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override;
     Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override;
+    Acad::ErrorStatus getPointAtDist(double dist, AcGePoint3d& point) const override;
     Acad::ErrorStatus getArea(double& area) const override;
     /// A new 2D polyline with the same vertices and properties. With transferId and a polyline
     /// in a database, the new one takes this one's place (same handle) and this one is deleted
