@@ -15,6 +15,8 @@
 
 #include "nexcore/kernel_globals.h"
 
+#include "platform/host/dbregion.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
