@@ -317,8 +317,9 @@ std::unique_ptr<Statement> Connection::execute(const std::wstring& sql, const st
         std::size_t at = 0;
         do {
             std::size_t n = std::min(kPiece, bytes.size() - at);
-            auto* piece = const_cast<unsigned char*>(bytes.data() + at);
-            if (!ok(SQLPutData(stmt, bytes.empty() ? static_cast<SQLPOINTER>(&lengths[0]) : piece, static_cast<SQLLEN>(n)))) {
+            static unsigned char nothing = 0;  // an empty value is one piece of no bytes
+            auto* piece = bytes.empty() ? &nothing : const_cast<unsigned char*>(bytes.data() + at);
+            if (!ok(SQLPutData(stmt, piece, static_cast<SQLLEN>(n)))) {
                 collect(SQL_HANDLE_STMT, stmt, diagnostics);
                 return nullptr;
             }
