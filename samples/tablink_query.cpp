@@ -3,7 +3,11 @@
 // with SELECT, WITH, VALUES, PRAGMA, SHOW or EXPLAIN) prints its heading row and its rows,
 // tab-separated; any other statement runs without output. Exit status 1 at the first failure,
 // whose report is on standard error.
+// tablink_query CONNECTION-STRING --put FILE TABLE FIELD stores FILE in FIELD of a new row of TABLE;
+// tablink_query CONNECTION-STRING --get SQL FIELD PATH writes FIELD of the query's first row to
+// PATH (a path that names its folder). Exit status 1 when nothing was stored or written.
 #include "tablink/ado_server.h"
+#include "tablink/package.h"
 #include "tablink/report.h"
 #include "tablink/value_table.h"
 
@@ -36,6 +40,8 @@ void print_row(const CStringArray& values) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("usage: tablink_query CONNECTION-STRING [SQL...]\n"
+                   "       tablink_query CONNECTION-STRING --put FILE TABLE FIELD\n"
+                   "       tablink_query CONNECTION-STRING --get SQL FIELD PATH\n"
                    "  e.g. tablink_query 'Driver=SQLite3;Database=/tmp/demo.db' 'SELECT * FROM t'\n",
                    stderr);
         return 2;
@@ -44,6 +50,17 @@ int main(int argc, char** argv) {
     CZAFADORXServer server;
     std::wstring connection = platform::win::widen(argv[1]);
     if (!server.InitADOServer(connection.c_str(), /*report=*/true, /*options=*/-1)) return 1;
+    if (argc == 6 && (std::string(argv[2]) == "--put" || std::string(argv[2]) == "--get")) {
+        CZAFPackageDbOper oper;
+        oper.SetDbSrv(&server);
+        CString a(platform::win::widen(argv[3]).c_str()), b(platform::win::widen(argv[4]).c_str()),
+            c(platform::win::widen(argv[5]).c_str());
+        if (std::string(argv[2]) == "--put") {
+            CZAFValueTable none;
+            return oper.PutPackageToDb(a, b, c, none) ? 0 : 1;
+        }
+        return oper.OutPackageToFile(c, a, b, /*choose_place=*/1) ? 0 : 1;
+    }
     if (argc == 2) {
         CString stored;
         server.GetConnection(stored);

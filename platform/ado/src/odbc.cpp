@@ -246,6 +246,16 @@ bool Connection::end_transaction(bool commit, Diagnostics& diagnostics) {
 
 std::unique_ptr<Statement> Connection::execute(const std::wstring& sql, const std::vector<std::wstring>& parameters,
                                                std::int64_t& affected, Diagnostics& diagnostics) {
+    std::vector<Value> values(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        values[i].kind = Value::Kind::Text;
+        values[i].text = parameters[i];
+    }
+    return execute(sql, values, affected, diagnostics);
+}
+
+std::unique_ptr<Statement> Connection::execute(const std::wstring& sql, const std::vector<Value>& parameters,
+                                               std::int64_t& affected, Diagnostics& diagnostics) {
     affected = -1;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &stmt))) {
@@ -253,22 +263,69 @@ std::unique_ptr<Statement> Connection::execute(const std::wstring& sql, const st
         return nullptr;
     }
     auto statement = std::make_unique<Statement>(stmt);
-    // The bound texts and their lengths must live until the statement has run.
-    std::vector<std::basic_string<SQLWCHAR>> values;
+    // The bound values and their lengths must live until the statement has run.
+    std::vector<std::basic_string<SQLWCHAR>> texts(parameters.size());
     std::vector<SQLLEN> lengths(parameters.size());
-    values.reserve(parameters.size());
+    std::vector<SQLBIGINT> integers(parameters.size());
+    std::vector<double> reals(parameters.size());
     for (std::size_t i = 0; i < parameters.size(); ++i) {
-        values.push_back(to_sql(parameters[i]));
-        lengths[i] = static_cast<SQLLEN>(values[i].size() * sizeof(SQLWCHAR));
-        SQLULEN size = std::max<SQLULEN>(values[i].size(), 1);
-        if (!ok(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, size,
-                                 0, values[i].data(), lengths[i], &lengths[i]))) {
+        const Value& v = parameters[i];
+        auto number = static_cast<SQLUSMALLINT>(i + 1);
+        SQLRETURN r = SQL_SUCCESS;
+        switch (v.kind) {
+        case Value::Kind::Integer:
+        case Value::Kind::Boolean:
+            integers[i] = v.integer;
+            r = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &integers[i], 0, nullptr);
+            break;
+        case Value::Kind::Real:
+        case Value::Kind::Single:
+            reals[i] = v.real;
+            r = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &reals[i], 0, nullptr);
+            break;
+        case Value::Kind::Binary:
+            // Sent at execution in pieces; the parameter's token is its index.
+            lengths[i] = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(v.bytes.size()));
+            r = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY,
+                                 std::max<SQLULEN>(v.bytes.size(), 1), 0, reinterpret_cast<SQLPOINTER>(i + 1), 0,
+                                 &lengths[i]);
+            break;
+        case Value::Kind::Null:
+            lengths[i] = SQL_NULL_DATA;
+            r = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr, 0, &lengths[i]);
+            break;
+        default:  // text, and timestamps as their text
+            texts[i] = to_sql(v.text);
+            lengths[i] = static_cast<SQLLEN>(texts[i].size() * sizeof(SQLWCHAR));
+            r = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                 std::max<SQLULEN>(texts[i].size(), 1), 0, texts[i].data(), lengths[i], &lengths[i]);
+            break;
+        }
+        if (!ok(r)) {
             collect(SQL_HANDLE_STMT, stmt, diagnostics);
             return nullptr;
         }
     }
     auto text = to_sql(sql);
     SQLRETURN r = SQLExecDirectW(stmt, text.data(), static_cast<SQLINTEGER>(text.size()));
+    while (r == SQL_NEED_DATA) {
+        SQLPOINTER token = nullptr;
+        r = SQLParamData(stmt, &token);
+        if (r != SQL_NEED_DATA) break;
+        const auto& bytes = parameters[reinterpret_cast<std::uintptr_t>(token) - 1].bytes;
+        constexpr std::size_t kPiece = 1 << 16;
+        std::size_t at = 0;
+        do {
+            std::size_t n = std::min(kPiece, bytes.size() - at);
+            static unsigned char nothing = 0;  // an empty value is one piece of no bytes
+            auto* piece = bytes.empty() ? &nothing : const_cast<unsigned char*>(bytes.data() + at);
+            if (!ok(SQLPutData(stmt, piece, static_cast<SQLLEN>(n)))) {
+                collect(SQL_HANDLE_STMT, stmt, diagnostics);
+                return nullptr;
+            }
+            at += n;
+        } while (at < bytes.size());
+    }
     if (!ok(r) && r != SQL_NO_DATA) {
         collect(SQL_HANDLE_STMT, stmt, diagnostics);
         return nullptr;

@@ -58,6 +58,10 @@ public:
     /// diagnostics on failure. `affected` receives the row count (-1 when the driver does not know).
     std::unique_ptr<Statement> execute(const std::wstring& sql, const std::vector<std::wstring>& parameters,
                                        std::int64_t& affected, Diagnostics& diagnostics);
+    /// As above with typed parameters: NULL, integers, reals, text, and binary values, which go
+    /// to the driver in pieces through SQLPutData.
+    std::unique_ptr<Statement> execute(const std::wstring& sql, const std::vector<Value>& parameters,
+                                       std::int64_t& affected, Diagnostics& diagnostics);
     /// The catalogue's tables of every type (SQLTables over every catalogue and schema).
     std::unique_ptr<Statement> tables(Diagnostics& diagnostics);
 

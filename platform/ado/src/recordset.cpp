@@ -5,6 +5,7 @@
 #include "platform/mfc/date_time.h"
 
 #include <cwctype>
+#include <optional>
 
 namespace platform::ado {
 
@@ -50,6 +51,11 @@ public:
     }
 
     bool open() const { return statement_ != nullptr; }
+    /// The table a recordset that adds rows was opened on (empty for a read-only one).
+    std::wstring table;
+    /// The row started by AddNew: a value and whether it was given, per column.
+    std::optional<std::vector<std::pair<odbc::Value, bool>>> added;
+    std::shared_ptr<Session> session() const { return session_; }
     bool eof() const { return eof_; }
     bool empty = false;  // EOF at opening: BOF is true as well
     const std::vector<odbc::Column>& columns() const { return columns_; }
@@ -135,13 +141,122 @@ public:
     HRESULT get_Value(VARIANT* value) override {
         if (!value) return E_POINTER;
         if (!cursor_->open()) return fail(adErrObjectClosed, L"ADODB.Field", kClosed);
+        if (cursor_->added) return to_variant((*cursor_->added)[index_].first, value);
         if (cursor_->eof() || index_ >= cursor_->row().size())
             return fail(adErrNoCurrentRecord, L"ADODB.Field",
                         kNoCurrentRecord);
         return to_variant(cursor_->row()[index_], value);
     }
+    HRESULT put_Value(VARIANT value) override {
+        odbc::Value* v = nullptr;
+        if (HRESULT hr = added_value(v); FAILED(hr)) return hr;
+        return from_variant(value, *v, /*append=*/false);
+    }
+    HRESULT get_ActualSize(LONG* size) override {
+        if (!size) return E_POINTER;
+        const odbc::Value* v = nullptr;
+        if (HRESULT hr = current(v); FAILED(hr)) return hr;
+        std::size_t n = v->kind == odbc::Value::Kind::Binary ? v->bytes.size()
+                        : v->kind == odbc::Value::Kind::Text ? v->text.size()
+                                                             : 0;
+        *size = static_cast<LONG>(std::min<std::size_t>(n, 0x7FFFFFFF));
+        return S_OK;
+    }
+    HRESULT raw_GetChunk(LONG length, VARIANT* chunk) override {
+        if (!chunk) return E_POINTER;
+        VariantInit(chunk);
+        const odbc::Value* v = nullptr;
+        if (HRESULT hr = current(v); FAILED(hr)) return hr;
+        if (length < 0)
+            return fail(adErrInvalidArgument, L"ADODB.Field",
+                        L"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.");
+        if (v->kind != odbc::Value::Kind::Binary) return to_variant(*v, chunk);
+        std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), v->bytes.size());
+        SAFEARRAY* a = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(n));
+        if (!a) return E_OUTOFMEMORY;
+        if (n) std::memcpy(a->pvData, v->bytes.data(), n);
+        chunk->vt = VT_ARRAY | VT_UI1;
+        chunk->parray = a;
+        return S_OK;
+    }
+    HRESULT raw_AppendChunk(VARIANT data) override {
+        odbc::Value* v = nullptr;
+        if (HRESULT hr = added_value(v); FAILED(hr)) return hr;
+        return from_variant(data, *v, /*append=*/true);
+    }
 
 private:
+    /// The value of the current row or of the row being added.
+    HRESULT current(const odbc::Value*& v) {
+        if (!cursor_->open()) return fail(adErrObjectClosed, L"ADODB.Field", kClosed);
+        if (cursor_->added) {
+            v = &(*cursor_->added)[index_].first;
+            return S_OK;
+        }
+        if (cursor_->eof() || index_ >= cursor_->row().size())
+            return fail(adErrNoCurrentRecord, L"ADODB.Field", kNoCurrentRecord);
+        v = &cursor_->row()[index_];
+        return S_OK;
+    }
+    /// The value of the row being added, marked as given.
+    HRESULT added_value(odbc::Value*& v) {
+        if (!cursor_->open()) return fail(adErrObjectClosed, L"ADODB.Field", kClosed);
+        if (!cursor_->added)
+            return fail(adErrFeatureNotAvailable, L"ADODB.Field",
+                        L"Values can be set only on a row started with AddNew on a recordset that adds rows.");
+        auto& slot = (*cursor_->added)[index_];
+        slot.second = true;
+        v = &slot.first;
+        return S_OK;
+    }
+    /// Puts `in` into `v`, or appends it to the bytes or text already there.
+    static HRESULT from_variant(const VARIANT& given, odbc::Value& v, bool append) {
+        const VARIANT* in = &given;
+        if (in->vt == (VT_BYREF | VT_VARIANT) && in->pvarVal) in = in->pvarVal;
+        using Kind = odbc::Value::Kind;
+        if (in->vt == (VT_ARRAY | VT_UI1)) {
+            if (!in->parray || SafeArrayGetDim(in->parray) != 1)
+                return fail(adErrInvalidArgument, L"ADODB.Field", L"A chunk is a one-dimensional array of bytes.");
+            LONG lo = 0, hi = -1;
+            SafeArrayGetLBound(in->parray, 1, &lo);
+            SafeArrayGetUBound(in->parray, 1, &hi);
+            if (!append || v.kind != Kind::Binary) v = odbc::Value{}, v.kind = Kind::Binary;
+            auto* bytes = static_cast<const unsigned char*>(in->parray->pvData);
+            v.bytes.insert(v.bytes.end(), bytes, bytes + (hi - lo + 1));
+            return S_OK;
+        }
+        if (append && in->vt == VT_BSTR) {
+            if (v.kind != Kind::Text) v = odbc::Value{}, v.kind = Kind::Text;
+            v.text.append(in->bstrVal ? in->bstrVal : L"", SysStringLen(in->bstrVal));
+            return S_OK;
+        }
+        v = odbc::Value{};
+        switch (in->vt) {
+        case VT_EMPTY:
+        case VT_NULL: return S_OK;
+        case VT_I1: case VT_I2: case VT_I4: case VT_INT: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4: case VT_UINT: {
+            _variant_t n;
+            if (FAILED(VariantChangeType(&n, in, 0, VT_I8))) break;
+            v.kind = Kind::Integer, v.integer = n.llVal, v.width = 8;
+            return S_OK;
+        }
+        case VT_BOOL: v.kind = Kind::Boolean, v.integer = in->boolVal != VARIANT_FALSE; return S_OK;
+        case VT_R4: case VT_R8: case VT_CY: case VT_DECIMAL: {
+            _variant_t d;
+            if (FAILED(VariantChangeType(&d, in, 0, VT_R8))) break;
+            v.kind = Kind::Real, v.real = d.dblVal;
+            return S_OK;
+        }
+        default: {
+            _variant_t t;
+            if (FAILED(VariantChangeType(&t, in, 0, VT_BSTR))) break;
+            v.kind = Kind::Text, v.text.assign(t.bstrVal ? t.bstrVal : L"", SysStringLen(t.bstrVal));
+            return S_OK;
+        }
+        }
+        return fail(adErrInvalidArgument, L"ADODB.Field", L"The value cannot be given to the field.");
+    }
+
     std::shared_ptr<Cursor> cursor_;
     std::size_t index_;
 };
@@ -193,7 +308,7 @@ public:
     /// Takes the result of a statement (null: a closed recordset).
     void attach(std::shared_ptr<Cursor> cursor) { cursor_ = std::move(cursor); }
 
-    HRESULT raw_Open(VARIANT source, VARIANT connection, CursorTypeEnum, LockTypeEnum, LONG options) override {
+    HRESULT raw_Open(VARIANT source, VARIANT connection, CursorTypeEnum, LockTypeEnum lock, LONG options) override {
         if (cursor_ && cursor_->open()) return fail(adErrObjectOpen, L"ADODB.Recordset", L"Operation is not allowed when the object is open.");
         const VARIANT* s = &source;
         if (s->vt == (VT_BYREF | VT_VARIANT) && s->pvarVal) s = s->pvarVal;
@@ -217,12 +332,19 @@ public:
             return fail(adErrInvalidConnection, L"ADODB.Recordset",
                         L"The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
         std::wstring sql(s->bstrVal, SysStringLen(s->bstrVal));
-        if (options != adOptionUnspecified && (options & adCmdTable))
-            sql = L"SELECT * FROM " + quote_identifier(session->odbc.dbms_name(), sql);
+        std::wstring table;
+        if (options != adOptionUnspecified && (options & adCmdTable)) {
+            table = quote_identifier(session->odbc.dbms_name(), sql);
+            sql = L"SELECT * FROM " + table;
+            // A recordset that adds rows reads the table's fields only.
+            if (lock != adLockReadOnly && lock != adLockUnspecified) sql += L" WHERE 1 = 0";
+            else table.clear();
+        }
         _RecordsetPtr result;
         HRESULT hr = execute(session, sql, {}, nullptr, &result);
         if (FAILED(hr)) return hr;
         cursor_ = static_cast<RecordsetImpl*>(result.GetInterfacePtr())->cursor_;
+        if (cursor_) cursor_->table = table;
         return S_OK;
     }
     HRESULT raw_Close() override {
@@ -302,6 +424,34 @@ public:
         out->parray = a;
         return S_OK;
     }
+    HRESULT raw_AddNew(VARIANT fields, VARIANT values) override {
+        if (!cursor_ || !cursor_->open()) return fail(adErrObjectClosed, L"ADODB.Recordset", kClosed);
+        if (HRESULT hr = adding(fields, values); FAILED(hr)) return hr;
+        cursor_->added.emplace(cursor_->columns().size());
+        return S_OK;
+    }
+    HRESULT raw_Update(VARIANT fields, VARIANT values) override {
+        if (!cursor_ || !cursor_->open()) return fail(adErrObjectClosed, L"ADODB.Recordset", kClosed);
+        if (HRESULT hr = adding(fields, values); FAILED(hr)) return hr;
+        if (!cursor_->added) return S_OK;  // nothing started: nothing to store
+        auto session = cursor_->session();
+        std::wstring dbms = session->odbc.dbms_name(), names, markers;
+        std::vector<odbc::Value> given;
+        for (std::size_t i = 0; i < cursor_->columns().size(); ++i) {
+            auto& [value, set] = (*cursor_->added)[i];
+            if (!set) continue;
+            names += (names.empty() ? L"" : L", ") + quote_identifier(dbms, cursor_->columns()[i].name);
+            markers += markers.empty() ? L"?" : L", ?";
+            given.push_back(std::move(value));
+        }
+        cursor_->added.reset();
+        std::wstring sql = L"INSERT INTO " + cursor_->table +
+                           (given.empty() ? L" DEFAULT VALUES" : L" (" + names + L") VALUES (" + markers + L")");
+        odbc::Diagnostics d;
+        std::int64_t rows = -1;
+        if (!session->odbc.execute(sql, given, rows, d)) return fail(statement_error(d), *session, d);
+        return S_OK;
+    }
     HRESULT get_Fields(Fields** fields) override {
         if (!fields) return E_POINTER;
         *fields = nullptr;
@@ -311,6 +461,15 @@ public:
     }
 
 private:
+    /// Refuses rows on a recordset that does not add them, and field lists (not available).
+    HRESULT adding(const VARIANT& fields, const VARIANT& values) {
+        auto missing = [](const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_ERROR; };
+        if (cursor_->table.empty() || !missing(fields) || !missing(values))
+            return fail(adErrFeatureNotAvailable, L"ADODB.Recordset",
+                        L"Rows are added only to a table opened with a lock other than adLockReadOnly, without field lists.");
+        return S_OK;
+    }
+
     std::shared_ptr<Cursor> cursor_;
 };
 

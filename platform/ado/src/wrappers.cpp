@@ -34,6 +34,19 @@ _variant_t Field::GetValue() {
     check(this, get_Value(&v));
     return _variant_t(v, /*copy=*/false);
 }
+void Field::PutValue(const _variant_t& value) { check(this, put_Value(value)); }
+LONG Field::GetActualSize() {
+    LONG n = 0;
+    check(this, get_ActualSize(&n));
+    return n;
+}
+_variant_t Field::GetChunk(LONG length) {
+    VARIANT v;
+    VariantInit(&v);
+    check(this, raw_GetChunk(length, &v));
+    return _variant_t(v, /*copy=*/false);
+}
+void Field::AppendChunk(const _variant_t& data) { check(this, raw_AppendChunk(data)); }
 
 LONG Fields::GetCount() {
     LONG n = 0;
@@ -53,6 +66,8 @@ void _Recordset::Open(const _variant_t& source, const _variant_t& connection, Cu
     check(this, raw_Open(source, connection, cursor, lock, options));
 }
 void _Recordset::Close() { check(this, raw_Close()); }
+void _Recordset::AddNew(const _variant_t& fields, const _variant_t& values) { check(this, raw_AddNew(fields, values)); }
+void _Recordset::Update(const _variant_t& fields, const _variant_t& values) { check(this, raw_Update(fields, values)); }
 LONG _Recordset::GetState() {
     LONG s = 0;
     check(this, get_State(&s));

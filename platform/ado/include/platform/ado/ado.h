@@ -133,11 +133,24 @@ struct Field : IDispatch {
     virtual HRESULT get_Type(DataTypeEnum* type) = 0;
     virtual HRESULT get_DefinedSize(LONG* size) = 0;
     virtual HRESULT get_Value(VARIANT* value) = 0;
+    /// Sets the value of the row being added (AddNew); adErrFeatureNotAvailable on a read row.
+    virtual HRESULT put_Value(VARIANT value) = 0;
+    /// Bytes of a binary value, characters of a text one, 0 for NULL; of the row being added too.
+    virtual HRESULT get_ActualSize(LONG* size) = 0;
+    /// The first `length` bytes of a binary value (VT_ARRAY | VT_UI1), as much as there is when
+    /// it holds fewer; VT_NULL for NULL.
+    virtual HRESULT raw_GetChunk(LONG length, VARIANT* chunk) = 0;
+    /// Appends bytes (VT_ARRAY | VT_UI1) or text to the value of the row being added.
+    virtual HRESULT raw_AppendChunk(VARIANT data) = 0;
 
     _bstr_t GetName();
     DataTypeEnum GetType();
     LONG GetDefinedSize();
     _variant_t GetValue();
+    void PutValue(const _variant_t& value);
+    LONG GetActualSize();
+    _variant_t GetChunk(LONG length);
+    void AppendChunk(const _variant_t& data);
 
 protected:
     ~Field() = default;
@@ -160,6 +173,9 @@ protected:
 /// A forward-only, read-only recordset. EOF and BOF are both true on an empty result; moving past
 /// the end or backwards is refused (adErrNoCurrentRecord, adErrFeatureNotAvailable). A recordset of
 /// a statement that returns no rows is closed (adErrObjectClosed for its EOF).
+/// Opened on a table (adCmdTable) with a lock other than adLockReadOnly, it adds rows: it shows the
+/// table's fields and none of its rows; AddNew starts a row, its fields take values (PutValue,
+/// AppendChunk), and Update stores it as one INSERT with the values bound.
 struct _Recordset : IDispatch {
     static constexpr IID iid = platform::com::guid("00001556-0000-0010-8000-00AA006D2EA4");
     /// Runs `source` (SQL text; a table name with adCmdTable) on `connection` (a _Connection, as
@@ -178,6 +194,10 @@ struct _Recordset : IDispatch {
     /// two-dimensional VT_ARRAY | VT_VARIANT, fields by rows; the recordset is then past them.
     /// `start` and `fields` must be missing.
     virtual HRESULT raw_GetRows(LONG rows, VARIANT start, VARIANT fields, VARIANT* out) = 0;
+    /// Starts a new row (field lists must be missing); a row already started is dropped.
+    virtual HRESULT raw_AddNew(VARIANT fields, VARIANT values) = 0;
+    /// Stores the row started by AddNew: the fields given values, the others left to the table.
+    virtual HRESULT raw_Update(VARIANT fields, VARIANT values) = 0;
 
     void Open(const _variant_t& source, const _variant_t& connection, CursorTypeEnum cursor, LockTypeEnum lock,
               LONG options);
@@ -189,6 +209,8 @@ struct _Recordset : IDispatch {
     void Move(LONG count, const _variant_t& start = vtMissing);
     FieldsPtr GetFields();
     _variant_t GetRows(LONG rows, const _variant_t& start = vtMissing, const _variant_t& fields = vtMissing);
+    void AddNew(const _variant_t& fields = vtMissing, const _variant_t& values = vtMissing);
+    void Update(const _variant_t& fields = vtMissing, const _variant_t& values = vtMissing);
 
 protected:
     ~_Recordset() = default;
