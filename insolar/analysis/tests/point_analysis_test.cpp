@@ -49,13 +49,14 @@ for i, v in enumerate(lines):
         print("NOTE %d %d" % (float(lines[k + 1]), float(lines[k + 3])))
 )";
 
-std::vector<std::string> labels_and_note(const fs::path& dir) {
-    std::string out = python(dir, kCheck);
+std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
-    std::istringstream in(out);
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
+
+std::vector<std::string> labels_and_note(const fs::path& dir) { return lines_of(python(dir, kCheck)); }
 
 TEST(SunMPoint, LabelsOverAWindowAndACircleWithTheNoteBelow) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
@@ -195,11 +196,7 @@ TEST(SunSPoint, PointAndDynamicQueriesWithTheirMarkers) {
     EXPECT_NE(third.find("日照时段: 09:00～15:00", height), std::string::npos) << third;
     EXPECT_EQ(out.find("是否标注在图上?", run2), std::string::npos);
 
-    std::vector<std::string> lines;
-    {
-        std::istringstream in(python(dir, kMarks));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-    }
+    const std::vector<std::string> lines = lines_of(python(dir, kMarks));
     EXPECT_TRUE(starting(lines, "AUDIT").empty()) << lines.front();
     auto marks = starting(lines, "MARK ");
     ASSERT_EQ(marks.size(), 4u);
@@ -217,6 +214,18 @@ TEST(SunSPoint, PointAndDynamicQueriesWithTheirMarkers) {
     EXPECT_NE(marks[1].find("最长有效连照：00:00；总有效日照：00:00"), std::string::npos);
     EXPECT_EQ(marks[1].find("日照时段"), std::string::npos);
     EXPECT_EQ(marks[3].substr(marks[3].find("最长")), marks[0].substr(marks[0].find("最长")));
+}
+
+TEST(SunSPoint, AnEndBeforeTheStartIsRefusedBeforeAnyQuery) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("analysis", "spoint_refused");
+    python(dir, kSite);
+    auto r = cadhost(dir, "site.dxf", "TSunSPoint\nALL\n\n@开始=15:00\n@结束=09:00\n\n",
+                     fs::path(SUITE_SOURCE_DIR) / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("结束时刻540早于开始时刻900"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("选取测试点"), std::string::npos) << r.output;
+    EXPECT_TRUE(lines_of(python(dir, kMarks)).empty());
 }
 
 }  // namespace
