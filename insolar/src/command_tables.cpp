@@ -48,7 +48,6 @@ namespace unbuilt {
     void name() { not_built(L## #name); }
 INSOLAR_UNBUILT(TFloor2Build)
 INSOLAR_UNBUILT(TOrderSunWin)
-INSOLAR_UNBUILT(TSunSPoint)
 INSOLAR_UNBUILT(TShadow2d)
 INSOLAR_UNBUILT(TSunEqCurve)
 INSOLAR_UNBUILT(TShadow)
@@ -122,7 +121,7 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TSetSunPrec", ::TSetSunPrec, ACRX_CMD_MODAL},
     {L"TWinSunAna", ::TWinSunAna, ACRX_CMD_MODAL},
     {L"TSunMPoint", ::TSunMPoint, ACRX_CMD_MODAL},
-    {L"TSunSPoint", TSunSPoint, ACRX_CMD_MODAL},
+    {L"TSunSPoint", ::TSunSPoint, ACRX_CMD_MODAL},
     {L"TShadow2d", TShadow2d, ACRX_CMD_USEPICKSET},
     {L"TSunEqCurve", TSunEqCurve, ACRX_CMD_MODAL},
     {L"TShadow", TShadow, ACRX_CMD_MODAL},

@@ -68,6 +68,25 @@ GridLabel grid_label(double hours, bool detailed, bool compact) {
     return label;
 }
 
+LitPeriods::LitPeriods(double start, double end, int step)
+    : start_(start), end_(end), step_(step), run_start_(start), run_end_(start) {}
+
+void LitPeriods::Add(double minute, bool shaded) {
+    const double half_after = minute + step_ / 2.0;
+    if (shaded) {
+        if (run_start_ < run_end_) periods_.Append(new TADSGePoint3d(run_start_, run_end_, 0));
+        run_start_ = run_end_ = half_after;
+    } else {
+        run_end_ = std::min(half_after, end_);
+    }
+}
+
+void LitPeriods::Finish(TTimeList& list) {
+    if (run_start_ < run_end_) periods_.Append(new TADSGePoint3d(run_start_, run_end_, 0));
+    run_start_ = run_end_;
+    list.InitClipped(periods_, start_, end_);
+}
+
 }  // namespace insolar::analysis
 
 namespace {
@@ -277,8 +296,7 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
             }
             if (in_building) continue;
 
-            TDPtrList<TADSGePoint3d> periods;
-            double run_start = start, run_end = start;
+            insolar::analysis::LitPeriods periods(start, end, step);
             for (StepShadows& s : shadows) {
                 bool shaded = !s.sun_up;
                 if (!shaded) {
@@ -291,17 +309,10 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
                         }
                     }
                 }
-                const double half_after = s.minute + step / 2.0;
-                if (shaded) {
-                    if (run_start < run_end) periods.Append(new TADSGePoint3d(run_start, run_end, 0));
-                    run_start = run_end = half_after;
-                } else {
-                    run_end = std::min(half_after, static_cast<double>(end));
-                }
+                periods.Add(s.minute, shaded);
             }
-            if (run_start < run_end) periods.Append(new TADSGePoint3d(run_start, run_end, 0));
             TTimeList list;
-            list.InitClipped(periods, start, end);
+            periods.Finish(list);
             const double hours = (rule ? list.GetLongestEffective() : list.GetTotalEffective()) / 60.0;
             if (writeLabels && i % interval == 0 && j % interval == 0)
                 write_label(TADSGePoint3d(node.x, node.y, origin.z), hours, spacing, rule, compact, detailed, style, layer);

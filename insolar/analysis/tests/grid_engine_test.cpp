@@ -6,6 +6,7 @@
 #include "insolar/core/sun_building.h"
 #include "insolar/core/sun_xdata.h"
 #include "model_fixtures.h"
+#include "sun_closed_form.h"
 
 #include "nexcore/drawing.h"
 
@@ -22,22 +23,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180;
-
-/// A closed rectangular building from (x0, y0) to (x1, y1), base `base`, height `height`.
-TSunBuilding* box_building(double x0, double y0, double x1, double y1, double base, double height) {
-    auto* b = new TSunBuilding;
-    b->Outline.SetFlag(1);
-    b->Outline.AppendNode(TADSGePoint3d(x0, y0, 0));
-    b->Outline.AppendNode(TADSGePoint3d(x1, y0, 0));
-    b->Outline.AppendNode(TADSGePoint3d(x1, y1, 0));
-    b->Outline.AppendNode(TADSGePoint3d(x0, y1, 0));
-    b->Elevation = base;
-    b->Height = height;
-    b->UpdateExtents();
-    return b;
-}
+using namespace analysis_test;
 
 /// One run with the arguments the tests vary; the rest as a caller would pass them.
 struct GridRun {
@@ -95,15 +81,6 @@ protected:
     }
 };
 
-// Sun position of the standard formulas: altitude h and azimuth a from the south, positive west.
-void sun_at(double latitude, double declination, double minute, double& h, double& a) {
-    double w = 15 * (minute / 60 - 12) * kDeg, phi = latitude * kDeg, d = declination * kDeg;
-    h = std::asin(std::sin(phi) * std::sin(d) + std::cos(phi) * std::cos(d) * std::cos(w));
-    double sin_a = std::cos(d) * std::sin(w) / std::cos(h);
-    double cos_a = (std::sin(h) * std::sin(phi) - std::sin(d)) / (std::cos(h) * std::cos(phi));
-    a = std::atan2(sin_a, cos_a);
-}
-
 TEST_F(GridEngine, HoursNorthOfALongWallFollowTheClosedForm) {
     // A wall 400 m long east to west, 0.2 m thick, 20 m high; nodes 1 to 41 m north of it. A node at
     // distance D is shaded while tan(h) < (H / D) cos(a), and never with the sun down; each lit step
@@ -136,13 +113,7 @@ TEST_F(GridEngine, HoursNorthOfALongWallFollowTheClosedForm) {
         ASSERT_EQ(run.rows, 20);
         for (int i = 0; i <= run.rows; ++i) {
             double d = 1200 + 2000.0 * i - 200;
-            double lit = 0;
-            for (int t = c.start; t <= c.end; t += c.step) {
-                double h = 0, a = 0;
-                sun_at(c.latitude, c.declination, t, h, a);
-                bool shaded = h <= 0 || std::tan(h) < H / d * std::cos(a);
-                if (!shaded) lit += std::min<double>(t + c.step / 2.0, c.end) - std::max<double>(t - c.step / 2.0, c.start);
-            }
+            const double lit = lit_minutes_north_of_wall(c.latitude, c.declination, c.start, c.end, c.step, H, d);
             SCOPED_TRACE("D = " + std::to_string(d));
             EXPECT_NEAR(run.at(i, 0) * 60.0, lit, c.step);
             EXPECT_NEAR(run.at(i, 1) * 60.0, lit, c.step);

@@ -3,6 +3,7 @@
 // the shadows that buildings and obstructions cast at each time step. Used by the multi-point
 // analysis, the equal-hour curves and the regional time curve.
 #include "nexcore/ge_point.h"
+#include "nexcore/tdptrlist.h"
 #include "nexcore/tsqptable.h"
 
 #include "platform/host/dbid.h"
@@ -11,6 +12,7 @@
 
 class TShadowSource;
 class TSunBuilding;
+class TTimeList;
 
 /// Largest number of grid nodes a run accepts: more is refused before anything is allocated.
 inline constexpr double kMaxGridNodes = 1e7;
@@ -58,6 +60,23 @@ struct GridLabel {
 GridLabel grid_label(double hours, bool detailed, bool compact);
 /// The full clock text of `hours` ("02:30").
 std::wstring clock_text(double hours);
+
+/// Joins the lit time steps of one point, given in time order, into periods: a lit step stands
+/// for half a step on either side, the first period starts no earlier than `start` and none
+/// passes `end`; consecutive lit steps join.
+class LitPeriods {
+public:
+    LitPeriods(double start, double end, int step);
+    void Add(double minute, bool shaded);
+    /// Ends the walk and makes `list` the periods clipped to start .. end.
+    void Finish(TTimeList& list);
+
+private:
+    double start_, end_;
+    int step_;
+    double run_start_, run_end_;
+    TDPtrList<TADSGePoint3d> periods_{1};
+};
 
 namespace detail {
 /// For the benchmark's reference loop: false makes the engine test every node against every
