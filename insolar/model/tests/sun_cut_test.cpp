@@ -205,4 +205,33 @@ TEST(SunCutter, PlacesCuttersOnWallEdgesAndTwoPointsAndRefusesANorthFacingLine) 
     EXPECT_EQ(lines[2].substr(0, 26), "calc=900 start=660 end=780") << r.output;
 }
 
+TEST(SunCutter, VskEditRunsThePanelOnACutterAndKeepsItWhenCancelledOrGivenAnInvalidRange) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("model", "suncutter-edit");
+    python(dir, std::string(kHead) + "doc.saveas('site.dxf')\n");
+    // One of the two directions faces south and is kept; then a cancel, an edit of the height and
+    // an edit to 05:00-06:00, before sunrise, which must change nothing (the height included).
+    auto r = cadhost(dir, "site.dxf",
+                     "TSunCutter\n0,-30000\n10000,-30000\n10000,-30000\n0,-30000\n@ESC\n"
+                     "VSKEDIT\n5000,-30000\n@1180=2500\n@CANCEL\n"
+                     "VSKEDIT\n5000,-30000\n@1180=1500\n@OK\n"
+                     "VSKEDIT\n5000,-30000\n@1180=2000\n@1245=05:00\n@1246=06:00\n@OK\n",
+                     fs::path(SUITE_SOURCE_DIR) / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("\n时间无效!"), std::string::npos) << r.output;
+    auto lines = cutters(dir);
+    ASSERT_EQ(lines.size(), 2u) << r.output;
+    EXPECT_EQ(lines[0], "audit 0");
+    EXPECT_EQ(lines[1].substr(0, 27), "calc=1500 start=660 end=780") << r.output;
+}
+
+TEST(SunCutter, VskEditSaysSoForAnEntityWithoutAnEditHandler) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("model", "suncutter-edit-slab");
+    python(dir, std::string(kHead) + "building(0, 0, 20000, 10000, 0, 30000)\ndoc.saveas('site.dxf')\n");
+    auto r = cadhost(dir, "site.dxf", "TPoly2Slab\nALL\n\nVSKEDIT\n10000,0\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("\n该对象没有编辑方法!"), std::string::npos) << r.output;
+}
+
 }  // namespace
