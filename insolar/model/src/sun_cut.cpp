@@ -78,6 +78,8 @@ TCutSurface::TCutSurface(const TShadowSource& faces, bool boxFilter) : boxFilter
     }
 }
 
+TCutSurface::~TCutSurface() = default;
+
 bool TCutSurface::EndHeights(const TADSGePoint3d& a, const TADSGePoint3d& b, TADSGePoint3d& atStart,
                              TADSGePoint3d& atEnd) const {
     const double tol = std::max(VskGeLib::g_distZero, VskGeLib::_DIST_SNAP);

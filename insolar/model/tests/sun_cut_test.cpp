@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -232,6 +233,36 @@ TEST(SunCutter, VskEditSaysSoForAnEntityWithoutAnEditHandler) {
     auto r = cadhost(dir, "site.dxf", "TPoly2Slab\nALL\n\nVSKEDIT\n10000,0\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("\n该对象没有编辑方法!"), std::string::npos) << r.output;
+}
+
+TEST(SunCutter, SampleCutterSpansAWindowAtItsHeightAndCutsTheBuildingSouthOfIt) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("model", "suncutter-sample");
+    const fs::path source(SUITE_SOURCE_DIR);
+    fs::copy_file(source / "samples/road.dxf", dir / "road.dxf");
+    // 1180 holds 5000 when the window is picked: the window's own height counts.
+    std::string script = read_sample("cutter.scr");
+    script.replace(script.find("@1492=32796\n"), 12, "@1180=5000\n@1492=32796\n");
+    auto r = cadhost(dir, "road.dxf", read_sample("road.scr") + script, source / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto lines = cutters(dir);
+    ASSERT_EQ(lines.size(), 2u) << r.output;
+    EXPECT_EQ(lines[0], "audit 0");
+    // The window's test points: 1800 apart along the facade (the standard limits no
+    // width), at the window's elevation, in front of the wall at y = 40000.
+    double calc = 0, start = 0, end = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "calc=%lf start=%lf end=%lf line=%lf,%lf;%lf,%lf", &calc, &start, &end, &x0,
+                          &y0, &x1, &y1), 7) << lines[1];
+    EXPECT_NEAR(std::hypot(x1 - x0, y1 - y0), 1800, 1e-6);
+    EXPECT_NEAR(y0, y1, 1e-6);
+    EXPECT_LT(y0, 40000);
+    // The pick takes the top one of the six stacked windows; each stands 1500 above its floor.
+    EXPECT_EQ(calc, 16500);
+    auto slabs = starting(dump(dir), "VSK_SLAB");
+    ASSERT_FALSE(slabs.empty());
+    // 1# was 54000 high; the cutter's surface is lower over it.
+    EXPECT_EQ(slabs[0].find("height=54000"), std::string::npos) << slabs[0];
+    EXPECT_NE(slabs[0].find("xdata=[1000:1#"), std::string::npos) << slabs[0];
 }
 
 }  // namespace

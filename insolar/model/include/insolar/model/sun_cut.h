@@ -27,6 +27,9 @@ int CollectCutterFaces(AcDbObjectId id, TShadowSource& faces);
 class TCutSurface {
 public:
     explicit TCutSurface(const TShadowSource& faces, bool boxFilter = true);
+    ~TCutSurface();
+    TCutSurface(const TCutSurface&) = delete;
+    TCutSurface& operator=(const TCutSurface&) = delete;
     bool EndHeights(const TADSGePoint3d& a, const TADSGePoint3d& b, TADSGePoint3d& atStart, TADSGePoint3d& atEnd) const;
     void SectionPoints(const TADSGePoint3d& a, const TADSGePoint3d& b, std::vector<TADSGePoint3d>& points) const;
     bool LowestHeight(const QVGePoly2D& outline, double base, double& height) const;
