@@ -10,6 +10,8 @@
 #include "insolar/analysis/window_table.h"
 #include "insolar/model/balcony_panel.h"
 #include "insolar/model/building_commands.h"
+#include "insolar/model/cutter_dialog.h"
+#include "insolar/model/sun_cut.h"
 #include "insolar/reports/approval_tables.h"
 #include "insolar/reports/sheet_to_word.h"
 #include "insolar/reflection/glass_library_dlg.h"
@@ -76,8 +78,6 @@ INSOLAR_UNBUILT(TVolRatio)
 INSOLAR_UNBUILT(TEqHCurve)
 INSOLAR_UNBUILT(TSunSurface)
 INSOLAR_UNBUILT(TLightCone)
-INSOLAR_UNBUILT(TSunCutter)
-INSOLAR_UNBUILT(TSunCut)
 INSOLAR_UNBUILT(TNJTimeCurve)
 INSOLAR_UNBUILT(TNJClientScope)
 INSOLAR_UNBUILT(TNJShadowScope)
@@ -173,8 +173,8 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TEqHCurve", TEqHCurve, ACRX_CMD_MODAL},
     {L"TSunSurface", TSunSurface, ACRX_CMD_USEPICKSET},
     {L"TLightCone", TLightCone, ACRX_CMD_MODAL},
-    {L"TSunCutter", TSunCutter, ACRX_CMD_USEPICKSET},
-    {L"TSunCut", TSunCut, ACRX_CMD_USEPICKSET},
+    {L"TSunCutter", ::TSunCutter, ACRX_CMD_USEPICKSET},
+    {L"TSunCut", ::TSunCut, ACRX_CMD_USEPICKSET},
     {L"TNJSet", ::TNJSet, ACRX_CMD_MODAL},
     {L"TNJTimeCurve", TNJTimeCurve, ACRX_CMD_MODAL},
     {L"TNJClientScope", TNJClientScope, ACRX_CMD_MODAL},

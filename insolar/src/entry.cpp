@@ -1,5 +1,6 @@
 // The entry point the host calls with its application messages.
 #include "command_tables.h"
+#include "insolar/model/cutter_dialog.h"
 #include "insolar/model/sun_cutter.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/glass_type.h"
@@ -10,9 +11,20 @@
 
 namespace insolar {
 
-void load_model_classes() { RegisterSunCutterClass(1); }
+namespace {
+/// The cutter's edit handler before ours went in, put back at unload.
+TEntityBase::EditMethod g_previousCutterEdit = nullptr;
+}  // namespace
 
-void unload_model_classes() { RegisterSunCutterClass(0); }
+void load_model_classes() {
+    RegisterSunCutterClass(1);
+    g_previousCutterEdit = SetSunCutterEditCallback(EditSunCutter);
+}
+
+void unload_model_classes() {
+    SetSunCutterEditCallback(g_previousCutterEdit);
+    RegisterSunCutterClass(0);
+}
 
 }  // namespace insolar
 

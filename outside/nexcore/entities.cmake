@@ -7,6 +7,7 @@ target_sources(nexcore PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/annotation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/sheet.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/model_export.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/edit_command.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/match_prop.cpp)
 
 suite_tests(NAME nexcore_entities_tests

@@ -4,8 +4,15 @@
 #include "build_elev_dlg.h"
 
 #include "insolar/model/balcony_panel.h"
+#include "insolar/model/cutter_dialog.h"
 
 #include "platform/mfc/ui/resources.h"
+#include "platform/win/codepage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <string>
 
 namespace insolar::model {
 
@@ -20,6 +27,58 @@ void add(ui::DialogTemplate& t, int id, ui::ControlKind kind, const wchar_t* tex
     c.text = text;
     c.style = style;
     t.controls.push_back(c);
+}
+/// The sun cutter panel: the place, date and time block (standard, interval and standard time
+/// hidden), the heights and contour options, and the bitmap and tooltips of its mode toolbar.
+void add_cutter_panel(ui::ResourceModule& m) {
+    ui::DialogTemplate t;
+    t.id = CCutterDlg::kTemplate;
+    t.caption = L"光线切割器";
+    t.font_name = L"宋体";
+    t.font_size = 9;
+    auto hidden = [&](int id, ui::ControlKind kind, const wchar_t* text = L"", DWORD style = 0) {
+        add(t, id, kind, text, style);
+        t.controls.back().hidden = true;
+    };
+    hidden(1315, ui::ControlKind::Static, L"日照标准:");
+    hidden(TSunDataSet::kStdCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWNLIST);
+    add(t, -1, ui::ControlKind::Static, L"地点:");
+    add(t, TSunDataSet::kPlaceCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWNLIST);
+    hidden(TSunDataSet::kPickPlace, ui::ControlKind::Button, L"地点选择");
+    add(t, -1, ui::ControlKind::Static, L"纬度:");
+    add(t, TSunDataSet::kLatitude, ui::ControlKind::Edit, L"", ES_READONLY);
+    add(t, -1, ui::ControlKind::Static, L"经度:");
+    add(t, TSunDataSet::kLongitude, ui::ControlKind::Edit, L"", ES_READONLY);
+    add(t, -1, ui::ControlKind::Static, L"时差:");
+    add(t, TSunDataSet::kTimeDiff, ui::ControlKind::Edit, L"", ES_READONLY);
+    add(t, -1, ui::ControlKind::Static, L"时间:");
+    add(t, TSunDataSet::kDatePicker, ui::ControlKind::DateTime);
+    add(t, -1, ui::ControlKind::Static, L"节气:");
+    add(t, TSunDataSet::kSTermCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWNLIST);
+    add(t, -1, ui::ControlKind::Static, L"开始:");
+    add(t, TSunDataSet::kStartEdit, ui::ControlKind::Edit);
+    add(t, -1, ui::ControlKind::Static, L"结束:");
+    add(t, TSunDataSet::kEndEdit, ui::ControlKind::Edit);
+    hidden(TSunDataSet::kIntervalEdit, ui::ControlKind::Edit);
+    hidden(TSunDataSet::kIntervalSpin, ui::ControlKind::Spin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS);
+    hidden(1120, ui::ControlKind::Static, L"分钟");
+    hidden(TSunDataSet::kStdTime, ui::ControlKind::Button, L"标准时间");
+    add(t, -1, ui::ControlKind::Static, L"计算高度:");
+    add(t, CCutterDlg::kCalcHeightEdit, ui::ControlKind::Edit);
+    add(t, -1, ui::ControlKind::Static, L"等高线高度：从");
+    add(t, CCutterDlg::kLowestEdit, ui::ControlKind::Edit);
+    add(t, -1, ui::ControlKind::Static, L"到");
+    add(t, CCutterDlg::kTopEdit, ui::ControlKind::Edit);
+    add(t, -1, ui::ControlKind::Static, L",间隔;");
+    add(t, CCutterDlg::kIntervalEdit, ui::ControlKind::Edit);
+    add(t, CCutterDlg::kMergeCheck, ui::ControlKind::CheckBox, L"自动与相邻光线切割器的等高线合并");
+    add(t, CCutterDlg::kShowAllCheck, ui::ControlKind::CheckBox, L"显示所有等高线");
+    add(t, IDOK, ui::ControlKind::Button, L"确定", WS_GROUP);
+    add(t, IDCANCEL, ui::ControlKind::Button, L"退出");
+    m.add_dialog(t);
+    m.add_bitmap(CCutterDlg::kToolbarId, {3 * 16, 15});
+    const wchar_t* tips[3] = {L"两点自由绘制", L"选择日照窗自动生成", L"选墙边自动生成"};
+    for (int k = 0; k < 3; ++k) m.add_string(CCutterDlg::kModeButtons[k], tips[k]);
 }
 }  // namespace
 
@@ -57,9 +116,49 @@ ui::ResourceModule& model_resources() {
         m->add_bitmap(CSunBalconyDlg::kToolbarId, {5 * 16, 15});
         const wchar_t* tips[5] = {L"凹阳台", L"矩形三面阳台", L"阴角阳台", L"任意绘制", L"选择已有路径生成"};
         for (int k = 0; k < 5; ++k) m->add_string(CSunBalconyDlg::kKindButtons[k], tips[k]);
+        add_cutter_panel(*m);
         return m;
     }();
     return *module;
+}
+
+namespace {
+/// A tooltip notification's own buffer: 80 characters, the terminator included.
+constexpr int kTipChars = 80;
+}  // namespace
+
+BOOL tooltip_from_resources(NMHDR* hdr, LRESULT* result) {
+    const bool wide = hdr->code == TTN_NEEDTEXTW;
+    const UINT flags = wide ? reinterpret_cast<NMTTDISPINFOW*>(hdr)->uFlags : reinterpret_cast<NMTTDISPINFOA*>(hdr)->uFlags;
+    const UINT_PTR id = hdr->idFrom;
+    if ((flags & TTF_IDISHWND) || id == 0) return FALSE;   // a tool named by its window, or none
+    CString tip;
+    {
+        ui::ResourceScope resources(model_resources());
+        if (!tip.LoadString(static_cast<UINT>(id))) return FALSE;
+    }
+    std::wstring text(static_cast<const wchar_t*>(tip));
+    if (wide) {
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(hdr);
+        const size_t n = std::min<size_t>(text.size(), kTipChars - 1);
+        std::wmemcpy(info->szText, text.data(), n);
+        info->szText[n] = L'\0';
+        info->lpszText = info->szText;
+    } else {
+        // The narrow form in the ANSI code page, cut before a character that would not fit.
+        auto* info = reinterpret_cast<NMTTDISPINFOA*>(hdr);
+        std::string bytes;
+        for (wchar_t ch : text) {
+            auto one = platform::win::to_gbk(std::wstring_view(&ch, 1));
+            if (!one || bytes.size() + one->size() > kTipChars - 1) break;
+            bytes += *one;
+        }
+        std::memcpy(info->szText, bytes.data(), bytes.size());
+        info->szText[bytes.size()] = '\0';
+        info->lpszText = info->szText;
+    }
+    if (result) *result = 0;
+    return TRUE;
 }
 
 }  // namespace insolar::model

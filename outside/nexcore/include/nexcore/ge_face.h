@@ -46,6 +46,10 @@ public:
     void TransformBy(const AcGeMatrix3d& m);
     /// Runs the corners the other way (the normal turns over).
     void Reverse();
+    /// Puts the distinct corners first, in their order, and repeats the last of them in the free
+    /// places, so that the first three corners span the face's plane whenever it has one (a
+    /// triangle drawn with a repeated first or middle corner included). The flag stays.
+    void MakeBetter();
     /// Distinct corners in order as an outline (closed).
     void AsPoly3D(QVGePoly3D& out) const;
     /// Splits the face by `plane`: pieces where the plane's expression is >= 0 go to `above`, the

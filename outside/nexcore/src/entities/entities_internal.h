@@ -41,4 +41,7 @@ void transform_placement(AcGePoint3d& point, double& angle, const AcGeMatrix3d& 
 bool nearest_plan_snap(const AcDbEntity& entity, AcDb::OsnapMode mode, const AcGePoint3d& pick,
                        const AcGeMatrix3d& viewXform, AcGePoint3dArray& snapPoints);
 
+/// Adds the kernel's edit command VSKEDIT to the group "NEXCORE".
+void register_edit_command();
+
 }  // namespace nexcore::entities

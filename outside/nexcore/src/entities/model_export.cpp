@@ -154,6 +154,7 @@ int VskSubExport::RegisterEntityClasses() {
     TDbComposing::rxInit();
     TDbSheet::rxInit();
     acrxBuildClassHierarchy();
+    nexcore::entities::register_edit_command();
     platform::host::set_osnap_hook(nexcore::entities::nearest_plan_snap);
     // Outlines of slabs and balconies for the geometry that takes them from entities.
     QVGePoly2D::SetEntityOutlineHook([](const AcDbEntity* e, QVGePoly2D& out) {

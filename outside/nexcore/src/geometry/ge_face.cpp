@@ -157,6 +157,12 @@ QVGe3DFace::QVGe3DFace(const AcDbFace* face) {
     }
 }
 
+void QVGe3DFace::MakeBetter() {
+    const Corners c = distinct({v_[0], v_[1], v_[2], v_[3]});
+    if (c.empty()) return;
+    for (std::size_t i = 0; i < 4; ++i) v_[i] = c[std::min(i, c.size() - 1)];
+}
+
 AcGeVector3d QVGe3DFace::GetNormal() const { return newell_normal(distinct({v_[0], v_[1], v_[2], v_[3]})); }
 
 void QVGe3DFace::GetExtend(TADSGePoint3d& min, TADSGePoint3d& max) const { extents({v_[0], v_[1], v_[2], v_[3]}, min, max); }

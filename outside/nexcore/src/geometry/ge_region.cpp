@@ -8,6 +8,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Largest integer coordinate we let Clipper see: well inside its 62-bit range, so that its
@@ -114,6 +115,41 @@ int VskSubExport::Union(const QVGePoly2D& a, const QVGePoly2D& b, TDPtrList<QVGe
     region.Union(QVGeRegion2D(b));
     copy_loops(region.Loops(), out);
     return region.Loops().Length();
+}
+
+int VskSubExport::CutPoly2D(const QVGePoly2D& outline, double size, TDPtrList<QVGeRegion2D>& out, long max_cells) {
+    if (!(size > 0) || !std::isfinite(size)) return 0;
+    const QVGeRegion2D whole(outline);
+    if (whole.IsEmpty()) return 0;
+    TADSGePoint3d lo, hi;
+    if (!outline.GetExtend(lo, hi)) return 0;
+    const double columns = std::ceil((hi.x - lo.x) / size), rows = std::ceil((hi.y - lo.y) / size);
+    if (!(columns * rows <= static_cast<double>(max_cells))) return 0;
+    const double z = outline.GetElevation();
+    int count = 0;
+    for (long r = 0; r < std::max(1L, static_cast<long>(rows)); ++r) {
+        for (long c = 0; c < std::max(1L, static_cast<long>(columns)); ++c) {
+            const double x0 = lo.x + c * size, y0 = lo.y + r * size;
+            const TADSGePoint3d corners[4] = {{x0, y0, z}, {x0 + size, y0, z}, {x0 + size, y0 + size, z}, {x0, y0 + size, z}};
+            QVGePoly2D square(1);
+            square.Make(corners, 4, 1);
+            QVGeRegion2D piece(whole);
+            piece.Intersect(QVGeRegion2D(square));
+            // One region per outer outline: the pieces of a cell that the outline enters twice.
+            const TDPtrList<QVGePoly2D>& loops = piece.Loops();
+            for (int i = 0; i < loops.Length(); ++i) {
+                if (loops[i].SignedArea() <= 0) continue;
+                auto* region = new QVGeRegion2D(loops[i]);
+                if (region->IsEmpty()) {
+                    delete region;
+                    continue;
+                }
+                out.Append(region);
+                ++count;
+            }
+        }
+    }
+    return count;
 }
 
 bool VskSubExport::LB_Clip(double left, double top, double right, double bottom, const TADSGePoint3d& p1,
