@@ -171,7 +171,10 @@ BOOL CDC::DeleteDC() {
     return TRUE;
 }
 
-void CDC::attach_picture(CBitmap* bitmap) { bitmap_ = bitmap; }
+void CDC::attach_picture(CBitmap* bitmap, HWND window) {
+    bitmap_ = bitmap;
+    window_ = window;
+}
 
 bool CDC::usable() const { return bitmap_ && is_live(bitmap_) && !bitmap_->pixels.empty(); }
 

@@ -277,18 +277,23 @@ void compose(HWND h, CBitmap& out) {
 
 CPaintDC::CPaintDC(CWnd* wnd) : wnd_(wnd) {
     HWND h = wnd ? wnd->GetSafeHwnd() : nullptr;
-    attach_picture(ui::detail::window_picture(h));
+    attach_picture(ui::detail::window_picture(h), h);
     if (ui::detail::is_live(h)) h->needs_paint = false;
 }
 CPaintDC::~CPaintDC() = default;
 
 CClientDC::CClientDC(CWnd* wnd) {
     HWND h = wnd ? wnd->GetSafeHwnd() : nullptr;
-    attach_picture(ui::detail::window_picture(h));
+    attach_picture(ui::detail::window_picture(h), h);
     if (ui::detail::is_live(h)) h->drawn_outside_paint = true;
 }
 
-CWindowPictureDC::CWindowPictureDC(HWND hwnd) { attach_picture(ui::detail::window_picture(hwnd)); }
+CWindowPictureDC::CWindowPictureDC(HWND hwnd) { attach_picture(ui::detail::window_picture(hwnd), hwnd); }
+
+HWND WindowFromDC(HDC dc) {
+    const CDC* live = CDC::FromHandle(dc);
+    return live ? live->window() : nullptr;
+}
 
 void CWnd::Invalidate(BOOL erase) {
     (void)erase;

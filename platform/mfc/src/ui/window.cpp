@@ -555,6 +555,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 BOOL IsWindow(HWND hwnd) { return is_live(hwnd) ? TRUE : FALSE; }
 
+unsigned long long ui::window_serial(HWND hwnd) { return is_live(hwnd) ? hwnd->serial : 0; }
+
 BOOL IsWindowVisible(HWND hwnd) {
     for (HWND h = hwnd; h; h = h->parent) {
         if (!is_live(h) || !(h->style & WS_VISIBLE)) return FALSE;

@@ -304,6 +304,8 @@ public:
     CGdiObject* SelectStockObject(int index);
     CBitmap* GetCurrentBitmap() const { return bitmap_; }
     CFont* GetCurrentFont() const { return font_; }
+    /// The window whose picture a window DC draws into; nullptr for a memory DC.
+    HWND window() const { return window_; }
 
     void FillSolidRect(LPCRECT rect, COLORREF c);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF c);
@@ -347,10 +349,12 @@ public:
     COLORREF bk_colour = 0xFFFFFF;
     int bk_mode = OPAQUE;
     COLORREF last_fill = 0;
+    /// The OpenGL pixel format of a memory DC, 0 for none (a window keeps its own format).
+    int pixel_format = 0;
 
 protected:
-    /// Draws into `bitmap` (a window's picture); `bitmap` outlives this DC.
-    void attach_picture(CBitmap* bitmap);
+    /// Draws into `bitmap`, the picture of `window`; `bitmap` outlives this DC.
+    void attach_picture(CBitmap* bitmap, HWND window);
 
 private:
     /// A bitmap with pixels is selected and still alive (a destroyed one is not followed).
@@ -361,6 +365,7 @@ private:
 
     bool memory_ = false;
     bool deleted_ = false;
+    HWND window_ = nullptr;
     CBitmap* bitmap_ = nullptr;
     CBitmap default_bitmap_;  // 1 x 1, selected into a new memory DC
     CPen default_pen_;
@@ -424,6 +429,8 @@ BOOL TextOutW(HDC dc, int x, int y, const wchar_t* text, int count);
 int DrawTextW(HDC dc, const wchar_t* text, int count, LPRECT rect, UINT format);
 HFONT CreateFontIndirectW(const LOGFONTW* lf);
 HGDIOBJ GetStockObject(int index);
+/// The window of a window DC; nullptr for a memory DC or a null or foreign handle.
+HWND WindowFromDC(HDC dc);
 COLORREF GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 /// SPI_GETNONCLIENTMETRICS fills a NONCLIENTMETRICSW (cbSize set by the caller).

@@ -439,6 +439,9 @@ namespace ui {
 /// Asks the parent of `control` for the control's colours as painting would (WM_CTLCOLOR with the
 /// kind that fits the control); returns the brush and leaves the text colour in `dc`.
 HBRUSH paint_colours(CWnd& control, CDC& dc);
+/// A number unique to each window ever created (handles of destroyed windows are reused); 0 for a
+/// handle that is not a live window.
+unsigned long long window_serial(HWND hwnd);
 }  // namespace ui
 
 // ---- Window functions by handle
