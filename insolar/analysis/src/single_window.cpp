@@ -96,7 +96,7 @@ BOOL CDlgSunWin::OnInitDialog() {
 }
 
 void CDlgSunWin::FillMainGrid() {
-    m_MainGrid.Clear();
+    m_MainGrid.SetRowNum(0);   // rows only: the columns stay
     const int n = m_pModels->Length();
     for (int i = 0; i < n; ++i) {
         if (static_cast<int>(m_pPeriods->size()) <= i) m_pPeriods->resize(static_cast<size_t>(i) + 1);
@@ -147,14 +147,11 @@ void CDlgSunWin::OnOverlay() {
         return;
     }
     m_OverlayGrid.Clear();
-    // Clear keeps the columns of an earlier overlay: they are made once.
-    if (m_OverlayGrid.GetColNum() == 0) {
-        m_OverlayGrid.AppendCol(L"主体建筑", 140);
-        m_OverlayGrid.AppendCol(kRemaining, 170);
-        m_OverlayGrid.AppendCol(kAddedShade, 170);
-        m_OverlayGrid.AppendCol(m_bLongest ? L"最长有效连照" : L"总有效日照", 0);
-        for (int c = 1; c <= 3; ++c) m_OverlayGrid.GetCol(c)->SetReadOnly(TRUE);
-    }
+    m_OverlayGrid.AppendCol(L"主体建筑", 140);
+    m_OverlayGrid.AppendCol(kRemaining, 170);
+    m_OverlayGrid.AppendCol(kAddedShade, 170);
+    m_OverlayGrid.AppendCol(m_bLongest ? L"最长有效连照" : L"总有效日照", 0);
+    for (int c = 1; c <= 3; ++c) m_OverlayGrid.GetCol(c)->SetReadOnly(TRUE);
     m_OverlayGrid.FitLastCol();
     if (CWnd* w = GetDlgItem(IDOK)) w->EnableWindow(TRUE);
     m_MainGrid.ShowWindow(SW_HIDE);
