@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -175,6 +176,35 @@ for e in ezdxf.readfile("plain.dxf").modelspace():
     EXPECT_TRUE(lines.count(clock(kStart) + "～" + clock(a_from))) << texts;
     EXPECT_TRUE(lines.count(clock(a_to) + "～" + clock(kEnd))) << texts;
     EXPECT_FALSE(lines.count(clock(kStart) + "～" + clock(a_from) + "," + clock(a_to) + "～" + clock(kEnd)));
+}
+
+// The bundled sample as scripts/demo runs it: samples/road.scr, then samples/window.scr: two rays
+// per effective period of the window and its table with 1# and 2# as one body.
+TEST(SingleWin, SampleWindowOf3) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path source(SUITE_SOURCE_DIR);
+    fs::path dir = fresh_dir("analysis", "sample_window");
+    fs::copy_file(source / "samples/road.dxf", dir / "road.dxf");
+    auto read = [&](const char* name) {
+        std::ifstream in(source / "samples" / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto r = cadhost(dir, "road.dxf", read("road.scr") + read("window.scr"), source / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<std::string> audit;
+    std::vector<Table> tables = read_tables(dir, audit);
+    EXPECT_TRUE(audit.empty()) << audit.front();
+    ASSERT_EQ(tables.size(), 2u);   // the window table of road.scr, then ours
+    const Table& t = tables[1];
+    EXPECT_EQ(t.title, "3#6层2号窗日照分析表");
+    ASSERT_EQ(t.rows, 3);
+    EXPECT_EQ(t.cells[1][0], "3#(窗属建筑)");
+    EXPECT_EQ(t.cells[2][0], "1#+2#");
+    const std::string rays = python(dir, R"(
+for e in ezdxf.readfile("out.dxf").modelspace().query("RAY"):
+    print(e.dxf.layer, e.dxf.color)
+)");
+    EXPECT_EQ(rays, "SUN_SHADOW 1\nSUN_SHADOW 1\n");
 }
 
 }  // namespace
