@@ -264,6 +264,40 @@ TEST(WinSunRay, ShadeCornersAndMetreDrawings) {
         EXPECT_NEAR(res.labels[0].x, res.rays[0].b[0] + 10 * res.rays[0].d[0], 1e-6);
         EXPECT_NEAR(minutes_of(res.rays[0].items[1]), edge(1500, 19995, 11000, true), kStep);
     }
+    {
+        // A step of 0 would never end: refused before any window is asked, nothing drawn.
+        fs::path dir = make_site("winsunray_step0", 1, 11000);
+        platform::CommandResult r = cadhost(dir, "site.dxf --plain plain.dxf",
+                                            "TWinSunRay\nW -600000,-1000 600000,11000\n\n" +
+                                                std::string(kNational).replace(std::string(kNational).size() - 4, 4,
+                                                                               "@计算精度=0\n@OK\n"),
+                                            fs::path(SUITE_SOURCE_DIR) / "support");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("时间步长须大于0"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("选择日照窗"), std::string::npos) << r.output;
+        EXPECT_TRUE(read_back(dir).rays.empty());
+    }
+}
+
+// A window on the west wall of the building behind the box, which is all it selects, analysed from 12:00 to 18:00: the sun sets at
+// about 16:35 (solar time), so the lit period ends there, not at 18:00 as it would if a sun below
+// the horizon counted as unobstructed.
+TEST(WinSunRay, TheSunBelowTheHorizonLightsNothing) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = make_site("winsunray_sunset", 1, 1);
+    platform::CommandResult r = cadhost(
+        dir, "site.dxf --plain plain.dxf",
+        "TWinSunRay\nW -1000,29000 31000,43000\n\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n"
+        "@开始=1200\n@结束=1800\n@计算精度=10\n@OK\nT\n0,37000\n0,35000\n1500\n",
+        fs::path(SUITE_SOURCE_DIR) / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    Result res = read_back(dir);
+    EXPECT_TRUE(res.audit.empty());
+    ASSERT_EQ(res.rays.size(), 2u) << r.output;
+    const double rad = M_PI / 180;
+    const double sunset = 720 + std::acos(-std::tan(kLatitude * rad) * std::tan(kDeclination * rad)) / rad * 4;
+    EXPECT_NEAR(minutes_of(res.rays[1].items[1]), sunset, kStep) << res.rays[1].items[1];
+    EXPECT_GT(res.rays[1].d[2], 0);   // the end ray still rises toward the sun
 }
 
 }  // namespace
