@@ -3,6 +3,7 @@
 // are worked out here from the sun's position over the steps of the analysis; the tables are read
 // back by ezdxf (data/read_sheet.py) and their period cells from the plain copy.
 #include "cadhost_run.h"
+#include "window_site.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,6 @@ namespace {
 using namespace insolar_test;
 
 const char* kDrawing = R"(
-doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = 4
-doc.appids.new("_INSOLAR")
-doc.layers.add("SUN_BUILD")
-doc.layers.add("SUN_WINDOW")
-msp = doc.modelspace()
-blk = doc.blocks.new("_SUNWD")
-blk.add_lwpolyline([(0, 0), (1, 0), (1, 1), (0, 1)], close=True)
-blk.add_attdef("FW", (0.5, 0.5))
-blk.add_attdef("W", (0.5, -0.5))
 def building(x1, y1, x2, y2, height, name):
     p = msp.add_lwpolyline([(x1, y1), (x2, y1), (x2, y2), (x1, y2)], close=True,
                            dxfattribs={"layer": "SUN_BUILD", "thickness": height})
@@ -44,20 +35,7 @@ ref.set_xdata("_INSOLAR", [(1000, "C"), (1000, "")])
 doc.saveas("site.dxf")
 )";
 
-// Beijing (39°54' N) at the winter solstice, 9:00 to 15:00 solar time, step 20 minutes.
-const char* kSettings = "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=10\n@OK\n";
-constexpr double kLatitude = 39.9, kDeclination = -23.45;
-constexpr int kStart = 540, kEnd = 900, kStep = 20;
-
-// The ray from the test point (1500 high, d north of a box's north face) clears the box of height h.
-bool clears(double minute, double d, double h) {
-    const double rad = M_PI / 180, phi = kLatitude * rad, delta = kDeclination * rad;
-    const double omega = 15 * (minute / 60 - 12) * rad;
-    const double sin_alt = std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) * std::cos(omega);
-    const double alt = std::asin(sin_alt);
-    const double cos_az = (sin_alt * std::sin(phi) - std::sin(delta)) / (std::cos(alt) * std::cos(phi));
-    return alt > 0 && cos_az > 0 && 1500 + d * std::tan(alt) / cos_az >= h;
-}
+constexpr int kStart = 540, kEnd = 900;
 
 std::string clock(double minutes) {
     char text[8];
@@ -70,7 +48,7 @@ std::string clock(double minutes) {
 std::pair<double, double> lit_run(double d, double h) {
     double first = -1, last = -1;
     for (int t = kStart; t <= kEnd; t += kStep)
-        if (clears(t, d, h)) {
+        if (clears(t, 1500, d, h)) {
             if (first < 0) first = t;
             last = t;
         }
@@ -111,9 +89,9 @@ std::vector<Table> read_tables(const fs::path& dir, std::vector<std::string>& au
 TEST(SingleWin, BodiesAddTheirShadeOneAfterTheOther) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     fs::path dir = fresh_dir("analysis", "singlewin");
-    python(dir, kDrawing);
+    python(dir, replaced(std::string(kWindowSitePrelude) + kDrawing, "@UNITS@", "4"));
     const std::string script =
-        std::string("TSingleWin\nW -600000,-1000 600000,50000\n\n") + kSettings +
+        std::string("TSingleWin\nW -600000,-1000 600000,50000\n\n") + kNational +
         // Pass 1: merge with nothing selected is refused, then the overlay of C, A and B.
         "9250,30100\n@6\n@OK\n@4\n@OK\n0,-30000\n"
         // Pass 2: A and B merged; the overlay shown, left and shown again keeps the merge.

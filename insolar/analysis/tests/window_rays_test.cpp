@@ -3,6 +3,7 @@
 // sun's position) and point at the sun of the times they carry; the plain copy's labels and the
 // rays are read back by ezdxf after its audit.
 #include "cadhost_run.h"
+#include "window_site.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,6 @@ namespace {
 using namespace insolar_test;
 
 const char* kDrawing = R"(
-doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = @UNITS@
-doc.appids.new("_INSOLAR")
-doc.layers.add("SUN_BUILD")
-doc.layers.add("SUN_WINDOW")
-msp = doc.modelspace()
-blk = doc.blocks.new("_SUNWD")
-blk.add_lwpolyline([(0, 0), (1, 0), (1, 1), (0, 1)], close=True)
-blk.add_attdef("FW", (0.5, 0.5))
-blk.add_attdef("W", (0.5, -0.5))
 def building(x1, y1, x2, y2, height):
     msp.add_lwpolyline([(x1, y1), (x2, y1), (x2, y2), (x1, y2)], close=True,
                        dxfattribs={"layer": "SUN_BUILD", "thickness": height})
@@ -104,29 +95,6 @@ Result read_back(const fs::path& dir) {
     return out;
 }
 
-// Beijing (39°54' N) at the winter solstice, 9:00 to 15:00 solar time, step 20 minutes.
-const char* kNational = "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=10\n@OK\n";
-constexpr double kLatitude = 39.9, kDeclination = -23.45;
-constexpr int kStep = 20;
-
-struct Sun {
-    double alt, az;   // radians; azimuth from south, west positive
-};
-Sun sun_at(double minute) {
-    const double rad = M_PI / 180, phi = kLatitude * rad, delta = kDeclination * rad;
-    const double omega = 15 * (minute / 60 - 12) * rad;
-    const double sin_alt = std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) * std::cos(omega);
-    const double alt = std::asin(sin_alt);
-    const double cos_az = (sin_alt * std::sin(phi) - std::sin(delta)) / (std::cos(alt) * std::cos(phi));
-    return {alt, std::copysign(std::acos(std::clamp(cos_az, -1.0, 1.0)), omega)};
-}
-
-// The ray from a point z high, d north of the box's north face (height h) clears the box.
-bool clears(double minute, double z, double d, double h) {
-    const Sun s = sun_at(minute);
-    return s.alt > 0 && std::cos(s.az) > 0 && z + d * std::tan(s.alt) / std::cos(s.az) >= h;
-}
-
 // The first or last minute (to 0.01) at which the point sees the sun; the fixture is lit around
 // noon and shaded at 9:00 and 15:00.
 double edge(double z, double d, double h, bool first) {
@@ -145,13 +113,10 @@ double minutes_of(const std::string& clock) {
 
 fs::path make_site(const std::string& name, double scale, int box) {
     fs::path dir = fresh_dir("analysis", name);
-    std::string code = kDrawing;
-    auto put = [&](const std::string& key, const std::string& value) {
-        for (size_t at; (at = code.find(key)) != std::string::npos;) code.replace(at, key.size(), value);
-    };
-    put("@UNITS@", scale < 1 ? "6" : "4");
-    put("@SCALE@", scale < 1 ? "0.001" : "1");
-    put("@BOX@", std::to_string(box));
+    std::string code = std::string(kWindowSitePrelude) + kDrawing;
+    code = replaced(code, "@UNITS@", scale < 1 ? "6" : "4");
+    code = replaced(code, "@SCALE@", scale < 1 ? "0.001" : "1");
+    code = replaced(code, "@BOX@", std::to_string(box));
     python(dir, code);
     return dir;
 }
