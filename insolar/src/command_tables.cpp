@@ -7,6 +7,8 @@
 #include "insolar/analysis/building_data_commands.h"
 #include "insolar/analysis/point_analysis.h"
 #include "insolar/analysis/window_insert.h"
+#include "insolar/analysis/single_window.h"
+#include "insolar/analysis/window_rays.h"
 #include "insolar/analysis/window_table.h"
 #include "insolar/model/balcony_panel.h"
 #include "insolar/model/building_commands.h"
@@ -63,8 +65,6 @@ INSOLAR_UNBUILT(TChWinFlr)
 INSOLAR_UNBUILT(TChWinidx)
 INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
-INSOLAR_UNBUILT(TWinSunRay)
-INSOLAR_UNBUILT(TSingleWin)
 INSOLAR_UNBUILT(TBudSunAna)
 INSOLAR_UNBUILT(TOutlineSun)
 INSOLAR_UNBUILT(TPosSunRay)

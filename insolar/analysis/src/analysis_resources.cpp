@@ -2,6 +2,7 @@
 #include "analysis_resources.h"
 
 #include "insolar/analysis/building_table_dlg.h"
+#include "insolar/analysis/single_window.h"
 #include "insolar/analysis/window_insert.h"
 
 #include "platform/mfc/ui/resources.h"
@@ -73,6 +74,32 @@ ui::ResourceModule& analysis_resources() {
             table.controls.push_back(c);
         }
         m->add_dialog(table);
+
+        // The single-window dialog: the two grids take the places of these list boxes.
+        ui::DialogTemplate single;
+        single.id = CDlgSunWin::IDD;
+        single.caption = L"单窗分析";
+        auto put = [&](int control, ui::ControlKind kind, const wchar_t* text, int x, int y, int cx, int cy,
+                       bool disabled = false) {
+            ui::ControlTemplate c;
+            c.id = control;
+            c.kind = kind;
+            c.text = text;
+            c.x = x;
+            c.y = y;
+            c.cx = cx;
+            c.cy = cy;
+            c.disabled = disabled;
+            single.controls.push_back(c);
+        };
+        put(CDlgSunWin::kMainGrid, ui::ControlKind::ListBox, L"", 7, 7, 400, 160);
+        put(CDlgSunWin::kOverlayGrid, ui::ControlKind::ListBox, L"", 7, 7, 400, 160);
+        put(CDlgSunWin::kReset, ui::ControlKind::Button, L"初始状态", 7, 175, 60, 14);
+        put(CDlgSunWin::kMerge, ui::ControlKind::Button, L"主体合并", 75, 175, 60, 14);
+        put(CDlgSunWin::kOverlay, ui::ControlKind::Button, L"叠加分析", 143, 175, 60, 14);
+        put(IDOK, ui::ControlKind::Button, L"输出表格", 279, 175, 60, 14, /*disabled=*/true);
+        put(IDCANCEL, ui::ControlKind::Button, L"取消", 347, 175, 60, 14);
+        m->add_dialog(single);
         return m;
     }();
     return *module;

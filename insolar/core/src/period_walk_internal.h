@@ -44,7 +44,12 @@ struct WindowRays {
 /// rule, so nothing can be lit.
 bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, WindowRays& out);
 
-/// Appends the lit periods of a window whose steps are usable. `suns` may be null.
+/// Appends the lit periods of a window whose steps are usable, a step being shaded when `blocked`
+/// says so for a test point. `suns` may be null.
+void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays, const StepSuns* suns,
+                    const RayBlockTest& blocked, TTimeList& out);
+
+/// walk_window_by against the buildings and obstructions of `model`.
 void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
                  TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out);
 

@@ -27,6 +27,8 @@ constexpr double kRangeEndTol = 1e-3;     // a step this close past the end minu
 constexpr double kFacingTextTol = 1e-5;   // a period must reach this far into the facing window
 constexpr double kWholeDegreeTol = 1e-6;  // 14.9999995° counts as 15°
 constexpr double kClipAll = 100000;       // a window wider than any day
+constexpr double kLengthTol = 1e-6;       // period lengths (minutes) this close compare equal
+constexpr double kFacingClipTol = 1e-3;   // a clipped period shorter than this (minutes) is dropped
 enum { kEffectiveInFacing = 0, kEffectiveMinAngle = 1 };
 enum { kSillMidpoint = 0, kFullWindow = 1 };
 
@@ -143,17 +145,26 @@ bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, Window
     return true;
 }
 
-void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
-                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out) {
+void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays, const StepSuns* suns,
+                    const RayBlockTest& blocked, TTimeList& out) {
     auto lit = [&](double t) {
         TADSGePoint3d light;
         if (!(suns ? suns->at(t, light) : sun_at(param, t, light))) return false;
         if (outside_facade(light, rays.normal, rules)) return false;
-        if (model.IsRayBlocked(rays.first, light, &window)) return false;
-        return !(rays.full && model.IsRayBlocked(rays.second, light, &window));
+        if (blocked(rays.first, light)) return false;
+        return !(rays.full && blocked(rays.second, light));
     };
     auto emit = [&](double s, double e) { append_period(out, s, e, rays.in_facing ? &rays.facing : nullptr); };
     walk_steps(param, lit, emit, /*strict_last=*/true, rays.in_range);
+}
+
+void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
+                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out) {
+    walk_window_by(param, rules, rays, suns,
+                   [&](const TADSGePoint3d& point, const TADSGePoint3d& light) {
+                       return model.IsRayBlocked(point, light, &window) != 0;
+                   },
+                   out);
 }
 
 void walk_point(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules,
@@ -182,6 +193,47 @@ void TSunBuildingEx::GetWindowSunPeriods(const TSunAnaParam& param, TWinSunlight
     if (!insolar::core_detail::window_rays(window, rules, rays)) return;
     if (!steps_usable(param)) return;
     insolar::core_detail::walk_window(*this, param, rules, rays, window, /*suns=*/nullptr, out);
+}
+
+Result<void> GetWindowSunPeriodsBy(const TSunAnaParam& param, const TWinSunlightInfo& window, bool single,
+                                   const RayBlockTest& blocked, TTimeList& out) {
+    Result<void> ok = CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step);
+    if (!ok) return ok;
+    const TSunStdSet& rules = *GetCurSunStd();
+    insolar::core_detail::WindowRays rays;
+    if (!insolar::core_detail::window_rays(window, rules, rays)) return {};
+    if (single) rays.full = false;
+    rays.in_range = true;
+    insolar::core_detail::walk_window_by(param, rules, rays, /*suns=*/nullptr, blocked, out);
+    return {};
+}
+
+void TWinSunlightInfo::CopyPeriods(TDPtrList<TADSGePoint3d>& out) const {
+    for (int i = 0; i < Periods.Length(); ++i) out.Append(new TADSGePoint3d(Periods[i]));
+}
+
+void TWinSunlightInfo::GetPeriodsInFacing(TDPtrList<TADSGePoint3d>& out) const {
+    TTimeSeg f;
+    GetFacingPeriod(f);
+    for (int i = 0; i < Periods.Length(); ++i) {
+        const TADSGePoint3d& p = Periods[i];
+        const double s = std::max(p.x, f.Start), e = std::min(p.y, f.End);
+        if (e - s > kFacingClipTol) out.Append(new TADSGePoint3d(s, e, 0));
+    }
+}
+
+void TWinSunlightInfo::GetLongestPeriodsInFacing(TDPtrList<TADSGePoint3d>& out) {
+    TTimeSeg f;
+    GetFacingPeriod(f);
+    TTimeList l;
+    l.InitClipped(Periods, f.Start, f.End);
+    l.GetLongestSegments(out);
+}
+
+int ComparePeriodLength(const TADSGePoint3d* a, const TADSGePoint3d* b) {
+    const double la = a->y - a->x, lb = b->y - b->x;
+    if (std::fabs(la - lb) < kLengthTol) return 0;
+    return la > lb ? -1 : 1;
 }
 
 void TSunBuildingEx::GetPointSunPeriods(const TSunAnaParam& param, TADSGePointDir2d pointDir, TTimeList& out) {

@@ -444,5 +444,18 @@ Result<void> WDGrid::ui_action(const std::wstring& action, const std::wstring& a
         SendMessage(WM_LBUTTONDBLCLK, 0, static_cast<LPARAM>(MAKELONG(static_cast<WORD>(at.x), static_cast<WORD>(at.y))));
         return {};
     }
+    if (action == L"select") {
+        // Rows from 0, comma separated: those selected, every other row not.
+        std::vector<int> chosen;
+        for (const std::wstring& item : parts(static_cast<size_t>(-1))) {
+            auto row = number(item);
+            if (!row || *row >= GetRowNum())
+                return platform::fail(strf("select takes rows 0 to %d, not \"%s\"", GetRowNum() - 1, narrow(args).c_str()));
+            chosen.push_back(*row);
+        }
+        for (auto& r : rows_) r->selected_ = false;
+        for (int row : chosen) SelectRow(row, TRUE);
+        return {};
+    }
     return CWnd::ui_action(action, args);
 }

@@ -179,6 +179,24 @@ TEST(Grid, DeleteKeyRemovesTheSelectedRowAndItsData) {
     EXPECT_EQ(d.deleted, 1);
 }
 
+TEST(Grid, SelectChoosesExactlyTheGivenRows) {
+    struct Case {
+        const char* script;
+        std::vector<std::string> left;   // the cities kept after Delete
+    };
+    const Case cases[] = {{"@1304:select=0,1\n@1304:key=Delete\n@OK\n", {}},
+                          {"@1304=#0\n@1304:select=1\n@1304:key=Delete\n@OK\n", {"北京"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        PlaceDialog d;
+        Outcome r = run(d, c.script);
+        ASSERT_EQ(r.code, IDOK) << r.failure;
+        std::vector<std::string> left;
+        for (const auto& row : d.rows) left.push_back(row[1]);
+        EXPECT_EQ(left, c.left);
+    }
+}
+
 TEST(Grid, BadCellAddressesAreInvalidInput) {
     struct Case {
         const char* script;
@@ -188,7 +206,8 @@ TEST(Grid, BadCellAddressesAreInvalidInput) {
                           {"@1304:cell=0,7,x\n", "has no column 7"},
                           {"@1304:cell=0,x\n", "cell takes row,col,text"},
                           {"@1304:button=0,1\n", "column 1 has no cell button"},
-                          {"@1304=#5\n", "takes a row as #n"}};
+                          {"@1304=#5\n", "takes a row as #n"},
+                          {"@1304:select=0,5\n", "select takes rows 0 to 1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         PlaceDialog d;

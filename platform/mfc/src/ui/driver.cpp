@@ -227,7 +227,7 @@ struct Command {
 };
 
 const wchar_t* const kActions[] = {L"drag", L"drop", L"dropout", L"key", L"dblclick", L"menu", L"cell", L"button", L"expand",
-                                 L"snapshot"};
+                                 L"snapshot", L"select"};
 
 std::wstring trim(const std::wstring& s) {
     auto b = s.find_first_not_of(L" \t");
@@ -873,7 +873,7 @@ Result<void> run_action(HWND dialog, HWND h, const std::wstring& action, const s
         if (!result.chosen) return platform::fail(result.error.empty() ? "nothing was chosen from the menu" : result.error);
         return {};
     }
-    if (h->object && (action == L"cell" || action == L"button" || action == L"dblclick" || action == L"expand" ||
+    if (h->object && (action == L"cell" || action == L"button" || action == L"dblclick" || action == L"expand" || action == L"select" ||
                       h->kind == ControlKind::Custom)) {
         auto r = h->object->ui_action(action, args);
         if (!r) return platform::fail(strf("%s: %s", describe(h).c_str(), r.error().message.c_str()));

@@ -7,6 +7,9 @@
 #include "insolar/core/sun_building.h"
 #include "insolar/core/win_sunlight.h"
 
+#include "platform/result.h"
+
+#include <functional>
 #include <memory>
 
 class AcDbRegion;
@@ -30,6 +33,18 @@ struct DPtrItemDeleter<TSunGlassWall> {
     static void destroy(TSunGlassWall* item);
 };
 }  // namespace nexcore
+
+/// The obstruction test of a window walk: true when the ray from `point` toward the sun (against
+/// the light vector `light`, z < 0) is blocked.
+using RayBlockTest = std::function<bool(const TADSGePoint3d& point, const TADSGePoint3d& light)>;
+
+/// The walk of TSunBuildingEx::GetWindowSunPeriods over another obstruction test, sampling no step
+/// past the end minute: appends the lit periods of `window` to `out` (cut to the orientation time
+/// window under the orientation rule). `single` tests only the test point even under the
+/// full-window rule. A sun at or below the horizon lights nothing. Fails, appending nothing, when
+/// the step range is unusable (CheckTimeSteps).
+[[nodiscard]] Result<void> GetWindowSunPeriodsBy(const TSunAnaParam& param, const TWinSunlightInfo& window, bool single,
+                                                 const RayBlockTest& blocked, TTimeList& out);
 
 /// Box pre-test switch of the obstruction test: 0 (the default) tests every item exactly; the
 /// analysis commands set it to 1 for their run (TPushValue<int>).

@@ -26,6 +26,14 @@ public:
 
     /// The window's orientation time window in minutes; true when it is longer than 0.
     bool GetFacingPeriod(TTimeSeg& out) const;
+    /// Appends a copy of every stored period (x = start, y = end minute) to `out`.
+    void CopyPeriods(TDPtrList<TADSGePoint3d>& out) const;
+    /// Appends every stored period cut to the orientation time window, when longer than 0.001
+    /// minute after the cut.
+    void GetPeriodsInFacing(TDPtrList<TADSGePoint3d>& out) const;
+    /// Appends the periods that make up the longest continuous effective sunlight inside the
+    /// orientation time window.
+    void GetLongestPeriodsInFacing(TDPtrList<TADSGePoint3d>& out);
     /// Total / longest continuous effective sunlight of the stored periods, minutes.
     double GetTotalSunTime();
     double GetLongestSunTime();
@@ -62,3 +70,7 @@ public:
     TWCString BuildingName{256};
     TWCString Household{256};
 };
+
+/// Sort order of periods (x = start, y = end minute), longest first: 0 when their lengths differ
+/// by less than 1e-6 minute, -1 when `a` is longer, else 1.
+int ComparePeriodLength(const TADSGePoint3d* a, const TADSGePoint3d* b);

@@ -5,13 +5,14 @@
 //   @ID  @label               click a button or radio button, toggle a check box
 //   @ID:ACTION=args           drag=from,to  drop=from,partnerID,row  dropout=from  key=Name
 //                             dblclick=row  menu=COMMANDID  cell=row,col,text  button=row,col  expand=path
+//                             select=r1,r2,... (grid rows from 0; the others unselected)
 //   @OK or an empty line      Enter (IDOK);   @CANCEL  Escape / close box (WM_CLOSE, then IDCANCEL
 //                             without a button), told apart from @2, a click of a button with id 2;
 //                             @ESC (the Esc key at a terminal) is @CANCEL;  "?" at a terminal shows it again
 //   @CLOSE                    closes a modeless panel;   @WAIT ms  advances the clock, timers fire
 // Trees: `@ID=a/b` selects by path, `@ID:expand=a/b`, `@ID:drag=a/b,c` drags an item onto another;
 // `@ID:key=F2` edits the selected label (when the tree allows it), then `@ID=text` ends the edit
-// with that text and `@ID:key=Escape` cancels it. Grids answer cell=, button= and dblclick=.
+// with that text and `@ID:key=Escape` cancels it. Grids answer cell=, button=, dblclick= and select=.
 // Invalid lines are reported: a terminal asks again, a script stops at that line.
 #include <iosfwd>
 #include <string>
