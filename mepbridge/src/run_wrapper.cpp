@@ -58,8 +58,6 @@ const OPMPropertyMapEntry kRunMap[] = {
     {0, 0, false},
 };
 
-const wchar_t* const kStyles[] = {L"槽式桥架", L"盘式桥架", L"梯式桥架"};
-
 const RunProperty* property_of(DISPID id) {
     for (const RunProperty& p : kProperties)
         if (p.id == id) return &p;
@@ -73,29 +71,9 @@ AcRxClass* run_class() {
     return entity_class(cache, L"TDbECabletry");
 }
 
-/// The number a record holds, as the type it came back with.
-double number_of(const TNamedValue& r) {
-    return r.nType == kNvReal ? r.dVal : r.nType == kNvInteger ? r.nVal : 0;
-}
-
-double read_number(const TDbECabletry* run, const char* key) {
-    TNamedValue r;
-    run->GetNamedValue(key, r);
-    return number_of(r);
-}
-
-/// The z of a point value (0 when the key holds none).
-double read_z(const TDbECabletry* run, const char* key) {
-    TNamedValue r;
-    r.nType = kNvPoint;
-    return run->GetNamedValue(key, r) && (r.nType == kNvPoint || r.nType == kNvVector) ? r.ptVal[2] : 0;
-}
-
-std::wstring read_text(const TDbECabletry* run, const char* key) {
-    TNamedValue r;
-    if (!run->GetNamedValue(key, r) || r.nType != kNvText || !r.sVal) return L"";
-    return platform::win::decode_lossy(r.sVal, platform::win::Encoding::Gbk);
-}
+double read_number(const TDbECabletry* run, const char* key) { return named_number(run, key); }
+double read_z(const TDbECabletry* run, const char* key) { return named_z(run, key); }
+std::wstring read_text(const TDbECabletry* run, const char* key) { return named_text(run, key); }
 
 std::wstring number_text(double v) {
     char buf[64];
@@ -232,10 +210,7 @@ private:
         const RunProperty& p = *property_of(id);
         switch (p.kind) {
         case Kind::YesNo: return bstr_out(read_number(run, p.key) != 0 ? L"是" : L"否", out);
-        case Kind::Style: {
-            double n = read_number(run, p.key);
-            return bstr_out(n == 0 ? kStyles[0] : n == 1 ? kStyles[1] : kStyles[2], out);
-        }
+        case Kind::Style: return bstr_out(tray_style_name(read_number(run, p.key)), out);
         case Kind::Model:
             // A trench has no model: its support length stands in for it.
             if (trench(e)) return bstr_out(number_text(read_number(run, "GLen")), out);
@@ -293,13 +268,7 @@ private:
         std::wstring text = v ? v : L"";
         switch (p.kind) {
         case Kind::YesNo: run->SetInt(p.key, text == L"是" ? 1 : 0); return S_OK;
-        case Kind::Style: {
-            int n = 0;
-            for (int i = 0; i < 3; ++i)
-                if (text == kStyles[i]) n = i;
-            run->SetInt(p.key, n);
-            return S_OK;
-        }
+        case Kind::Style: run->SetInt(p.key, tray_style_code(text)); return S_OK;
         case Kind::Model:
             if (trench(e)) {
                 run->SetInt(p.key, static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)));
