@@ -148,6 +148,8 @@ TEST_F(Properties, AScriptStopsAtAnAnswerThatDoesNotFit) {
         {"not a whole number", "PROPERTIES\n8200,0\n颜色\n2.5\n\n", "run.scr:4: Invalid value for 颜色: \"2.5\" (expected a whole number)"},
         {"unknown property", "PROPERTIES\n8200,0\n宽度\n\n", "run.scr:3: Unknown property: 宽度"},
         {"read-only", "PROPERTIES\n8200,0\n0x515\n\n", "run.scr:3: 超级链接 is read-only."},
+        // A miss asks again, and an answer that is no point then stops the script.
+        {"no point after a miss", "PROPERTIES\n27500,0\n中点标高\n2800\n\n", "run.scr:3: Invalid point: 中点标高"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
