@@ -130,29 +130,10 @@ protected:
     HRESULT invoke_own(DISPID id, bool put, VARIANT* value) override {
         const RunProperty* p = property_of(id);
         if (!p) return ScaledWrapper::invoke_own(id, put, value);
-        VARIANT c;
-        VariantInit(&c);
-        if (is_real(p->kind)) {
-            if (!put) {
-                double d = 0;
-                HRESULT hr = get_real(id, &d);
-                if (SUCCEEDED(hr)) value->vt = VT_R8, value->dblVal = d;
-                return hr;
-            }
-            HRESULT hr = VariantChangeType(&c, value, 0, VT_R8);
-            return FAILED(hr) ? hr : put_real(id, c.dblVal);
-        }
-        if (!put) {
-            BSTR s = nullptr;
-            HRESULT hr = get_text(id, &s);
-            if (SUCCEEDED(hr)) value->vt = VT_BSTR, value->bstrVal = s;
-            return hr;
-        }
-        HRESULT hr = VariantChangeType(&c, value, 0, VT_BSTR);
-        if (FAILED(hr)) return hr;
-        hr = put_text(id, c.bstrVal);
-        VariantClear(&c);
-        return hr;
+        return invoke_real_or_text(
+            is_real(p->kind), put, value, [&](double* d) { return get_real(id, d); },
+            [&](double d) { return put_real(id, d); }, [&](BSTR* t) { return get_text(id, t); },
+            [&](BSTR t) { return put_text(id, t); });
     }
 
     std::optional<HRESULT> own_display_name(DISPID id, BSTR* name) override {
@@ -173,15 +154,11 @@ protected:
     }
     std::optional<HRESULT> own_predefined_strings(DISPID id, CALPOLESTR* strings, CADWORD* cookies) override {
         const RunProperty* p = property_of(id);
-        if (p && p->kind == Kind::YesNo) return yes_no_strings(strings, cookies);
-        if (p && p->kind == Kind::Style) return tray_style_strings(strings, cookies);
-        return std::nullopt;
+        return tray_list_strings(p && p->kind == Kind::YesNo, p && p->kind == Kind::Style, strings, cookies);
     }
     std::optional<HRESULT> own_predefined_value(DISPID id, DWORD cookie, VARIANT* value) override {
         const RunProperty* p = property_of(id);
-        if (p && p->kind == Kind::YesNo) return yes_no_value(cookie, value);
-        if (p && p->kind == Kind::Style) return tray_style_value(cookie, value);
-        return std::nullopt;
+        return tray_list_value(p && p->kind == Kind::YesNo, p && p->kind == Kind::Style, cookie, value);
     }
 
 private:
