@@ -8,6 +8,7 @@
 #include "platform/host/dbsymtb.h"
 #include "platform/host/id32.h"
 #include "platform/host/rxobject.h"
+#include "platform/win/codepage.h"
 
 #include <array>
 #include <vector>
@@ -181,6 +182,36 @@ bool text_style_value(DWORD cookie, VARIANT* value) {
     value->vt = VT_BSTR;
     value->bstrVal = name;
     return true;
+}
+
+double named_number(const TDbMepEntity* e, const char* key) {
+    TNamedValue r;
+    e->GetNamedValue(key, r);
+    return r.nType == kNvReal ? r.dVal : r.nType == kNvInteger ? r.nVal : 0;
+}
+
+double named_z(const TDbMepEntity* e, const char* key) {
+    TNamedValue r;
+    r.nType = kNvPoint;
+    return e->GetNamedValue(key, r) && (r.nType == kNvPoint || r.nType == kNvVector) ? r.ptVal[2] : 0;
+}
+
+std::wstring named_text(const TDbMepEntity* e, const char* key) {
+    TNamedValue r;
+    if (!e->GetNamedValue(key, r) || r.nType != kNvText || !r.sVal) return L"";
+    return platform::win::decode_lossy(r.sVal, platform::win::Encoding::Gbk);
+}
+
+namespace {
+const wchar_t* const kTrayStyles[] = {L"槽式桥架", L"盘式桥架", L"梯式桥架"};
+}  // namespace
+
+const wchar_t* tray_style_name(double code) { return code == 0 ? kTrayStyles[0] : code == 1 ? kTrayStyles[1] : kTrayStyles[2]; }
+
+int tray_style_code(const std::wstring& name) {
+    for (int i = 0; i < 3; ++i)
+        if (name == kTrayStyles[i]) return i;
+    return 0;
 }
 
 }  // namespace mepbridge

@@ -71,6 +71,18 @@ HRESULT report_error(const BridgeClass& cls, HRESULT hr, const std::wstring& tex
 /// A new BSTR of `text` in `*out`; E_OUTOFMEMORY when it cannot be made.
 HRESULT bstr_out(const std::wstring& text, BSTR* out);
 
+// Named values of the tray entities as the tray wrappers read them.
+/// The number under `key` as the type it came back with; 0 when it holds no number.
+double named_number(const TDbMepEntity* e, const char* key);
+/// The z of the point under `key`; 0 when it holds none.
+double named_z(const TDbMepEntity* e, const char* key);
+/// The text under `key` (GBK) as a wide string; empty when it holds none.
+std::wstring named_text(const TDbMepEntity* e, const char* key);
+/// "槽式桥架" for 0, "盘式桥架" for 1, "梯式桥架" for any other style code.
+const wchar_t* tray_style_name(double code);
+/// The code of a style name; 0 for a text outside the list.
+int tray_style_code(const std::wstring& name);
+
 /// The name all classes give DISPID 0x300, 0x301 and the host's standard entity properties
 /// (0x500 to 0x515), else null.
 const wchar_t* standard_display_name(DISPID id);

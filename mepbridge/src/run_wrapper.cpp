@@ -58,8 +58,6 @@ const OPMPropertyMapEntry kRunMap[] = {
     {0, 0, false},
 };
 
-const wchar_t* const kStyles[] = {L"槽式桥架", L"盘式桥架", L"梯式桥架"};
-
 const RunProperty* property_of(DISPID id) {
     for (const RunProperty& p : kProperties)
         if (p.id == id) return &p;
@@ -73,29 +71,9 @@ AcRxClass* run_class() {
     return entity_class(cache, L"TDbECabletry");
 }
 
-/// The number a record holds, as the type it came back with.
-double number_of(const TNamedValue& r) {
-    return r.nType == kNvReal ? r.dVal : r.nType == kNvInteger ? r.nVal : 0;
-}
-
-double read_number(const TDbECabletry* run, const char* key) {
-    TNamedValue r;
-    run->GetNamedValue(key, r);
-    return number_of(r);
-}
-
-/// The z of a point value (0 when the key holds none).
-double read_z(const TDbECabletry* run, const char* key) {
-    TNamedValue r;
-    r.nType = kNvPoint;
-    return run->GetNamedValue(key, r) && (r.nType == kNvPoint || r.nType == kNvVector) ? r.ptVal[2] : 0;
-}
-
-std::wstring read_text(const TDbECabletry* run, const char* key) {
-    TNamedValue r;
-    if (!run->GetNamedValue(key, r) || r.nType != kNvText || !r.sVal) return L"";
-    return platform::win::decode_lossy(r.sVal, platform::win::Encoding::Gbk);
-}
+double read_number(const TDbECabletry* run, const char* key) { return named_number(run, key); }
+double read_z(const TDbECabletry* run, const char* key) { return named_z(run, key); }
+std::wstring read_text(const TDbECabletry* run, const char* key) { return named_text(run, key); }
 
 std::wstring number_text(double v) {
     char buf[64];
@@ -152,29 +130,10 @@ protected:
     HRESULT invoke_own(DISPID id, bool put, VARIANT* value) override {
         const RunProperty* p = property_of(id);
         if (!p) return ScaledWrapper::invoke_own(id, put, value);
-        VARIANT c;
-        VariantInit(&c);
-        if (is_real(p->kind)) {
-            if (!put) {
-                double d = 0;
-                HRESULT hr = get_real(id, &d);
-                if (SUCCEEDED(hr)) value->vt = VT_R8, value->dblVal = d;
-                return hr;
-            }
-            HRESULT hr = VariantChangeType(&c, value, 0, VT_R8);
-            return FAILED(hr) ? hr : put_real(id, c.dblVal);
-        }
-        if (!put) {
-            BSTR s = nullptr;
-            HRESULT hr = get_text(id, &s);
-            if (SUCCEEDED(hr)) value->vt = VT_BSTR, value->bstrVal = s;
-            return hr;
-        }
-        HRESULT hr = VariantChangeType(&c, value, 0, VT_BSTR);
-        if (FAILED(hr)) return hr;
-        hr = put_text(id, c.bstrVal);
-        VariantClear(&c);
-        return hr;
+        return invoke_real_or_text(
+            is_real(p->kind), put, value, [&](double* d) { return get_real(id, d); },
+            [&](double d) { return put_real(id, d); }, [&](BSTR* t) { return get_text(id, t); },
+            [&](BSTR t) { return put_text(id, t); });
     }
 
     std::optional<HRESULT> own_display_name(DISPID id, BSTR* name) override {
@@ -195,15 +154,11 @@ protected:
     }
     std::optional<HRESULT> own_predefined_strings(DISPID id, CALPOLESTR* strings, CADWORD* cookies) override {
         const RunProperty* p = property_of(id);
-        if (p && p->kind == Kind::YesNo) return yes_no_strings(strings, cookies);
-        if (p && p->kind == Kind::Style) return tray_style_strings(strings, cookies);
-        return std::nullopt;
+        return tray_list_strings(p && p->kind == Kind::YesNo, p && p->kind == Kind::Style, strings, cookies);
     }
     std::optional<HRESULT> own_predefined_value(DISPID id, DWORD cookie, VARIANT* value) override {
         const RunProperty* p = property_of(id);
-        if (p && p->kind == Kind::YesNo) return yes_no_value(cookie, value);
-        if (p && p->kind == Kind::Style) return tray_style_value(cookie, value);
-        return std::nullopt;
+        return tray_list_value(p && p->kind == Kind::YesNo, p && p->kind == Kind::Style, cookie, value);
     }
 
 private:
@@ -232,10 +187,7 @@ private:
         const RunProperty& p = *property_of(id);
         switch (p.kind) {
         case Kind::YesNo: return bstr_out(read_number(run, p.key) != 0 ? L"是" : L"否", out);
-        case Kind::Style: {
-            double n = read_number(run, p.key);
-            return bstr_out(n == 0 ? kStyles[0] : n == 1 ? kStyles[1] : kStyles[2], out);
-        }
+        case Kind::Style: return bstr_out(tray_style_name(read_number(run, p.key)), out);
         case Kind::Model:
             // A trench has no model: its support length stands in for it.
             if (trench(e)) return bstr_out(number_text(read_number(run, "GLen")), out);
@@ -293,13 +245,7 @@ private:
         std::wstring text = v ? v : L"";
         switch (p.kind) {
         case Kind::YesNo: run->SetInt(p.key, text == L"是" ? 1 : 0); return S_OK;
-        case Kind::Style: {
-            int n = 0;
-            for (int i = 0; i < 3; ++i)
-                if (text == kStyles[i]) n = i;
-            run->SetInt(p.key, n);
-            return S_OK;
-        }
+        case Kind::Style: run->SetInt(p.key, tray_style_code(text)); return S_OK;
         case Kind::Model:
             if (trench(e)) {
                 run->SetInt(p.key, static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)));

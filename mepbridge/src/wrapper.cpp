@@ -1,4 +1,4 @@
-// Making the wrapper object of each class: the tray label, the cable-tray run and the support
+// Making the wrapper object of each class: the tray label, the cable-tray run and fitting and the support
 // with their own properties, the other classes with their print scale and layout rotation.
 #include "wrappers.h"
 
@@ -28,7 +28,7 @@ HRESULT create_wrapper(size_t index, REFIID riid, void** ppv) {
     IDispatch* object = nullptr;
     switch (index) {
     case 0: object = new_run_wrapper(cls); break;
-    case 1: object = make<ScaledOnlyWrapper<IEFittingEntity>, IEFittingEntity>(cls); break;
+    case 1: object = new_fitting_wrapper(cls); break;
     case 2: object = new_label_wrapper(cls); break;
     case 3: object = new_bracket_wrapper(cls); break;
     case 4: object = make<ScaledOnlyWrapper<IHvacDuctEntity>, IHvacDuctEntity>(cls); break;

@@ -367,6 +367,49 @@ private:
     platform::com::ConnectionPoint property_sinks_{static_cast<IConnectionPointContainer*>(this), IID_IPropertyNotifySink};
 };
 
+/// A get (`put` false: the value goes to `value`) or put of a property of the tray run or
+/// fitting through its typed accessors: a real one as VT_R8, the others as VT_BSTR.
+template <class GetReal, class PutReal, class GetText, class PutText>
+HRESULT invoke_real_or_text(bool real, bool put, VARIANT* value, GetReal get_real, PutReal put_real, GetText get_text,
+                            PutText put_text) {
+    VARIANT c;
+    VariantInit(&c);
+    if (real) {
+        if (!put) {
+            double d = 0;
+            HRESULT hr = get_real(&d);
+            if (SUCCEEDED(hr)) value->vt = VT_R8, value->dblVal = d;
+            return hr;
+        }
+        HRESULT hr = VariantChangeType(&c, value, 0, VT_R8);
+        return FAILED(hr) ? hr : put_real(c.dblVal);
+    }
+    if (!put) {
+        BSTR s = nullptr;
+        HRESULT hr = get_text(&s);
+        if (SUCCEEDED(hr)) value->vt = VT_BSTR, value->bstrVal = s;
+        return hr;
+    }
+    HRESULT hr = VariantChangeType(&c, value, 0, VT_BSTR);
+    if (FAILED(hr)) return hr;
+    hr = put_text(c.bstrVal);
+    VariantClear(&c);
+    return hr;
+}
+
+/// The yes/no list of a yes/no property, the tray styles of a style property, else nullopt.
+inline std::optional<HRESULT> tray_list_strings(bool yes_no, bool style, CALPOLESTR* strings, CADWORD* cookies) {
+    if (yes_no) return yes_no_strings(strings, cookies);
+    if (style) return tray_style_strings(strings, cookies);
+    return std::nullopt;
+}
+/// The item of `cookie` in the list above.
+inline std::optional<HRESULT> tray_list_value(bool yes_no, bool style, DWORD cookie, VARIANT* value) {
+    if (yes_no) return yes_no_value(cookie, value);
+    if (style) return tray_style_value(cookie, value);
+    return std::nullopt;
+}
+
 /// A class whose interface starts with the print scale and the layout rotation, read and
 /// written on the entity opened as the class's own entity class (never an erased one); a failed
 /// lock or open answers E_ACCESSDENIED without an error object.

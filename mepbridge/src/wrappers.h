@@ -9,6 +9,8 @@ namespace mepbridge {
 IDispatch* new_label_wrapper(const BridgeClass& cls);
 /// A new cable-tray run wrapper, likewise.
 IDispatch* new_run_wrapper(const BridgeClass& cls);
+/// A new tray fitting wrapper, likewise.
+IDispatch* new_fitting_wrapper(const BridgeClass& cls);
 /// A new support wrapper, likewise.
 IDispatch* new_bracket_wrapper(const BridgeClass& cls);
 }  // namespace mepbridge

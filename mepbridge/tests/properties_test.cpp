@@ -17,6 +17,20 @@ namespace fs = std::filesystem;
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 
+/// Python helpers over the saved out.dxf: `entities(kind)` in drawing order and
+/// `named_values(entity)`, each key with its value.
+constexpr const char* kNamedValuesPy = R"(
+import ezdxf
+doc = ezdxf.readfile("out.dxf")
+auditor = doc.audit()
+assert not auditor.has_errors and not auditor.has_fixes, [str(e) for e in auditor.errors + auditor.fixes]
+def entities(kind):
+    return [e for e in doc.modelspace() if e.dxftype() == kind]
+def named_values(e):
+    tags = list(e.xtags.subclasses[-1])
+    return {t.value: tags[i + 2].value for i, t in enumerate(tags) if t.code == 300}
+)";
+
 bool have_ezdxf() { return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0; }
 
 class Properties : public ::testing::Test {
@@ -81,6 +95,14 @@ labels = [e for e in doc.modelspace() if e.dxftype() == "MEP_TRAYLABEL"]
 assert len(labels) == 1
 own = {t.code: t.value for t in labels[0].xtags.subclasses[-1] if t.code in (40, 7)}
 assert own == {40: 3.5, 7: "VSK_TEXT8"}, own
+)" + std::string(kNamedValuesPy) + R"(
+# The joined run went down to 2800; the elbow's port at the run's end followed, its other port
+# and its centre stayed.
+run = named_values(entities("MEP_CABLETRAY")[1])
+elbow = named_values(entities("MEP_TRAYFITTING")[1])
+assert run["Start"] == (26000, 0, 2800) and run["End"] == (28000, 0, 2800), run
+assert elbow["Port1"] == (28000, 0, 2800), elbow
+assert elbow["Port2"] == (28400, 400, 3000) and elbow["Mid"] == (28400, 0, 3000), elbow
 print("ok")
 )");
     EXPECT_EQ(peer.status, 0) << peer.output;
@@ -126,6 +148,8 @@ TEST_F(Properties, AScriptStopsAtAnAnswerThatDoesNotFit) {
         {"not a whole number", "PROPERTIES\n8200,0\n颜色\n2.5\n\n", "run.scr:4: Invalid value for 颜色: \"2.5\" (expected a whole number)"},
         {"unknown property", "PROPERTIES\n8200,0\n宽度\n\n", "run.scr:3: Unknown property: 宽度"},
         {"read-only", "PROPERTIES\n8200,0\n0x515\n\n", "run.scr:3: 超级链接 is read-only."},
+        // A miss asks again, and an answer that is no point then stops the script.
+        {"no point after a miss", "PROPERTIES\n27500,0\n中点标高\n2800\n\n", "run.scr:3: Invalid point: 中点标高"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +186,28 @@ for i, t in enumerate(tags):
         values[t.value] = tags[i + 2].value
 assert values["Start"][2] == 2800 and values["End"][2] == 2800, (values["Start"], values["End"])
 assert values["Style"] == 1, values["Style"]
+print("ok")
+)");
+    EXPECT_EQ(peer.status, 0) << peer.output;
+}
+
+TEST_F(Properties, AFittingsCentreElevationTakesTheJoinedRunsEndAlong) {
+    // The sample's elbow (centre 28400,0, a box 200 wide) goes down to 2500: its ports move
+    // with it, and the run joined at the first one follows there; the run's start stays.
+    auto r = run("PROPERTIES\n28400,100\n8\n2500\n\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("TDbEFitting  (EFittingEntity.Entity.1)\n"), std::string::npos) << r.output;
+    std::string basic = group_of(r.output, "基本属性");
+    EXPECT_NE(basic.find("  宽    度 (1) = 200\n"), std::string::npos) << r.output;
+    EXPECT_EQ(basic.find("宽    度2"), std::string::npos) << "an elbow hides the second width";
+    EXPECT_NE(r.output.find("  中点标高 (8) = 2500\n"), std::string::npos) << r.output;
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    auto peer = python(std::string(kNamedValuesPy) + R"(
+run = named_values(entities("MEP_CABLETRAY")[1])
+elbow = named_values(entities("MEP_TRAYFITTING")[1])
+assert elbow["Mid"] == (28400, 0, 2500), elbow
+assert elbow["Port1"] == (28000, 0, 2500) and elbow["Port2"] == (28400, 400, 2500), elbow
+assert run["End"] == (28000, 0, 2500) and run["Start"] == (26000, 0, 3000), run
 print("ok")
 )");
     EXPECT_EQ(peer.status, 0) << peer.output;

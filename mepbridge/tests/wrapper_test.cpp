@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern "C" HRESULT DllRegisterServer();
@@ -575,7 +576,8 @@ int int_of(AcDbObjectId id, const char* key) {
     return v;
 }
 
-std::wstring text_get(IECabletryEntity* run, HRESULT (IECabletryEntity::*get)(BSTR*)) {
+template <class I>
+std::wstring text_get(I* run, HRESULT (I::*get)(BSTR*)) {
     BSTR s = nullptr;
     EXPECT_EQ((run->*get)(&s), S_OK);
     std::wstring t = s ? s : L"";
@@ -583,7 +585,8 @@ std::wstring text_get(IECabletryEntity* run, HRESULT (IECabletryEntity::*get)(BS
     return t;
 }
 
-HRESULT text_put(IECabletryEntity* run, HRESULT (IECabletryEntity::*put)(BSTR), const wchar_t* text) {
+template <class I>
+HRESULT text_put(I* run, HRESULT (I::*put)(BSTR), const wchar_t* text) {
     BSTR s = SysAllocString(text);
     HRESULT hr = (run->*put)(s);
     SysFreeString(s);
@@ -852,6 +855,313 @@ TEST_F(Wrappers, SupportsByKind) {
     ASSERT_EQ(ext->GetDisplayName(1025, &name), S_OK);
     EXPECT_STREQ(name, L"支吊架");
     SysFreeString(name);
+}
+
+// ---- Tray fittings -----------------------------------------------------------------------------------
+
+constexpr CLSID kFittingClass = platform::com::guid("0C0C366F-6533-49EE-A690-682B7000543D");
+
+/// A fitting of kind `runtime` centred on (0, 0, 100); `marker` ("Elbow", "Tee", "Reducer" or
+/// null) holds `sub_kind`.
+AcDbObjectId add_fitting(int runtime, const char* marker = nullptr, int sub_kind = 0) {
+    auto* f = new TDbEFitting;
+    f->SetInt("Runtime", runtime);
+    if (marker) f->SetInt(marker, sub_kind);
+    f->SetPoint("Mid", AcGePoint3d(0, 0, 100));
+    return f->AddToMSpace();
+}
+
+/// Runs `fn` on the fitting `id` opened for write.
+template <class Fn>
+void edit(AcDbObjectId id, Fn fn) {
+    TDbEFitting* f = nullptr;
+    ASSERT_EQ(acdbOpenObject(f, id, AcDb::kForWrite), Acad::eOk);
+    fn(f);
+    f->close();
+}
+
+double real_of(AcDbObjectId id, const char* key) {
+    TDbMepEntity* e = nullptr;
+    if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) return -1;
+    double v = e->GetReal(key, -1);
+    e->close();
+    return v;
+}
+
+TEST_F(Wrappers, FittingsShowEditAndNameByKind) {
+    // BOOL 7 stands for the answer the palette passed in.
+    constexpr BOOL kPassed = 7;
+    struct Case {
+        const char* what;
+        int runtime;
+        const char* marker;
+        int sub_kind;
+        BOOL width, height, second;  // editable: DISPID 1, 3, and 2 and 4 (also shown)
+        const wchar_t* name;         // DISPID 1025
+    } cases[] = {
+        {"elbow 1", 2, "Elbow", 1, TRUE, TRUE, FALSE, L"砚衡桥架弯通"},
+        {"elbow 8", 2, "Elbow", 8, FALSE, FALSE, FALSE, L"砚衡桥架弯通"},
+        {"elbow 3", 2, "Elbow", 3, TRUE, FALSE, FALSE, L"砚衡桥架弯通"},
+        {"tee 1", 5, "Tee", 1, TRUE, TRUE, FALSE, L"砚衡桥架三通"},
+        {"tee 9", 5, "Tee", 9, FALSE, FALSE, FALSE, L"砚衡桥架三通"},
+        {"reducer", 4, "Reducer", 0, kPassed, kPassed, TRUE, L"砚衡桥架变径"},
+        {"cross", 7, nullptr, 0, kPassed, kPassed, FALSE, L"砚衡桥架四通"},
+        {"offset bend", 10, nullptr, 0, kPassed, kPassed, FALSE, L"砚衡桥架乙字弯"},
+        {"kind 3", 3, nullptr, 0, kPassed, kPassed, FALSE, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<IDispatch> fitting;
+        fitting.p = bind(kFittingClass, id32_of(add_fitting(c.runtime, c.marker, c.sub_kind)));
+        Ref<IOPMPropertyExtension> ext;
+        ASSERT_EQ(fitting->QueryInterface(IID_IOPMPropertyExtension, ext.out()), S_OK);
+        auto editable = [&](DISPID d) {
+            BOOL b = kPassed;
+            EXPECT_EQ(ext->Editable(d, &b), S_OK);
+            return b;
+        };
+        EXPECT_EQ(editable(1), c.width);
+        EXPECT_EQ(editable(3), c.height);
+        for (DISPID d : {2, 4}) {
+            EXPECT_EQ(editable(d), c.second) << d;
+            BOOL show = kPassed;
+            EXPECT_EQ(ext->ShowProperty(d, &show), S_OK);
+            EXPECT_EQ(show, c.second) << d;
+        }
+        BOOL show = FALSE;
+        EXPECT_EQ(ext->ShowProperty(8, &show), S_OK);
+        EXPECT_EQ(show, TRUE);
+        BSTR name = nullptr;
+        ASSERT_EQ(ext->GetDisplayName(1025, &name), S_OK);
+        if (c.name) EXPECT_STREQ(name, c.name);
+        else EXPECT_EQ(name, nullptr);
+        SysFreeString(name);
+    }
+
+    Ref<IDispatch> fitting;
+    fitting.p = bind(kFittingClass, id32_of(add_fitting(2, "Elbow", 1)));
+    Ref<IOPMPropertyExtension> ext;
+    fitting->QueryInterface(IID_IOPMPropertyExtension, ext.out());
+    for (auto [id, want] : {std::pair{1, L"宽    度"}, std::pair{2, L"宽    度2"}, std::pair{4, L"高    度2"},
+                            std::pair{8, L"中点标高"}, std::pair{14, L"端线显示"}}) {
+        BSTR name = nullptr;
+        ASSERT_EQ(ext->GetDisplayName(id, &name), S_OK);
+        EXPECT_STREQ(name, want);
+        SysFreeString(name);
+    }
+    Ref<IPerPropertyBrowsing> browsing;
+    fitting->QueryInterface(IID_IPerPropertyBrowsing, browsing.out());
+    for (auto [id, count] : {std::pair{5, 2u}, std::pair{6, 3u}, std::pair{9, 2u}, std::pair{11, 2u},
+                             std::pair{12, 2u}, std::pair{14, 2u}}) {
+        CALPOLESTR strings;
+        CADWORD cookies;
+        ASSERT_EQ(browsing->GetPredefinedStrings(id, &strings, &cookies), S_OK) << id;
+        EXPECT_EQ(strings.cElems, count);
+        EXPECT_STREQ(strings.pElems[0], count == 2 ? L"是" : L"槽式桥架");
+        platform::com::free_predefined(strings, cookies);
+    }
+
+    // A run is no fitting: the custom calls fail with the error object, the palette calls do not.
+    Ref<IEFittingEntity> wrong;
+    wrong.p = bind<IEFittingEntity>(kFittingClass, id32_of(run_), IID_IEFittingEntity);
+    double v = 0;
+    EXPECT_EQ(wrong->get_Width(&v), E_FAIL);
+    SeenError e = take_error();
+    EXPECT_EQ(e.guid, IID_IEFittingEntity);
+    EXPECT_EQ(e.source, L"EFittingEntity.Entity.1");
+    EXPECT_EQ(e.description, L"Failed to open object.");
+    EXPECT_EQ(wrong->put_CnEl(5), E_FAIL);
+    EXPECT_EQ(point_of(run_, "Start").z, 3000) << "nothing written";
+    Ref<IOPMPropertyExtension> wrong_ext;
+    wrong->QueryInterface(IID_IOPMPropertyExtension, wrong_ext.out());
+    BOOL b = kPassed;
+    EXPECT_EQ(wrong_ext->Editable(1, &b), S_OK);
+    EXPECT_EQ(b, kPassed);
+    BSTR name = nullptr;
+    EXPECT_EQ(wrong_ext->GetDisplayName(1025, &name), S_OK);
+    EXPECT_EQ(name, nullptr);
+}
+
+TEST_F(Wrappers, AFittingsWidthKeepsItsPortsWhereTheyWere) {
+    // The port distance of an elbow's "L" and a tee's "L2" is the length less half the width:
+    // after the width goes from 200 to w it must still be the old length less 100.
+    struct Case {
+        const char* what;
+        const char* marker;
+        int sub_kind;
+        double l, l1, l2;  // before
+        double w;
+        double want_l, want_l1, want_l2;
+    } cases[] = {
+        {"elbow 1", "Elbow", 1, 500, 700, 900, 300, 500 + 50, 700, 900},
+        {"elbow 1, length nil", "Elbow", 1, 0.0005, 700, 900, 300, 0.0005, 700, 900},
+        {"elbow 1, narrower", "Elbow", 1, 500, 700, 900, 100, 500 - 50, 700, 900},
+        {"elbow 7", "Elbow", 7, 500, 700, 900, 300, 500, 700 + 50, 900 + 50},
+        {"elbow 8", "Elbow", 8, 500, 700, 900, 300, 500, 700 + 50, 900 + 50},
+        {"elbow 9", "Elbow", 9, 500, 700, 900, 300, 500, 700 + 50, 900},
+        {"elbow 4", "Elbow", 4, 500, 700, 900, 300, 500, 700, 900},
+        {"tee 1", "Tee", 1, 500, 700, 900, 300, 500, 700, 900 + 50},
+        {"tee 2", "Tee", 2, 500, 700, 900, 300, 500, 700, 900},
+        {"width 0", "Elbow", 1, 500, 700, 900, 0, 500 - 100, 700, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AcDbObjectId id = add_fitting(c.marker == std::string("Tee") ? 5 : 2, c.marker, c.sub_kind);
+        edit(id, [&](TDbEFitting* f) {
+            f->SetReal("B", 200);
+            f->SetReal("L", c.l);
+            f->SetReal("L1", c.l1);
+            f->SetReal("L2", c.l2);
+        });
+        Ref<IEFittingEntity> fitting;
+        fitting.p = bind<IEFittingEntity>(kFittingClass, id32_of(id), IID_IEFittingEntity);
+        ASSERT_EQ(fitting->put_Width(c.w), S_OK);
+        EXPECT_EQ(real_of(id, "B"), c.w);
+        EXPECT_DOUBLE_EQ(real_of(id, "L"), c.want_l);
+        EXPECT_DOUBLE_EQ(real_of(id, "L1"), c.want_l1);
+        EXPECT_DOUBLE_EQ(real_of(id, "L2"), c.want_l2);
+        double got = -1;
+        ASSERT_EQ(fitting->get_Width(&got), S_OK);
+        EXPECT_EQ(got, c.w);
+    }
+
+    // A reducer keeps its first width and height in "B1" and "H1".
+    AcDbObjectId reducer = add_fitting(4, "Reducer", 0);
+    edit(reducer, [](TDbEFitting* f) { f->SetReal("B", 200); });
+    Ref<IEFittingEntity> fitting;
+    fitting.p = bind<IEFittingEntity>(kFittingClass, id32_of(reducer), IID_IEFittingEntity);
+    ASSERT_EQ(fitting->put_Width(300), S_OK);
+    ASSERT_EQ(fitting->put_Height(80), S_OK);
+    ASSERT_EQ(fitting->put_Width2(150), S_OK);
+    ASSERT_EQ(fitting->put_Height2(60), S_OK);
+    EXPECT_EQ(real_of(reducer, "B1"), 300);
+    EXPECT_EQ(real_of(reducer, "B"), 200) << "left as it was";
+    EXPECT_EQ(real_of(reducer, "H1"), 80);
+    EXPECT_EQ(real_of(reducer, "H"), -1) << "never written";
+    EXPECT_EQ(real_of(reducer, "B2"), 150);
+    EXPECT_EQ(real_of(reducer, "H2"), 60);
+}
+
+TEST_F(Wrappers, FittingValuesAsTheyAreStored) {
+    AcDbObjectId id = add_fitting(2, "Elbow", 1);
+    Ref<IEFittingEntity> fitting;
+    fitting.p = bind<IEFittingEntity>(kFittingClass, id32_of(id), IID_IEFittingEntity);
+    for (auto [put, stored, read] : {std::tuple{L"盘式桥架", 1, L"盘式桥架"}, std::tuple{L"梯式桥架", 2, L"梯式桥架"},
+                                     std::tuple{L"abc", 0, L"槽式桥架"}}) {
+        ASSERT_EQ(text_put(fitting.p, &IEFittingEntity::put_Style, put), S_OK);
+        EXPECT_EQ(int_of(id, "Style"), stored);
+        EXPECT_EQ(text_get(fitting.p, &IEFittingEntity::get_Style), read);
+    }
+    struct YesNo {
+        HRESULT (IEFittingEntity::*put)(BSTR);
+        HRESULT (IEFittingEntity::*get)(BSTR*);
+        const char* key;
+    } flags[] = {{&IEFittingEntity::put_CoverOn, &IEFittingEntity::get_CoverOn, "Cover"},
+                 {&IEFittingEntity::put_EWeight, &IEFittingEntity::get_EWeight, "EdageWeight"},
+                 {&IEFittingEntity::put_CenShow, &IEFittingEntity::get_CenShow, "HasCenLine"},
+                 {&IEFittingEntity::put_CWeight, &IEFittingEntity::get_CWeight, "CenWeight"},
+                 {&IEFittingEntity::put_CnShow, &IEFittingEntity::get_CnShow, "ShowCntLine"}};
+    for (const YesNo& f : flags) {
+        SCOPED_TRACE(f.key);
+        ASSERT_EQ(text_put(fitting.p, f.put, L"是"), S_OK);
+        EXPECT_EQ(int_of(id, f.key), 1);
+        EXPECT_EQ(text_get(fitting.p, f.get), L"是");
+        ASSERT_EQ(text_put(fitting.p, f.put, L"yes"), S_OK);
+        EXPECT_EQ(int_of(id, f.key), 0);
+        EXPECT_EQ(text_get(fitting.p, f.get), L"否");
+    }
+    ASSERT_EQ(fitting->put_EWidth(0.35), S_OK);
+    ASSERT_EQ(fitting->put_CWidth(0.18), S_OK);
+    EXPECT_EQ(real_of(id, "EdageWidth"), 0.35);
+    EXPECT_EQ(real_of(id, "CenLineWidth"), 0.18);
+    ASSERT_EQ(text_put(fitting.p, &IEFittingEntity::put_Type, L"XQJ-弯-300"), S_OK);
+    EXPECT_EQ(text_put(fitting.p, &IEFittingEntity::put_Type, L""), S_OK);
+    EXPECT_EQ(text_get(fitting.p, &IEFittingEntity::get_Type), L"XQJ-弯-300") << "an empty model keeps the old one";
+    EXPECT_EQ(fitting->get_CnEl(nullptr), E_POINTER);
+}
+
+TEST_F(Wrappers, AFittingsElevationMovesItsPortsAndTheRunsJoinedThere) {
+    // Each fitting is centred on (0, 0, 100) with its ports where its shape values put them, and
+    // a run starts at every port, joined both ways. The ports are written in the closed form of
+    // each kind's plan: a cross 500 out along ±x and ±y, a tee ±400 on x and 400 on y, an
+    // elbow -400 on x and 400 on y, a reducer ±300 on x.
+    struct Case {
+        const char* what;
+        int runtime;
+        std::vector<AcGePoint3d> ports;  // in plan
+    } cases[] = {
+        {"cross", 7, {{-500, 0, 0}, {500, 0, 0}, {0, 500, 0}, {0, -500, 0}}},
+        {"tee", 5, {{-400, 0, 0}, {400, 0, 0}, {0, 400, 0}}},
+        {"elbow", 2, {{-400, 0, 0}, {0, 400, 0}}},
+        {"reducer", 4, {{-300, 0, 0}, {300, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AcDbObjectId id = add_fitting(c.runtime);
+        std::vector<std::string> keys;
+        for (size_t i = 0; i < c.ports.size(); ++i)
+            keys.push_back(c.runtime == 4 ? (i == 0 ? "Start" : "End") : "Port" + std::to_string(i + 1));
+        std::vector<AcDbObjectId> runs;
+        for (size_t i = 0; i < c.ports.size(); ++i) {
+            AcGePoint3d p = c.ports[i] + AcGeVector3d(0, 0, 100);
+            runs.push_back(add_run(p, p + AcGeVector3d(0, 0, 0) + (p - AcGePoint3d(0, 0, 100)) * 3));
+            TDbECabletry* run = nullptr;
+            ASSERT_EQ(acdbOpenObject(run, runs.back(), AcDb::kForWrite), Acad::eOk);
+            run->SetId("Link:Start", id);
+            run->close();
+        }
+        edit(id, [&](TDbEFitting* f) {
+            f->SetReal("B", 200);
+            f->SetReal("L", c.runtime == 7 ? 1000 : 500);
+            f->SetReal("L1", 800);
+            f->SetReal("L2", 500);
+            f->SetPoint("MajBr", AcGePoint3d(1, 0, 0), /*vector=*/true);
+            f->SetPoint("MinBr", AcGePoint3d(0, 1, 0), /*vector=*/true);
+            f->SetPoint("Mndir", AcGePoint3d(3, 0, 0), /*vector=*/true);  // not of unit length
+            f->SetPoint("Normal", AcGePoint3d(0, 0, 1), /*vector=*/true);
+            for (size_t i = 0; i < c.ports.size(); ++i) {
+                // The elbow is left without ports: getting ready to move makes them.
+                if (c.runtime != 2) f->SetPoint(keys[i].c_str(), c.ports[i] + AcGeVector3d(0, 0, 100));
+                f->SetId(("Link:" + keys[i]).c_str(), runs[i]);
+            }
+        });
+        Ref<IEFittingEntity> fitting;
+        fitting.p = bind<IEFittingEntity>(kFittingClass, id32_of(id), IID_IEFittingEntity);
+        ASSERT_EQ(fitting->put_CnEl(400), S_OK);
+        for (size_t i = 0; i < c.ports.size(); ++i) {
+            AcGePoint3d want = c.ports[i] + AcGeVector3d(0, 0, 400);
+            EXPECT_TRUE(point_of(id, keys[i].c_str()).isEqualTo(want)) << keys[i];
+            EXPECT_TRUE(point_of(runs[i], "Start").isEqualTo(want)) << "the run joined at " << keys[i];
+            EXPECT_EQ(point_of(runs[i], "End").z, 100) << "its far end stays";
+        }
+        EXPECT_TRUE(point_of(id, "Mid").isEqualTo(AcGePoint3d(0, 0, 400)));
+        double z = 0;
+        ASSERT_EQ(fitting->get_CnEl(&z), S_OK);
+        EXPECT_EQ(z, 400);
+    }
+
+    // A reducer's elevation is that of its "Start"; an offset bend moves no port, and reads back
+    // the centre its put writes.
+    AcDbObjectId reducer = add_fitting(4, "Reducer");
+    edit(reducer, [](TDbEFitting* f) { f->SetPoint("Start", AcGePoint3d(-300, 0, 250)); });
+    Ref<IEFittingEntity> fitting;
+    fitting.p = bind<IEFittingEntity>(kFittingClass, id32_of(reducer), IID_IEFittingEntity);
+    double z = 0;
+    ASSERT_EQ(fitting->get_CnEl(&z), S_OK);
+    EXPECT_EQ(z, 250);
+
+    AcDbObjectId offset = add_fitting(10);
+    edit(offset, [](TDbEFitting* f) {
+        f->SetPoint("Start", AcGePoint3d(-300, 0, 100));
+        f->SetPoint("End", AcGePoint3d(300, 0, 100));
+    });
+    Ref<IEFittingEntity> bend;
+    bend.p = bind<IEFittingEntity>(kFittingClass, id32_of(offset), IID_IEFittingEntity);
+    ASSERT_EQ(bend->put_CnEl(700), S_OK);
+    ASSERT_EQ(bend->get_CnEl(&z), S_OK);
+    EXPECT_EQ(z, 700) << "a set value reads back";
+    EXPECT_EQ(point_of(offset, "Start").z, 100);
+    EXPECT_EQ(point_of(offset, "End").z, 100);
 }
 
 }  // namespace

@@ -70,7 +70,38 @@ struct IECabletryEntity : IMepScaledEntity {
 protected:
     ~IECabletryEntity() = default;
 };
+/// A tray fitting: elbow, reducer, tee, cross or offset bend. `Width2` and `Height2` belong to a
+/// reducer; `CnEl` moves the fitting's ports and the entities joined there.
 struct IEFittingEntity : IMepScaledEntity {
+    virtual HRESULT get_Width(double* v) = 0;
+    virtual HRESULT put_Width(double v) = 0;
+    virtual HRESULT get_Width2(double* v) = 0;
+    virtual HRESULT put_Width2(double v) = 0;
+    virtual HRESULT get_Height(double* v) = 0;
+    virtual HRESULT put_Height(double v) = 0;
+    virtual HRESULT get_Height2(double* v) = 0;
+    virtual HRESULT put_Height2(double v) = 0;
+    virtual HRESULT get_CoverOn(BSTR* v) = 0;
+    virtual HRESULT put_CoverOn(BSTR v) = 0;
+    virtual HRESULT get_Style(BSTR* v) = 0;
+    virtual HRESULT put_Style(BSTR v) = 0;
+    virtual HRESULT get_Type(BSTR* v) = 0;
+    virtual HRESULT put_Type(BSTR v) = 0;
+    virtual HRESULT get_CnEl(double* v) = 0;
+    virtual HRESULT put_CnEl(double v) = 0;
+    virtual HRESULT get_EWeight(BSTR* v) = 0;
+    virtual HRESULT put_EWeight(BSTR v) = 0;
+    virtual HRESULT get_EWidth(double* v) = 0;
+    virtual HRESULT put_EWidth(double v) = 0;
+    virtual HRESULT get_CenShow(BSTR* v) = 0;
+    virtual HRESULT put_CenShow(BSTR v) = 0;
+    virtual HRESULT get_CWeight(BSTR* v) = 0;
+    virtual HRESULT put_CWeight(BSTR v) = 0;
+    virtual HRESULT get_CWidth(double* v) = 0;
+    virtual HRESULT put_CWidth(double v) = 0;
+    virtual HRESULT get_CnShow(BSTR* v) = 0;
+    virtual HRESULT put_CnShow(BSTR v) = 0;
+
 protected:
     ~IEFittingEntity() = default;
 };

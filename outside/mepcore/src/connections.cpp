@@ -4,6 +4,7 @@
 
 #include "platform/host/dbdatabase.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -41,19 +42,86 @@ AcDbObjectId TDbMepEntity::JoinedAt(const std::string& key) const {
     return r.GetId();
 }
 
-int TDbECabletry::MoveInterface(const AcGePoint3d& oldPt, const AcGePoint3d& newPt) {
-    assertWriteEnabled();
+int TDbMepEntity::QueueJoinedMove(const AcGePoint3d& oldPt, const AcGePoint3d& newPt, std::string* port) {
     for (const std::string& key : PortKeys()) {
         AcGePoint3d p;
         if (!GetPoint(key.c_str(), p) || p.distanceTo(oldPt) > kPortTolerance) continue;
         if (AcDbObjectId joined = JoinedAt(key); !joined.isNull() && joined != objectId())
             queued_moves().push_back({joined, oldPt, newPt});
+        if (port) *port = key;
         return 1;
     }
     return 0;
 }
 
+int TDbECabletry::MoveInterface(const AcGePoint3d& oldPt, const AcGePoint3d& newPt) {
+    assertWriteEnabled();
+    return QueueJoinedMove(oldPt, newPt);
+}
+
 void TDbECabletry::Recompute() { assertWriteEnabled(); }
+
+// ---- Fittings ----------------------------------------------------------------------------------
+
+namespace {
+constexpr int kElbow = 2, kReducer = 4;
+}  // namespace
+
+std::vector<std::string> TDbEFitting::PortKeys() const {
+    if (GetInt("Runtime") == kReducer) return {"Start", "End"};
+    return {"Port1", "Port2", "Port3", "Port4"};
+}
+
+int TDbEFitting::MoveInterface(const AcGePoint3d& oldPt, const AcGePoint3d& newPt) {
+    assertWriteEnabled();
+    std::string port;
+    if (!QueueJoinedMove(oldPt, newPt, &port)) return 0;
+    SetPoint(port.c_str(), newPt);
+    return 1;
+}
+
+void TDbEFitting::Recompute() { assertWriteEnabled(); }
+
+void TDbEFitting::PrepareElbowMove() {
+    assertWriteEnabled();
+    AcGePoint3d mid, p;
+    if (GetInt("Runtime") != kElbow || GetPoint("Port1", p) || GetPoint("Port2", p) || !GetPoint("Mid", mid)) return;
+    TDbXDataMap map = GetDataMap();
+    AcGeVector3d major, minor;
+    double l = 0, b = 0;
+    map.GetAt("MajBr", major);
+    map.GetAt("MinBr", minor);
+    map.GetAt("L", l);
+    map.GetAt("B", b);
+    double d = l - b * 0.5;
+    SetPoint("Port1", mid - major * d);
+    SetPoint("Port2", mid + minor * d);
+}
+
+int TDbXDataMap::GetAt(const char* key, int& out) const {
+    TNamedValue r;
+    if (!owner_->GetNamedValue(key, r)) return 0;
+    if (r.nType == kNvInteger) out = r.nVal;
+    else if (r.nType == kNvReal && std::isfinite(r.dVal) && std::fabs(r.dVal) < 2147483647.0) out = static_cast<int>(r.dVal);
+    else return 0;
+    return 1;
+}
+
+int TDbXDataMap::GetAt(const char* key, double& out) const {
+    TNamedValue r;
+    if (!owner_->GetNamedValue(key, r)) return 0;
+    if (r.nType == kNvReal) out = r.dVal;
+    else if (r.nType == kNvInteger) out = r.nVal;
+    else return 0;
+    return 1;
+}
+
+int TDbXDataMap::GetAt(const char* key, AcGeVector3d& out) const {
+    TNamedValue r;
+    if (!owner_->GetNamedValue(key, r) || (r.nType != kNvPoint && r.nType != kNvVector)) return 0;
+    out = AcGeVector3d(r.ptVal[0], r.ptVal[1], r.ptVal[2]);
+    return 1;
+}
 
 int PickInterfaceModifyMsgs(TInterfaceModifyMsgs& msgs, AcDbDatabase* db) {
     if (!db) db = acdbHostApplicationServices()->workingDatabase();

@@ -245,6 +245,11 @@ int TDbEFitting::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
     double b = GetReal("B", GetReal("B1", 200));
     draw_box(s, mid, b, b);
     s.Circle(mid, b / 4);
+    // A leg from the centre to each port, so that a moved port shows.
+    for (const std::string& key : PortKeys()) {
+        AcGePoint3d port;
+        if (GetPoint(key.c_str(), port) && port.distanceTo(mid) > 0) s.Line(mid, port);
+    }
     return 1;
 }
 

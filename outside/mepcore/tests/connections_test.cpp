@@ -82,3 +82,39 @@ TEST_F(Connections, JoinedEntitiesThatAreErasedOrElsewhereAreSkipped) {
 }
 
 }  // namespace
+
+TEST_F(Connections, AFittingMovesItsOwnPortAndHandsTheMoveOn) {
+    AcDbObjectId r = run(AcGePoint3d(0, 0, 0), AcGePoint3d(-1000, 0, 0));
+    auto* f = new TDbEFitting;
+    f->SetInt("Runtime", 2);
+    f->SetPoint("Port1", AcGePoint3d(0, 0, 0));
+    f->SetPoint("Port2", AcGePoint3d(400, 400, 0));
+    f->SetId("Link:Port1", r);
+    f->SetReal("L", 500);
+    AcDbObjectId id = f->AddToMSpace();
+    ASSERT_EQ(acdbOpenObject(f, id, AcDb::kForWrite), Acad::eOk);
+    EXPECT_EQ(f->MoveInterface(AcGePoint3d(1, 0, 0), AcGePoint3d(1, 0, 5)), 0) << "no port lies there";
+    EXPECT_EQ(f->MoveInterface(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 5)), 1);
+    AcGePoint3d p;
+    ASSERT_TRUE(f->GetPoint("Port1", p));
+    EXPECT_EQ(p.z, 5) << "the fitting writes its own port";
+    TInterfaceModifyMsgs msgs;
+    EXPECT_EQ(PickInterfaceModifyMsgs(msgs, nullptr), 1);
+
+    // The data map: a missing key or one of another type leaves the out value as it was.
+    TDbXDataMap map = f->GetDataMap();
+    int kind = -1;
+    double l = -1, missing = -1;
+    AcGeVector3d v(7, 7, 7);
+    EXPECT_EQ(map.GetAt("Runtime", kind), 1);
+    EXPECT_EQ(map.GetAt("L", l), 1);
+    EXPECT_EQ(map.GetAt("MajBr", v), 0);
+    EXPECT_EQ(map.GetAt("L2", missing), 0);
+    EXPECT_EQ(map.GetAt("Link:Port1", missing), 0) << "an object id is no number";
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(l, 500);
+    EXPECT_EQ(missing, -1);
+    EXPECT_TRUE(v.isEqualTo(AcGeVector3d(7, 7, 7)));
+    f->close();
+    EXPECT_EQ(at(r, "Start").z, 5);
+}

@@ -92,7 +92,7 @@ TEST_F(MepDrawing, NamedValuesOfEveryTypeSurviveARoundTrip) {
     }
     delete it;
     ms->close();
-    EXPECT_EQ(classes, 9);
+    EXPECT_EQ(classes, 12) << "one of each of the nine classes, and a joined run, elbow and hanger";
     ASSERT_EQ(acdbOpenObject(duct, duct_id, AcDb::kForRead), Acad::eOk);
     TNamedValue r;
     ASSERT_TRUE(duct->GetNamedValue("IdCNT1", r));
@@ -107,12 +107,15 @@ TEST_F(MepDrawing, NamedValuesOfEveryTypeSurviveARoundTrip) {
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
 
     if (!have_python_module("ezdxf")) GTEST_SKIP() << "python3-ezdxf is not installed";
-    // ezdxf reads the values on its own: one of each type code, and the id as the fitting's handle.
+    // ezdxf reads the values on its own: one of each type code, and the id as the fitting's handle
+    // (the first entity of each class).
     auto peer = python(R"(
 import ezdxf
 doc = ezdxf.readfile("out.dxf")
 values, handles = {}, {}
 for e in doc.modelspace():
+    if e.dxftype() in handles:
+        continue
     handles[e.dxftype()] = e.dxf.handle
     tags = list(e.xtags.subclasses[-1])
     key = None
@@ -143,8 +146,9 @@ TEST_F(MepDrawing, ThePlotShowsEveryEntity) {
     auto run = cadhost(dir_ / "mep.dxf");
     ASSERT_EQ(run.status, 0) << run.output;
     if (!have_python_module("PIL")) GTEST_SKIP() << "python3-pil is not installed";
-    // The nine entities stand in a row a third of their pitch apart at least: nine runs of inked
-    // columns, counting gaps narrower than 1% of the picture (between letters) as ink.
+    // The nine entities stand in a row a third of their pitch apart at least, the joined run,
+    // elbow and hanger together at the end: ten runs of inked columns, counting gaps narrower
+    // than 1% of the picture (between letters) as ink.
     auto peer = python(R"(
 from PIL import Image
 img = Image.open("out.png").convert("L")
@@ -162,7 +166,7 @@ for x in range(w):
 print(runs)
 )");
     ASSERT_EQ(peer.status, 0) << peer.output;
-    EXPECT_EQ(std::atoi(peer.output.c_str()), 9) << peer.output;
+    EXPECT_EQ(std::atoi(peer.output.c_str()), 10) << peer.output;
 }
 
 TEST_F(MepDrawing, ADamagedRecordIsKeptAsItWasRead) {

@@ -1,5 +1,6 @@
 // Writes the sample drawing of the building-services entities: one entity of each class in a row
-// along X, each with a few named values, together holding every value type.
+// along X, each with a few named values, together holding every value type; then a run joined
+// to an elbow at its end, over a hanger.
 //   make_mep_sample OUT.dxf
 #include "mepcore/mep_entities.h"
 
@@ -105,6 +106,47 @@ int main(int argc, char** argv) {
     dim->SetText("S7", gbk(L"500×320").c_str());
     dim->SetReal("R24", 300);
     dim->AddToMSpace();
+
+    // A run from 26000 to 28000 at 3000 whose end is the elbow's first port: the elbow, centred
+    // 400 further on, turns 400 along +Y (its ports lie L - B/2 from the centre). A hanger
+    // carries the run 500 from its start.
+    auto* joinedRun = new TDbECabletry;
+    joinedRun->SetPoint("Start", at(9, -1000, 0, 3000));
+    joinedRun->SetPoint("End", at(9, 1000, 0, 3000));
+    joinedRun->SetReal("B", 200);
+    joinedRun->SetReal("H", 100);
+    joinedRun->SetInt("EAppType", 0);
+    joinedRun->SetText("No", "T-2");
+    AcDbObjectId runId = joinedRun->AddToMSpace();
+
+    auto* elbow = new TDbEFitting;
+    elbow->SetInt("Runtime", 2);
+    elbow->SetInt("Elbow", 1);
+    elbow->SetPoint("Mid", at(9, 1400, 0, 3000));
+    elbow->SetReal("B", 200);
+    elbow->SetReal("H", 100);
+    elbow->SetReal("L", 500);
+    elbow->SetPoint("MajBr", AcGePoint3d(1, 0, 0), /*vector=*/true);
+    elbow->SetPoint("MinBr", AcGePoint3d(0, 1, 0), /*vector=*/true);
+    elbow->SetPoint("Normal", AcGePoint3d(0, 0, 1), /*vector=*/true);
+    elbow->SetPoint("Port1", at(9, 1000, 0, 3000));
+    elbow->SetPoint("Port2", at(9, 1400, 400, 3000));
+    elbow->SetId("Link:Port1", runId);
+    AcDbObjectId elbowId = elbow->AddToMSpace();
+    TDbECabletry* opened = nullptr;
+    if (acdbOpenObject(opened, runId, AcDb::kForWrite) == Acad::eOk) {
+        opened->SetId("Link:End", elbowId);
+        opened->close();
+    }
+
+    auto* hanger = new TDbEEquipment;
+    hanger->SetInt("Runtime", 26);
+    hanger->SetInt("Type", 1);
+    hanger->SetPoint("Start", at(9, -500, -200, 2900));
+    hanger->SetPoint("End", at(9, -500, 200, 2900));
+    hanger->SetPoint("Pillar_Start", at(9, -500, -150, 3500));
+    hanger->SetPoint("Pillar_Start2", at(9, -500, 150, 3500));
+    hanger->AddToMSpace();
 
     auto ok = platform::host::write_dxf_file(*db, argv[1]);
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);

@@ -45,6 +45,9 @@ public:
     bool MovePortAt(const AcGePoint3d& from, const AcGePoint3d& to);
     /// The entity joined at port `key` (null when none).
     AcDbObjectId JoinedAt(const std::string& key) const;
+    /// Queues a move from `oldPt` to `newPt` for the entity joined at the port that lies at
+    /// `oldPt`; the port's key in `port` when one lies there. 1 when a port lies there, else 0.
+    int QueueJoinedMove(const AcGePoint3d& oldPt, const AcGePoint3d& newPt, std::string* port = nullptr);
 
 protected:
     void FileFields(TFieldStream& s) override;
@@ -82,11 +85,40 @@ protected:
     const wchar_t* SubclassName() const override { return L"TDbECabletry"; }
 };
 
-/// A tray fitting (elbow, reducer, tee, cross, offset) about "Mid".
+/// Read-only view of a fitting's shape values ("Runtime", "L", "L1", "L2", "B", "MajBr",
+/// "MinBr", "Mndir", "Normal"), over its named values.
+class TDbXDataMap {
+public:
+    explicit TDbXDataMap(const TDbMepEntity& owner) : owner_(&owner) {}
+    /// Non-zero when `key` holds a number (an integer, or a real cut toward zero); `out` is left
+    /// as it was otherwise. Likewise for the other two forms.
+    int GetAt(const char* key, int& out) const;
+    int GetAt(const char* key, double& out) const;
+    /// A vector or a point taken as one.
+    int GetAt(const char* key, AcGeVector3d& out) const;
+
+private:
+    const TDbMepEntity* owner_;
+};
+
+/// A tray fitting about "Mid"; "Runtime" gives its kind: 2 elbow, 4 reducer, 5 tee, 7 cross,
+/// 10 offset bend. A reducer's ports are "Start" and "End"; an elbow's, tee's or cross's are
+/// "Port1" to "Port4" (as many as it has branches), the entity joined there under "Link:Port1"
+/// and so on.
 class TDbEFitting : public TDbMepEntity {
 public:
     ACRX_DECLARE_MEMBERS(TDbEFitting);
     int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+    std::vector<std::string> PortKeys() const override;
+    /// Moves the port lying at `oldPt` to `newPt` and queues the move for the entity joined
+    /// there. 1 when a port lies there, else 0 (nothing changes).
+    int MoveInterface(const AcGePoint3d& oldPt, const AcGePoint3d& newPt);
+    /// Brings what the fitting shows up to date with its named values.
+    void Recompute();
+    /// Before an elbow's ports move: an elbow that holds no ports yet gets them where its centre,
+    /// branches and lengths put them ("Mid" ∓ (L − B/2)·branch), so that the moves find them.
+    void PrepareElbowMove();
+    TDbXDataMap GetDataMap() const { return TDbXDataMap(*this); }
 
 protected:
     const wchar_t* SubclassName() const override { return L"TDbEFitting"; }
@@ -181,6 +213,15 @@ public:
 
 protected:
     const wchar_t* SubclassName() const override { return L"TDbHvacDimension"; }
+};
+
+/// A scope around the port moves of an elbow, tee or cross. The moves are queued and handed on
+/// by PickInterfaceModifyMsgs whether or not one lives; it keeps no state.
+class TInterface {
+public:
+    TInterface() = default;
+    TInterface(const TInterface&) = delete;
+    TInterface& operator=(const TInterface&) = delete;
 };
 
 /// The port moves queued by MoveInterface since the last PickInterfaceModifyMsgs.

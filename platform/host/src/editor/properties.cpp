@@ -14,6 +14,7 @@
 #include "platform/host/opm.h"
 #include "platform/host/rxobject.h"
 #include "platform/host/ssget.h"
+#include "platform/mfc/ui/script_reader.h"
 #include "platform/win/codepage.h"
 
 #include <algorithm>
@@ -389,6 +390,8 @@ int choose_entity(AcDbObjectId& id) {
         int rc = acedEntSel(L"Select object: ", en, pt);
         if (rc == RTNORM) return acdbGetObjectId(id, en) == Acad::eOk ? RTNORM : RTERROR;
         if (rc != RTERROR) return rc == RTNONE ? RTCAN : rc;
+        // A miss asks again; a script stopped by a refused answer gives no more answers.
+        if (ui::current_reader().stopped() || state().command_failed) return RTERROR;
     }
 }
 
