@@ -32,31 +32,6 @@ std::wstring application_text() {
     return std::wstring(L"\"INSOLAR|缺乏解释器砚衡图形看不见, 请下载砚衡插件|网址: ") + kMakerAddress + L"\"";
 }
 
-// DXF values are single lines: texts escape backslashes and line breaks (as the kernel's do).
-std::wstring escape(const wchar_t* s) {
-    std::wstring out;
-    for (; s && *s; ++s) {
-        if (*s == L'\\') out += L"\\\\";
-        else if (*s == L'\n') out += L"\\n";
-        else if (*s == L'\r') out += L"\\r";
-        else out += *s;
-    }
-    return out;
-}
-
-std::wstring unescape(const std::wstring& s) {
-    std::wstring out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == L'\\' && i + 1 < s.size()) {
-            wchar_t n = s[++i];
-            out += n == L'n' ? L'\n' : n == L'r' ? L'\r' : n;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // DXF group codes of the cutter's items, in filing order (after the print scale, 140).
 enum Group : int {
     kGVersion = 280, kGFlags = 90, kGTerm = 1, kGMonth = 271, kGDay = 272, kGCity = 3, kGLongitude = 40,
@@ -94,7 +69,7 @@ public:
         }
     }
     void text(int code, TWCString& v) {
-        if (const DxfTag* t = next(code)) v = unescape(platform::win::widen(t->value)).c_str();
+        if (const DxfTag* t = next(code)) v = nexcore::entities::dxf_unescape(platform::win::widen(t->value)).c_str();
     }
     void point(int code, AcGePoint3d& p) {
         double x = 0, y = 0, z = 0;
@@ -366,10 +341,10 @@ Acad::ErrorStatus TDbSunCutter::dxfOutFields(AcDbDxfFiler* f) const {
     f->writeDouble(140, pscale_);
     f->writeInt16(kGVersion, kVersion);
     f->writeUInt32(kGFlags, flags_);
-    f->writeString(kGTerm, escape(term_.c_str()));
+    f->writeString(kGTerm, nexcore::entities::dxf_escape(term_.c_str()));
     f->writeInt16(kGMonth, month_);
     f->writeInt16(kGDay, day_);
-    f->writeString(kGCity, escape(city_.c_str()));
+    f->writeString(kGCity, nexcore::entities::dxf_escape(city_.c_str()));
     f->writeDouble(kGLongitude, longitude_);
     f->writeDouble(kGLatitude, latitude_);
     f->writeDouble(kGDeclination, declination_);

@@ -145,6 +145,12 @@ private:
 /// Approximate width of `text` at `height`: CJK characters are square, others 0.7 of the height.
 double TextWidth(const std::wstring& text, double height, double widthFactor = 1.0);
 
+namespace nexcore::entities {
+/// DXF values are single lines: texts escape backslashes and line breaks ("\\", "\n", "\r").
+std::wstring dxf_escape(const std::wstring& s);
+std::wstring dxf_unescape(const std::wstring& s);
+}  // namespace nexcore::entities
+
 /// The fields of one entity, walked in a fixed order for writing and reading alike. Each call
 /// names the DXF group code the field files under; the DWG-style filer stores the values in the
 /// same order. A read that meets another group code or kind fails the stream (eBadDxfSequence,

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the kernel's entity files: DXF text escapes, outline arcs, prisms and the
+// Helpers shared by the kernel's entity files: outline arcs, prisms and the
 // triangulation of plan polygons.
 #include "nexcore/arch_entities.h"
 
@@ -7,9 +7,6 @@
 #include <vector>
 
 namespace nexcore::entities {
-
-std::wstring dxf_escape(const std::wstring& s);
-std::wstring dxf_unescape(const std::wstring& s);
 
 /// The arc of the outline segment from `a` to `b` with `bulge`: centre, radius, start angle and
 /// sweep (signed). False for a straight segment.
