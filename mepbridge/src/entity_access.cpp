@@ -202,6 +202,14 @@ std::wstring named_text(const TDbMepEntity* e, const char* key) {
     return platform::win::decode_lossy(r.sVal, platform::win::Encoding::Gbk);
 }
 
+HRESULT put_named_text(const BridgeClass& cls, TDbMepEntity* e, const char* key, const std::wstring& display,
+                       const std::wstring& text) {
+    auto ansi = platform::win::to_gbk(text);
+    if (!ansi || !e->SetText(key, ansi->c_str()))
+        return report_error(cls, E_INVALIDARG, display + L" cannot hold \"" + text + L"\": the drawing keeps GBK text.");
+    return S_OK;
+}
+
 namespace {
 const wchar_t* const kTrayStyles[] = {L"槽式桥架", L"盘式桥架", L"梯式桥架"};
 }  // namespace

@@ -78,6 +78,10 @@ double named_number(const TDbMepEntity* e, const char* key);
 double named_z(const TDbMepEntity* e, const char* key);
 /// The text under `key` (GBK) as a wide string; empty when it holds none.
 std::wstring named_text(const TDbMepEntity* e, const char* key);
+/// Stores `text` under `key` as GBK; E_INVALIDARG with an error naming `display` when GBK cannot
+/// hold it or the entity refuses it.
+HRESULT put_named_text(const BridgeClass& cls, TDbMepEntity* e, const char* key, const std::wstring& display,
+                       const std::wstring& text);
 /// "槽式桥架" for 0, "盘式桥架" for 1, "梯式桥架" for any other style code.
 const wchar_t* tray_style_name(double code);
 /// The code of a style name; 0 for a text outside the list.

@@ -4,8 +4,6 @@
 // which hands the moves on to the entities joined there.
 #include "wrappers.h"
 
-#include "platform/win/codepage.h"
-
 #include <numbers>
 #include <string>
 #include <vector>
@@ -322,11 +320,7 @@ private:
         default: break;
         }
         if (text.empty()) return S_OK;  // an empty model keeps the one there
-        auto ansi = platform::win::to_gbk(text);
-        if (!ansi || !f->SetText(p.key, ansi->c_str()))
-            return report_error(cls_, E_INVALIDARG, p.display + std::wstring(L" cannot hold \"") + text +
-                                                        L"\": the drawing keeps GBK text.");
-        return S_OK;
+        return put_named_text(cls_, f, p.key, p.display, text);
     }
 };
 

@@ -255,11 +255,7 @@ private:
             break;
         default: break;
         }
-        auto ansi = platform::win::to_gbk(text);
-        if (!ansi || !run->SetText(p.key, ansi->c_str()))
-            return report_error(cls_, E_INVALIDARG, p.display + std::wstring(L" cannot hold \"") + text +
-                                                        L"\": the drawing keeps GBK text.");
-        return S_OK;
+        return put_named_text(cls_, run, p.key, p.display, text);
     }
 };
 
