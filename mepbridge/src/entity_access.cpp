@@ -15,12 +15,6 @@
 
 namespace mepbridge {
 
-const OPMPropertyMapEntry kScaledOnlyMap[] = {
-    {kDispPScale, platform::host::kGeneralCategory, true},
-    {kDispLRotation, platform::host::kGeneralCategory, true},
-    {0, 0, false},
-};
-
 AcRxClass* entity_class(AcRxClass*& cache, const wchar_t* name) {
     if (!cache) cache = AcRxClass::cast(acrxClassDictionary->at(name));
     return cache;
@@ -83,9 +77,6 @@ const wchar_t* standard_display_name(DISPID id) {
     }
 }
 
-namespace {
-
-/// Fills both arrays from `items`; E_OUTOFMEMORY (nothing handed out) when memory runs short.
 HRESULT fill_list(const std::vector<std::pair<std::wstring, DWORD>>& items, CALPOLESTR* strings, CADWORD* cookies) {
     if (!strings || !cookies) return E_POINTER;
     *strings = {};
@@ -106,6 +97,8 @@ HRESULT fill_list(const std::vector<std::pair<std::wstring, DWORD>>& items, CALP
     platform::com::free_predefined(*strings, *cookies);
     return E_OUTOFMEMORY;
 }
+
+namespace {
 
 HRESULT value_out(const wchar_t* text, VARIANT* value) {
     if (!value) return E_POINTER;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mepbridge {
 
@@ -20,9 +22,6 @@ inline constexpr DISPID kDispLRotation = 0x301;
 inline constexpr PROPCAT kBasicCategory = 1;
 inline constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 inline constexpr double kRadiansPerDegree = std::numbers::pi / 180;
-
-/// Map of a class that shows only its print scale and layout rotation.
-extern const OPMPropertyMapEntry kScaledOnlyMap[];
 
 /// The class `name` of the host's "ClassDictionary", kept in `cache` once found; null (and
 /// looked up again next time) while the dictionary has none.
@@ -92,6 +91,9 @@ int tray_style_code(const std::wstring& name);
 const wchar_t* standard_display_name(DISPID id);
 
 // Value lists. Strings are BSTRs in task memory, cookies beside them; the caller owns both.
+/// A list of `items`, each text with its cookie; E_OUTOFMEMORY (nothing handed out) when memory
+/// runs short.
+HRESULT fill_list(const std::vector<std::pair<std::wstring, DWORD>>& items, CALPOLESTR* strings, CADWORD* cookies);
 /// "是" (cookie 1), "否" (0).
 HRESULT yes_no_strings(CALPOLESTR* strings, CADWORD* cookies);
 /// "是" for any cookie but 0.

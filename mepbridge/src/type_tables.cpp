@@ -2,6 +2,8 @@
 // in interface order (each a get and a put), DISPIDs, types and help strings.
 #include "type_tables.h"
 
+#include "hvac_table.h"
+
 namespace mepbridge {
 namespace {
 
@@ -65,128 +67,54 @@ constexpr PropertyEntry kBracketProperties[] = {
     {3, L"Elevation", VT_R8, L"标高"},
     {4, L"DrawPedestal", VT_BSTR, L"绘制底座"},
 };
-constexpr PropertyEntry kHvacProperties[] = {
-    {0x300, L"PScale", VT_R8, L"出图比例"},
-    {0x301, L"LRotation", VT_R8, L"布局转角"},
-    {0xf1, L"Hvac_Single", VT_I4, L"单双线显隐状态"},
-    {0xf2, L"Hvac_HideDraw", VT_I4, L"遮挡线显隐状态"},
-    {0xf3, L"Hvac_HasCenLine", VT_I4, L"中心线显隐状态"},
-    {0xf4, L"Hvac_EdageWeight", VT_I4, L"是否边线的加粗"},
-    {0xf5, L"Hvac_CenWeight", VT_I4, L"是否中线的加粗"},
-    {0xf6, L"Hvac_ShowWidth", VT_I4, L"是否显示线宽"},
-    {0xf7, L"Hvac_EndWeight", VT_I4, L"是否端部线加粗"},
-    {0xf8, L"Hvac_IdCNT1", VT_I4, L"接口1连接的构件"},
-    {0xf9, L"Hvac_IdCNT2", VT_I4, L"接口2连接的构件"},
-    {0xfa, L"Hvac_IdCNT3", VT_I4, L"接口3连接的构件"},
-    {0xfb, L"Hvac_IdCNT4", VT_I4, L"接口4连接的构件"},
-    {0xfc, L"Hvac_El", VT_R8, L"构件的标高值"},
-    {0xfd, L"Hvac_MinDiffAng", VT_R8, L"曲线面分化角度"},
-    {0xfe, L"Hvac_HideWidth", VT_R8, L"遮挡打断宽度"},
-    {0xff, L"Hvac_Normal", VT_VARIANT, L"法向量的分量值"},
-    {0x100, L"Hvac_Runtime", VT_I4, L"构件类型名称"},
-    {0x101, L"Hvac_Start", VT_VARIANT, L"起点的位置坐标"},
-    {0x102, L"Hvac_End", VT_VARIANT, L"末点的位置坐标"},
-    {0x103, L"Hvac_Mid", VT_VARIANT, L"中点的位置坐标"},
-    {0x1, L"Hvac_I0", VT_I4, L"截面的样式类型"},
-    {0x2, L"Hvac_I1", VT_I4, L"构件的绘制类型"},
-    {0x3, L"Hvac_I2", VT_I4, L"基线的显隐状态"},
-    {0x4, L"Hvac_I3", VT_I4, L"介质的流动方向"},
-    {0x5, L"Hvac_I4", VT_I4, L"构件的样式类型"},
-    {0x6, L"Hvac_I5", VT_I4, L"分段的节数"},
-    {0x7, L"Hvac_I6", VT_I4, L"始端的截面类型"},
-    {0x8, L"Hvac_I7", VT_I4, L"末端的截面类型"},
-    {0x9, L"Hvac_I8", VT_I4, L"是否绘制阀门"},
-    {0xa, L"Hvac_I9", VT_I4, L"箭头的样式类型"},
-    {0xb, L"Hvac_I10", VT_I4, L"标注标高基准类型"},
-    {0xc, L"Hvac_I11", VT_I4, L"构件是否镜像绘制"},
-    {0xd, L"Hvac_I12", VT_I4, L"构件是否绘制边线"},
-    {0xe, L"Hvac_I13", VT_I4, L"构件接口个数"},
-    {0xf, L"Hvac_I21", VT_I4, L"构件尺寸计算方式"},
-    {0x10, L"Hvac_I20", VT_I4, L"VRV最大室内机数"},
-    {0x31, L"Hvac_R0", VT_R8, L"两端的翻边余量值"},
-    {0x32, L"Hvac_R1", VT_R8, L"两端端线的加粗宽度"},
-    {0x4d, L"Hvac_R28", VT_R8, L"构件的长度值"},
-    {0x33, L"Hvac_R2", VT_R8, L"构件的宽度值"},
-    {0x34, L"Hvac_R3", VT_R8, L"构件的厚度值"},
-    {0x35, L"Hvac_R4", VT_R8, L"构件的直径"},
-    {0x36, L"Hvac_R5", VT_R8, L"始端的宽度值"},
-    {0x37, L"Hvac_R6", VT_R8, L"始端的厚度值"},
-    {0x38, L"Hvac_R7", VT_R8, L"末端的宽度值"},
-    {0x39, L"Hvac_R8", VT_R8, L"末端的厚度值"},
-    {0x3a, L"Hvac_R9", VT_R8, L"支管的宽度值"},
-    {0x3b, L"Hvac_R10", VT_R8, L"支管的厚度值"},
-    {0x3c, L"Hvac_R11", VT_R8, L"支管1的宽度值"},
-    {0x3d, L"Hvac_R12", VT_R8, L"支管1的厚度值"},
-    {0x3e, L"Hvac_R13", VT_R8, L"支管2的宽度值"},
-    {0x3f, L"Hvac_R14", VT_R8, L"支管2的厚度值"},
-    {0x40, L"Hvac_R15", VT_R8, L"构件的始端直径"},
-    {0x41, L"Hvac_R16", VT_R8, L"构件的末端直径"},
-    {0x42, L"Hvac_R17", VT_R8, L"构件的分支直径"},
-    {0x43, L"Hvac_R18", VT_R8, L"构件的分支1直径"},
-    {0x44, L"Hvac_R19", VT_R8, L"构件的分支2直径"},
-    {0x45, L"Hvac_R20", VT_R8, L"构件的偏心距离"},
-    {0x46, L"Hvac_R21", VT_R8, L"构件的曲率半径"},
-    {0x47, L"Hvac_R22", VT_R8, L"构件的外围宽度"},
-    {0x48, L"Hvac_R23", VT_R8, L"构件的曲率系数"},
-    {0x49, L"Hvac_R24", VT_R8, L"构件的文本高度"},
-    {0x4a, L"Hvac_R25", VT_R8, L"构件的文本角度"},
-    {0x4b, L"Hvac_R26", VT_R8, L"构件的箭头长度"},
-    {0x4c, L"Hvac_R27", VT_R8, L"构件接口风量值"},
-    {0x4e, L"Hvac_R29", VT_R8, L"设备冷量"},
-    {0x4f, L"Hvac_R30", VT_R8, L"设备热量"},
-    {0x50, L"Hvac_R31", VT_R8, L"设备制冷功率"},
-    {0x51, L"Hvac_R32", VT_R8, L"设备制热功率"},
-    {0x52, L"Hvac_R33", VT_R8, L"冷凝管管径"},
-    {0x53, L"Hvac_R34", VT_R8, L"构件相关角度"},
-    {0x54, L"Hvac_R35", VT_R8, L"设备的价格"},
-    {0x61, L"Hvac_S0", VT_BSTR, L"格式化文本"},
-    {0x62, L"Hvac_S1", VT_BSTR, L"文本的内容"},
-    {0x63, L"Hvac_S2", VT_BSTR, L"构件的材料名称"},
-    {0x64, L"Hvac_S3", VT_BSTR, L"构件的标准名称"},
-    {0x65, L"Hvac_S4", VT_BSTR, L"构件的名称"},
-    {0x66, L"Hvac_S5", VT_BSTR, L"构件的型号"},
-    {0x67, L"Hvac_S6", VT_BSTR, L"构件的标签文字"},
-    {0x68, L"Hvac_S7", VT_BSTR, L"构件的标注文字"},
-    {0x69, L"Hvac_S10", VT_BSTR, L"设备厂家名字"},
-    {0x6a, L"Hvac_S12", VT_BSTR, L"冷媒管管径"},
-    {0x91, L"Hvac_Id0", VT_I4, L"两端端线的图层"},
-    {0x92, L"Hvac_Id1", VT_I4, L"文本所用的文字样式"},
-    {0x93, L"Hvac_Id2", VT_I4, L"文本所用的图层"},
-    {0x94, L"Hvac_Id3", VT_I4, L"构件的2D图块"},
-    {0x95, L"Hvac_Id4", VT_I4, L"构件的3D图块"},
-    {0x96, L"Hvac_Id5", VT_I4, L"构件的Sys图块"},
-    {0x97, L"Hvac_Id6", VT_I4, L"构件的边线图层"},
-    {0xb1, L"Hvac_Pt0", VT_VARIANT, L"起点的位置坐标"},
-    {0xb2, L"Hvac_Pt1", VT_VARIANT, L"拐点的位置坐标"},
-    {0xb3, L"Hvac_Pt2", VT_VARIANT, L"终点的位置坐标"},
-    {0xb4, L"Hvac_Pt3", VT_VARIANT, L"支管的位置坐标"},
-    {0xb5, L"Hvac_Pt4", VT_VARIANT, L"支管1的位置坐标"},
-    {0xb6, L"Hvac_Pt5", VT_VARIANT, L"支管2的位置坐标"},
-    {0xb7, L"Hvac_Pt6", VT_VARIANT, L"基点的位置坐标"},
-    {0xb8, L"Hvac_Pt7", VT_VARIANT, L"引线点的位置坐标"},
-    {0xb9, L"Hvac_Pt8", VT_VARIANT, L"构件的标签位置坐标"},
-    {0xba, L"Hvac_Pt9", VT_VARIANT, L"构件的标注位置坐标"},
-    {0xd1, L"Hvac_Vt0", VT_VARIANT, L"起点方向的分量值"},
-    {0xd2, L"Hvac_Vt1", VT_VARIANT, L"终点方向的分量值"},
-    {0xd3, L"Hvac_Vt2", VT_VARIANT, L"支管方向的分量值"},
-    {0xd4, L"Hvac_Vt3", VT_VARIANT, L"支管1方向的分量值"},
-    {0xd5, L"Hvac_Vt4", VT_VARIANT, L"支管2方向的分量值"},
-    {0xd6, L"Hvac_Vt5", VT_VARIANT, L"主矢量方向的分量值"},
-    {0xd7, L"Hvac_Vt6", VT_VARIANT, L"朝向的分量值"},
-    {0xd8, L"Hvac_Vt7", VT_VARIANT, L"3D比例的分量值"},
+/// COM names of the generic HVAC properties: "Hvac_" and the key.
+constexpr size_t kComNameSize = 24;
+struct HvacComNames {
+    wchar_t names[kHvacProperties.size()][kComNameSize];
 };
+constexpr HvacComNames kHvacComNames = [] {
+    HvacComNames n{};
+    for (size_t i = 0; i < kHvacProperties.size(); ++i) {
+        size_t at = 0;
+        for (const wchar_t* c = L"Hvac_"; *c; ++c) n.names[i][at++] = *c;
+        for (const char* c = kHvacProperties[i].key; *c; ++c) n.names[i][at++] = static_cast<wchar_t>(*c);
+    }
+    return n;
+}();
 
-/// The dimension interface has the 106 named-value properties without PScale and LRotation.
-constexpr std::span<const PropertyEntry> kHvacNamedValues = std::span(kHvacProperties).subspan(2);
+constexpr VARTYPE com_type_of(HvacValueKind kind) {
+    switch (kind) {
+    case HvacValueKind::Real: return VT_R8;
+    case HvacValueKind::Text: return VT_BSTR;
+    case HvacValueKind::Point:
+    case HvacValueKind::Vector: return VT_VARIANT;
+    default: return VT_I4;  // integers, and object ids as their 32-bit numbers
+    }
+}
+
+/// Print scale and layout rotation, then the generic properties in table order.
+constexpr auto kHvacScaledProperties = [] {
+    std::array<PropertyEntry, kHvacProperties.size() + 2> entries{};
+    entries[0] = {0x300, L"PScale", VT_R8, L"出图比例"};
+    entries[1] = {0x301, L"LRotation", VT_R8, L"布局转角"};
+    for (size_t i = 0; i < kHvacProperties.size(); ++i) {
+        const HvacProperty& p = kHvacProperties[i];
+        entries[i + 2] = {p.dispid, kHvacComNames.names[i], com_type_of(p.kind), p.description};
+    }
+    return entries;
+}();
+
+/// The dimension interface has the generic properties without print scale and layout rotation.
+constexpr std::span<const PropertyEntry> kHvacNamedValues = std::span(kHvacScaledProperties).subspan(2);
 
 constexpr InterfaceEntry kInterfaces[] = {
     {guid("BA8C99EB-D142-4A2A-83E5-0C3F9983800C"), L"IECabletryEntity", L"IECabletryEntity Interface", kCabletryProperties},
     {guid("8BAF4AF2-883C-406B-B5E5-99D2AAA1C6BB"), L"IEFittingEntity", L"IEFittingEntity Interface", kFittingProperties},
     {guid("22FD9D29-B178-4634-BDCE-0544ED6AB454"), L"IECabletrayDim", L"IECabletrayDim Interface", kLabelProperties},
     {guid("3C6E0FB3-B721-4B94-A619-25DDCBFD5717"), L"IEBracketEntity", L"IEBracketEntity Interface", kBracketProperties},
-    {guid("54631631-A5F3-43AF-8EF2-2AD9BCC52BDE"), L"IHvacDuctEntity", L"IHvacDuctEntity Interface", kHvacProperties},
-    {guid("C37DC54F-1979-494D-912C-076AA9645078"), L"IHvacFittingEntity", L"IHvacFittingEntity Interface", kHvacProperties},
-    {guid("24CBD67A-3991-4E9E-800F-C5B0B2426A29"), L"IHvacEquipmentEntity", L"IHvacEquipmentEntity Interface", kHvacProperties},
+    {guid("54631631-A5F3-43AF-8EF2-2AD9BCC52BDE"), L"IHvacDuctEntity", L"IHvacDuctEntity Interface", kHvacScaledProperties},
+    {guid("C37DC54F-1979-494D-912C-076AA9645078"), L"IHvacFittingEntity", L"IHvacFittingEntity Interface", kHvacScaledProperties},
+    {guid("24CBD67A-3991-4E9E-800F-C5B0B2426A29"), L"IHvacEquipmentEntity", L"IHvacEquipmentEntity Interface", kHvacScaledProperties},
     {guid("425CED74-132B-4B31-8685-1A4055D1B8A0"), L"IHvacDimensionEntity", L"IHvacDimensionEntity Interface", kHvacNamedValues},
 };
 

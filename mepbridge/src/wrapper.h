@@ -223,6 +223,7 @@ public:
     }
     HRESULT GetCategoryName(PROPCAT category, LCID, BSTR* name) override {
         if (!name) return E_POINTER;
+        if (auto own = own_category_name(category, name)) return *own;
         if (cls_.tray) {
             if (category != kBasicCategory) return S_FALSE;
             return bstr_out(L"基本属性", name);
@@ -281,6 +282,7 @@ protected:
     virtual std::optional<HRESULT> own_show(DISPID, BOOL*) { return std::nullopt; }
     virtual std::optional<HRESULT> own_predefined_strings(DISPID, CALPOLESTR*, CADWORD*) { return std::nullopt; }
     virtual std::optional<HRESULT> own_predefined_value(DISPID, DWORD, VARIANT*) { return std::nullopt; }
+    virtual std::optional<HRESULT> own_category_name(PROPCAT, BSTR*) { return std::nullopt; }
 
     /// "Failed to open object." for the class interface, with E_FAIL.
     HRESULT failed_open() const { return report_failed_open(cls_); }
@@ -459,16 +461,6 @@ private:
         fn(e.template as<TDbMepEntity>());
         return S_OK;
     }
-};
-
-/// A class of its print scale and layout rotation alone (its other properties come later).
-template <class Interface>
-class ScaledOnlyWrapper final : public ScaledWrapper<Interface> {
-public:
-    using ScaledWrapper<Interface>::ScaledWrapper;
-
-protected:
-    const OPMPropertyMapEntry* property_map() const override { return kScaledOnlyMap; }
 };
 
 }  // namespace mepbridge

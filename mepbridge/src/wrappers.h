@@ -13,4 +13,6 @@ IDispatch* new_run_wrapper(const BridgeClass& cls);
 IDispatch* new_fitting_wrapper(const BridgeClass& cls);
 /// A new support wrapper, likewise.
 IDispatch* new_bracket_wrapper(const BridgeClass& cls);
+/// A new wrapper of one of the four HVAC classes (duct, fitting, equipment, dimension), likewise.
+IDispatch* new_hvac_wrapper(const BridgeClass& cls);
 }  // namespace mepbridge

@@ -109,13 +109,14 @@ print("ok")
 }
 
 TEST_F(Properties, OtherEntitiesShowTheirStandardPropertiesOrSayTheyHaveNone) {
-    // The duct dimension shows the standard properties alone; the run at the origin gets colour 1
+    // The duct dimension shows the properties it describes under "标注"; the run at the origin gets colour 1
     // by display name and a layout angle by DISPID; the HVAC object has no class of its own.
     auto r = run("PROPERTIES\n24000,0\n\nPROPERTIES\n0,0\n颜色\n1\n0x301\n90\n图层\nNOPE\n\nPROPERTIES\n12000,0\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("TDbHvacDimension  (HvacDimensionEntity.Entity.1)\n常规\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("  超级链接 (0x515) =   [read-only]\nProperty to set"), std::string::npos)
-        << "nothing but the standard properties";
+    EXPECT_NE(r.output.find("  超级链接 (0x515) =   [read-only]\n标注\n  箭头样式 (10) =   {无 | 圆点 | 斜线}\n"),
+              std::string::npos)
+        << "no print scale, and only the keys the dimension describes";
     EXPECT_NE(r.output.find("TDbECabletry  (ECabletryEntity.Entity.1)\n常规\n  颜色 (0x500) = 256\n"), std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("  布局转角 (0x301) = 28.64788975654116\n"), std::string::npos) << "0.5 radians as stored";

@@ -382,14 +382,14 @@ TEST_F(Wrappers, PaletteNamesCategoriesAndValueLists) {
         SysFreeString(got);
     }
 
-    // Categories: the tray classes name 1 only; the host names its own.
+    // Categories: the tray classes name 1 only, the HVAC classes their own; the host names its own.
     struct Cat {
         IDispatch* object;
         PROPCAT category;
         HRESULT want;
         const wchar_t* name;
     } cats[] = {{label.p, 1, S_OK, L"基本属性"}, {label.p, 2, S_FALSE, nullptr}, {label.p, -12, S_FALSE, nullptr},
-                {run.p, 1, S_OK, L"基本属性"},   {duct.p, 1, S_FALSE, nullptr}};
+                {run.p, 1, S_OK, L"基本属性"},   {duct.p, 1, S_OK, L"基本"}};
     for (const Cat& c : cats) {
         Ref<ICategorizeProperties> cp;
         ASSERT_EQ(c.object->QueryInterface(IID_ICategorizeProperties, cp.out()), S_OK);

@@ -122,6 +122,10 @@ struct IEBracketEntity : IMepScaledEntity {
 protected:
     ~IEBracketEntity() = default;
 };
+// The four HVAC interfaces carry the same 106 generic properties "Hvac_<key>" (Hvac_Single,
+// Hvac_R28, Hvac_Start...) over the entity's named values, reached through IDispatch by name or
+// DISPID as their type information gives them: integers and object ids as long, reals as
+// double, texts as BSTR, points and vectors as an array of three doubles.
 struct IHvacDuctEntity : IMepScaledEntity {
 protected:
     ~IHvacDuctEntity() = default;

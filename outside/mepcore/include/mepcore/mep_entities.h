@@ -171,45 +171,68 @@ public:
     ACRX_DECLARE_MEMBERS(TDbInterfacesObj);
     int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
 
+    /// How the entity presents `key` to a property palette (see TNamedValueInfo): 1 with the
+    /// flags, list and value filled for a key it describes, 0 (info untouched) for any other.
+    /// Every HVAC object describes "Single" (list 双线 0, 单线 1), "HasCenLine" (否 0, 是 1) and
+    /// "El", editable, and "Runtime" and "Normal", read only. A write of "El" is taken over: the
+    /// entity keeps the elevation and brings every point it holds to that height.
+    /// The duct, fitting and equipment describe more keys (below). Open for read at least;
+    /// a value is taken over only while the entity is open for write.
+    virtual int GetNamedValueInfo(const char* key, TNamedValueInfo& info);
+
 protected:
     const wchar_t* SubclassName() const override { return L"TDbInterfacesObj"; }
 };
 
-/// A duct from "Start" to "End", "R2" wide.
+/// A duct from "Start" to "End", "R2" wide. Besides the shared keys it describes "Start" and
+/// "End", "I0" (矩形 0, 圆形 1), "R2", "R3" and "S2" (镀锌钢板 0, 不锈钢板 1, 玻璃钢 2), editable,
+/// and "R28", "IdCNT1" and "IdCNT2", read only. It supplies "R28" as the distance from "Start" to
+/// "End" when it holds both, and takes over a write of "S2" that is a list cookie in decimal
+/// ("1"), keeping that material's name instead.
 class TDbHvacDuct : public TDbInterfacesObj {
 public:
     ACRX_DECLARE_MEMBERS(TDbHvacDuct);
     int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+    int GetNamedValueInfo(const char* key, TNamedValueInfo& info) override;
 
 protected:
     const wchar_t* SubclassName() const override { return L"TDbHvacDuct"; }
 };
 
-/// A duct fitting about "Mid".
+/// A duct fitting about "Mid". Besides the shared keys it describes "Mid", "R2", "R21" and "I4"
+/// (圆弧 0, 直角 1), editable, and the host's colour "0x500", shown but read only: a fitting
+/// takes the colour of the ducts it joins.
 class TDbHvacFitting : public TDbInterfacesObj {
 public:
     ACRX_DECLARE_MEMBERS(TDbHvacFitting);
     int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+    int GetNamedValueInfo(const char* key, TNamedValueInfo& info) override;
 
 protected:
     const wchar_t* SubclassName() const override { return L"TDbHvacFitting"; }
 };
 
-/// A piece of HVAC equipment at "Pt6" (its base point), "R2" wide and "R28" long.
+/// A piece of HVAC equipment at "Pt6" (its base point), "R2" wide and "R28" long. Besides the
+/// shared keys it describes "Pt6", "Vt6", "R2", "R28", "R29", "R30", "S4", "S5" and "S10",
+/// all editable.
 class TDbHvacEquipment : public TDbInterfacesObj {
 public:
     ACRX_DECLARE_MEMBERS(TDbHvacEquipment);
     int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+    int GetNamedValueInfo(const char* key, TNamedValueInfo& info) override;
 
 protected:
     const wchar_t* SubclassName() const override { return L"TDbHvacEquipment"; }
 };
 
-/// A duct dimension: the text "S7" (else "S1") at "Pt9", "R24" high.
+/// A duct dimension: the text "S7" (else "S1") at "Pt9", "R24" high. For a property palette
+/// (as TDbInterfacesObj::GetNamedValueInfo) it describes "Pt9", "Pt7", "S7", "R24", "R25" and
+/// "I9" (无 0, 圆点 1, 斜线 2), editable, and "Id1", read only.
 class TDbHvacDimension : public TDbMepEntity {
 public:
     ACRX_DECLARE_MEMBERS(TDbHvacDimension);
     int OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const override;
+    virtual int GetNamedValueInfo(const char* key, TNamedValueInfo& info);
 
 protected:
     const wchar_t* SubclassName() const override { return L"TDbHvacDimension"; }

@@ -41,6 +41,25 @@ struct TNamedValue {
 };
 static_assert(sizeof(TNamedValue) == 32, "TNamedValue keeps its 32-byte layout");
 
+class CStringArray;
+class CDWordArray;
+
+/// How an HVAC entity presents one key to a property palette (GetNamedValueInfo). The caller
+/// zeroes the flags and fills the pointers it wants answered; a null pointer asks nothing.
+///   bShow, bEditable  the property is shown / may be edited
+///   pStrings, pCookies  receive a value list: its texts and, beside them, the cookies
+///   pValue  on a read (type code 0) receives a value the entity supplies instead of the stored
+///           one; on a write (type code set) holds the new value, and the entity clears the type
+///           code when it took the value over itself
+/// Pointers are pointer-sized here, so the record is larger than five 32-bit fields.
+struct TNamedValueInfo {
+    std::int32_t bShow = 0;
+    std::int32_t bEditable = 0;
+    CStringArray* pStrings = nullptr;
+    CDWordArray* pCookies = nullptr;
+    TNamedValue* pValue = nullptr;
+};
+
 /// One stored value: texts and ids are kept by the store, not by the record that brought them.
 struct TNamedValueSlot {
     std::int32_t type = kNvEmpty;
