@@ -108,6 +108,36 @@ print("ok")
     EXPECT_EQ(peer.status, 0) << peer.output;
 }
 
+TEST_F(Properties, TheSampleScriptEditsTheDuctAsItDescribesItself) {
+    std::ifstream sample(fs::path(SUITE_SOURCE_DIR) / "samples" / "mep.scr");
+    std::string script((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+    auto r = run(script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string duct = r.output.substr(r.output.find("TDbHvacDuct  (HvacDuctEntity.Entity.1)\n"));
+    std::string shared = group_of(duct, "暖通"), own = group_of(duct, "风管");
+    for (const char* row : {"  单双线 (241) = 0  {双线 | 单线}\n", "  标高 (252) = 2800\n",
+                            "  法向 (255) = 0,0,1  [read-only]\n    法向 X 坐标 = 0\n", "  截面类型 (1) = 0  {矩形 | 圆形}\n"})
+        EXPECT_NE(shared.find(row), std::string::npos) << row << "\n" << duct;
+    for (const char* row : {"  始端 (0x101) = 14000,0,2800\n    始端 X 坐标 = 14000\n", "  长度 (77) = 2000  [read-only]\n",
+                            "  宽度 (51) = 500\n", "  材料 (99) = 镀锌钢板  {镀锌钢板 | 不锈钢板 | 玻璃钢}\n"})
+        EXPECT_NE(own.find(row), std::string::npos) << row << "\n" << duct;
+    EXPECT_EQ(duct.find("偏心距离"), std::string::npos) << "a key the duct does not describe is hidden";
+    EXPECT_EQ(duct.find("中点 (0x103)"), std::string::npos);
+    EXPECT_NE(duct.find("  宽度 (51) = 630\n"), std::string::npos) << duct;
+    EXPECT_NE(duct.find("  截面类型 (1) = 1  {矩形 | 圆形}\n"), std::string::npos);
+    EXPECT_NE(duct.find("  始端 (0x101) = 13500,0,2800\n"), std::string::npos);
+
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    auto peer = python(std::string(kNamedValuesPy) + R"(
+duct = named_values(entities("MEP_HVACDUCT")[0])
+assert duct["R2"] == 630 and duct["I0"] == 1, duct
+assert duct["Start"] == (13500, 0, 2800) and duct["End"] == (16000, 0, 2800), duct
+assert duct["S2"] == "镀锌钢板", duct
+print("ok")
+)");
+    EXPECT_EQ(peer.status, 0) << peer.output;
+}
+
 TEST_F(Properties, OtherEntitiesShowTheirStandardPropertiesOrSayTheyHaveNone) {
     // The duct dimension shows the properties it describes under "标注"; the run at the origin gets colour 1
     // by display name and a layout angle by DISPID; the HVAC object has no class of its own.

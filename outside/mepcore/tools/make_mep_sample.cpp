@@ -1,6 +1,7 @@
 // Writes the sample drawing of the building-services entities: one entity of each class in a row
-// along X, each with a few named values, together holding every value type; then a run joined
-// to an elbow at its end, over a hanger.
+// along X, each with a few named values, together holding every value type (the HVAC duct and
+// fitting with keys they describe to the property palette); then a run joined to an elbow at its
+// end, over a hanger.
 //   make_mep_sample OUT.dxf
 #include "mepcore/mep_entities.h"
 
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
     hvacFitting->SetPoint("Mid", at(6, 0, 0, 2800));
     hvacFitting->SetReal("R2", 500);
     hvacFitting->SetInt("Runtime", 3);
+    hvacFitting->SetInt("I4", 0);
+    hvacFitting->SetReal("R21", 400);
+    hvacFitting->SetReal("El", 2800);
+    hvacFitting->SetInt("Single", 0);
     AcDbObjectId fittingId = hvacFitting->AddToMSpace();
 
     auto* duct = new TDbHvacDuct;
@@ -90,6 +95,9 @@ int main(int argc, char** argv) {
     duct->SetId("IdCNT1", fittingId);
     duct->SetText("S2", gbk(L"镀锌钢板").c_str());
     duct->SetInt("HasCenLine", 1);
+    duct->SetInt("Single", 0);
+    duct->SetInt("I0", 0);
+    duct->SetReal("El", 2800);
     duct->AddToMSpace();
 
     auto* unit = new TDbHvacEquipment;
