@@ -3,6 +3,7 @@
 // lists, values of every kind through IDispatch, per-coordinate editing, failed opens, and the
 // classes' names and categories.
 #include "hvac_access.h"
+#include "in_process_support.h"
 
 #include "mepbridge/mepcoredb.h"
 #include "mepcore/mep_entities.h"
@@ -25,11 +26,12 @@
 #include <string>
 #include <vector>
 
-extern "C" HRESULT DllRegisterServer();
-
 namespace {
 
 namespace fs = std::filesystem;
+using bridge_test::Ref;
+using bridge_test::SeenError;
+using bridge_test::take_error;
 using platform::host::id32_of;
 
 constexpr CLSID kDuctClass = platform::com::guid("7ED489B1-1318-47A5-AF45-F4CC3D0C2F6A");
@@ -156,18 +158,6 @@ const Published kPublished[] = {
     {0xd8, L"Hvac_Vt7", VT_VARIANT, L"3D比例", false, L"3D比例的分量值"},
 };
 
-template <class T>
-struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() {
-        if (p) p->Release();
-    }
-    void** out() { return reinterpret_cast<void**>(&p); }
-    T* operator->() const { return p; }
-};
 
 struct Var {
     VARIANT v;
@@ -183,25 +173,6 @@ std::wstring take(BSTR s) {
     return t;
 }
 
-struct SeenError {
-    bool present = false;
-    GUID guid{};
-    std::wstring source, description;
-};
-SeenError take_error() {
-    SeenError e;
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || !info) return e;
-    e.present = true;
-    info->GetGUID(&e.guid);
-    BSTR s = nullptr;
-    info->GetSource(&s);
-    e.source = take(s);
-    info->GetDescription(&s);
-    e.description = take(s);
-    info->Release();
-    return e;
-}
 
 std::string gbk(const wchar_t* text) { return *platform::win::to_gbk(text); }
 
@@ -229,14 +200,7 @@ public:
 
 class Hvac : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        fs::path dir = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "mepbridge-hvac";
-        fs::create_directories(dir);
-        fs::path reg = dir / ("registry-" + std::to_string(::getpid()) + ".reg");
-        ::setenv("CADHOST_REGISTRY", reg.c_str(), 1);
-        mepcore::RegisterEntityClasses();
-        ASSERT_EQ(DllRegisterServer(), S_OK);
-    }
+    static void SetUpTestSuite() { bridge_test::register_in_process("mepbridge-hvac"); }
     void SetUp() override {
         db_ = std::make_unique<AcDbDatabase>();
         acdbHostApplicationServices()->setWorkingDatabase(db_.get());
@@ -303,6 +267,17 @@ protected:
         }
         e->close();
         return r;
+    }
+    /// The number of a duct of a drawing that has been closed since.
+    std::int32_t stale_duct() {
+        std::int32_t id = 0;
+        {
+            auto other = std::make_unique<AcDbDatabase>();
+            acdbHostApplicationServices()->setWorkingDatabase(other.get());
+            id = id32_of((new TDbHvacDuct)->AddToMSpace());
+            acdbHostApplicationServices()->setWorkingDatabase(db_.get());
+        }
+        return id;
     }
     void erase(AcDbObjectId id) {
         AcDbEntity* e = nullptr;
@@ -689,13 +664,7 @@ TEST_F(Hvac, PointsAndVectorsAreEditedCoordinateByCoordinate) {
 }
 
 TEST_F(Hvac, AFailedOpenAnswersEFailWithItsErrorObjectAndWritesNothing) {
-    std::int32_t closed = 0;
-    {
-        auto other = std::make_unique<AcDbDatabase>();
-        acdbHostApplicationServices()->setWorkingDatabase(other.get());
-        closed = id32_of((new TDbHvacDuct)->AddToMSpace());
-        acdbHostApplicationServices()->setWorkingDatabase(db_.get());
-    }
+    std::int32_t closed = stale_duct();
     struct Case {
         const char* name;
         CLSID clsid;
@@ -785,13 +754,7 @@ TEST_F(Hvac, PrintScaleOpensTheOwnClassNotErasedTheGenericPropertiesAnyHvacObjec
 }
 
 TEST_F(Hvac, ClassesNameThemselvesTheirPropertiesAndTheirCategories) {
-    std::int32_t stale = 0;
-    {
-        auto other = std::make_unique<AcDbDatabase>();
-        acdbHostApplicationServices()->setWorkingDatabase(other.get());
-        stale = id32_of((new TDbHvacDuct)->AddToMSpace());
-        acdbHostApplicationServices()->setWorkingDatabase(db_.get());
-    }
+    std::int32_t stale = stale_duct();
     struct Class {
         CLSID clsid;
         const wchar_t* name;

@@ -2,6 +2,7 @@
 // binding by 32-bit id, error objects, the print scale and layout rotation, object events, the
 // palette answers and the tray label's text height and style.
 #include "entity_access.h"
+#include "in_process_support.h"
 
 #include "mepbridge/mepcoredb.h"
 #include "mepcore/mep_entities.h"
@@ -21,11 +22,12 @@
 #include <tuple>
 #include <vector>
 
-extern "C" HRESULT DllRegisterServer();
-
 namespace {
 
 namespace fs = std::filesystem;
+using bridge_test::Ref;
+using bridge_test::SeenError;
+using bridge_test::take_error;
 using platform::host::id32_of;
 
 constexpr CLSID kLabelClass = platform::com::guid("3B26AE15-1340-4625-9D20-76A35FFC5A7B");
@@ -33,49 +35,11 @@ constexpr CLSID kRunClass = platform::com::guid("3DC87E17-324C-4654-BEE0-C11032D
 constexpr CLSID kDuctClass = platform::com::guid("7ED489B1-1318-47A5-AF45-F4CC3D0C2F6A");
 
 /// Releases an interface at the end of a scope.
-template <class T>
-struct Ref {
-    T* p = nullptr;
-    ~Ref() {
-        if (p) p->Release();
-    }
-    void** out() { return reinterpret_cast<void**>(&p); }
-    T* operator->() const { return p; }
-};
 
-/// The thread's error object as read back (and cleared).
-struct SeenError {
-    bool present = false;
-    GUID guid{};
-    std::wstring source, description;
-};
-SeenError take_error() {
-    SeenError e;
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || !info) return e;
-    e.present = true;
-    info->GetGUID(&e.guid);
-    BSTR s = nullptr;
-    info->GetSource(&s);
-    e.source = s ? s : L"";
-    SysFreeString(s);
-    info->GetDescription(&s);
-    e.description = s ? s : L"";
-    SysFreeString(s);
-    info->Release();
-    return e;
-}
 
 class Wrappers : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        fs::path dir = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "mepbridge-wrappers";
-        fs::create_directories(dir);
-        fs::path reg = dir / ("registry-" + std::to_string(::getpid()) + ".reg");
-        ::setenv("CADHOST_REGISTRY", reg.c_str(), 1);
-        mepcore::RegisterEntityClasses();
-        ASSERT_EQ(DllRegisterServer(), S_OK);
-    }
+    static void SetUpTestSuite() { bridge_test::register_in_process("mepbridge-wrappers"); }
     void SetUp() override {
         db_ = std::make_unique<AcDbDatabase>();
         acdbHostApplicationServices()->setWorkingDatabase(db_.get());
