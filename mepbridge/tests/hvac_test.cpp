@@ -591,8 +591,27 @@ TEST_F(Hvac, AutomationReadsAndWritesEveryKindDescribedOrNot) {
         EXPECT_EQ(kept.v.lVal, 77);
     }
     EXPECT_EQ(mepbridge::get_hvac_property(ref, *mepbridge::hvac_property(0x33), nullptr), E_POINTER);
+    // A value stored under a key of another kind is no value of this one: a real is never read
+    // as a text pointer, nor a text as a point.
+    TDbHvacDuct* d = nullptr;
+    ASSERT_EQ(acdbOpenObject(d, duct_, AcDb::kForWrite), Acad::eOk);
+    d->SetReal("S3", 1.5);
+    d->SetText("Pt8", "not a point");
+    d->SetInt("R21", 7);
+    d->close();
+    for (DISPID id : {0x64, 0xb9}) {
+        Var kept;
+        kept.v.vt = VT_I4;
+        kept.v.lVal = 77;
+        EXPECT_EQ(mepbridge::get_hvac_property(ref, *mepbridge::hvac_property(id), &kept.v), S_OK) << id;
+        EXPECT_EQ(kept.v.lVal, 77);
+    }
+    Var widened;
+    ASSERT_EQ(get(duct.p, 0x46, widened.v), S_OK);
+    EXPECT_EQ(widened.v.vt, VT_R8) << "an integer under a real key reads as its value";
+    EXPECT_EQ(widened.v.dblVal, 7);
     TNamedValue rec;
-    EXPECT_EQ(mepbridge::GetHvacValue(ref, "R21", &rec), 0);
+    EXPECT_EQ(mepbridge::GetHvacValue(ref, "R22", &rec), 0);
     EXPECT_EQ(mepbridge::GetHvacValue(ref, "R2", &rec), 1);
     EXPECT_EQ(rec.dVal, 500);
 }
