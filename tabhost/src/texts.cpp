@@ -18,23 +18,25 @@ namespace tabhost {
 namespace {
 
 /// `value` inside CDATA; each "]]>" in it ends one section after "]]" and opens the next before ">".
-void append_cdata(CString& out, const CString& value) {
+/// The texts grow in a std::wstring, whose appends are amortised: a CString would copy the whole
+/// text at each append, quadratic in the number of values.
+void append_cdata(std::wstring& out, const CString& value) {
     out += L"<![CDATA[";
     std::wstring_view v(value.GetString(), static_cast<std::size_t>(value.GetLength()));
     for (std::size_t at = 0;;) {
         std::size_t end = v.find(L"]]>", at);
         if (end == std::wstring_view::npos) {
-            out += CString(std::wstring(v.substr(at)).c_str());
+            out += v.substr(at);
             break;
         }
-        out += CString(std::wstring(v.substr(at, end + 2 - at)).c_str());
+        out += v.substr(at, end + 2 - at);
         out += L"]]><![CDATA[";
         at = end + 2;
     }
     out += L"]]>";
 }
 
-void append_element(CString& out, const wchar_t* name, const CString& value) {
+void append_element(std::wstring& out, const wchar_t* name, const CString& value) {
     out += L"<";
     out += name;
     out += L">";
@@ -43,6 +45,19 @@ void append_element(CString& out, const wchar_t* name, const CString& value) {
     out += name;
     out += L">";
 }
+
+void append_array(std::wstring& out, const CStringArray& array, const wchar_t* element) {
+    if (array.GetSize() == 0) return;
+    out += L"<";
+    out += element;
+    out += L">";
+    for (INT_PTR i = 0; i < array.GetSize(); ++i) append_element(out, L"Item", array[i]);
+    out += L"</";
+    out += element;
+    out += L">";
+}
+
+CString to_cstring(const std::wstring& text) { return CString(text.c_str(), static_cast<int>(text.size())); }
 
 /// The text content of `node` (CDATA sections included) as a wide string.
 CString text_of(xmlNode* node) {
@@ -68,68 +83,66 @@ struct DocFree {
 }  // namespace
 
 CString ArrayToXml(const CStringArray& array, const wchar_t* element) {
-    if (array.GetSize() == 0) return CString();
-    CString out;
-    out.Format(L"<%s>", element);
-    for (INT_PTR i = 0; i < array.GetSize(); ++i) append_element(out, L"Item", array[i]);
-    CString close;
-    close.Format(L"</%s>", element);
-    return out + close;
+    std::wstring out;
+    append_array(out, array, element);
+    return to_cstring(out);
 }
 
 CString ListToXml(const CStringList& list) {
     if (list.IsEmpty()) return CString();
-    CString out = L"<CStringList>";
+    std::wstring out = L"<CStringList>";
     for (POSITION p = list.GetHeadPosition(); p;) append_element(out, L"Item", list.GetNext(p));
-    return out + L"</CStringList>";
+    out += L"</CStringList>";
+    return to_cstring(out);
 }
 
 CString MapToXml(const CMapStringToString& map) {
     if (map.IsEmpty()) return CString();
-    CString out = L"<CMapStringToString>";
+    std::wstring out = L"<CMapStringToString>";
     int n = 0;
     for (POSITION p = map.GetStartPosition(); p;) {
-        CString key, value, item;
+        CString key, value;
         map.GetNextAssoc(p, key, value);
-        item.Format(L"<Item id=\"%d\"><Key>", n++);
-        out += item;
+        out += L"<Item id=\"" + std::to_wstring(n++) + L"\"><Key>";
         append_cdata(out, key);
         out += L"</Key><Value>";
         append_cdata(out, value);
         out += L"</Value></Item>";
     }
-    return out + L"</CMapStringToString>";
+    out += L"</CMapStringToString>";
+    return to_cstring(out);
 }
 
 CString ValueTableToXml(const CZAFValueTable& table) {
     CStringArray heading;
     table.GetLableRecord(heading);
     if (heading.GetSize() == 0) return CString();
-    CString out = L"<Table>" + ArrayToXml(heading, L"LableI");
+    std::wstring out = L"<Table>";
+    append_array(out, heading, L"LableI");
     CStringArray values;
     for (int i = 0; i < table.GetTableLogicSize(); ++i) {
         table.GetValueRecord(i, values);
-        out += ArrayToXml(values, L"Record");
+        append_array(out, values, L"Record");
     }
-    return out + L"</Table>";
+    out += L"</Table>";
+    return to_cstring(out);
 }
 
 CString FieldsToXml(const CZAFTableFieldArray& fields) {
     if (fields.GetSize() == 0) return CString();
-    CString out = L"<Table>";
+    std::wstring out = L"<Table>";
     for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
         const CZAFTableField& f = fields[i];
-        CString size;
-        size.Format(L"%d", f.m_nSize);
         out += L"<Field>";
         append_element(out, L"Name", f.m_strName);
         append_element(out, L"Type", f.m_strType);
-        append_element(out, L"Size", size);
+        append_element(out, L"Size", CString(std::to_wstring(f.m_nSize).c_str()));
         append_element(out, L"AllowNull", f.m_bAllowNull ? L"TRUE" : L"FALSE");
         append_element(out, L"PKey", f.m_bPrimaryKey ? L"TRUE" : L"FALSE");
         out += L"</Field>";
     }
-    return out + L"</Table>";
+    out += L"</Table>";
+    return to_cstring(out);
 }
 
 int XmlToFields(CZAFTableFieldArray& fields, const wchar_t* text) {
