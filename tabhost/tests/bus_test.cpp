@@ -210,6 +210,18 @@ print(tab.GetTableStructInfoEx(k, 'made', ''))
     EXPECT_NE(TestDatabases::get().sqlite().peer(".schema made").out.find("ID"), std::string::npos);
 }
 
+TEST_F(Bus, SampleClientPrintsTheValueTable) {
+    ASSERT_EQ(TestDatabases::get().sqlite().peer("DROP TABLE IF EXISTS sample; CREATE TABLE sample (id int, name varchar(9)); "
+                                                 "INSERT INTO sample VALUES (1, '日照');")
+                  .status,
+              0);
+    auto r = run({"/usr/bin/python3", std::string(SUITE_SOURCE_DIR) + "/samples/tabhost_client.py",
+                  (TestDatabases::get().folder() / "test.db").string(), "SELECT id, name FROM sample"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "<Table><LableI><Item><![CDATA[id]]></Item><Item><![CDATA[name]]></Item></LableI><Record><Item>"
+                     "<![CDATA[1]]></Item><Item><![CDATA[日照]]></Item></Record></Table>\n");
+}
+
 TEST_F(Bus, ConnectionsPerClientOnPostgresql) {
     ASSERT_EQ(TestDatabases::get().postgresql().skip_reason, "");
     ASSERT_EQ(pg_backends(0), 0);
