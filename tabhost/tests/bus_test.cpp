@@ -102,14 +102,23 @@ protected:
     static int pg_backends(int expected) {
         int n = -1;
         for (int i = 0; i < 100; ++i) {
-            auto r = TestDatabases::get().postgresql().peer(
-                "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid();");
+            auto r = TestDatabases::get().postgresql().peer(std::string(kBackendCount) + ";");
             n = r.status == 0 ? std::atoi(r.out.c_str()) : -1;
             if (n == expected) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return n;
     }
+
+    /// `args` followed by a psql command line that prints the number of client backends other than its own.
+    static std::vector<std::string> with_backend_count(std::vector<std::string> args) {
+        for (std::string a : {"psql", "-X", "-A", "-t", "-h", "127.0.0.1", "-p"}) args.push_back(a);
+        args.push_back(std::to_string(TestDatabases::get().port()));
+        for (std::string a : {"-U", TestDatabases::kUser, "-c", kBackendCount, "postgres"}) args.push_back(a);
+        return args;
+    }
+    static constexpr const char* kBackendCount =
+        "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()";
 
     static inline fs::path folder_;
     static inline std::string address_;
@@ -245,11 +254,7 @@ t = dbus.Interface(dbus.SessionBus().get_object('RIDODAVezod.Avoredaredi', '/RID
 print(t.IsDatabaseOpen(sys.argv[1]), t.ExecuteSQL(sys.argv[1], 'SELECT 1'))""", k], capture_output=True, text=True)
 print(other.stdout.strip())
 )py",
-                    {pg(), "psql", "-X", "-A", "-t", "-h", "127.0.0.1", "-p", std::to_string(TestDatabases::get().port()),
-                     "-U", TestDatabases::kUser, "-c",
-                     "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> "
-                     "pg_backend_pid()",
-                     "postgres"});
+                    with_backend_count({pg()}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "1 1\n1\n1\n0 0\n0\n1 True False\n0 0\n") << r.out;
     EXPECT_EQ(pg_backends(0), 0);  // the client left the bus: its connections closed
@@ -317,11 +322,7 @@ for i in range(100):
     time.sleep(0.05)
 print(count())
 )py",
-                    {pg(), "psql", "-X", "-A", "-t", "-h", "127.0.0.1", "-p", std::to_string(TestDatabases::get().port()),
-                     "-U", TestDatabases::kUser, "-c",
-                     "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> "
-                     "pg_backend_pid()",
-                     "postgres"});
+                    with_backend_count({pg()}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "1 1\n2\n0\n");
 }

@@ -173,6 +173,9 @@ private:
     }
 
     void add_methods();
+    /// A method of a key and one text giving a short and the result text in bstrXmlRes.
+    using TextMethod = std::int16_t (tabhost::Service::*)(const std::string&, const CString&, const CString&, CString&);
+    void add_text_method(const char* name, const char* text_name, TextMethod method);
 
     sdbus::IConnection& connection_;
     tabhost::Service& service_;
@@ -185,6 +188,18 @@ private:
 
 using Short = std::int16_t;
 using S = const std::string&;
+
+void BusObject::add_text_method(const char* name, const char* text_name, TextMethod method) {
+    object_->registerMethod(name).onInterface(kInterface)
+        .withInputParamNames("sMdb", text_name, "bstrXmlRes").withOutputParamNames("result", "bstrXmlRes")
+        .implementedAs([this, method](S sMdb, S text, S xml) -> std::tuple<Short, std::string> {
+            return serve([&](S c) {
+                CString out = wide(xml);
+                Short r = (service_.*method)(c, wide(sMdb), wide(text), out);
+                return std::tuple<Short, std::string>(r, utf8(out));
+            });
+        });
+}
 
 void BusObject::add_methods() {
     tabhost::Service& sv = service_;
@@ -228,24 +243,8 @@ void BusObject::add_methods() {
         });
     o.registerMethod("Colse").onInterface(kInterface).withInputParamNames("sMdb")
         .implementedAs([this, &sv](S sMdb) { serve([&](S c) { sv.Colse(c, wide(sMdb)); }); });
-    o.registerMethod("GetTableStructInfoEx").onInterface(kInterface)
-        .withInputParamNames("sMdb", "pszTableName", "bstrXmlRes").withOutputParamNames("result", "bstrXmlRes")
-        .implementedAs([this, &sv](S sMdb, S table, S xml) -> std::tuple<Short, std::string> {
-            return serve([&](S c) {
-                CString out = wide(xml);
-                Short r = sv.GetTableStructInfoEx(c, wide(sMdb), wide(table), out);
-                return std::tuple<Short, std::string>(r, utf8(out));
-            });
-        });
-    o.registerMethod("GetSelDataEx").onInterface(kInterface)
-        .withInputParamNames("sMdb", "pszStrSQL", "bstrXmlRes").withOutputParamNames("result", "bstrXmlRes")
-        .implementedAs([this, &sv](S sMdb, S sql, S xml) -> std::tuple<Short, std::string> {
-            return serve([&](S c) {
-                CString out = wide(xml);
-                Short r = sv.GetSelDataEx(c, wide(sMdb), wide(sql), out);
-                return std::tuple<Short, std::string>(r, utf8(out));
-            });
-        });
+    add_text_method("GetTableStructInfoEx", "pszTableName", &tabhost::Service::GetTableStructInfoEx);
+    add_text_method("GetSelDataEx", "pszStrSQL", &tabhost::Service::GetSelDataEx);
     o.registerMethod("CreateOLEDBTable").onInterface(kInterface)
         .withInputParamNames("sMdb", "pszTableName", "pszFields", "pszDbName").withOutputParamNames("result")
         .implementedAs([this, &sv](S sMdb, S table, S fields, S db) -> Short {
