@@ -223,3 +223,14 @@ for triplet in ("i686-w64-mingw32", "x86_64-w64-mingw32"):
         subprocess.run(f"{triplet}-windres app.rc -O coff -o app.o && {triplet}-gcc -O1 -s main.c app.o "
                        "-o app.exe", shell=True, cwd=tmp, check=True)
         seed("pe", triplet.split("-")[0] + ".exe", (tmp / "app.exe").read_bytes())
+
+# ---- tabhost field lists: the written form, other names, indentation, odd children -------------------
+FIELD = ("<Field><Name><![CDATA[{}]]></Name><Type><![CDATA[{}]]></Type><Size><![CDATA[{}]]></Size>"
+         "<AllowNull><![CDATA[{}]]></AllowNull><PKey><![CDATA[{}]]></PKey></Field>")
+seed("field_list", "written.xml", "<Table>" + FIELD.format("ID", "int", 4, "FALSE", "TRUE") +
+     FIELD.format("名称", "varchar", 40, "TRUE", "FALSE") + "</Table>")
+seed("field_list", "indented.xml", "<r>\n  <Field>\n    <a>n</a>\n    <b>float</b>\n    <c> -12x</c>\n"
+     "    <d>true</d>\n    <e>TRUE</e>\n  </Field>\n</r>\n")
+seed("field_list", "odd_children.xml", "<T><Field><a>x</a><b/><c>1</c><d/></Field><X><Field><a>]]]]><![CDATA[>"
+     "</a><!-- c --><c>9</c><d>TRUE</d><e/></Field></X></T>")
+seed("field_list", "doctype.xml", '<!DOCTYPE T [<!ENTITY e "x">]><T><Field><a>&e;</a><b/><c/><d/><e/></Field></T>')

@@ -1,0 +1,79 @@
+#pragma once
+// The database service behind tabhost's bus object: the 18 methods of the interface, each client
+// (one bus name) with its own map from connection strings to tablink connection objects. Strings
+// arrive as the client sent them; "" stands for the null string. A string passed by reference is
+// both an input and an output: methods that leave it untouched hand back what the client sent.
+// Calls come one at a time; nothing here locks.
+#include "tabhost/folders.h"
+
+#include "platform/mfc/cstring.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class CZAFADORXServer;
+
+namespace tabhost {
+
+class Service {
+public:
+    explicit Service(AllowedFolders folders = {});
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // The methods, under their interface names; `client` names the caller (its unique bus name).
+    std::int16_t InitADOServer(const std::string& client, const CString& sMdb);
+    std::int16_t IsDatabaseOpen(const std::string& client, const CString& sMdb);
+    CString GetDatabase(const std::string& client, const CString& sMdb);
+    void SetDatabase(const std::string& client, const CString& sMdb, const CString& bstrDatabase);
+    void GetTableNameArray(const std::string& client, const CString& sMdb, CString& pszarTables,
+                           const CString& pszTableType);
+    std::int16_t IsSelEmpty(const std::string& client, const CString& sMdb, const CString& pszStrSQL);
+    std::int16_t ExecuteSQL(const std::string& client, const CString& sMdb, const CString& pszStrSQL);
+    /// nMethordId 0 to 4 choose the text, array, list, value-table or map form; any other gives 0
+    /// and leaves bstrXmlRes untouched. A form's -1 gives "" ; a count above 32767 gives 32767.
+    std::int16_t GetSelData(const std::string& client, const CString& sMdb, const CString& pszStrSQL,
+                            CString& bstrXmlRes, std::int16_t nMethordId, std::int16_t bUpdateLable);
+    void Colse(const std::string& client, const CString& sMdb);
+    std::int16_t GetTableStructInfoEx(const std::string& client, const CString& sMdb, const CString& pszTableName,
+                                      CString& bstrXmlRes);
+    std::int16_t GetSelDataEx(const std::string& client, const CString& sMdb, const CString& pszStrSQL,
+                              CString& bstrXmlRes);
+    std::int16_t CreateOLEDBTable(const std::string& client, const CString& sMdb, const CString& pszTableName,
+                                  const CString& pszFields, const CString& pszDbName);
+    /// The stored connection string with its passwords masked (see passwords.h).
+    std::int16_t GetConnection(const std::string& client, const CString& sMdb, CString& bstrConnectRes);
+    void BeginTrans(const std::string& client, const CString& sMdb);
+    void RollbackTrans(const std::string& client, const CString& sMdb);
+    void CommitTrans(const std::string& client, const CString& sMdb);
+    /// Reads bstrFileName only when it is an allowed path (folders.h); else 0, nothing read.
+    std::int16_t PutPackageToDb(const std::string& client, const CString& sMdb, CString& bstrFileName,
+                                const CString& pszTableName, const CString& pszFieldName, CString& bstrXmlRes);
+    /// Writes only to an allowed path (nChoosePlace non-zero) or to a plain file name in the
+    /// temporary folder (nChoosePlace 0); else 0, nothing written.
+    std::int16_t OutPackageToFile(const std::string& client, const CString& sMdb, CString& bstrFileName,
+                                  const CString& pszStrSQL, const CString& pszFieldName, std::int16_t nChoosePlace);
+
+    /// Closes the connections of a client that has left; false when it had none.
+    bool client_left(const std::string& client);
+    /// Clients holding a map (having called a method and not left).
+    std::size_t client_count() const { return clients_.size(); }
+    /// Closes every connection of every client.
+    void close_all();
+
+private:
+    using ConnectionMap = std::map<std::wstring, std::unique_ptr<CZAFADORXServer>>;
+    /// The client's connection for `key`, or null (null key, or not in its map).
+    CZAFADORXServer* find(const std::string& client, const CString& key);
+
+    AllowedFolders folders_;
+    std::map<std::string, ConnectionMap> clients_;
+};
+
+/// `value` cut to a 16-bit result: -32768 to 32767, larger counts held at the ends.
+std::int16_t to_short(int value);
+
+}  // namespace tabhost

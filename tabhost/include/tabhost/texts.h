@@ -1,0 +1,37 @@
+#pragma once
+// The result texts of tabhost: collections handed to clients as one string in an XML-like form
+// (no declaration, no white space between elements, every value inside a CDATA section), and the
+// reader of field lists. Every writer gives "" for an empty container. A value holding "]]>" is
+// split over two CDATA sections ("]]]]><![CDATA[>"), so the text stays well-formed and reads back
+// as the value.
+#include "platform/mfc/afx.h"
+#include "platform/mfc/collections.h"
+#include "platform/mfc/map.h"
+
+#include "tablink/ado_server.h"
+
+class CZAFValueTable;
+
+namespace tabhost {
+
+/// "<N><Item><![CDATA[v]]></Item>...</N>" with N = `element`.
+CString ArrayToXml(const CStringArray& array, const wchar_t* element);
+/// "<CStringList><Item>...</Item>...</CStringList>", head to tail.
+CString ListToXml(const CStringList& list);
+/// "<CMapStringToString><Item id="n"><Key>..</Key><Value>..</Value></Item>...</CMapStringToString>"
+/// in the map's iteration order, n counted from 0.
+CString MapToXml(const CMapStringToString& map);
+/// "<Table>" heading row I as "LableI", each record as "Record", "</Table>"; "" when heading row I
+/// has no value, whatever the records.
+CString ValueTableToXml(const CZAFValueTable& table);
+/// "<Table><Field><Name>..</Name><Type>..</Type><Size>..</Size><AllowNull>TRUE|FALSE</AllowNull>
+/// <PKey>TRUE|FALSE</PKey></Field>...</Table>".
+CString FieldsToXml(const CZAFTableFieldArray& fields);
+/// Appends one field for each element named Field (anywhere, in document order) that has exactly
+/// five child nodes, taken by position: name, type, size (a decimal number, 0 without digits),
+/// allow null and primary key ("TRUE" exactly, else 0). 1 when the text parses and holds a Field
+/// element; 0 for a null or malformed text or one without Field, and then `fields` is as it was.
+/// No DTD is loaded, no entity substituted and nothing fetched from the network.
+int XmlToFields(CZAFTableFieldArray& fields, const wchar_t* text);
+
+}  // namespace tabhost

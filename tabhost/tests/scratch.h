@@ -1,0 +1,14 @@
+#pragma once
+// A fresh folder for a test's files in the build tree, outside the temporary folder (which the
+// service always allows), removed by the owner.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+inline std::filesystem::path make_scratch(const char* prefix) {
+    std::filesystem::path base = std::filesystem::path(SUITE_BINARY_DIR) / "Testing";
+    std::filesystem::create_directories(base);
+    std::string tmpl = (base / (std::string(prefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(tmpl.data())) return {};
+    return tmpl;
+}
