@@ -142,20 +142,12 @@ std::unique_ptr<TDbValidSunlight> make_calculator(const OutlineSunParams& p) {
     return e;
 }
 
-/// The "B" note of the analysis parameters, placed by the user; removed again when the user
-/// gives no place.
-void place_parameter_note(double height) {
-    const TSunStdSet* standard = GetCurSunStd();
-    if (!standard) return;
-    std::wstring style;
-    resbuf value{};
-    if (acedGetVar(L"TEXTSTYLE", &value) == RTNORM && value.restype == RTSTR && value.resval.rstring) {
-        style = value.resval.rstring;
-        acdbFree(value.resval.rstring);
-    }
-    if (VskExport::GetTextStyleId(style.c_str()).isNull()) style.clear();
+}  // namespace
 
+CString insolar::model::outline_note_text(double height) {
+    const TSunStdSet* standard = GetCurSunStd();
     CString text;
+    if (!standard) return text;
     text += L"日照标准: ";
     text += standard->Name;
     text += L" , 分析地点: ";
@@ -168,9 +160,25 @@ void place_parameter_note(double height) {
     text.AppendFormat(L" %d:%02d～%d:%02d", standard->StartHour, standard->StartMinute, standard->EndHour,
                       standard->EndMinute);
     text += standard->TimeBasis == 1 ? L"(北京时间)\n" : L"(真太阳时)\n";
-    const double u = unit_factor();
-    text.AppendFormat(L"计算精度: %d分钟 , 计算高度: %.3lf米\n", standard->Interval, height / (1000 * u));
+    text.AppendFormat(L"计算精度: %d分钟 , 计算高度: %.3lf米\n", standard->Interval, height / (1000 * unit_factor()));
     text.AppendFormat(L"采样点距: %.3lf米\n", CValidSunDlg::SampleDist / 1000);
+    return text;
+}
+
+namespace {
+
+/// The "B" note of the analysis parameters, placed by the user; removed again when the user
+/// gives no place.
+void place_parameter_note(double height) {
+    if (!GetCurSunStd()) return;
+    std::wstring style;
+    resbuf value{};
+    if (acedGetVar(L"TEXTSTYLE", &value) == RTNORM && value.restype == RTSTR && value.resval.rstring) {
+        style = value.resval.rstring;
+        acdbFree(value.resval.rstring);
+    }
+    if (VskExport::GetTextStyleId(style.c_str()).isNull()) style.clear();
+    const CString text = insolar::model::outline_note_text(height);
 
     auto* note = new TDbMText;
     note->location = AcGePoint3d(0, 0, 0);

@@ -182,20 +182,42 @@ TEST_F(OutlineSun, DeteriorationAgainstTheOpenSiteKeepsItsLossAfterANewHeight) {
     }
 }
 
-TEST_F(OutlineSun, TheNoteNamesTheTermAndEscapeAtItsPlacementRemovesIt) {
-    auto r = run("note", "@计算高度=3000\n@恶化分析=0\n", kWall + "B\n5000,-5000\nB\n@ESC\n@ESC\n");
-    ASSERT_EQ(r.status, 0) << r.output;
-    const std::string notes = python(dir_, R"(
+TEST_F(OutlineSun, TheNoteNamesTheTermOfATermDateAndEscapeAtItsPlacementRemovesIt) {
+    // The standard's date is the winter solstice. The second note is placed with Escape and goes
+    // again: one note stays.
+    struct Case {
+        const char* name;
+        const char* date;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"term date", "", "TERM True DATE True"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run(std::string("note_") + (*c.date ? "date" : "term"), std::string(c.date) + "@计算高度=3000\n@恶化分析=0\n",
+                     kWall + "B\n5000,-5000\nB\n@ESC\n@ESC\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string notes = python(dir_, R"(
 doc = ezdxf.readfile("out.dxf")
 for e in doc.audit().errors:
     print("AUDIT", e.message)
-lines = open("out.dxf", encoding="utf-8").read().split("\n")
+text = open("out.dxf", encoding="utf-8").read()
+lines = text.split("\n")
 print("NOTES", sum(1 for i, v in enumerate(lines) if v.strip() == "VSK_MTEXT" and lines[i - 1].strip() == "0"))
-print("TERM", "分析时间: 冬至 " in open("out.dxf", encoding="utf-8").read())
+print("TERM", "分析时间: 冬至 " in text, "DATE", "分析时间: " in text)
 )");
-    EXPECT_NE(notes.find("NOTES 1"), std::string::npos) << notes << r.output;
-    EXPECT_NE(notes.find("TERM True"), std::string::npos) << notes;
-    EXPECT_EQ(notes.find("AUDIT"), std::string::npos) << notes;
+        EXPECT_NE(notes.find("NOTES 1"), std::string::npos) << notes << r.output;
+        EXPECT_NE(notes.find(c.expected), std::string::npos) << notes;
+        EXPECT_EQ(notes.find("AUDIT"), std::string::npos) << notes;
+    }
+}
+
+TEST_F(OutlineSun, ABreakWhileShadowsAreComputedEndsWithoutOutput) {
+    auto r = run("break", "@计算高度=3000\n@恶化分析=0\n", kWall + "@BREAK\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("客体建筑轮廓线(D)"), std::string::npos) << "no prompt after the break: " << r.output;
+    EXPECT_TRUE(read_result(dir_).texts.empty());
 }
 
 TEST_F(OutlineSun, AStepOfZeroIsRefusedWithNothingWritten) {

@@ -6,6 +6,7 @@
 #include "insolar/core/shadow_source.h"
 #include "insolar/core/sun_building.h"
 #include "insolar/core/sun_xdata.h"
+#include "insolar/shell/sun_date.h"
 #include "insolar/shell/ui/analysis_dialogs.h"
 #include "model_fixtures.h"
 #include "sun_closed_form.h"
@@ -17,6 +18,7 @@
 
 #include "platform/host/dbents.h"
 #include "platform/host/dbsymtb.h"
+#include "platform/win/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -370,6 +372,31 @@ TEST_F(ValidSunlight, SouthFacadeBehindALongWallGetsTheClosedFormMinutes) {
     e.Recompute();
     insolar::model::detail::valid_sun_box_pretest() = true;
     for (int i = 0; i < e.Values.Length(); ++i) EXPECT_EQ(*e.Values[i], with[static_cast<size_t>(i)]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OutlineNote, NamesTheSolarTermOnlyOnItsOwnDate) {
+    BuildSTermTables();
+    model_test::Drawing drawing;
+    model_test::CurrentStandard standard;
+    struct Case {
+        const char* name;
+        int month, day;
+        bool term;
+    };
+    const Case cases[] = {{"winter solstice", 12, 22, true}, {"a week before", 12, 15, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standard.rules().Date = TSunDate(2026, c.month, c.day);
+        const std::wstring text(static_cast<const wchar_t*>(insolar::model::outline_note_text(900)));
+        const std::wstring expected_date =
+            c.term ? std::wstring(L"分析时间: 冬至 ") : L"分析时间: " + std::wstring(standard.rules().Date.Format()) + L" ";
+        EXPECT_NE(text.find(expected_date), std::wstring::npos) << platform::win::narrow(text);
+        EXPECT_NE(text.find(L"计算高度: 0.900米\n"), std::wstring::npos);
+    }
 }
 
 }  // namespace

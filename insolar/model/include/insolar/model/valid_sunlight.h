@@ -12,6 +12,7 @@
 #include "nexcore/tdptrlist.h"
 
 #include "platform/host/gegeom.h"
+#include "platform/mfc/cstring.h"
 
 #include <vector>
 
@@ -153,6 +154,11 @@ ValidSunLabel valid_sun_label(double value, bool showShort);
 /// the user break. False when the user broke off (the per-step data are then partly filled).
 bool precompute_valid_sun_shadows(TDbValidSunlight& entity, TDPtrList<TSunBuilding>& buildings,
                                   TDPtrList<TShadowSource>& sources, bool meter);
+
+/// The text of the parameter note of outline sunlight: standard and place, the date (the solar
+/// term's name when the standard's date is exactly a term date), the period and its time basis,
+/// the step, the analysis `height` (drawing units) in metres and the sample spacing in metres.
+CString outline_note_text(double height);
 
 namespace detail {
 /// For the benchmark: false makes the evaluation test every shadow exactly, without the
