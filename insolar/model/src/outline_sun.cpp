@@ -16,6 +16,7 @@
 #include "insolar/shell/sun_std.h"
 #include "insolar/shell/ucs_angle.h"
 #include "insolar/shell/ui/analysis_dialogs.h"
+#include "insolar/shell/ui/settings_commands.h"
 
 #include "nexcore/annotation.h"
 #include "nexcore/drawing.h"
@@ -44,10 +45,8 @@ namespace {
 
 double unit_factor() { return DocGetCurMeterUnitDraw() ? 0.001 : 1.0; }
 
-/// The height of the note's text (paper units) and its line pitch: a gap of 0.4 heights between
-/// lines, in TDbMText's unit of 5/3 of the height.
+/// The paper height of the parameter note's text.
 constexpr double kNoteHeight = 2.0;
-constexpr double kNoteLineSpace = 1.4 / (5.0 / 3.0);
 
 }  // namespace
 
@@ -152,14 +151,8 @@ CString insolar::model::outline_note_text(double height) {
     text += standard->Name;
     text += L" , 分析地点: ";
     text += TSunSettings::CurCity;
-    text += L"\n分析时间: ";
-    bool exact = false;
-    const std::int32_t term = standard->Date.FindSTerm(exact);
-    const CSTerm* named = exact ? standard->Date.GetSTerm(term) : nullptr;
-    text += named ? named->Name : standard->Date.Format();
-    text.AppendFormat(L" %d:%02d～%d:%02d", standard->StartHour, standard->StartMinute, standard->EndHour,
-                      standard->EndMinute);
-    text += standard->TimeBasis == 1 ? L"(北京时间)\n" : L"(真太阳时)\n";
+    text += L"\n";
+    insolar::shell::append_analysis_time(text, *standard);
     text.AppendFormat(L"计算精度: %d分钟 , 计算高度: %.3lf米\n", standard->Interval, height / (1000 * unit_factor()));
     text.AppendFormat(L"采样点距: %.3lf米\n", CValidSunDlg::SampleDist / 1000);
     return text;
@@ -178,27 +171,8 @@ void place_parameter_note(double height) {
         acdbFree(value.resval.rstring);
     }
     if (VskExport::GetTextStyleId(style.c_str()).isNull()) style.clear();
-    const CString text = insolar::model::outline_note_text(height);
 
-    auto* note = new TDbMText;
-    note->location = AcGePoint3d(0, 0, 0);
-    if (!style.empty()) note->style = style.c_str();
-    note->SetPScale(DocGetPScale());
-    note->height = kNoteHeight;
-    note->rotation += AngleOfUnitVector(0.0);
-    note->lineSpace = kNoteLineSpace;
-    note->pageWidth = 0;
-    note->contents = static_cast<const wchar_t*>(text);
-
-    TPickEntSet set;
-    set.IncludeBegin();
-    const AcDbObjectId id = note->AddToCSpace();
-    set.IncludeEnd();
-    if (id.isNull()) {
-        delete note;
-        return;
-    }
-    if (VskExport::DragMovePickSet(L"\n请点取插入位置<取消>: ", set, AcGePoint3d(0, 0, 0)) != RTNORM) set.Erase();
+    insolar::shell::place_note(insolar::model::outline_note_text(height), kNoteHeight, style);
 }
 
 /// The selection filter of object outlines: closed polylines, circles and slabs.

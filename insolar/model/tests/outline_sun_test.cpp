@@ -140,7 +140,9 @@ TEST_F(OutlineSun, ANewHeightRecomputesTheShadows) {
     ASSERT_EQ(res.texts.size(), 19u) << r.output;
     for (const Text& t : res.texts) {
         EXPECT_EQ(t.z, 25000);
-        if (t.y < 11000) EXPECT_EQ(t.pairs[1], "06:00") << t.x;
+        if (t.y < 11000) {
+            EXPECT_EQ(t.pairs[1], "06:00") << t.x;
+        }
     }
 }
 
@@ -220,11 +222,24 @@ TEST_F(OutlineSun, ABreakWhileShadowsAreComputedEndsWithoutOutput) {
     EXPECT_TRUE(read_result(dir_).texts.empty());
 }
 
-TEST_F(OutlineSun, AStepOfZeroIsRefusedWithNothingWritten) {
-    auto r = run("step", "@计算高度=3000\n@恶化分析=0\n@计算精度=0\n", "");
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(read_result(dir_).texts.empty());
-    EXPECT_EQ(r.output.find("选择遮挡物"), std::string::npos) << "no selection asked: " << r.output;
+TEST_F(OutlineSun, AStepOrSpacingOfZeroIsRefusedWithNothingWritten) {
+    struct Case {
+        const char* name;
+        const char* dialog;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"step", "@计算精度=0\n", "时间步长须大于0"},
+        {"spacing", "@采样点距=0\n", "采样点距须大于0!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run(std::string("zero_") + c.name, std::string("@计算高度=3000\n@恶化分析=0\n") + c.dialog, "");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("选择遮挡物"), std::string::npos) << "no selection asked: " << r.output;
+        EXPECT_TRUE(read_result(dir_).texts.empty());
+    }
 }
 
 }  // namespace

@@ -87,20 +87,22 @@ TEST_F(ValidSunlight, OutlinesAreSampledFromHalfTheSpacingOnTheirOutsideSide) {
         const char* name;
         bool metres;
         QVGePoly2D outline;
+        double spacing;
         std::vector<TADSGePointDir2d> expected;
     };
     const std::vector<Case> cases = {
-        {"shorter than half the spacing", false, rectangle(0, 0, 200, 200), {}},
-        {"millimetres: 5 units outside", false, rectangle(0, 0, 2000, 500),
+        {"shorter than half the spacing", false, rectangle(0, 0, 200, 200), 2000, {}},
+        {"a spacing of 0 samples nothing (and ends)", false, rectangle(0, 0, 2000, 500), 0, {}},
+        {"millimetres: 5 units outside", false, rectangle(0, 0, 2000, 500), 2000,
          {{TADSGePoint3d(1000, -5, 0), 0}, {TADSGePoint3d(1500, 505, 0), kPi}}},
-        {"metres: 0.005 outside", true, rectangle(0, 0, 2000, 500),
+        {"metres: 0.005 outside", true, rectangle(0, 0, 2000, 500), 2000,
          {{TADSGePoint3d(1000, -0.005, 0), 0}, {TADSGePoint3d(1500, 500.005, 0), kPi}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         drawing_.db().setInsunits(c.metres ? AcDb::kUnitsMeters : AcDb::kUnitsMillimeters);
         TDbValidSunlight e(1);
-        e.SampleDist = 2000;
+        e.SampleDist = c.spacing;
         e.AddSubject(c.outline, 0, 3000);
         e.SampleOwnOutlines();
         ASSERT_EQ(e.Samples.Length(), static_cast<int>(c.expected.size()));
