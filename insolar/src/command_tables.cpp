@@ -14,6 +14,7 @@
 #include "insolar/model/building_commands.h"
 #include "insolar/model/cutter_dialog.h"
 #include "insolar/model/sun_cut.h"
+#include "insolar/model/valid_sunlight.h"
 #include "insolar/reports/approval_tables.h"
 #include "insolar/reports/sheet_to_word.h"
 #include "insolar/reflection/glass_library_dlg.h"
@@ -66,7 +67,6 @@ INSOLAR_UNBUILT(TChWinidx)
 INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
 INSOLAR_UNBUILT(TBudSunAna)
-INSOLAR_UNBUILT(TOutlineSun)
 INSOLAR_UNBUILT(TPosSunRay)
 INSOLAR_UNBUILT(TSunReport)
 INSOLAR_UNBUILT(TBuildingTable)
@@ -161,7 +161,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TWinSunRay", TWinSunRay, ACRX_CMD_MODAL},
     {L"TSingleWin", TSingleWin, ACRX_CMD_MODAL},
     {L"TBudSunAna", TBudSunAna, ACRX_CMD_MODAL},
-    {L"TOutlineSun", TOutlineSun, ACRX_CMD_MODAL},
+    {L"TOutlineSun", ::TOutlineSun, ACRX_CMD_MODAL},
     {L"TPosSunRay", TPosSunRay, ACRX_CMD_MODAL},
     {L"TSunReport", TSunReport, ACRX_CMD_MODAL},
     {L"TBuildingTable", TBuildingTable, ACRX_CMD_MODAL},

@@ -270,6 +270,17 @@ AcDbObjectId InitTextStyle(const wchar_t* name, AcDbDatabase* db) {
     return id;
 }
 
+AcDbObjectId VskExport::GetTextStyleId(const wchar_t* name, AcDbDatabase* db) {
+    db = target_db(db);
+    if (!db || !name || !*name) return AcDbObjectId();
+    AcDbTextStyleTable* table = nullptr;
+    if (db->getTextStyleTable(table, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
+    AcDbObjectId id;
+    if (table->getAt(name, id) != Acad::eOk) id = AcDbObjectId();
+    table->close();
+    return id;
+}
+
 TWCString TextStyleName(int number) {
     if (number < 1 || number > 9) return TWCString(L"Standard");
     return TWCString().Format(L"VSK_TEXT%d", number);

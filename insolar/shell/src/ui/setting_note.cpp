@@ -39,6 +39,17 @@ AcDbObjectId current_text_style(std::wstring& name) {
 
 }  // namespace
 
+void insolar::shell::append_analysis_time(CString& text, const TSunStdSet& standard) {
+    text += L"分析时间: ";
+    bool exact = false;
+    const std::int32_t term = standard.Date.FindSTerm(exact);
+    text += exact ? standard.Date.GetSTerm(term)->Name : standard.Date.Format();
+    // Minutes always take two digits, hours as they are: " 9:05～15:00".
+    text.AppendFormat(L" %d:%02d～%d:%02d", standard.StartHour, standard.StartMinute, standard.EndHour,
+                      standard.EndMinute);
+    text += standard.TimeBasis == 1 ? L"(北京时间)\n" : L"(真太阳时)\n";
+}
+
 CString insolar::shell::setting_note_text() {
     const TSunStdSet* standard = GetCurSunStd();
     CString text;
@@ -46,14 +57,8 @@ CString insolar::shell::setting_note_text() {
     text += standard->Name;
     text += L"\n城市名称: ";
     text += TSunSettings::CurCity;
-    text += L"\n分析时间: ";
-    bool exact = false;
-    const std::int32_t term = standard->Date.FindSTerm(exact);
-    text += exact ? standard->Date.GetSTerm(term)->Name : standard->Date.Format();
-    // Minutes always take two digits, hours as they are: " 9:05～15:00".
-    text.AppendFormat(L" %d:%02d～%d:%02d", standard->StartHour, standard->StartMinute, standard->EndHour,
-                      standard->EndMinute);
-    text += standard->TimeBasis == 1 ? L"(北京时间)\n" : L"(真太阳时)\n";
+    text += L"\n";
+    insolar::shell::append_analysis_time(text, *standard);
     text.AppendFormat(L"计算精度: %d分钟\n", standard->Interval);
     if (standard->StatMethod == 1) text += L"统计方式: 最长有效连照分析\n";
     else if (standard->AccumRule == 0) text += L"统计方式: 总有效日照分析，全部累计\n";
@@ -63,17 +68,14 @@ CString insolar::shell::setting_note_text() {
     return text;
 }
 
-void TSettingDim() {
-    std::wstring style;
-    if (current_text_style(style).isNull()) return;
-
+void insolar::shell::place_note(const CString& text, double height, const std::wstring& style) {
     auto* note = new TDbMText;
     note->location = AcGePoint3d(0, 0, 0);
-    note->style = style.c_str();
+    if (!style.empty()) note->style = style.c_str();
     note->SetPScale(DocGetPScale());
-    note->height = kNoteHeight;
+    note->height = height;
     note->rotation += AngleOfUnitVector(0.0);
-    note->contents = static_cast<const wchar_t*>(insolar::shell::setting_note_text());
+    note->contents = static_cast<const wchar_t*>(text);
     note->lineSpace = kNoteLineSpace;
     note->pageWidth = 0;
 
@@ -86,4 +88,10 @@ void TSettingDim() {
         return;
     }
     if (VskExport::DragMovePickSet(L"\n请点取插入位置<取消>: ", set, AcGePoint3d(0, 0, 0)) != RTNORM) set.Delete();
+}
+
+void TSettingDim() {
+    std::wstring style;
+    if (current_text_style(style).isNull()) return;
+    insolar::shell::place_note(insolar::shell::setting_note_text(), kNoteHeight, style);
 }

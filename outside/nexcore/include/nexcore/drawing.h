@@ -84,6 +84,11 @@ AcDbObjectId InitTextStyle(const wchar_t* name, AcDbDatabase* db = nullptr);
 /// One of the kernel's numbered text styles, made when missing. Numbers without a style of
 /// their own give the standard style "Standard".
 AcDbObjectId InitTextStyle(int number, AcDbDatabase* db = nullptr);
+namespace VskExport {
+/// The text style named `name` in `db` (null: the current drawing), not made when missing: the
+/// null id then, and for a null or empty name.
+AcDbObjectId GetTextStyleId(const wchar_t* name, AcDbDatabase* db = nullptr);
+}  // namespace VskExport
 /// The name of the kernel's text style `number` ("VSK_TEXT8" for 8).
 TWCString TextStyleName(int number);
 

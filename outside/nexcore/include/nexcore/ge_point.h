@@ -87,6 +87,9 @@ public:
     AcGeVector3d GetDirection() const;
     /// The point at `distance` along the direction.
     TADSGePoint3d Polar(double distance) const;
+    /// Transforms the point by `m` and turns the direction as `m` turns a plan vector (a mirror
+    /// reverses its sense of rotation); a direction that `m` flattens to nothing keeps its angle.
+    TADSGePointDir2d& TransformBy(const AcGeMatrix3d& m);
 
 private:
     TADSGePoint3d point_;

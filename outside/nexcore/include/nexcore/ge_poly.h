@@ -61,6 +61,13 @@ public:
     bool HasArcSegment() const;
     /// Signed area enclosed (closing the outline), arcs included: positive for clockwise runs.
     double PathArea() const;
+    /// Length of the path in plan, arcs included (the closing segment of a closed outline too).
+    double Distance2d() const;
+    /// The point at plan path distance `distance` from the first node and the plan angle of the
+    /// run there (radians, 0 to 2pi; the tangent on arcs). A distance at a node belongs to the
+    /// segment it starts. False, leaving both, for an outline without segments or a distance
+    /// outside 0 .. Distance2d().
+    bool Polar2d(double distance, TADSGePoint3d& point, double& angle) const;
     /// Runs the outline the other way (arc values move and change sign).
     void Reverse();
     /// Drops nodes that repeat their predecessor (and a closing node equal to the first of a closed

@@ -98,6 +98,14 @@ TADSGePoint3d TADSGePointDir2d::Polar(double distance) const {
     return {point_.x + distance * std::cos(angle_), point_.y + distance * std::sin(angle_), point_.z};
 }
 
+TADSGePointDir2d& TADSGePointDir2d::TransformBy(const AcGeMatrix3d& m) {
+    const AcGeVector3d d = GetDirection();
+    const double x = m.entry[0][0] * d.x + m.entry[0][1] * d.y, y = m.entry[1][0] * d.x + m.entry[1][1] * d.y;
+    point_.TransformBy(m);
+    if (std::hypot(x, y) > 1e-12) angle_ = nexcore::geo::wrap_2pi(std::atan2(y, x));
+    return *this;
+}
+
 int nexcore::geo::chord_count(double radius, double sweep, double deviation) {
     if (deviation <= 0) deviation = VskGeLib::g_nCirDeviation;
     sweep = std::fabs(sweep);

@@ -10,6 +10,8 @@
 #include "platform/host/dbregion.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <atomic>
 #include <memory>
 
@@ -194,6 +196,49 @@ int QVGePoly2D::Nth(int i, QVGeCurveSegment& seg) const {
 bool QVGePoly2D::HasArcSegment() const {
     for (int i = 0; i < TotalSegments(); ++i)
         if (GetArc(i) != 0) return true;
+    return false;
+}
+
+namespace {
+/// Plan length of one segment.
+double plan_length(const QVGeCurveSegment& seg) {
+    if (seg.Is(QVGeCurveSegment::kLine)) return seg.StartPoint().Distance2d(seg.EndPoint());
+    return seg.Radius() * std::fabs(seg.GetArcAngle());
+}
+}  // namespace
+
+double QVGePoly2D::Distance2d() const {
+    double total = 0;
+    QVGeCurveSegment seg;
+    for (int i = 0; i < TotalSegments(); ++i)
+        if (Nth(i, seg) == RTNORM) total += plan_length(seg);
+    return total;
+}
+
+bool QVGePoly2D::Polar2d(double distance, TADSGePoint3d& point, double& angle) const {
+    const int n = TotalSegments();
+    if (n == 0 || !(distance >= 0)) return false;
+    QVGeCurveSegment seg;
+    double walked = 0;
+    for (int i = 0; i < n; ++i) {
+        if (Nth(i, seg) != RTNORM) continue;
+        const double length = plan_length(seg);
+        const bool last = i == n - 1;
+        if (distance < walked + length || (last && distance <= walked + length)) {
+            const double t = length > 0 ? (distance - walked) / length : 0;
+            point = seg.PointAt(t);
+            double a;
+            if (seg.Is(QVGeCurveSegment::kLine)) {
+                a = nexcore::geo::plan_angle(seg.StartPoint(), seg.EndPoint());
+            } else {
+                // The tangent turns the radius by a quarter turn in the sense of the arc.
+                a = nexcore::geo::plan_angle(seg.Center(), point) + (seg.GetArcAngle() > 0 ? 1 : -1) * nexcore::geo::kTwoPi / 4;
+            }
+            angle = nexcore::geo::wrap_2pi(a);
+            return true;
+        }
+        walked += length;
+    }
     return false;
 }
 

@@ -84,6 +84,65 @@ TEST(QVGePoly2D, AreaDirectionAndArcs) {
     EXPECT_NEAR(fine.PathArea(), p.PathArea(), tessellation_bound(5 * kPi));
 }
 
+TEST(QVGePoly2D, PathLengthAndPointsAlongIt) {
+    // A closed 2000 x 500 rectangle runs 5000; an open half circle of radius 1000 (counter-
+    // clockwise from (1000, 0) to (-1000, 0)) runs 1000 pi.
+    QVGePoly2D box = rect(0, 0, 2000, 500);
+    EXPECT_NEAR(box.Distance2d(), 5000, kExact);
+    QVGePoly2D half(0);
+    half.AppendNode({1000, 0, 0}, kPi);
+    half.AppendNode({-1000, 0, 0});
+    EXPECT_NEAR(half.Distance2d(), 1000 * kPi, 1e-6);
+    EXPECT_EQ(QVGePoly2D(1).Distance2d(), 0);
+    struct Case {
+        const char* name;
+        const QVGePoly2D* poly;
+        double at;
+        bool found;
+        double x, y, angle;
+    };
+    const Case cases[] = {
+        {"start", &box, 0, true, 0, 0, 0},
+        {"a node starts the next segment", &box, 2000, true, 2000, 0, kPi / 2},
+        {"on the top, heading west", &box, 3000, true, 1500, 500, kPi},
+        {"on the closing segment", &box, 4750, true, 0, 250, 3 * kPi / 2},
+        {"the end itself", &box, 5000, true, 0, 0, 3 * kPi / 2},
+        {"past the end", &box, 5000.5, false, 0, 0, 0},
+        {"negative", &box, -1, false, 0, 0, 0},
+        {"arc: a quarter along, tangent heading west", &half, 500 * kPi, true, 0, 1000, kPi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TADSGePoint3d p(-7, -7, 0);
+        double a = -7;
+        ASSERT_EQ(c.poly->Polar2d(c.at, p, a), c.found);
+        if (!c.found) {
+            EXPECT_EQ(a, -7) << "left as it was";
+            continue;
+        }
+        EXPECT_NEAR(p.x, c.x, 1e-6);
+        EXPECT_NEAR(p.y, c.y, 1e-6);
+        EXPECT_NEAR(a, c.angle, 1e-9);
+    }
+}
+
+TEST(TADSGePointDir2d, TransformTurnsTheDirection) {
+    TADSGePointDir2d d(TADSGePoint3d(1, 2, 3), 0);
+    AcGeMatrix3d turn;
+    turn.setToRotation(kPi / 2, AcGeVector3d(0, 0, 1), AcGePoint3d(0, 0, 0));
+    d.TransformBy(turn);
+    EXPECT_NEAR(d.GetPoint().x, -2, kExact);
+    EXPECT_NEAR(d.GetPoint().y, 1, kExact);
+    EXPECT_NEAR(d.GetAngle(), kPi / 2, kExact);
+    AcGeMatrix3d mirror;   // x -> -x: a heading of 90 degrees stays, 0 becomes 180
+    mirror.entry[0][0] = -1;
+    d.TransformBy(mirror);
+    EXPECT_NEAR(d.GetAngle(), kPi / 2, kExact);
+    TADSGePointDir2d e(TADSGePoint3d(0, 0, 0), 0.25);
+    e.TransformBy(mirror);
+    EXPECT_NEAR(e.GetAngle(), kPi - 0.25, kExact);
+}
+
 TEST(QVGePoly2D, CompressAndSelfIntersection) {
     QVGePoly2D p(1);
     for (TADSGePoint3d v : {TADSGePoint3d(0, 0, 0), TADSGePoint3d(0, 0, 0), TADSGePoint3d(5, 0, 0),

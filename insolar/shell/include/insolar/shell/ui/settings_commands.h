@@ -6,6 +6,8 @@
 #include "insolar/shell/sun_std.h"
 #include "platform/mfc/cstring.h"
 
+#include <string>
+
 /// Edits the colour legend of the current standard in the dialog "颜色表"; its button "标 注<"
 /// also places the legend in the drawing.
 void TColorTable();
@@ -30,5 +32,14 @@ namespace insolar::shell {
 /// The text of the settings note: standard, city, date and time range with its time basis,
 /// interval, statistics and window rule, one line each, every line ended by a line break.
 CString setting_note_text();
+
+/// Appends "分析时间: ", the standard's date (the solar term's name when it is exactly a term
+/// date), its period " 9:05～15:00" and its time basis "(北京时间)" or "(真太阳时)" with a line break.
+void append_analysis_time(CString& text, const TSunStdSet& standard);
+
+/// Adds a multiline note of `text` at the origin (paper height `height`, lines 0.4 heights apart,
+/// in the text style named `style`; empty: the note's own) and asks where it goes ("请点取插入位
+/// 置<取消>: "); any answer but a point removes it again.
+void place_note(const CString& text, double height, const std::wstring& style);
 
 }  // namespace insolar::shell
