@@ -1,7 +1,9 @@
 // ANSI (GBK) texts and lists, folder listings by pattern, temporary files and path parts of the
 // kernel, checked against GBK bytes written out here (as Python's 'gbk' codec gives them).
+#include "host_session.h"
 #include "nexcore/acstring.h"
 #include "nexcore/files.h"
+#include "platform/host/aced.h"
 
 #include <gtest/gtest.h>
 
@@ -175,5 +177,32 @@ TEST(AnsiFiles, PathsSplitIntoDriveFolderNameAndExtension) {
         EXPECT_STREQ(parts.Dir(), c.dir);
         EXPECT_STREQ(parts.FileName(), c.name);
         EXPECT_STREQ(parts.Ext(), c.ext);
+    }
+}
+
+TEST(AnsiFiles, TheFileDialogAnswersInGbk) {
+    fs::path dir = fresh_dir("file_dialog");
+    std::ofstream(dir / "日照.qzk") << "x";
+    const std::string gbk_path = dir.string() + "/\xC8\xD5\xD5\xD5.qzk";
+    const char* title = "\xD1\xE2\xBA\xE2\xB2\xC4\xD6\xCA\xBF\xE2";   // 砚衡材质库
+    struct Case {
+        const char* name;
+        int mode;
+        std::string answer;
+        int status;
+        std::string path;
+    } cases[] = {
+        {"cancelled", 0, "@CANCEL", RTCAN, "unchanged"},
+        {"an existing library", 0, dir.string() + "/日照.qzk", RTNORM, gbk_path},
+        {"the extension added", 0, dir.string() + "/日照", RTNORM, gbk_path},
+        {"a new file to save", 1, dir.string() + "/new", RTNORM, dir.string() + "/new.qzk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nexcore_test::ScriptedSession session(c.answer + "\n");
+        TACString path("unchanged");
+        EXPECT_EQ(VskExport::GetFileDia(c.mode, "qzk", title, path), c.status);
+        EXPECT_EQ(path.str(), c.path);
+        EXPECT_NE(session.printed().find("砚衡材质库"), std::string::npos) << session.printed();
     }
 }
