@@ -206,3 +206,15 @@ TEST(AnsiFiles, TheFileDialogAnswersInGbk) {
         EXPECT_NE(session.printed().find("砚衡材质库"), std::string::npos) << session.printed();
     }
 }
+
+TEST(AnsiFiles, PostedTextReachesTheHostAsTyped) {
+    // The next prompt takes posted text before the script: the GBK text arrives as wide text.
+    nexcore_test::ScriptedSession session("from the script\n");
+    ASSERT_EQ(VskExport::PostCommand("(TResetLayer \"\xC8\xD5\xD5\xD5;1\")\n", false), RTNORM);
+    ACHAR answer[256] = {};
+    ASSERT_EQ(acedGetString(1, L"Text: ", answer), RTNORM);
+    EXPECT_STREQ(answer, L"(TResetLayer \"日照;1\")");
+    ASSERT_EQ(acedGetString(1, L"Text: ", answer), RTNORM);
+    EXPECT_STREQ(answer, L"from the script");
+    EXPECT_EQ(VskExport::PostCommand(nullptr), RTERROR);
+}
