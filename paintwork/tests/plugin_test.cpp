@@ -20,19 +20,6 @@ fs::path temp_dir(const std::string& name) { return fresh_dir("paintwork", name)
 
 constexpr const char* kCommandsKey = "[HKEY_CURRENT_USER\\Software\\cadhost\\Applications\\PAINTWORK\\Commands]";
 
-/// The commands of `group` in a --list-commands listing (lines "GROUP NAME FLAGS"), with their flags.
-std::map<std::string, int> commands_of(const std::string& listing, const std::string& group) {
-    std::map<std::string, int> flags;
-    std::istringstream lines(listing);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string g, name;
-        int f = -1;
-        if (fields >> g >> name >> f && g == group) flags[name] = f;
-    }
-    return flags;
-}
-
 /// The value names under the registry key `key` of a .reg text.
 std::set<std::string> values_of(const std::string& reg, const std::string& key) {
     std::set<std::string> names;

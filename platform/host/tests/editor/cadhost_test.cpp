@@ -45,6 +45,18 @@ HostRun python(const fs::path& dir, const std::string& code) {
     return {r.status, r.output};
 }
 
+/// Expects every text of `expected` in `out`, each at or after the one before it.
+template <size_t N>
+void expect_in_order(const std::string& out, const char* const (&expected)[N]) {
+    size_t at = 0;
+    for (const char* e : expected) {
+        SCOPED_TRACE(e);
+        size_t found = out.find(e, at);
+        ASSERT_NE(found, std::string::npos) << out;
+        at = found;
+    }
+}
+
 // Two layers, a closed polyline with thickness on each, a circle, and a block with two
 // attributes inserted once.
 constexpr const char* kBuildScript = R"(; layers
@@ -222,13 +234,7 @@ edtestplug
         "3.5",
         "EDTEST unloaded",
     };
-    size_t at = 0;
-    for (const char* e : expected) {
-        SCOPED_TRACE(e);
-        size_t found = r.out.find(e, at);
-        ASSERT_NE(found, std::string::npos) << r.out;
-        at = found;
-    }
+    expect_in_order(r.out, expected);
 }
 
 // Call lines carry texts with escaped quotes and backslashes, Chinese, numbers and nil exactly;
@@ -237,7 +243,7 @@ TEST(CadhostSession, LispCallLinesCarryTheirArgumentsExactly) {
     fs::path dir = temp_dir("editor_lisp");
     HostRun r = cadhost(dir, "--load edtestplug", R"((EDECHO "say \"hi\"" "back\\slash" "日照 采光" 12 2.5 nil)
   ( EDECHO )
-EDPOST
+(EDPOST)
 )");
     ASSERT_EQ(r.status, 0) << r.out;
     const char* expected[] = {
@@ -256,13 +262,7 @@ EDPOST
         "EDTEST echo 1",
         "EDTEST osmode",              // the ";" outside the quotes still ends the posted line
     };
-    size_t at = 0;
-    for (const char* e : expected) {
-        SCOPED_TRACE(e);
-        size_t found = r.out.find(e, at);
-        ASSERT_NE(found, std::string::npos) << r.out;
-        at = found;
-    }
+    expect_in_order(r.out, expected);
 }
 
 // A call line that is not one plain call is refused whole: nothing of it runs and a script stops

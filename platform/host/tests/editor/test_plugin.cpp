@@ -243,12 +243,12 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         acedRegCmds->addCommand(L"EDTEST", L"EDINSERT", L"EDINSERT", ACRX_CMD_MODAL, ed_insert);
         acedRegCmds->addCommand(L"EDTEST", L"EDPICK", L"EDPICK", ACRX_CMD_USEPICKSET, ed_pickfirst);
         acedRegCmds->addCommand(L"EDTEST", L"EDVARS", L"EDVARS", ACRX_CMD_REDRAW, ed_vars);
-        acedRegCmds->addCommand(L"EDTEST", L"EDPOST", L"EDPOST", ACRX_CMD_MODAL, ed_post);
         acutPrintf(L"EDTEST loaded\n");
         break;
     case AcRx::kLoadDwgMsg:
         acedDefun(L"EDADD", 1);
         acedDefun(L"EDECHO", 2);
+        acedDefun(L"EDPOST", 3);
         break;
     case AcRx::kInvkSubrMsg:
         if (acedGetFunCode() == 1) {
@@ -260,6 +260,8 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
             acedRetReal(sum);
         } else if (acedGetFunCode() == 2) {
             ed_echo();
+        } else if (acedGetFunCode() == 3) {
+            ed_post();
         }
         break;
     case AcRx::kUnloadAppMsg:
