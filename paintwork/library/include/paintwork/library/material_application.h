@@ -53,7 +53,9 @@ ui::ResourceModule& resources();
 /// has bit 8; then runs the load steps.
 void InitMaterialApplication(const paintwork::MaterialApplication& app);
 /// Removes the group "PAINTWORK" first, so that no command reaches what the following steps take
-/// down, then runs the unload steps in order.
+/// down, then runs the unload steps in order. The LISP functions are not undefined here: the host
+/// removes every function of a plug-in it unloads, so a later call reports an unknown function
+/// instead of reaching code that is gone.
 void UnloadMaterialApplication(const paintwork::MaterialApplication& app);
 /// Defines every LISP function of the table in the current drawing, row i with the code i.
 void DefineLispFunctions(const paintwork::MaterialApplication& app);
