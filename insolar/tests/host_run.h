@@ -1,12 +1,13 @@
 #pragma once
-// Running cadhost with the insolar plug-in in a folder of its own, for the end-to-end tests: each
-// run has that folder's registry file and config folder and no support folder but the config
-// folder, so settings files come and go with the test.
+// Running cadhost with a plug-in (insolar, paintwork) in a folder of its own, for the end-to-end
+// tests: each run has that folder's registry file and config folder and no support folder but the
+// config folder, so settings files come and go with the test.
 #include "platform/run_command.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -64,6 +65,19 @@ inline HostRun python(const fs::path& dir, const std::string& code) {
 inline bool have_ezdxf() {
     static const bool ok = std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
     return ok;
+}
+
+/// The commands of `group` in a --list-commands listing (lines "GROUP NAME FLAGS"), with their flags.
+inline std::map<std::string, int> commands_of(const std::string& listing, const std::string& group) {
+    std::map<std::string, int> flags;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string g, name;
+        int f = -1;
+        if (fields >> g >> name >> f && g == group) flags[name] = f;
+    }
+    return flags;
 }
 
 }  // namespace insolar_test

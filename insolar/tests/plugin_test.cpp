@@ -22,19 +22,6 @@ using namespace insolar_test;
 
 fs::path temp_dir(const std::string& name) { return fresh_dir("insolar", name); }
 
-/// The commands of `group` in a --list-commands listing (lines "GROUP NAME FLAGS"), with their flags.
-std::map<std::string, int> commands_of(const std::string& listing, const std::string& group) {
-    std::map<std::string, int> flags;
-    std::istringstream lines(listing);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string g, name;
-        int f = -1;
-        if (fields >> g >> name >> f && g == group) flags[name] = f;
-    }
-    return flags;
-}
-
 }  // namespace
 
 TEST(InsolarPlugin, RegistersAllCommandsWithTheirFlagsAndDemandLoadEntries) {

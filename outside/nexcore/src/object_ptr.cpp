@@ -71,3 +71,25 @@ void TSymbolTableRecord::Close() {
     if (record_) record_->close();
     record_ = nullptr;
 }
+
+TAcDbBlockTableRecPtr::TAcDbBlockTableRecPtr(AcDbObjectId id, int write) : id_(id) { open(write); }
+
+TAcDbBlockTableRecPtr::TAcDbBlockTableRecPtr(const wchar_t* name, int write) {
+    AcDbDatabase* db = nexcore::current_database();
+    if (!db || !name || !*name) return;
+    AcDbBlockTable* table = nullptr;
+    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return;
+    const Acad::ErrorStatus es = table->getAt(name, id_);
+    table->close();
+    if (es == Acad::eOk) open(write);
+}
+
+void TAcDbBlockTableRecPtr::open(int write) {
+    if (id_.isNull()) return;
+    if (acdbOpenObject(record_, id_, write ? AcDb::kForWrite : AcDb::kForRead) != Acad::eOk) record_ = nullptr;
+}
+
+void TAcDbBlockTableRecPtr::Close() {
+    if (record_) record_->close();
+    record_ = nullptr;
+}

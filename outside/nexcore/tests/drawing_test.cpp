@@ -183,6 +183,26 @@ TEST_F(DrawingTest, SymbolsAreMadeOnDemandAndEntitiesGoToModelSpace) {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
+TEST_F(DrawingTest, BlockTableRecordsOpenByNameOrIdAndCloseWithTheScope) {
+    EXPECT_TRUE(!TAcDbBlockTableRecPtr(L"NOSUCHBLOCK"));
+    EXPECT_TRUE(!TAcDbBlockTableRecPtr(AcDbObjectId()));
+    AcDbObjectId model;
+    {
+        TAcDbBlockTableRecPtr ms;   // model space by default
+        ASSERT_FALSE(!ms);
+        EXPECT_EQ(ms.ObjectId(), db_->modelSpaceId());
+        model = ms.ObjectId();
+    }
+    {
+        // Closed on leaving the scope above: it opens for write again.
+        TAcDbBlockTableRecPtr ms(model, /*write=*/1);
+        ASSERT_FALSE(!ms);
+        EXPECT_TRUE(ms->isWriteEnabled());
+        EXPECT_TRUE(!TAcDbBlockTableRecPtr(model, /*write=*/1));   // already open for write
+    }
+    EXPECT_FALSE(!TAcDbBlockTableRecPtr(model, /*write=*/1));
+}
+
 TEST_F(DrawingTest, SymbolTableRecordsAreLookedUpByTableAndName) {
     // Missing: no record, no table, no name; then the application registered, any case of both.
     EXPECT_TRUE(!TSymbolTableRecord(L"APPID", L"_VSK_TLEA", 0));

@@ -3,6 +3,7 @@
 // a record of a symbol table looked up by name the same way.
 #include "platform/host/dbmain.h"
 
+class AcDbBlockTableRecord;
 class AcDbSymbolTableRecord;
 
 class TAcDbObjectPtr {
@@ -29,6 +30,31 @@ public:
 private:
     AcDbObject* object_ = nullptr;
     Acad::ErrorStatus status_ = Acad::eNullObjectId;
+};
+
+/// A block table record opened for one scope: by id, or by name in the kernel's current drawing
+/// (model space, "*Model_Space", by default). operator! is true when it is missing or cannot be
+/// opened; it is closed on destruction.
+class TAcDbBlockTableRecPtr {
+public:
+    explicit TAcDbBlockTableRecPtr(AcDbObjectId id, int write = 0);
+    explicit TAcDbBlockTableRecPtr(const wchar_t* name = L"*Model_Space", int write = 0);
+    ~TAcDbBlockTableRecPtr() { Close(); }
+    TAcDbBlockTableRecPtr(const TAcDbBlockTableRecPtr&) = delete;
+    TAcDbBlockTableRecPtr& operator=(const TAcDbBlockTableRecPtr&) = delete;
+
+    void Close();
+    int operator!() const { return record_ == nullptr; }
+    AcDbBlockTableRecord* get() const { return record_; }
+    operator AcDbBlockTableRecord*() const { return record_; }
+    AcDbBlockTableRecord* operator->() const { return record_; }
+    AcDbObjectId ObjectId() const { return id_; }
+
+private:
+    void open(int write);
+
+    AcDbBlockTableRecord* record_ = nullptr;
+    AcDbObjectId id_;
 };
 
 /// The record `name` of the symbol table `table` ("APPID", "LAYER", "STYLE", "LTYPE" or

@@ -13,9 +13,11 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cwctype>
 #include <map>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 namespace platform::host::editor {
 namespace {
@@ -205,52 +207,113 @@ int run_command(const std::wstring& typed) {
     return RTERROR;
 }
 
-/// Runs "(NAME arg ...)": numbers and "strings" as arguments.
-int run_lisp_line(const std::wstring& line) {
-    std::wstring t = trim(line);
-    if (t.size() < 2 || t.front() != L'(' || t.back() != L')') {
-        print_line(L"Malformed function call: " + t);
-        return RTERROR;
-    }
-    t = trim(t.substr(1, t.size() - 2));
-    std::vector<std::pair<bool, std::wstring>> words;   // (quoted, text)
-    for (size_t i = 0; i < t.size();) {
-        if (std::iswspace(t[i])) { ++i; continue; }
-        if (t[i] == L'"') {
-            size_t e = t.find(L'"', i + 1);
-            if (e == std::wstring::npos) { print_line(L"Unbalanced quote in: " + line); return RTERROR; }
-            words.push_back({true, t.substr(i + 1, e - i - 1)});
-            i = e + 1;
+namespace {
+
+/// One argument of a call line: a number, a quoted text or nil.
+struct LispArgument {
+    enum class Kind { Number, Text, Nil } kind;
+    std::wstring text;   // the number as written, or the text with its escapes resolved
+};
+
+/// A call line taken apart: the function's name and its arguments.
+struct LispCallLine {
+    std::wstring name;
+    std::vector<LispArgument> args;
+};
+
+/// Takes apart "(NAME arg ...)": one call, its arguments numbers, quoted texts (with \" and \\)
+/// or nil. A second call on the line, a nested call, any other argument or text after the closing
+/// parenthesis is refused with the reason, so that nothing of such a line runs.
+Result<LispCallLine> parse_call_line(const std::wstring& line) {
+    const std::wstring t = trim(line);
+    auto refuse = [&](const std::wstring& why) -> Result<LispCallLine> {
+        return platform::fail(platform::win::narrow(L"Malformed function call (" + why + L"): " + t));
+    };
+    if (t.empty() || t.front() != L'(') return refuse(L"it does not start with \"(\"");
+    LispCallLine call;
+    bool have_name = false;
+    size_t i = 1;
+    for (;;) {
+        while (i < t.size() && std::iswspace(t[i])) ++i;
+        if (i == t.size()) return refuse(L"no closing parenthesis");
+        const wchar_t c = t[i];
+        if (c == L')') { ++i; break; }
+        if (c == L'(') return refuse(L"a call inside a call");
+        if (c == L'"') {
+            if (!have_name) return refuse(L"the function name is a text");
+            std::wstring text;
+            bool closed = false;
+            for (++i; i < t.size(); ++i) {
+                if (t[i] == L'"') { closed = true; ++i; break; }
+                if (t[i] == L'\\') {
+                    if (i + 1 == t.size() || (t[i + 1] != L'"' && t[i + 1] != L'\\'))
+                        return refuse(L"a text takes only \\\" and \\\\ after a backslash");
+                    ++i;
+                }
+                text += t[i];
+            }
+            if (!closed) return refuse(L"unbalanced quote");
+            call.args.push_back({LispArgument::Kind::Text, std::move(text)});
             continue;
         }
         size_t e = i;
-        while (e < t.size() && !std::iswspace(t[e])) ++e;
-        words.push_back({false, t.substr(i, e - i)});
+        while (e < t.size() && !std::iswspace(t[e]) && t[e] != L'(' && t[e] != L')' && t[e] != L'"') ++e;
+        std::wstring word = t.substr(i, e - i);
         i = e;
+        if (!have_name) {
+            call.name = std::move(word);
+            have_name = true;
+            continue;
+        }
+        double v;
+        if (upper(word) == L"NIL") call.args.push_back({LispArgument::Kind::Nil, {}});
+        else if (parse_real(word, v) && std::isfinite(v)) call.args.push_back({LispArgument::Kind::Number, std::move(word)});
+        else return refuse(L"\"" + word + L"\" is neither a number, a quoted text nor nil");
     }
-    if (words.empty() || words[0].first) { print_line(L"Malformed function call: " + line); return RTERROR; }
-    const LispFunction* f = find_lisp(words[0].second);
-    if (!f) { print_line(L"Unknown function \"" + words[0].second + L"\"."); return RTERROR; }
+    if (!have_name) return refuse(L"no function name");
+    while (i < t.size() && std::iswspace(t[i])) ++i;
+    if (i < t.size()) return refuse(t[i] == L'(' ? L"a second call on the line" : L"text after the closing parenthesis");
+    return call;
+}
+
+/// The argument chain of a call (free with acutRelRb): whole numbers within 16 bits as RTSHORT,
+/// other numbers as RTREAL, texts as RTSTR, nil as RTNIL.
+resbuf* argument_chain(const std::vector<LispArgument>& args) {
     resbuf head{};
     resbuf* tail = &head;
-    for (size_t i = 1; i < words.size(); ++i) {
-        resbuf* r;
-        double v;
-        if (!words[i].first && parse_real(words[i].second, v)) {
-            bool integral = words[i].second.find_first_of(L".eE") == std::wstring::npos;
+    for (const LispArgument& a : args) {
+        resbuf* r = nullptr;
+        double v = 0;
+        switch (a.kind) {
+        case LispArgument::Kind::Nil: r = acutNewRb(RTNIL); break;
+        case LispArgument::Kind::Text: r = acutNewRb(RTSTR); host_set_rb_string(r, a.text.c_str()); break;
+        case LispArgument::Kind::Number: {
+            parse_real(a.text, v);
+            const bool integral = a.text.find_first_of(L".eE") == std::wstring::npos;
             if (integral && v >= -32768 && v <= 32767) { r = acutNewRb(RTSHORT); r->resval.rint = static_cast<short>(v); }
             else { r = acutNewRb(RTREAL); r->resval.rreal = v; }
-        } else {
-            r = acutNewRb(RTSTR);
-            host_set_rb_string(r, words[i].second.c_str());
+            break;
+        }
         }
         tail->rbnext = r;
         tail = r;
     }
+    return head.rbnext;
+}
+
+}  // namespace
+
+/// Runs a call line "(NAME arg ...)" (see parse_call_line) and prints its result.
+int run_lisp_line(const std::wstring& line) {
+    auto call = parse_call_line(line);
+    if (!call) { print_line(platform::win::widen(call.error().message)); return RTERROR; }
+    const LispFunction* f = find_lisp(call->name);
+    if (!f) { print_line(L"Unknown function \"" + call->name + L"\"."); return RTERROR; }
+    resbuf* args = argument_chain(call->args);
     LispFunction copy = *f;
     resbuf* result = nullptr;
-    int rc = call_lisp(copy, head.rbnext, &result);
-    acutRelRb(head.rbnext);
+    int rc = call_lisp(copy, args, &result);
+    acutRelRb(args);
     if (result) {
         switch (result->restype) {
         case RTSHORT: print_line(std::to_wstring(result->resval.rint)); break;

@@ -523,19 +523,33 @@ int acedPostCommand(const ACHAR* text) {
     auto& s = state();
     std::wstring cur;
     std::wstring t = text;
+    // A line that starts with "(" is a LISP call: a ";", a line end or an escape inside one of its
+    // quoted texts belongs to the text (a layer named "a;b"), so quotes are followed there only;
+    // a stray quote in a plain answer never swallows the lines after it.
+    bool in_call = false, in_quote = false;
     for (size_t i = 0; i < t.size(); ++i) {
         wchar_t c = t[i];
+        if (in_quote) {
+            cur += c;
+            if (c == L'\\' && i + 1 < t.size()) cur += t[++i];
+            else if (c == L'"') in_quote = false;
+            continue;
+        }
         if (c == L'\x1b' || (c == L'^' && i + 1 < t.size() && (t[i + 1] == L'C' || t[i + 1] == L'c'))) {
             if (c == L'^') ++i;
             s.escape_posted = true;
             cur.clear();
+            in_call = false;
             continue;
         }
         if (c == L'\n' || c == L'\r' || c == L';') {
             s.posted.push_back(cur);
             cur.clear();
+            in_call = false;
             continue;
         }
+        if (c == L'(' && trim(cur).empty()) in_call = true;
+        if (c == L'"' && in_call) in_quote = true;
         cur += c;
     }
     if (!cur.empty()) s.posted.push_back(cur);

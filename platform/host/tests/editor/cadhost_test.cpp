@@ -45,6 +45,18 @@ HostRun python(const fs::path& dir, const std::string& code) {
     return {r.status, r.output};
 }
 
+/// Expects every text of `expected` in `out`, each at or after the one before it.
+template <size_t N>
+void expect_in_order(const std::string& out, const char* const (&expected)[N]) {
+    size_t at = 0;
+    for (const char* e : expected) {
+        SCOPED_TRACE(e);
+        size_t found = out.find(e, at);
+        ASSERT_NE(found, std::string::npos) << out;
+        at = found;
+    }
+}
+
 // Two layers, a closed polyline with thickness on each, a circle, and a block with two
 // attributes inserted once.
 constexpr const char* kBuildScript = R"(; layers
@@ -222,12 +234,65 @@ edtestplug
         "3.5",
         "EDTEST unloaded",
     };
-    size_t at = 0;
-    for (const char* e : expected) {
-        SCOPED_TRACE(e);
-        size_t found = r.out.find(e, at);
-        ASSERT_NE(found, std::string::npos) << r.out;
-        at = found;
+    expect_in_order(r.out, expected);
+}
+
+// Call lines carry texts with escaped quotes and backslashes, Chinese, numbers and nil exactly;
+// posted calls keep a ";" or a line end inside their quoted texts.
+TEST(CadhostSession, LispCallLinesCarryTheirArgumentsExactly) {
+    fs::path dir = temp_dir("editor_lisp");
+    HostRun r = cadhost(dir, "--load edtestplug", R"((EDECHO "say \"hi\"" "back\\slash" "日照 采光" 12 2.5 nil)
+  ( EDECHO )
+(EDPOST)
+)");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const char* expected[] = {
+        "EDTEST arg str [say \"hi\"]",
+        "EDTEST arg str [back\\slash]",
+        "EDTEST arg str [日照 采光]",
+        "EDTEST arg short 12",
+        "EDTEST arg real 2.5",
+        "EDTEST arg nil",
+        "EDTEST echo 6",
+        "EDTEST echo 0",
+        "EDTEST arg str [a;b\\nc]",   // posted: the ";" and the line end stay inside the text
+        "EDTEST arg str [q\"\\]",
+        "EDTEST echo 2",
+        "EDTEST arg str [plain]",
+        "EDTEST echo 1",
+        "EDTEST osmode",              // the ";" outside the quotes still ends the posted line
+    };
+    expect_in_order(r.out, expected);
+}
+
+// A call line that is not one plain call is refused whole: nothing of it runs and a script stops
+// at that line, saying why.
+TEST(CadhostSession, MalformedCallLinesRunNothing) {
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {R"((EDECHO "a") (EDECHO "b"))", "a second call on the line"},
+        {R"((EDECHO (EDECHO "b")))", "a call inside a call"},
+        {R"((EDECHO "a")))", "text after the closing parenthesis"},
+        {R"((EDECHO "a") x)", "text after the closing parenthesis"},
+        {R"((EDECHO abc))", "\"abc\" is neither a number"},
+        {R"((EDECHO "a\nb"))", "after a backslash"},
+        {R"((EDECHO "open))", "unbalanced quote"},
+        {R"((EDECHO "a")", "no closing parenthesis"},
+        {R"(("EDECHO"))", "the function name is a text"},
+        {R"(())", "no function name"},
+        {R"((NOSUCH 1))", "Unknown function \"NOSUCH\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        fs::path dir = temp_dir("editor_lisp_bad");
+        HostRun r = cadhost(dir, "--load edtestplug", std::string(c.line) + "\nEDVARS\n");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("run.scr:1:"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("EDTEST echo"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("EDTEST osmode"), std::string::npos) << r.out;
     }
 }
 

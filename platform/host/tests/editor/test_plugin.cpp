@@ -195,6 +195,35 @@ void ed_pickfirst() {
     report("pickfirst", n);
 }
 
+/// Prints the arguments of an EDECHO call, one "EDTEST arg KIND [TEXT]" line each, line ends in
+/// texts shown as "\n", so that a test sees exactly what arrived.
+void ed_echo() {
+    resbuf* args = acedGetArgs();
+    int n = 0;
+    for (resbuf* r = args; r; r = r->rbnext, ++n) {
+        std::wstring shown;
+        switch (r->restype) {
+        case RTSTR:
+            for (const wchar_t* c = r->resval.rstring; c && *c; ++c) shown += *c == L'\n' ? std::wstring(L"\\n") : std::wstring(1, *c);
+            acutPrintf(L"EDTEST arg str [%ls]\n", shown.c_str());
+            break;
+        case RTSHORT: acutPrintf(L"EDTEST arg short %d\n", r->resval.rint); break;
+        case RTREAL: acutPrintf(L"EDTEST arg real %g\n", r->resval.rreal); break;
+        case RTNIL: acutPrintf(L"EDTEST arg nil\n"); break;
+        default: acutPrintf(L"EDTEST arg type %d\n", r->restype); break;
+        }
+    }
+    acutRelRb(args);
+    acutPrintf(L"EDTEST echo %d\n", n);
+    acedRetVoid();
+}
+
+/// Posts LISP calls whose quoted texts hold a ";", a line end and escaped quotes, behind an escape
+/// as a dock bar would send them.
+void ed_post() {
+    acedPostCommand(L"\x1b(EDECHO \"a;b\nc\" \"q\\\"\\\\\")\n(EDECHO \"plain\");EDVARS\n");
+}
+
 void ed_vars() {
     resbuf rb;
     int rc = acedGetVar(L"OSMODE", &rb);
@@ -218,6 +247,8 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         break;
     case AcRx::kLoadDwgMsg:
         acedDefun(L"EDADD", 1);
+        acedDefun(L"EDECHO", 2);
+        acedDefun(L"EDPOST", 3);
         break;
     case AcRx::kInvkSubrMsg:
         if (acedGetFunCode() == 1) {
@@ -227,6 +258,10 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
                 sum += r->restype == RTSHORT ? r->resval.rint : r->restype == RTREAL ? r->resval.rreal : 0;
             acutRelRb(args);
             acedRetReal(sum);
+        } else if (acedGetFunCode() == 2) {
+            ed_echo();
+        } else if (acedGetFunCode() == 3) {
+            ed_post();
         }
         break;
     case AcRx::kUnloadAppMsg:

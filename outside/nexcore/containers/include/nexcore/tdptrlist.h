@@ -22,6 +22,30 @@ template <class T>
 struct DPtrItemDeleter {
     static void destroy(T* item) { delete item; }
 };
+/// Heap texts (VskExport::StrNew) are arrays: an owning list of texts frees them with delete[].
+template <>
+struct DPtrItemDeleter<char> {
+    static void destroy(char* item) { delete[] item; }
+};
+
+/// Compares two ANSI (GBK) texts: byte order, or with `no_case` ASCII letters without regard to
+/// case. A double-byte character (lead byte 0x81-0xFE) compares as a whole, so its trail byte,
+/// which may be an ASCII letter, is never folded. 0 when equal.
+inline int compare_ansi(const char* a, const char* b, bool no_case) {
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    bool trail = false;   // the bytes at hand are the trail bytes of a double-byte character
+    for (;; ++x, ++y) {
+        unsigned cx = *x, cy = *y;
+        if (no_case && !trail) {
+            if (cx >= 'A' && cx <= 'Z') cx += 'a' - 'A';
+            if (cy >= 'A' && cy <= 'Z') cy += 'a' - 'A';
+        }
+        if (cx != cy) return cx < cy ? -1 : 1;
+        if (cx == 0) return 0;
+        trail = !trail && cx >= 0x81 && cx <= 0xFE;
+    }
+}
 }  // namespace nexcore
 
 template <class T>
@@ -80,6 +104,17 @@ public:
     /// Appends to target a newly allocated copy of each value, in order.
     void CopyTo(TDPtrList<double>& target)
         requires std::same_as<T, double>;
+    /// For a list of texts: the index of the first item equal to `text` (null counts as empty),
+    /// byte for byte, or with `no_case` non-zero without regard to the case of ASCII letters; -1
+    /// when no item is. Items that are null are skipped; the cursor does not move.
+    int Index(const char* text, int no_case = 0) const
+        requires std::same_as<T, char>
+    {
+        int i = 0;
+        for (const Node* n = head_; n; n = n->next, ++i)
+            if (n->item && nexcore::compare_ansi(n->item, text ? text : "", no_case != 0) == 0) return i;
+        return -1;
+    }
 
     int Length() const { return count_; }
     /// The first or last item, null when the list is empty; the cursor does not move.

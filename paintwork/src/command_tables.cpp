@@ -1,0 +1,98 @@
+// The plug-in's two command tables and its LISP functions, each with its handler and host flags.
+// A command or function whose work is not in this build yet runs a stand-in that says so and
+// changes nothing; paintwork/UNBUILT-COMMANDS.md lists them. When a subsystem brings one, its row
+// points at the real handler, the stand-in goes, and the subsystem's unload step joins the list.
+#include "command_tables.h"
+
+#include "platform/host/aced.h"
+#include "platform/host/rxentry.h"
+
+#include <iterator>
+
+namespace paintwork {
+namespace {
+
+void not_built(const wchar_t* name) { acutPrintf(L"\n%ls: this command is not available in this build.\n", name); }
+
+// Stand-ins, named after what they stand for so that a stack trace or a breakpoint shows which
+// one ran. The LISP functions that take arguments return nothing, as their handlers will.
+namespace unbuilt {
+#define PAINTWORK_UNBUILT(fn, name) \
+    void fn() { not_built(name); }
+#define PAINTWORK_UNBUILT_RETURNS_VOID(fn, name) \
+    void fn() {                                  \
+        not_built(name);                         \
+        acedRetVoid();                           \
+    }
+PAINTWORK_UNBUILT(PAINTWORK, L"PAINTWORK")
+PAINTWORK_UNBUILT(TMatMan, L"TMatMan")
+PAINTWORK_UNBUILT(TMaterial, L"TMaterial")
+PAINTWORK_UNBUILT(TMkBlk3d, L"TMkBlk3d")
+PAINTWORK_UNBUILT(TListMat, L"TListMat")
+PAINTWORK_UNBUILT(TImpMli, L"TImpMli")
+PAINTWORK_UNBUILT(TMatAtt, L"TMatAtt")
+PAINTWORK_UNBUILT(TImgMan, L"TImgMan")
+PAINTWORK_UNBUILT(TImgGrey, L"TImgGrey")
+PAINTWORK_UNBUILT(THardGL, L"THardGL")
+PAINTWORK_UNBUILT(VSKMAT, L"VSKMAT")
+PAINTWORK_UNBUILT(startupReset, L"startupReset")
+PAINTWORK_UNBUILT_RETURNS_VOID(TBlkInsMat, L"TBlkInsMat")
+PAINTWORK_UNBUILT_RETURNS_VOID(TInsMat, L"TInsMat")
+PAINTWORK_UNBUILT_RETURNS_VOID(TDetachMat, L"TDetachMat")
+PAINTWORK_UNBUILT_RETURNS_VOID(TDetachBlkMat, L"TDetachBlkMat")
+PAINTWORK_UNBUILT_RETURNS_VOID(TResetLayer, L"TResetLayer")
+PAINTWORK_UNBUILT_RETURNS_VOID(IPickEnt, L"IPickEnt")
+PAINTWORK_UNBUILT(C_ResetGroupName, L"C:ResetGroupName")
+PAINTWORK_UNBUILT(C_PickBlk, L"C:PickBlk")
+PAINTWORK_UNBUILT(C_RESETMAT, L"C:RESETMAT")
+PAINTWORK_UNBUILT(C_DragAttachMat, L"C:DragAttachMat")
+#undef PAINTWORK_UNBUILT
+#undef PAINTWORK_UNBUILT_RETURNS_VOID
+}  // namespace unbuilt
+
+using namespace unbuilt;
+
+constexpr STArxCommandTable kFirstTable[] = {
+    {L"PAINTWORK", PAINTWORK, ACRX_CMD_USEPICKSET},
+    {L"TMatMan", TMatMan, ACRX_CMD_MODAL},
+    {L"TMaterial", TMaterial, ACRX_CMD_MODAL},
+    {L"TMkBlk3d", TMkBlk3d, ACRX_CMD_MODAL},
+};
+
+constexpr STArxCommandTable kSecondTable[] = {
+    {L"TListMat", TListMat, ACRX_CMD_MODAL},
+    {L"TImpMli", TImpMli, ACRX_CMD_MODAL},
+    {L"TMatAtt", TMatAtt, ACRX_CMD_MODAL},
+    {L"TImgMan", TImgMan, ACRX_CMD_MODAL},
+    {L"TImgGrey", TImgGrey, ACRX_CMD_MODAL},
+    {L"THardGL", THardGL, ACRX_CMD_MODAL},
+    {L"VSKMAT", VSKMAT, ACRX_CMD_USEPICKSET},
+};
+
+// The function code of a row is its index: the dock bars' posted calls rely on these names.
+constexpr LispFunctionRow kLispTable[] = {
+    {L"startupReset", startupReset},
+    {L"TBlkInsMat", TBlkInsMat},
+    {L"TInsMat", TInsMat},
+    {L"TDetachMat", TDetachMat},
+    {L"TDetachBlkMat", TDetachBlkMat},
+    {L"TResetLayer", TResetLayer},
+    {L"IPickEnt", IPickEnt},
+    {L"C:ResetGroupName", C_ResetGroupName},
+    {L"C:PickBlk", C_PickBlk},
+    {L"C:RESETMAT", C_RESETMAT},
+    {L"C:DragAttachMat", C_DragAttachMat},
+};
+static_assert(std::size(kFirstTable) == 4 && std::size(kSecondTable) == 7 && std::size(kLispTable) == 11);
+
+}  // namespace
+
+const MaterialApplication& application() {
+    // No subsystem has a load or unload step yet: the model view, the texture cache, the drop
+    // filter and the render bars add theirs (in that order at unload) when they come.
+    static const MaterialApplication app{kFirstTable, kSecondTable, kLispTable, reinterpret_cast<const void*>(&not_built),
+                                         /*load_steps=*/{}, /*unload_steps=*/{}};
+    return app;
+}
+
+}  // namespace paintwork
