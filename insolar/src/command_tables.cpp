@@ -15,6 +15,7 @@
 #include "insolar/model/cutter_dialog.h"
 #include "insolar/model/sun_cut.h"
 #include "insolar/reports/approval_tables.h"
+#include "insolar/reports/building_table.h"
 #include "insolar/reports/sheet_to_word.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reports/sub_obj_table.h"
@@ -69,7 +70,6 @@ INSOLAR_UNBUILT(TBudSunAna)
 INSOLAR_UNBUILT(TOutlineSun)
 INSOLAR_UNBUILT(TPosSunRay)
 INSOLAR_UNBUILT(TSunReport)
-INSOLAR_UNBUILT(TBuildingTable)
 INSOLAR_UNBUILT(TSubScope)
 INSOLAR_UNBUILT(TObjScope)
 INSOLAR_UNBUILT(TPoleDiagram)
@@ -164,7 +164,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TOutlineSun", TOutlineSun, ACRX_CMD_MODAL},
     {L"TPosSunRay", TPosSunRay, ACRX_CMD_MODAL},
     {L"TSunReport", TSunReport, ACRX_CMD_MODAL},
-    {L"TBuildingTable", TBuildingTable, ACRX_CMD_MODAL},
+    {L"TBuildingTable", ::TBuildingTable, ACRX_CMD_MODAL},
     {L"TSubScope", TSubScope, ACRX_CMD_MODAL},
     {L"TObjScope", TObjScope, ACRX_CMD_MODAL},
     {L"TPoleDiagram", TPoleDiagram, ACRX_CMD_MODAL},
