@@ -5,6 +5,7 @@
 // of the facade from 8:00 to 16:00 and a long wall to the south hides it completely.
 #include "insolar/reports/report_sheets.h"
 
+#include "insolar/reports/sun_report.h"
 #include "insolar/reports/window_sheet.h"
 
 #include "insolar/core/result_table.h"
@@ -470,6 +471,73 @@ TEST_F(ReportWindows, BreakAndUnusableStep) {
     answer("");
     EXPECT_EQ(build(none_, none_, 0, 60, /*step=*/0), nullptr);
     EXPECT_FALSE(printed().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reports' count line
+
+namespace count_line {
+
+/// One data row of a window sheet: its floor text (column 2) and the colours of its before
+/// (column 5) and after (column 7) durations.
+struct Row {
+    const wchar_t* floor;
+    int before, after;
+};
+
+std::unique_ptr<TDbSheet> sheet(const wchar_t* title, int columns, const std::vector<Row>& rows) {
+    auto s = std::make_unique<TDbSheet>();
+    s->SetTitleText(title);
+    s->InitSheet(static_cast<int>(rows.size()) + 2, columns, 7, 20);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int r = static_cast<int>(i) + 2;
+        (*s)(r, 2).SetText(rows[i].floor);
+        (*s)(r, 5).GetGridStyle().SetTextColor(rows[i].before);
+        if (columns > 7) (*s)(r, 7).GetGridStyle().SetTextColor(rows[i].after);
+    }
+    return s;
+}
+
+std::vector<Row> repeat(int n, Row row) { return std::vector<Row>(static_cast<size_t>(n), row); }
+std::vector<Row> operator+(std::vector<Row> a, const std::vector<Row>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace count_line
+
+TEST(ReportCountLine, CountsFailingAndWorsenedWindows) {
+    using count_line::Row;
+    using count_line::repeat;
+    using count_line::operator+;
+    struct Case {
+        const char* name;
+        const wchar_t* title;
+        int columns;
+        std::vector<Row> rows;
+        const wchar_t* line;   // null: no count line
+    };
+    const Case cases[] = {
+        {"4 red before; 2 red and 3 yellow after", L"3#楼窗分析表", 9,
+         repeat(4, {L"1", 1, 0}) + repeat(2, {L"2", 0, 1}) + repeat(3, {L"3", 0, 2}),
+         L"建设前：4个，建设后：5个，恶化：3个，增加：1个"},
+        {"6 red before, the same after: the increase is negative", L"3#楼窗分析表", 9,
+         repeat(6, {L"1", 1, 0}) + repeat(2, {L"2", 0, 1}) + repeat(3, {L"3", 0, 2}),
+         L"建设前：6个，建设后：5个，恶化：3个，增加：-1个"},
+        {"a folded red row 3～7 counts 5", L"3#楼窗分析表", 9, {{L"3～7", 1, 1}},
+         L"建设前：5个，建设后：5个，恶化：0个，增加：0个"},
+        {"one state: the after wording", L"1#楼窗分析表", 7, repeat(2, {L"1", 1, 0}),
+         L"建设前：0个，建设后：2个，恶化：0个，增加：0个"},
+        {"no window sheet title", L"主客体遮挡关系表", 9, {{L"1", 1, 1}}, nullptr},
+        {"six columns", L"3#楼窗分析表", 6, {{L"1", 1, 0}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = count_line::sheet(c.title, c.columns, c.rows);
+        CString line = L"unchanged";
+        EXPECT_EQ(insolar::reports::ReportCountLine(*s, line), c.line != nullptr);
+        EXPECT_EQ(std::wstring(line), c.line ? c.line : L"unchanged");
+    }
 }
 
 }  // namespace
