@@ -1,7 +1,7 @@
 // TBuildingTable in cadhost on a small site (Beijing, winter solstice): two proposed buildings
 // south of the object "A", one existing building, the objects "A" and "C"; TSubObjTbl writes the
 // relation table first, whose shading buildings the object table copies. The tables are read back
-// by ezdxf (data/read_tables.py) after its audit.
+// by ezdxf (data/read_relation.py) after its audit.
 #include "cadhost_run.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ struct Drawing {
 
 Drawing read_tables(const fs::path& dir) {
     auto r = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
-                                   quoted(fs::path(SUITE_SOURCE_DIR) / "insolar/reports/tests/data/read_tables.py") +
+                                   quoted(fs::path(SUITE_SOURCE_DIR) / "insolar/reports/tests/data/read_relation.py") +
                                    " out.dxf 2>&1");
     EXPECT_EQ(r.status, 0) << r.output;
     Drawing d;
@@ -93,11 +93,11 @@ Drawing read_tables(const fs::path& dir) {
         else if (line.rfind("TABLE ", 0) == 0) {
             std::istringstream head(rest(6));
             Table table;
-            head >> table.x >> table.y;
+            head >> table.rows >> table.columns;
             std::getline(head >> std::ws, table.title);
             t = &(d.tables[table.title] = table);
         } else if (!t) continue;
-        else if (line.rfind("SIZE ", 0) == 0) std::sscanf(line.c_str(), "SIZE %d %d", &t->rows, &t->columns);
+        else if (line.rfind("AT ", 0) == 0) std::sscanf(line.c_str(), "AT %lf %lf", &t->x, &t->y);
         else if (line.rfind("WIDTHS ", 0) == 0) t->widths = rest(7);
         else if (line.rfind("ALIGN ", 0) == 0) t->align = rest(6);
         else if (line.rfind("CELL ", 0) == 0) {

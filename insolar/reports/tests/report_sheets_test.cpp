@@ -5,6 +5,8 @@
 // of the facade from 8:00 to 16:00 and a long wall to the south hides it completely.
 #include "insolar/reports/report_sheets.h"
 
+#include "box_building.h"
+
 #include "insolar/reports/sun_report.h"
 #include "insolar/reports/window_sheet.h"
 
@@ -40,15 +42,8 @@ constexpr double kLongitude = 116.31666666666666;
 constexpr double kLatitude = 39.95;
 constexpr double kWinterDeclination = -23.44;
 
-TSunBuilding* box(double x0, double y0, double x1, double y1, double elevation, double height) {
-    auto* b = new TSunBuilding();
-    TADSGePoint3d pts[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
-    b->Outline.Make(pts, 4, 1);
-    b->Elevation = elevation;
-    b->Height = height;
-    b->UpdateExtents();
-    return b;
-}
+using model_test::box_building;
+constexpr auto box = box_building;
 
 std::unique_ptr<TSunBuildingEx> model(const wchar_t* name, TSunBuilding* b = nullptr) {
     auto m = std::make_unique<TSunBuildingEx>(/*owns=*/true);

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -37,26 +36,29 @@ fs::path support(const fs::path& dir, const std::vector<std::pair<std::string, s
 }
 
 /// The road after samples/road.scr, and after shading.scr and approval.scr too (`tables`), made
-/// once and copied into `dir` as road.dxf.
+/// once a test program and copied into `dir` as road.dxf. Its folder is named after the test that
+/// asks first, since ctest runs the tests side by side, each in a program of its own.
 void road(const fs::path& dir, bool tables = false) {
-    static std::once_flag once;
-    static fs::path made;
-    std::call_once(once, [] {
-        made = fresh_dir("sunreport", "road");
-        const fs::path s = support(made, {});
-        auto steps = {std::pair{"samples/road.dxf", "road.scr"}, std::pair{"road.dxf", "shading.scr"},
-                      std::pair{"road-shading.dxf", "approval.scr"}};
-        const char* outputs[] = {"road.dxf", "road-shading.dxf", "road-tables.dxf"};
-        int k = 0;
-        for (auto [in, script] : steps) {
-            const std::string input = k == 0 ? (kSource / in).string() : (made / in).string();
-            auto r = cadhost(made, "--load insolar " + insolar_test::q(input) + " --out " + outputs[k],
+    static fs::path made[2];
+    fs::path& out = made[tables ? 1 : 0];
+    if (out.empty()) {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const fs::path folder =
+            fresh_dir("sunreport", std::string("road-") + test->test_suite_name() + "-" + test->name());
+        const fs::path s = support(folder, {});
+        const std::pair<const char*, const char*> steps[] = {
+            {"road.scr", "road.dxf"}, {"shading.scr", "road-shading.dxf"}, {"approval.scr", "road-tables.dxf"}};
+        std::string input = (kSource / "samples/road.dxf").string();
+        for (const auto& [script, output] : steps) {
+            auto r = cadhost(folder, "--load insolar " + insolar_test::q(input) + " --out " + output,
                              read_file(kSource / "samples" / script), s);
             ASSERT_EQ(r.status, 0) << r.out;
-            ++k;
+            input = (folder / output).string();
+            if (!tables) break;
         }
-    });
-    fs::copy_file(made / (tables ? "road-tables.dxf" : "road.dxf"), dir / "road.dxf");
+        out = fs::path(input);
+    }
+    fs::copy_file(out, dir / "road.dxf");
 }
 
 std::vector<std::string> docx_files(const fs::path& dir) {
@@ -246,14 +248,16 @@ TEST(SunReport, OverlappingSelections) {
 /// edge, read from its location.
 std::map<std::string, std::string> table_picks(const fs::path& dxf) {
     auto r = platform::run_command("/usr/bin/python3 " +
-                                   insolar_test::q(kSource / "insolar/reports/tests/data/read_tables.py") + " " +
+                                   insolar_test::q(kSource / "insolar/reports/tests/data/read_relation.py") + " " +
                                    insolar_test::q(dxf) + " 2>&1");
     std::map<std::string, std::string> picks;
     std::istringstream in(r.output);
+    std::string title;
     for (std::string line; std::getline(in, line);) {
+        int rows = 0, columns = 0, used = 0;
         double x = 0, y = 0;
-        char title[256] = {};
-        if (std::sscanf(line.c_str(), "TABLE %lf %lf %255[^\n]", &x, &y, title) == 3)
+        if (std::sscanf(line.c_str(), "TABLE %d %d %n", &rows, &columns, &used) == 2) title = line.substr(static_cast<size_t>(used));
+        if (std::sscanf(line.c_str(), "AT %lf %lf", &x, &y) == 2)
             picks[title] = std::to_string(x) + "," + std::to_string(y - 1500) + "\n";
     }
     return picks;
@@ -273,7 +277,7 @@ TEST(SunReport, TablesFromTheDrawing) {
     std::string relation;
     {
         auto tables = platform::run_command("/usr/bin/python3 " +
-                                            insolar_test::q(kSource / "insolar/reports/tests/data/read_tables.py") +
+                                            insolar_test::q(kSource / "insolar/reports/tests/data/read_relation.py") +
                                             " " + insolar_test::q(probe / "road.dxf") + " 2>&1");
         std::istringstream in(tables.output);
         bool mine = false;
