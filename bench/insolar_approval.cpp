@@ -1,7 +1,8 @@
 // The approval tables' sampling pass on the generated district of bench_insolar_engine (大寒,
 // 8:00 to 16:00 at a one-minute step, latitude 39.9, test points, minimum angle 0): windows×steps
 // per second of the pass for one state and for two (the district before, and after with the same
-// district added), beside the engine's ComputeWindowPeriods on one thread over the same windows;
+// district added) and of the report window sheet's pass for two, beside the engine's
+// ComputeWindowPeriods on one thread over the same windows;
 // and points×floors×steps per second of the point pass with automatic floors (every window as a
 // point, 3 m floors up to the district's top).
 // Each loop runs --repeat times (default 3); the fastest run counts.
@@ -12,6 +13,7 @@
 #include "insolar/core/sun_model.h"
 #include "insolar/reports/approval_pass.h"
 #include "insolar/reports/approval_tables.h"
+#include "insolar/reports/report_sheets.h"
 #include "insolar/shell/sun_date.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
@@ -83,6 +85,20 @@ int main(int argc, char** argv) {
     const double one = best_of(repeat, [&] { pass(false); });
     const double two = best_of(repeat, [&] { pass(true); });
 
+    // The report window sheet's walk: the same samples, its own run bookkeeping.
+    Result<insolar::reports::SunSteps> report_suns = insolar::reports::ReportSunSteps(p);
+    if (!report_suns) return 1;
+    const double report = best_of(repeat, [&] {
+        for (int i = 0; i < windows; ++i) {
+            out0.clear();
+            out1.clear();
+            TWinSunlightInfo& w = *model.Windows[i];
+            insolar::reports::SampleReportPeriods(*report_suns,
+                                                  insolar::reports::WindowSamplePoints(w, sample.full_window), sample,
+                                                  before, after, out0, &out1);
+        }
+    });
+
     // Points with automatic floors: one test point, raised floor by floor.
     constexpr double kFloorHeight = 3000;
     const double top = TSunBuildingEx::GetTopElevation(model);
@@ -110,10 +126,12 @@ int main(int argc, char** argv) {
     print("engine ComputeWindowPeriods, 1 thread", engine);
     print("approval pass, one state", one);
     print("approval pass, two states", two);
+    print("report window sheet pass, two states", report);
     std::printf("%-40s %10.3f %16.0f   (points×floors×steps/s, %ld samples)\n", "point pass, floors, two states",
                 floors, samples / floors, samples);
     std::printf("approval one state / engine: %.2f\n", engine / one);
     std::printf("approval two states / engine: %.2f\n", engine / two);
+    std::printf("report pass / approval pass, two states: %.2f\n", two / report);
     std::printf("point pass with floors / window pass, two states: %.2f\n", (samples / floors) / (work / two));
     return 0;
 }

@@ -16,9 +16,11 @@
 #include "insolar/model/sun_cut.h"
 #include "insolar/model/valid_sunlight.h"
 #include "insolar/reports/approval_tables.h"
+#include "insolar/reports/building_table.h"
 #include "insolar/reports/sheet_to_word.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reports/sub_obj_table.h"
+#include "insolar/reports/sun_report.h"
 #include "insolar/shell/shell_commands.h"
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/ui/settings_commands.h"
@@ -68,8 +70,6 @@ INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
 INSOLAR_UNBUILT(TBudSunAna)
 INSOLAR_UNBUILT(TPosSunRay)
-INSOLAR_UNBUILT(TSunReport)
-INSOLAR_UNBUILT(TBuildingTable)
 INSOLAR_UNBUILT(TSubScope)
 INSOLAR_UNBUILT(TObjScope)
 INSOLAR_UNBUILT(TPoleDiagram)
@@ -82,7 +82,6 @@ INSOLAR_UNBUILT(TNJTimeCurve)
 INSOLAR_UNBUILT(TNJClientScope)
 INSOLAR_UNBUILT(TNJShadowScope)
 INSOLAR_UNBUILT(TDrawPLine)
-INSOLAR_UNBUILT(TSunReportJin)
 INSOLAR_UNBUILT(DrawCurtainWalls)
 INSOLAR_UNBUILT(ToggleWallEndFlag)
 INSOLAR_UNBUILT(EditCurtainWallModel)
@@ -163,8 +162,8 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TBudSunAna", TBudSunAna, ACRX_CMD_MODAL},
     {L"TOutlineSun", ::TOutlineSun, ACRX_CMD_MODAL},
     {L"TPosSunRay", TPosSunRay, ACRX_CMD_MODAL},
-    {L"TSunReport", TSunReport, ACRX_CMD_MODAL},
-    {L"TBuildingTable", TBuildingTable, ACRX_CMD_MODAL},
+    {L"TSunReport", ::TSunReport, ACRX_CMD_MODAL},
+    {L"TBuildingTable", ::TBuildingTable, ACRX_CMD_MODAL},
     {L"TSubScope", TSubScope, ACRX_CMD_MODAL},
     {L"TObjScope", TObjScope, ACRX_CMD_MODAL},
     {L"TPoleDiagram", TPoleDiagram, ACRX_CMD_MODAL},
@@ -180,7 +179,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TNJClientScope", TNJClientScope, ACRX_CMD_MODAL},
     {L"TNJShadowScope", TNJShadowScope, ACRX_CMD_MODAL},
     {L"TDrawPLine", TDrawPLine, ACRX_CMD_MODAL},
-    {L"TSunReportJin", TSunReportJin, ACRX_CMD_MODAL},
+    {L"TSunReportJin", ::TSunReportJin, ACRX_CMD_MODAL},
 };
 // The curtain-wall reflection commands, named after their command functions, all with flags 0.
 constexpr STArxCommandTable kReflectTable[] = {

@@ -5,6 +5,7 @@
 #include "insolar/core/model_shadow.h"
 
 #include "sun_host_fixture.h"
+#include "box_building.h"
 
 #include "insolar/core/sun_blocks.h"
 #include "insolar/shell/sun_date.h"
@@ -29,15 +30,8 @@ constexpr double kLongitude = 116.31666666666666;
 constexpr double kLatitude = 39.95;
 constexpr double kWinterDeclination = -23.44;
 
-TSunBuilding* box(double x0, double y0, double x1, double y1, double elevation, double height) {
-    auto* b = new TSunBuilding();
-    TADSGePoint3d pts[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
-    b->Outline.Make(pts, 4, 1);
-    b->Elevation = elevation;
-    b->Height = height;
-    b->UpdateExtents();
-    return b;
-}
+using model_test::box_building;
+constexpr auto box = box_building;
 
 /// The tower: 10 x 10, 100 high, east of the block.
 std::unique_ptr<TSunBuildingEx> tower() {

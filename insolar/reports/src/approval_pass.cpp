@@ -75,13 +75,12 @@ SamplePoints WindowSamplePoints(TWinSunlightInfo& window, bool full_window) {
     return p;
 }
 
-void SamplePeriods(const SunSteps& suns, const SamplePoints& points, const SampleRules& rules,
-                   std::span<TSunBuildingEx* const> before, std::span<TSunBuildingEx* const> after,
-                   std::vector<TTimeSeg>& out_before, std::vector<TTimeSeg>* out_after) {
+void WalkSamples(const SunSteps& suns, const SamplePoints& points, const SampleRules& rules,
+                 std::span<TSunBuildingEx* const> before, std::span<TSunBuildingEx* const> after, bool two_states,
+                 const std::function<void(size_t k, double minute, bool before, bool after)>& each) {
     const AcGeVector3d normal(std::cos(points.normal), std::sin(points.normal), 0);
-    Runs runs[2] = {{suns.start, suns.start, &out_before}, {suns.start, suns.start, out_after}};
-    for (const SunSteps::Step& step : suns.steps) {
-        const TADSGePoint3d& light = step.light;
+    for (size_t k = 0; k < suns.steps.size(); ++k) {
+        const TADSGePoint3d& light = suns.steps[k].light;
         // The sun at or below the horizon lights nothing (and its rays would run under the ground).
         bool blocked = !(light.z < 0);
         if (!blocked) {
@@ -91,9 +90,19 @@ void SamplePeriods(const SunSteps& suns, const SamplePoints& points, const Sampl
                        TNumeric((kHalfPi - theta) * kRadToDeg, kWholeDegreeTol).AsInt() < rules.min_angle);
         }
         if (!blocked) blocked = blocked_by(before, points, light);
-        runs[0].sample(blocked, step.minute, suns);
-        if (out_after) runs[1].sample(blocked || blocked_by(after, points, light), step.minute, suns);
+        each(k, suns.steps[k].minute, blocked, two_states && (blocked || blocked_by(after, points, light)));
     }
+}
+
+void SamplePeriods(const SunSteps& suns, const SamplePoints& points, const SampleRules& rules,
+                   std::span<TSunBuildingEx* const> before, std::span<TSunBuildingEx* const> after,
+                   std::vector<TTimeSeg>& out_before, std::vector<TTimeSeg>* out_after) {
+    Runs runs[2] = {{suns.start, suns.start, &out_before}, {suns.start, suns.start, out_after}};
+    WalkSamples(suns, points, rules, before, after, out_after != nullptr,
+                [&](size_t, double minute, bool blocked_before, bool blocked_after) {
+                    runs[0].sample(blocked_before, minute, suns);
+                    if (out_after) runs[1].sample(blocked_after, minute, suns);
+                });
     runs[0].close();
     if (out_after) runs[1].close();
 }

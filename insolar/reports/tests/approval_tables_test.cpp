@@ -342,7 +342,7 @@ TEST(ApproveTbl, CancelAndBreak) {
 }
 
 // The bundled sample: samples/road.scr, samples/shading.scr and samples/approval.scr, as
-// scripts/demo runs them. The relation table lists windows on 3# and 4#; 1# (54 m) stands 28 m
+// scripts/demo runs them, ending with the road's building tables. The relation table lists windows on 3# and 4#; 1# (54 m) stands 28 m
 // in front of 3#, so its lower windows lose their sun after construction.
 TEST(ApproveTbl, SampleWritesTheRoadsApprovalTables) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
@@ -360,8 +360,13 @@ TEST(ApproveTbl, SampleWritesTheRoadsApprovalTables) {
     std::vector<std::string> titles;
     for (const Table& t : d.tables) titles.push_back(t.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"3#楼窗日照分析表", "3#楼窗分析表", "4#楼窗分析表", "已建建筑楼窗分析表",
-                                                "已建建筑楼沿线分析表"}));
-    ASSERT_EQ(d.tables.size(), 5u);
+                                                "已建建筑楼沿线分析表", "基地内拟建建筑", "基地外参与叠加分析主体建筑",
+                                                "基地外阴影分析范围内客体建筑"}));
+    ASSERT_EQ(d.tables.size(), 8u);
+    // The building tables end the sample; the object table copies the relation table's rows.
+    const Table& objects = d.tables[7];
+    EXPECT_EQ(objects.at(1, 0) + " " + objects.at(2, 0), "3# 4#");
+    EXPECT_EQ(objects.at(1, 5) + "|" + objects.at(2, 5), "1#, 2#|1#, 2#, 5#");
     // After construction 3# stands behind 1# and 2# by the relation table and by TApproveTbl2's
     // selections alike (which count 2# as existing before it too).
     ASSERT_EQ(d.tables[1].rows, d.tables[3].rows);

@@ -95,7 +95,9 @@ bool write_document(Doc& doc) {
     } else {
         // A document from a template is named after it, with the first number not yet taken.
         const std::filesystem::path folder = drawing_folder();
-        const std::string stem = std::filesystem::path(doc.template_path).stem().string();
+        // A blank document is named as Word names it, "文档1".
+        const std::string stem =
+            doc.template_path.empty() ? "文档" : std::filesystem::path(doc.template_path).stem().string();
         for (int n = 1;; ++n) {
             const std::string path = (folder / (stem + std::to_string(n) + ".docx")).string();
             auto saved = doc.docx.save(path, platform::media::system_file_ops(), /*replace=*/false);
@@ -156,7 +158,9 @@ LPDISPATCH Documents::Add(VARIANT* Template, VARIANT* NewTemplate) {
         say("Word: cannot make a template from " + path + ": only documents are made");
         return nullptr;
     }
-    auto opened = platform::media::DocxDocument::open(path);
+    // Word makes a blank document from an empty template name.
+    auto opened = path.empty() ? Result<platform::media::DocxDocument>(platform::media::DocxDocument())
+                               : platform::media::DocxDocument::open(path);
     if (!opened) {
         say(opened.error().message);
         return nullptr;

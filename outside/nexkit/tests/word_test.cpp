@@ -92,6 +92,28 @@ TEST(Word, DocumentsFromATemplateAreNamedAfterItAndNeverReplaceAFile) {
     }
 }
 
+// An empty template name gives a blank document, as Word does, named "文档1.docx".
+TEST(Word, AnEmptyTemplateNameGivesABlankDocument) {
+    Session s;
+    fs::path dir = fresh_dir("blank");
+    InFolder here(dir);
+    {
+        CWordApplication word;
+        word.InitWordApplication(0);
+        COleVariant path(L""), no(short(0));
+        _Document doc(word.m_Documents.Add(&path, &no));
+        ASSERT_NE(doc.m_lpDispatch, nullptr) << s.out.str();
+        word.m_Document = _Document(word.m_Application.GetActiveDocument());
+        Bookmarks marks(word.m_Document.GetBookmarks());
+        EXPECT_FALSE(marks.Exists(L"HERE"));
+        word.AddText(L"空白文档", L"宋体", 12, 0, 10, 0, 0, 0);
+        word.Show(TRUE);
+    }
+    auto doc = platform::media::DocxDocument::open((dir / "文档1.docx").string());
+    ASSERT_TRUE(doc) << s.out.str();
+    EXPECT_NE(s.out.str().find((dir / "文档1.docx").string()), std::string::npos) << s.out.str();
+}
+
 TEST(Word, ClosingWithoutSavingWritesNothingAndFailuresAreReported) {
     Session s;
     fs::path dir = fresh_dir("close");

@@ -27,8 +27,9 @@ public:
 class Documents : public COleDispatchDriver {
 public:
     using COleDispatchDriver::COleDispatchDriver;
-    /// A new document from the template (a string variant naming a .docx or .dotx); it becomes
-    /// the active document. `NewTemplate` true is refused (null): documents only.
+    /// A new document from the template (a string variant naming a .docx or .dotx; an empty
+    /// name gives a blank document, which Show names "文档1.docx"); it becomes the active
+    /// document. `NewTemplate` true is refused (null): documents only.
     LPDISPATCH Add(VARIANT* Template, VARIANT* NewTemplate);
 };
 

@@ -6,6 +6,7 @@
 #include "insolar/core/sun_building.h"
 #include "insolar/core/time_list.h"
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -44,6 +45,12 @@ struct SamplePoints {
     TWinSunlightInfo* window = nullptr;  // its own balconies never block it; may be null
 };
 SamplePoints WindowSamplePoints(TWinSunlightInfo& window, bool full_window);
+
+/// The walk every sampling pass shares: for each step k of `suns`, whether the sample is blocked
+/// before construction and, when `two_states`, after it (see SamplePeriods), given to `each`.
+void WalkSamples(const SunSteps& suns, const SamplePoints& points, const SampleRules& rules,
+                 std::span<TSunBuildingEx* const> before, std::span<TSunBuildingEx* const> after, bool two_states,
+                 const std::function<void(size_t k, double minute, bool before, bool after)>& each);
 
 /// One walk over `suns` for the points: a sample is blocked when the sun is at or below the
 /// horizon, behind the facade, (outside orientation mode) closer to the facade plane than the
