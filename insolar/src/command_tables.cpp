@@ -5,7 +5,9 @@
 #include "command_tables.h"
 
 #include "insolar/analysis/building_data_commands.h"
+#include "insolar/analysis/fast_window_insert.h"
 #include "insolar/analysis/point_analysis.h"
+#include "insolar/analysis/point_insert.h"
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/window_mapping.h"
 #include "insolar/analysis/window_numbering.h"
@@ -56,8 +58,6 @@ INSOLAR_UNBUILT(TFloor2Build)
 INSOLAR_UNBUILT(TShadow2d)
 INSOLAR_UNBUILT(TSunEqCurve)
 INSOLAR_UNBUILT(TShadow)
-INSOLAR_UNBUILT(TAutoSunWin)
-INSOLAR_UNBUILT(TInsSunPt)
 INSOLAR_UNBUILT(TBudLine)
 INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
@@ -128,8 +128,8 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TColorTable", ::TColorTable, ACRX_CMD_MODAL},
     {L"TSettingDim", ::TSettingDim, ACRX_CMD_MODAL},
     {L"TInsWin2p", ::TInsWin2p, ACRX_CMD_MODAL},
-    {L"TAutoSunWin", TAutoSunWin, ACRX_CMD_MODAL},
-    {L"TInsSunPt", TInsSunPt, ACRX_CMD_MODAL},
+    {L"TAutoSunWin", ::TAutoSunWin, ACRX_CMD_MODAL},
+    {L"TInsSunPt", ::TInsSunPt, ACRX_CMD_MODAL},
     {L"TOrderSunPt", ::TOrderSunPt, ACRX_CMD_MODAL},
     {L"TConvertBuild", ::TConvertBuild, ACRX_CMD_MODAL},
     {L"TExpBudSide", ::TExpBudSide, ACRX_CMD_MODAL},

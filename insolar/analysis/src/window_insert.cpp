@@ -42,22 +42,6 @@ void show_window_no(int number) {
         TWinInsertSettings::Get().window_no = number;
 }
 
-/// Inserts the window stacked over the panel's floors, the lowest with its bottom corner at
-/// `corner` raised to the sill; `xdata` (may be null) goes to every insert. False when a window
-/// could not be inserted (its block is nowhere to be found): the host has said why, and the
-/// command ends rather than repeat the same failure for every floor and window.
-bool insert_stack(const TADSGePoint3d& corner, double rotation, double width, const TWinInsertValues& v,
-                  const resbuf* xdata) {
-    for (int i = 0; i < v.repeat_count; ++i) {
-        TADSGePoint3d at(corner.x, corner.y, v.sill + i * v.floor_height);
-        if (InsertSunWindowBlock(at, rotation, TADSGePoint3d(width, 0, v.height), v.floor_no + i, v.window_no) != RTNORM)
-            return false;
-        TEntitySet insert;
-        if (insert.GetLast() == RTNORM) MoveWindowAttribsToTextLayer(insert, const_cast<resbuf*>(xdata));
-    }
-    return true;
-}
-
 }  // namespace
 
 void TSeqSunWin() {
@@ -104,7 +88,7 @@ void TSeqSunWin() {
         }
         // The rotation runs from the side's start towards its end, whichever end we travel from.
         const SideWindow w = window_on_side(side, t + spacing + v.width / 2, v.width, /*against_run=*/!from_start);
-        if (!insert_stack(w.corner, w.rotation, w.width, v, xdata.get())) break;
+        if (!insert_window_stack(w.corner, w.rotation, w.width, v, xdata.get())) break;
         base = side.Polar(t + spacing + v.width);
         show_window_no(v.window_no + 1);
     }
@@ -129,7 +113,7 @@ void TInsWin2p() {
         if (!read_panel(v)) break;
         const double width = left.Distance2d(right);
         if (width < 1 * u) continue;
-        if (!insert_stack(left, acutAngle(left, right), width, v, nullptr)) break;
+        if (!insolar::analysis::insert_window_stack(left, acutAngle(left, right), width, v, nullptr)) break;
         show_window_no(v.window_no + 1);
     }
 }

@@ -1,11 +1,14 @@
 // The building side picked for window placement and the window blocks laid along it.
 #include "window_side_internal.h"
 
+#include "insolar/analysis/window_insert.h"
+#include "insolar/core/sun_blocks.h"
 #include "insolar/core/sun_building.h"
 
 #include "nexcore/drawing.h"
 #include "nexcore/ge_helpers.h"
 #include "nexcore/ge_poly.h"
+#include "nexcore/input.h"
 #include "nexcore/kernel_globals.h"
 #include "nexcore/resbuf_lists.h"
 
@@ -20,11 +23,15 @@ namespace {
 double unit_factor() { return DocGetCurMeterUnitDraw() ? 0.001 : 1.0; }
 }  // namespace
 
-SidePick pick_building_side(const wchar_t* prompt, BuildingSide& out) {
+SidePick pick_building_side(const wchar_t* prompt, BuildingSide& out, const wchar_t* keywords) {
     TRBList filter;
     filter.Append(RTDXF0, L"VSK_SLAB,LWPOLYLINE,POLYLINE,CIRCLE");
     AcGePoint3d picked_ucs;
-    if (out.entity.FilterSelect1(100 * unit_factor(), prompt, filter, &picked_ucs) != RTNORM) return SidePick::Ended;
+    if (keywords) VskExport::InitGetBegin(0, keywords);
+    const int rc = out.entity.FilterSelect1(100 * unit_factor(), prompt, filter, &picked_ucs);
+    if (rc == RTCAN) return SidePick::Cancelled;
+    if (rc == RTKWORD) return SidePick::Keyword;
+    if (rc != RTNORM) return SidePick::Ended;
 
     TSunBuilding building;
     building.InitFromEntity(out.entity, 0);
@@ -51,6 +58,18 @@ SideWindow window_on_side(const QVGeDirectionCurve& side, double middle, double 
     if (against_run) w.rotation = NormalizeAngle(w.rotation + std::numbers::pi);
     w.corner = TADSGePoint3d(at.x - w.width / 2 * std::cos(w.rotation), at.y - w.width / 2 * std::sin(w.rotation), 0);
     return w;
+}
+
+bool insert_window_stack(const TADSGePoint3d& corner, double rotation, double width, const TWinInsertValues& v,
+                         const resbuf* xdata) {
+    for (int i = 0; i < v.repeat_count; ++i) {
+        TADSGePoint3d at(corner.x, corner.y, v.sill + i * v.floor_height);
+        if (InsertSunWindowBlock(at, rotation, TADSGePoint3d(width, 0, v.height), v.floor_no + i, v.window_no) != RTNORM)
+            return false;
+        TEntitySet insert;
+        if (insert.GetLast() == RTNORM) MoveWindowAttribsToTextLayer(insert, const_cast<resbuf*>(xdata));
+    }
+    return true;
 }
 
 }  // namespace insolar::analysis

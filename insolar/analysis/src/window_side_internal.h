@@ -5,12 +5,17 @@
 #include "nexcore/ge_point.h"
 #include "nexcore/selection.h"
 
+struct TWinInsertValues;
+struct resbuf;
+
 namespace insolar::analysis {
 
 /// What a pick of a building side came to.
 enum class SidePick {
     Found,      // `BuildingSide` is filled
-    Ended,      // no building picked (Enter, cancel, a pick of nothing)
+    Ended,      // no building picked (Enter, an error)
+    Cancelled,  // the prompt was cancelled (by the user or by a panel)
+    Keyword,    // one of the keywords was typed
     Invalid,    // an open or flat outline: "\n选择无效!" was printed
     NoSide,     // the point lies on no side of the outline
 };
@@ -26,8 +31,9 @@ struct BuildingSide {
 
 /// Asks with `prompt` for a point on a building (slab, closed polyline or circle within 100 mm)
 /// and finds the side under it. An outline with fewer than two nodes, an open one, or one whose
-/// height does not exceed the snap distance prints "\n选择无效!" and gives Invalid.
-SidePick pick_building_side(const wchar_t* prompt, BuildingSide& out);
+/// height does not exceed the snap distance prints "\n选择无效!" and gives Invalid. `keywords`
+/// (blank-separated, may be null) are offered at the prompt.
+SidePick pick_building_side(const wchar_t* prompt, BuildingSide& out, const wchar_t* keywords = nullptr);
 
 /// A window block on a side: its bottom corner in plan (z 0), rotation (radians, WCS) and width.
 struct SideWindow {
@@ -40,5 +46,12 @@ struct SideWindow {
 /// wide as the chord of that run (the run itself on a straight side), turned to the run direction
 /// at its middle, or against it with `against_run`, its corner half the width back from the middle.
 SideWindow window_on_side(const QVGeDirectionCurve& side, double middle, double length, bool against_run);
+
+/// Inserts a window at `corner` with `rotation` and `width`, stacked over the repeat count of floors
+/// of `v` from its sill up, floor and window number from `v`; `xdata` (may be null) goes to every
+/// insert. False when a window could not be inserted (its block is nowhere to be found): the host
+/// has said why, and the command ends rather than repeat the same failure for every floor.
+bool insert_window_stack(const TADSGePoint3d& corner, double rotation, double width, const TWinInsertValues& v,
+                         const resbuf* xdata);
 
 }  // namespace insolar::analysis
