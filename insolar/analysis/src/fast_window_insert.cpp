@@ -3,6 +3,7 @@
 #include "insolar/analysis/fast_window_insert.h"
 
 #include "analysis_resources.h"
+#include "panel_open_internal.h"
 #include "window_side_internal.h"
 
 #include "insolar/shell/ui/list_helpers.h"
@@ -41,22 +42,9 @@ CDlgFastInWin* CDlgFastInWin::s_pOpen = nullptr;
 CDlgFastInWin::CDlgFastInWin(CWnd* parent) : CDlgInsWin(IDD, parent) {}
 CDlgFastInWin::~CDlgFastInWin() = default;
 
-CDlgFastInWin* CDlgFastInWin::Open() {
-    CloseOpen();
-    ui::ResourceScope resources(analysis_resources());
-    auto* panel = new CDlgFastInWin(nullptr);
-    if (!panel->Create(IDD, nullptr)) {
-        delete panel;
-        return nullptr;
-    }
-    s_pOpen = panel;
-    panel->ShowWindow(SW_SHOW);
-    return panel;
-}
+CDlgFastInWin* CDlgFastInWin::Open() { return insolar::analysis::open_panel(s_pOpen); }
 
-void CDlgFastInWin::CloseOpen() {
-    if (s_pOpen) s_pOpen->DestroyWindow();   // PostNcDestroy deletes it and clears s_pOpen
-}
+void CDlgFastInWin::CloseOpen() { insolar::analysis::close_panel(s_pOpen); }
 
 void CDlgFastInWin::PostNcDestroy() {
     if (s_pOpen == this) s_pOpen = nullptr;

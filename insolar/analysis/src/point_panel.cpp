@@ -2,6 +2,7 @@
 #include "insolar/analysis/point_insert.h"
 
 #include "analysis_resources.h"
+#include "panel_open_internal.h"
 
 #include "insolar/shell/ui/list_helpers.h"
 #include "insolar/shell/ui/toolbar_tips.h"
@@ -50,22 +51,9 @@ CInsSunPtDlg* CInsSunPtDlg::s_pOpen = nullptr;
 CInsSunPtDlg::CInsSunPtDlg(CWnd* parent) : CModelessDialog(IDD, parent) {}
 CInsSunPtDlg::~CInsSunPtDlg() = default;
 
-CInsSunPtDlg* CInsSunPtDlg::Open() {
-    CloseOpen();
-    ui::ResourceScope resources(insolar::analysis::analysis_resources());
-    auto* panel = new CInsSunPtDlg(nullptr);
-    if (!panel->Create(IDD, nullptr)) {
-        delete panel;
-        return nullptr;
-    }
-    s_pOpen = panel;
-    panel->ShowWindow(SW_SHOW);
-    return panel;
-}
+CInsSunPtDlg* CInsSunPtDlg::Open() { return insolar::analysis::open_panel(s_pOpen); }
 
-void CInsSunPtDlg::CloseOpen() {
-    if (s_pOpen) s_pOpen->DestroyWindow();   // PostNcDestroy deletes it and clears s_pOpen
-}
+void CInsSunPtDlg::CloseOpen() { insolar::analysis::close_panel(s_pOpen); }
 
 void CInsSunPtDlg::PostNcDestroy() {
     if (s_pOpen == this) s_pOpen = nullptr;

@@ -10,8 +10,6 @@ namespace {
 
 using namespace insolar_test;
 
-constexpr double kTol = 0.05;
-
 // A building 9000 east-west by 9500 north-south, 18 m high, drawn clockwise, with building data
 // (which these windows do not take); a round building of radius 10 m at (0, 50000); the window block.
 const char* kSite = R"(
@@ -56,15 +54,8 @@ void expect_windows(const fs::path& dir, const std::vector<Window>& expected) {
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE("window " + std::to_string(i));
-        EXPECT_EQ(got[i].block, "_SUNWD");
-        EXPECT_NEAR(got[i].x, expected[i].x, kTol);
-        EXPECT_NEAR(got[i].y, expected[i].y, kTol);
-        EXPECT_NEAR(got[i].z, 1500, kTol);
-        EXPECT_NEAR(got[i].rotation, expected[i].rotation, 1e-3);   // six digits
-        EXPECT_NEAR(got[i].sx, expected[i].width, kTol);
-        const std::string n = std::to_string(expected[i].number);
-        EXPECT_EQ(got[i].texts, (std::vector<std::string>{"1-" + n, n}));
-        EXPECT_EQ(got[i].xdata, "");
+        const Window& w = expected[i];
+        expect_insert(got[i], {"_SUNWD", w.x, w.y, 1500, w.rotation, w.width, 1500, label_texts(1, w.number), ""});
     }
 }
 

@@ -8,8 +8,6 @@ namespace {
 
 using namespace insolar_test;
 
-constexpr double kTol = 0.05;
-
 // A building 10 m by 8 m, 18 m high, drawn clockwise: its south side runs 10000 east from the
 // origin. A flat outline and an open one; the point block.
 const char* kSite = R"(
@@ -50,13 +48,9 @@ void expect_points(const fs::path& dir, const std::vector<Point>& expected) {
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE("point " + std::to_string(i));
-        EXPECT_EQ(got[i].block, "_SUNPT");
-        EXPECT_NEAR(got[i].x, expected[i].x, kTol);
-        EXPECT_NEAR(got[i].y, expected[i].y, kTol);
-        EXPECT_NEAR(got[i].z, expected[i].z, kTol);
-        EXPECT_NEAR(got[i].rotation, 0, 1e-6);
-        const std::string n = std::to_string(expected[i].number);
-        EXPECT_EQ(got[i].texts, (std::vector<std::string>{std::to_string(expected[i].floor) + "-" + n, n}));
+        const Point& p = expected[i];
+        // The point block is as wide as a window is thick (200), one unit high.
+        expect_insert(got[i], {"_SUNPT", p.x, p.y, p.z, 0, 200, 1, label_texts(p.floor, p.number), ""});
     }
 }
 
@@ -115,6 +109,39 @@ TEST(InsSunPt, TheNextRunStartsInTheLastModeWithItsFieldsDisabled) {
         EXPECT_NE(listing.substr(at, listing.find('\n', at) - at).find("disabled"), std::string::npos) << id << listing;
     }
     expect_points(dir, {{2000, 0, 4500, 2, 1}, {7000, 0, 4500, 2, 2}});
+}
+
+// The bundled sample: samples/road.scr, then samples/points.scr, as scripts/demo runs them.
+TEST(SamplePoints, PointsAlongFourAndWindowsSpreadOverTheNorthOfThree) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path source(SUITE_SOURCE_DIR);
+    fs::path dir = fresh_dir("analysis", "sample_points");
+    fs::copy_file(source / "samples/road.dxf", dir / "road.dxf");
+    auto r = cadhost(dir, "road.dxf", read_sample("road.scr") + read_sample("points.scr"), source / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<SunInsert> points, north;
+    for (const auto& s : sun_inserts(dir)) {
+        if (s.block == "_SUNPT") points.push_back(s);
+        if (s.block == "_SUNWD" && s.rotation > 179 && s.rotation < 181) north.push_back(s);
+    }
+    // 4#'s south side runs 30000 east from 60000,42000: every 6000 from 3000, six floors.
+    std::vector<Point> expected;
+    for (const auto& p : spread(60000, 42000, 30000, 6000, 6, 1500, 1, 1)) expected.push_back(p);
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point& p = expected[i];
+        expect_insert(points[i], {"_SUNPT", p.x, p.y, p.z, 0, 200, 1, label_texts(p.floor, p.number), ""});
+    }
+    // 3#'s north side runs 45000 west from 45000,52000: 1200 from both ends, at least 1800 apart.
+    const double usable = 45000 - 2 * 1200, width = 1500;
+    const int n = static_cast<int>((usable + 1800) / (width + 1800));
+    const double pitch = (usable - width) / (n - 1);
+    ASSERT_EQ(north.size(), 6u * n);
+    for (size_t i = 0; i < north.size(); ++i) {
+        const int j = static_cast<int>(i) / 6, floor = static_cast<int>(i) % 6;
+        expect_insert(north[i], {"_SUNWD", 45000 - 1200 - pitch * j, 52000, 1500 + 3000.0 * floor, 180, width, 1500,
+                                 label_texts(floor + 1, j + 1), "[1000:3#,1000:现状]"});
+    }
 }
 
 }  // namespace

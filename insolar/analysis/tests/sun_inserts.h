@@ -58,4 +58,23 @@ inline std::vector<SunInsert> sun_inserts(const fs::path& dir) {
     return out;
 }
 
+/// Expects `got` to be `want`: block, texts and extended data exactly; position and scales within
+/// 0.05 and the rotation within 0.001 degree, the six significant digits the dump writes.
+inline void expect_insert(const SunInsert& got, const SunInsert& want) {
+    EXPECT_EQ(got.block, want.block);
+    EXPECT_NEAR(got.x, want.x, 0.05);
+    EXPECT_NEAR(got.y, want.y, 0.05);
+    EXPECT_NEAR(got.z, want.z, 0.05);
+    EXPECT_NEAR(got.rotation, want.rotation, 1e-3);
+    EXPECT_NEAR(got.sx, want.sx, 0.05);
+    EXPECT_NEAR(got.sz, want.sz, 0.05);
+    EXPECT_EQ(got.texts, want.texts);
+    EXPECT_EQ(got.xdata, want.xdata);
+}
+
+/// The two texts of a reference labelled `floor`-`number`.
+inline std::vector<std::string> label_texts(int floor, int number) {
+    return {std::to_string(floor) + "-" + std::to_string(number), std::to_string(number)};
+}
+
 }  // namespace insolar_test

@@ -82,14 +82,14 @@ std::vector<std::pair<int, int>> rows(const std::vector<Outline>& outlines, int 
 /// (30000,0) north) of the building based at `base`, as floor-number.
 SunInsert expected_on(bool east, const Outline& o, double base, std::pair<int, int> floor_number) {
     SunInsert s;
+    s.block = "_SUNWD";
     s.x = east ? 30000 : o.middle - o.width / 2;
     s.y = east ? o.middle - o.width / 2 : 0;
     s.z = base + o.bottom;
     s.rotation = east ? 90 : 0;
     s.sx = o.width;
     s.sz = o.height;
-    s.texts = {std::to_string(floor_number.first) + "-" + std::to_string(floor_number.second),
-               std::to_string(floor_number.second)};
+    s.texts = label_texts(floor_number.first, floor_number.second);
     s.xdata = "[1000:A,1000:G]";
     return s;
 }
@@ -104,15 +104,7 @@ void expect_windows(std::vector<SunInsert> got, std::vector<SunInsert> expected)
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE("window " + expected[i].texts[0]);
-        EXPECT_EQ(got[i].block, "_SUNWD");
-        EXPECT_NEAR(got[i].x, expected[i].x, kTol);
-        EXPECT_NEAR(got[i].y, expected[i].y, kTol);
-        EXPECT_NEAR(got[i].z, expected[i].z, kTol);
-        EXPECT_NEAR(got[i].rotation, expected[i].rotation, 1e-4);
-        EXPECT_NEAR(got[i].sx, expected[i].sx, kTol);
-        EXPECT_NEAR(got[i].sz, expected[i].sz, kTol);
-        EXPECT_EQ(got[i].texts, expected[i].texts);
-        EXPECT_EQ(got[i].xdata, expected[i].xdata);
+        expect_insert(got[i], expected[i]);
     }
 }
 

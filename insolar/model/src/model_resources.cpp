@@ -9,12 +9,7 @@
 #include "insolar/shell/ui/toolbar_tips.h"
 
 #include "platform/mfc/ui/resources.h"
-#include "platform/win/codepage.h"
 
-#include <algorithm>
-#include <cstring>
-#include <cwchar>
-#include <string>
 
 namespace insolar::model {
 
