@@ -75,6 +75,8 @@ TEST(InsSunPt, SpreadsAlongASideOrALineAndPlacesSinglePoints) {
         {"then one point", "TInsSunPt\n@间距=3000\n5000,0\n@5126=32800\n2000,0\n@CLOSE\n",
          joined(spread(0, 0, 10000, 3000, 1, 1500, 1, 1), std::vector<Point>{{2000, 0, 1500, 1, 4}}),
          {"\n请在外墙线上指定插入点位置或<退出>:"}},
+        // Two points in one place make no line: nothing is placed and the start point is asked again.
+        {"one point twice", "TInsSunPt\n@5126=32799\n0,-5000\n0,-5000\n@CLOSE\n", {}, {}},
         // Outlines that are flat or open are refused and the prompt comes again.
         {"invalid outlines", "TInsSunPt\n4500,-30000\n24500,-30000\n@CLOSE\n", {}, {"\n选择无效!"}},
         // Too small a spacing ends the command and closes its panel: the script ends there.

@@ -10,7 +10,6 @@
 
 #include "platform/mfc/ui/resources.h"
 
-
 namespace insolar::model {
 
 using namespace control_ids;
