@@ -5,8 +5,12 @@
 #include "command_tables.h"
 
 #include "insolar/analysis/building_data_commands.h"
+#include "insolar/analysis/fast_window_insert.h"
 #include "insolar/analysis/point_analysis.h"
+#include "insolar/analysis/point_insert.h"
 #include "insolar/analysis/window_insert.h"
+#include "insolar/analysis/window_mapping.h"
+#include "insolar/analysis/window_numbering.h"
 #include "insolar/analysis/single_window.h"
 #include "insolar/analysis/window_rays.h"
 #include "insolar/analysis/window_table.h"
@@ -54,18 +58,10 @@ namespace unbuilt {
 #define INSOLAR_UNBUILT(name) \
     void name() { not_built(L## #name); }
 INSOLAR_UNBUILT(TFloor2Build)
-INSOLAR_UNBUILT(TOrderSunWin)
 INSOLAR_UNBUILT(TShadow2d)
 INSOLAR_UNBUILT(TSunEqCurve)
 INSOLAR_UNBUILT(TShadow)
-INSOLAR_UNBUILT(TAutoSunWin)
-INSOLAR_UNBUILT(TInsSunPt)
-INSOLAR_UNBUILT(TOrderSunPt)
-INSOLAR_UNBUILT(TExpBudSide)
-INSOLAR_UNBUILT(TMapSunWin)
 INSOLAR_UNBUILT(TBudLine)
-INSOLAR_UNBUILT(TChWinFlr)
-INSOLAR_UNBUILT(TChWinidx)
 INSOLAR_UNBUILT(TQueryInfo)
 INSOLAR_UNBUILT(TRay2Time)
 INSOLAR_UNBUILT(TBudSunAna)
@@ -111,7 +107,7 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TPoly2Build", ::TPoly2Build, ACRX_CMD_USEPICKSET},
     {L"TFloor2Build", TFloor2Build, ACRX_CMD_MODAL},
     {L"TSeqSunWin", ::TSeqSunWin, ACRX_CMD_MODAL},
-    {L"TOrderSunWin", TOrderSunWin, ACRX_CMD_MODAL},
+    {L"TOrderSunWin", ::TOrderSunWin, ACRX_CMD_MODAL},
     {L"TBudTopElev", ::TBudTopElev, ACRX_CMD_MODAL},
     {L"TPoly2Slab", ::TPoly2Slab, ACRX_CMD_MODAL},
     {L"TSlab2Poly", ::TSlab2Poly, ACRX_CMD_MODAL},
@@ -131,20 +127,20 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TColorTable", ::TColorTable, ACRX_CMD_MODAL},
     {L"TSettingDim", ::TSettingDim, ACRX_CMD_MODAL},
     {L"TInsWin2p", ::TInsWin2p, ACRX_CMD_MODAL},
-    {L"TAutoSunWin", TAutoSunWin, ACRX_CMD_MODAL},
-    {L"TInsSunPt", TInsSunPt, ACRX_CMD_MODAL},
-    {L"TOrderSunPt", TOrderSunPt, ACRX_CMD_MODAL},
+    {L"TAutoSunWin", ::TAutoSunWin, ACRX_CMD_MODAL},
+    {L"TInsSunPt", ::TInsSunPt, ACRX_CMD_MODAL},
+    {L"TOrderSunPt", ::TOrderSunPt, ACRX_CMD_MODAL},
     {L"TConvertBuild", ::TConvertBuild, ACRX_CMD_MODAL},
-    {L"TExpBudSide", TExpBudSide, ACRX_CMD_MODAL},
-    {L"TMapSunWin", TMapSunWin, ACRX_CMD_MODAL},
+    {L"TExpBudSide", ::TExpBudSide, ACRX_CMD_MODAL},
+    {L"TMapSunWin", ::TMapSunWin, ACRX_CMD_MODAL},
     {L"TBuildName", ::TBuildName, ACRX_CMD_MODAL},
     {L"TBuildGroup", ::TBuildGroup, ACRX_CMD_MODAL},
     {L"TWinOwner", ::TWinOwner, ACRX_CMD_USEPICKSET},
     {L"TNameInq", ::TNameInq, ACRX_CMD_REDRAW},
     {L"TGroupInq", ::TGroupInq, ACRX_CMD_REDRAW},
     {L"TBudLine", TBudLine, ACRX_CMD_MODAL},
-    {L"TChWinFlr", TChWinFlr, ACRX_CMD_USEPICKSET},
-    {L"TChWinidx", TChWinidx, ACRX_CMD_USEPICKSET},
+    {L"TChWinFlr", ::TChWinFlr, ACRX_CMD_USEPICKSET},
+    {L"TChWinidx", ::TChWinidx, ACRX_CMD_USEPICKSET},
     {L"TMakeRoof", ::TMakeRoof, ACRX_CMD_USEPICKSET},
     {L"TMakeGround", ::TMakeGround, ACRX_CMD_USEPICKSET},
     {L"TSunBalcony", ::TSunBalcony, ACRX_CMD_USEPICKSET},

@@ -2,6 +2,8 @@
 #include "analysis_resources.h"
 
 #include "insolar/analysis/building_table_dlg.h"
+#include "insolar/analysis/fast_window_insert.h"
+#include "insolar/analysis/point_insert.h"
 #include "insolar/analysis/single_window.h"
 #include "insolar/analysis/window_insert.h"
 
@@ -12,6 +14,68 @@
 namespace insolar::analysis {
 
 using namespace control_ids;
+
+namespace {
+
+void add_control(ui::DialogTemplate& t, int id, ui::ControlKind kind, const wchar_t* text, DWORD style = 0) {
+    ui::ControlTemplate c;
+    c.id = id;
+    c.kind = kind;
+    c.text = text;
+    c.style = style;
+    t.controls.push_back(c);
+}
+
+// Each spin follows its edit and is its buddy: the arrows write the number into it.
+constexpr DWORD kBuddySpin = UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS;
+
+/// An edit labelled `label`, with its spin when `spin` is not 0.
+void add_edit(ui::DialogTemplate& t, const wchar_t* label, int edit, int spin = 0) {
+    add_control(t, -1, ui::ControlKind::Static, label);
+    add_control(t, edit, ui::ControlKind::Edit, L"");
+    if (spin) add_control(t, spin, ui::ControlKind::Spin, L"", kBuddySpin);
+}
+
+void add_combo(ui::DialogTemplate& t, const wchar_t* label, int combo) {
+    add_control(t, -1, ui::ControlKind::Static, label);
+    add_control(t, combo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN);
+}
+
+/// The point panel of TInsSunPt, the bitmap of its mode toolbar and the buttons' tooltips.
+void add_point_panel(ui::ResourceModule& m) {
+    ui::DialogTemplate t;
+    t.id = CInsSunPtDlg::IDD;
+    t.caption = L"布分析点";
+    add_edit(t, L"层号", kFloorNoEdit, kFloorNoSpin);
+    add_edit(t, L"编号", kWindowNoEdit, kWindowNoSpin);
+    add_edit(t, L"层数", kRepeatEdit, kRepeatSpin);
+    add_combo(t, L"层高", kFloorHeightCombo);
+    add_edit(t, L"标高", kSillEdit);
+    add_edit(t, L"间距", kPointSpacingEdit);
+    m.add_dialog(t);
+    m.add_bitmap(CInsSunPtDlg::kToolbarId, {3 * 16, 15});
+    const wchar_t* tips[3] = {L"选墙边自动插入", L"点取两点自动插入", L"选墙边插入一点"};
+    for (int k = 0; k < 3; ++k) m.add_string(CInsSunPtDlg::kModeButtons[k], tips[k]);
+}
+
+/// The fast window panel of TAutoSunWin.
+void add_fast_window_panel(ui::ResourceModule& m) {
+    ui::DialogTemplate t;
+    t.id = CDlgFastInWin::IDD;
+    t.caption = L"快速插窗";
+    add_edit(t, L"层    号", kFloorNoEdit, kFloorNoSpin);
+    add_edit(t, L"窗    位", kWindowNoEdit, kWindowNoSpin);
+    add_edit(t, L"窗台标高", kSillEdit);
+    add_edit(t, L"重复层数", kRepeatEdit, kRepeatSpin);
+    add_combo(t, L"层高", kFloorHeightCombo);
+    add_combo(t, L"窗高", kHeightCombo);
+    add_combo(t, L"窗宽", kWidthCombo);
+    add_edit(t, L"窗距墙端", kWallEndEdit);
+    add_edit(t, L"窗间距离", kWindowGapEdit);
+    m.add_dialog(t);
+}
+
+}  // namespace
 
 ui::ResourceModule& analysis_resources() {
     static ui::ResourceModule* module = [] {
@@ -52,6 +116,8 @@ ui::ResourceModule& analysis_resources() {
             add(kWidthCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN, no_width);
             m->add_dialog(t);
         }
+        add_point_panel(*m);
+        add_fast_window_panel(*m);
         ui::DialogTemplate table;
         table.id = CBuildingTableDlg::IDD;
         table.caption = L"建筑统计列表";

@@ -2,6 +2,8 @@
 // points, stacked over several floors and numbered from the window panel.
 #include "insolar/analysis/window_insert.h"
 
+#include "window_side_internal.h"
+
 #include "insolar/core/sun_blocks.h"
 #include "insolar/core/sun_building.h"
 
@@ -40,62 +42,16 @@ void show_window_no(int number) {
         TWinInsertSettings::Get().window_no = number;
 }
 
-/// Inserts the window stacked over the panel's floors, the lowest with its bottom corner at
-/// `corner` raised to the sill; `xdata` (may be null) goes to every insert. False when a window
-/// could not be inserted (its block is nowhere to be found): the host has said why, and the
-/// command ends rather than repeat the same failure for every floor and window.
-bool insert_stack(const TADSGePoint3d& corner, double rotation, double width, const TWinInsertValues& v,
-                  const resbuf* xdata) {
-    for (int i = 0; i < v.repeat_count; ++i) {
-        TADSGePoint3d at(corner.x, corner.y, v.sill + i * v.floor_height);
-        if (InsertSunWindowBlock(at, rotation, TADSGePoint3d(width, 0, v.height), v.floor_no + i, v.window_no) != RTNORM)
-            return false;
-        TEntitySet insert;
-        if (insert.GetLast() == RTNORM) MoveWindowAttribsToTextLayer(insert, const_cast<resbuf*>(xdata));
-    }
-    return true;
-}
-
-/// Plan direction of the side at `point` (on it), in the side's run direction.
-double run_direction(const QVGeDirectionCurve& side, const TADSGePoint3d& point) {
-    if (side.Is(QVGeCurveSegment::kLine)) {
-        AcGeVector3d d = side.Direction();
-        return NormalizeAngle(std::atan2(d.y, d.x));
-    }
-    TADSGePoint3d c = side.Center();
-    double radial = std::atan2(point.y - c.y, point.x - c.x);
-    return NormalizeAngle(side.GetArcAngle() > 0 ? radial + M_PI / 2 : radial - M_PI / 2);
-}
-
-/// Chord of an arc of length `length` on `radius`.
-double chord_of_arc(double length, double radius) { return radius > 0 ? 2 * radius * std::sin(length / (2 * radius)) : length; }
-
 }  // namespace
 
 void TSeqSunWin() {
+    using namespace insolar::analysis;
     const double u = unit_factor();
-    TRBList filter;
-    filter.Append(RTDXF0, L"VSK_SLAB,LWPOLYLINE,POLYLINE,CIRCLE");
-    TEntitySet entity;
-    AcGePoint3d picked_ucs;
-    if (entity.FilterSelect1(100 * u, L"\n 请点取要插入门窗的外墙线 <退出>：", filter, &picked_ucs) != RTNORM) return;
-    TADSGePoint3d picked = UcsToWcs(picked_ucs, 0);
-
-    TSunBuilding building;
-    building.InitFromEntity(entity, 0);
-    const QVGePoly2D& outline = building.Outline;
-    if (outline.Length() < 2 || !outline.IsClosed() || building.Height <= VskGeLib::_DIST_SNAP) {
-        acutPrintf(L"\n选择无效!");
-        return;
-    }
-    TRBList xdata(entity.GetXData(L"_INSOLAR"));
-
-    picked.z = 0;
-    int hit = outline.HitTestOnCurve(picked, VskGeLib::_DIST_SNAP);
-    QVGeCurveSegment segment;
-    if (hit <= 0 || outline.Nth(hit - 1, segment) != RTNORM) return;
-    QVGeDirectionCurve side(segment);
-    const bool from_start = picked.Distance2d(side.StartPoint()) <= picked.Distance2d(side.EndPoint());
+    BuildingSide picked;
+    if (pick_building_side(L"\n 请点取要插入门窗的外墙线 <退出>：", picked) != SidePick::Found) return;
+    TRBList xdata(picked.entity.GetXData(L"_INSOLAR"));
+    QVGeDirectionCurve& side = picked.side;
+    const bool from_start = picked.picked.Distance2d(side.StartPoint()) <= picked.picked.Distance2d(side.EndPoint());
     if (!from_start) side.Reverse();
     const TADSGePoint3d origin = side.StartPoint();
     TADSGePoint3d base = origin;
@@ -130,15 +86,9 @@ void TSeqSunWin() {
             base = origin;
             continue;
         }
-        const bool arc = !side.Is(QVGeCurveSegment::kLine);
-        const double chord = arc ? chord_of_arc(v.width, side.Radius()) : v.width;
-        TADSGePoint3d middle = side.Polar(t + spacing + v.width / 2);
         // The rotation runs from the side's start towards its end, whichever end we travel from.
-        double rotation = run_direction(side, middle);
-        if (!from_start) rotation = NormalizeAngle(rotation + M_PI);
-        // The bottom corner at the start of the width: half the block back along the rotation.
-        TADSGePoint3d corner(middle.x - chord / 2 * std::cos(rotation), middle.y - chord / 2 * std::sin(rotation), 0);
-        if (!insert_stack(corner, rotation, chord, v, xdata.get())) break;
+        const SideWindow w = window_on_side(side, t + spacing + v.width / 2, v.width, /*against_run=*/!from_start);
+        if (!insert_window_stack(w.corner, w.rotation, w.width, v, xdata.get())) break;
         base = side.Polar(t + spacing + v.width);
         show_window_no(v.window_no + 1);
     }
@@ -163,7 +113,7 @@ void TInsWin2p() {
         if (!read_panel(v)) break;
         const double width = left.Distance2d(right);
         if (width < 1 * u) continue;
-        if (!insert_stack(left, acutAngle(left, right), width, v, nullptr)) break;
+        if (!insolar::analysis::insert_window_stack(left, acutAngle(left, right), width, v, nullptr)) break;
         show_window_no(v.window_no + 1);
     }
 }

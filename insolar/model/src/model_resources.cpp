@@ -6,13 +6,9 @@
 #include "insolar/model/balcony_panel.h"
 #include "insolar/model/cutter_dialog.h"
 
-#include "platform/mfc/ui/resources.h"
-#include "platform/win/codepage.h"
+#include "insolar/shell/ui/toolbar_tips.h"
 
-#include <algorithm>
-#include <cstring>
-#include <cwchar>
-#include <string>
+#include "platform/mfc/ui/resources.h"
 
 namespace insolar::model {
 
@@ -122,43 +118,8 @@ ui::ResourceModule& model_resources() {
     return *module;
 }
 
-namespace {
-/// A tooltip notification's own buffer: 80 characters, the terminator included.
-constexpr int kTipChars = 80;
-}  // namespace
-
 BOOL tooltip_from_resources(NMHDR* hdr, LRESULT* result) {
-    const bool wide = hdr->code == TTN_NEEDTEXTW;
-    const UINT flags = wide ? reinterpret_cast<NMTTDISPINFOW*>(hdr)->uFlags : reinterpret_cast<NMTTDISPINFOA*>(hdr)->uFlags;
-    const UINT_PTR id = hdr->idFrom;
-    if ((flags & TTF_IDISHWND) || id == 0) return FALSE;   // a tool named by its window, or none
-    CString tip;
-    {
-        ui::ResourceScope resources(model_resources());
-        if (!tip.LoadString(static_cast<UINT>(id))) return FALSE;
-    }
-    std::wstring text(static_cast<const wchar_t*>(tip));
-    if (wide) {
-        auto* info = reinterpret_cast<NMTTDISPINFOW*>(hdr);
-        const size_t n = std::min<size_t>(text.size(), kTipChars - 1);
-        std::wmemcpy(info->szText, text.data(), n);
-        info->szText[n] = L'\0';
-        info->lpszText = info->szText;
-    } else {
-        // The narrow form in the ANSI code page, cut before a character that would not fit.
-        auto* info = reinterpret_cast<NMTTDISPINFOA*>(hdr);
-        std::string bytes;
-        for (wchar_t ch : text) {
-            auto one = platform::win::to_gbk(std::wstring_view(&ch, 1));
-            if (!one || bytes.size() + one->size() > kTipChars - 1) break;
-            bytes += *one;
-        }
-        std::memcpy(info->szText, bytes.data(), bytes.size());
-        info->szText[bytes.size()] = '\0';
-        info->lpszText = info->szText;
-    }
-    if (result) *result = 0;
-    return TRUE;
+    return insolar::shell::tooltip_from_module(model_resources(), hdr, result);
 }
 
 }  // namespace insolar::model

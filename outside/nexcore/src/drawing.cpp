@@ -180,6 +180,8 @@ const wchar_t* const LAY_ROOF = L"SUN_ROOF";
 const wchar_t* const LAY_GROUND = L"SUN_GROUND";
 const wchar_t* const LAY_CURTWALL = L"SUN_CURTWALL";
 const wchar_t* const LAY_WALL = L"WALL";
+const wchar_t* const LAY_E_WIN = L"E_WINDOW";
+const wchar_t* const LAY_TEMP = L"TEMP";
 
 AcDbObjectId InitLayer(const wchar_t* name, int create, AcDbDatabase* db) {
     db = target_db(db);

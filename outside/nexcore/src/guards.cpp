@@ -11,6 +11,11 @@ int SetSysVarInt(const wchar_t* name, int value) {
     return acedSetVar(name, rb);
 }
 
+int SetSysVarString(const wchar_t* name, const wchar_t* value) {
+    TGroups rb(value ? value : L"", RTSTR);
+    return acedSetVar(name, rb);
+}
+
 // A variable that is not a 16-bit integer is given back the value it had, and one that could not
 // be read is not written at the end: writing a stand-in value (the habit of some guards is 80)
 // would change a setting the command never meant to touch.

@@ -127,6 +127,17 @@ TEST(SysVarGuards, TextVariables) {
     EXPECT_TRUE(s.db()->cecolor().isByLayer());
 }
 
+TEST(SysVarGuards, SetSysVarStringSetsATextVariable) {
+    ScriptedSession s("");
+    InitLayer(LAY_TEMP, 1);
+    EXPECT_EQ(SetSysVarString(L"CLAYER", LAY_TEMP), RTNORM);
+    EXPECT_EQ(s.db()->clayer(), InitLayer(LAY_TEMP, 0));
+    EXPECT_EQ(SetSysVarString(L"CLAYER", L"0"), RTNORM);
+    EXPECT_EQ(s.db()->clayer(), s.db()->layerZero());
+    EXPECT_NE(SetSysVarString(L"CLAYER", L"NO SUCH LAYER"), RTNORM);   // the host refuses; nothing changes
+    EXPECT_EQ(s.db()->clayer(), s.db()->layerZero());
+}
+
 TEST(DocLockScope, LocksOnlyOutsideACommandContext) {
     ScriptedSession s("");
     AcApDocument* doc = curDoc();

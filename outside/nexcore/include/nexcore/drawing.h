@@ -72,6 +72,8 @@ extern const wchar_t* const LAY_ROOF;
 extern const wchar_t* const LAY_GROUND;
 extern const wchar_t* const LAY_CURTWALL;     // curtain walls
 extern const wchar_t* const LAY_WALL;         // walls
+extern const wchar_t* const LAY_E_WIN;        // window outlines drawn on unfolded elevations
+extern const wchar_t* const LAY_TEMP;         // construction drawings the user works on and erases
 
 /// The layer `name` of `db` (null: the current drawing). When it is missing and `create` is
 /// non-zero it is made (colour 7); otherwise, and on failure, the null id.

@@ -161,6 +161,11 @@ public:
     double PathDistance(const TADSGePoint3d& point, int on_curve = 1) const;
     /// The point at `distance` along the curve from its start.
     TADSGePoint3d Polar(double distance) const;
+    /// The same point, with `direction` the plan angle (radians, in [0, 2pi)) of the run there: the
+    /// tangent of an arc, the line's own direction.
+    TADSGePoint3d Polar(double distance, double& direction) const;
+    /// The chord of a stretch `length` long on the curve: `length` itself on a line.
+    double GetChordLength(double length) const;
     /// The point of the curve nearest to `point`.
     TADSGePoint3d NearPoint(const TADSGePoint3d& point) const;
 };

@@ -12,6 +12,9 @@ class AcAxDocLock;
 
 /// Sets an integer host system variable (acedSetVar with a 16-bit value); the host's status.
 int SetSysVarInt(const wchar_t* name, int value);
+/// Sets a text host system variable (CLAYER, TEXTSTYLE...) to `value` (acedSetVar with a string);
+/// the host's status.
+int SetSysVarString(const wchar_t* name, const wchar_t* value);
 
 /// Holds an integer host system variable at a value for one scope, by name.
 template <class T, int Switch>

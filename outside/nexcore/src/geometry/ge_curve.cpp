@@ -359,6 +359,23 @@ TADSGePoint3d QVGeDirectionCurve::Polar(double distance) const {
     return PointAt(total > 0 ? distance / total : 0);
 }
 
+TADSGePoint3d QVGeDirectionCurve::Polar(double distance, double& direction) const {
+    TADSGePoint3d at = Polar(distance);
+    if (kind_ == kLine) {
+        direction = wrap_2pi(plan_angle(sp_, ep_));
+    } else {
+        // Counter-clockwise arcs run a quarter turn ahead of the radius, clockwise ones behind.
+        const double radial = plan_angle(center_, at);
+        direction = wrap_2pi(arc_ >= 0 ? radial + kTwoPi / 4 : radial - kTwoPi / 4);
+    }
+    return at;
+}
+
+double QVGeDirectionCurve::GetChordLength(double length) const {
+    if (kind_ == kLine || radius_ <= 0) return length;
+    return 2 * radius_ * std::sin(length / (2 * radius_));
+}
+
 TADSGePoint3d QVGeDirectionCurve::NearPoint(const TADSGePoint3d& point) const {
     return Polar(PathDistance(point, 1));
 }

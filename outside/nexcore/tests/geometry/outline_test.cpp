@@ -413,6 +413,23 @@ TEST(Curves, DirectionCurveAndSector) {
     arc.SetPoints({0, 10, 0}, {-10, 0, 0});
     EXPECT_NEAR(arc.GetArcAngle(), kPi / 2, kExact) << "keeps the circle";
 
+    // The run direction at a distance and the chord of a stretch: the tangent and 2r sin(l / 2r).
+    struct Case { const char* name; QVGeCurveSegment curve; double at, direction, length, chord; };
+    const Case cases[] = {
+        {"line", QVGeCurveSegment({0, 0, 0}, {0, -10, 0}), 4, 1.5 * kPi, 6, 6},
+        {"counter-clockwise arc", QVGeCurveSegment({10, 0, 0}, {-10, 0, 0}, kPi), 5 * kPi, kPi, 10 * kPi / 3, 10},
+        // Clockwise over the north: a quarter of the way it stands at 135 degrees, running north-east.
+        {"clockwise arc", QVGeCurveSegment({-10, 0, 0}, {10, 0, 0}, -kPi), 5 * kPi / 2, kPi / 4, 10 * kPi, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGeDirectionCurve curve(c.curve);
+        double direction = -1;
+        EXPECT_TRUE(curve.Polar(c.at, direction) == curve.Polar(c.at));
+        EXPECT_NEAR(direction, c.direction, 1e-9);
+        EXPECT_NEAR(curve.GetChordLength(c.length), c.chord, 1e-9);
+    }
+
     QVGeLine line({0, 0, 0}, {10, 0, 0});
     EXPECT_EQ(line.OnWhichSide({5, 1, 0}), 1);
     EXPECT_EQ(line.OnWhichSide({5, -1, 0}), -1);
