@@ -78,14 +78,14 @@ int Union(const QVGePoly2D& a, const QVGePoly2D& b, TDPtrList<QVGePoly2D>& out);
 /// The outer outlines of a network of curves (crossings are found first, tolerance g_distZero),
 /// appended to `out`. Returns RTNORM when at least one was found, else RTERROR.
 int SearchOutline(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<QVGePoly2D>& out);
-/// Liang-Barsky clip of the segment p1-p2 against the rectangle (left, top, right, bottom) in plan.
-/// True when a piece lies inside; the piece's ends go to out1, out2 (z interpolated).
 /// Cuts the closed outline `outline` (arcs dispersed by the kernel's circle deviation) into
 /// square cells of side `size`, laid from the lower left corner of its extents: each cell is
 /// intersected with it and every piece with area is appended to `out` as a new region of one
 /// outer outline (at the outline's elevation). Returns the number appended; 0 for an open outline,
 /// one without area, or a size that is not positive or would lay more than `max_cells` cells.
 int CutPoly2D(const QVGePoly2D& outline, double size, TDPtrList<QVGeRegion2D>& out, long max_cells = 1000000);
+/// Liang-Barsky clip of the segment p1-p2 against the rectangle (left, top, right, bottom) in plan.
+/// True when a piece lies inside; the piece's ends go to out1, out2 (z interpolated).
 bool LB_Clip(double left, double top, double right, double bottom, const TADSGePoint3d& p1,
              const TADSGePoint3d& p2, TADSGePoint3d& out1, TADSGePoint3d& out2);
 }  // namespace VskSubExport
