@@ -4,6 +4,8 @@
 // outlines a network of curves encloses.
 #include "nexcore/ge_poly.h"
 
+#include <algorithm>
+
 /// A plan region: closed outlines, outer ones counter-clockwise, holes clockwise.
 class QVGeRegion2D {
 public:
@@ -88,4 +90,28 @@ int CutPoly2D(const QVGePoly2D& outline, double size, TDPtrList<QVGeRegion2D>& o
 /// True when a piece lies inside; the piece's ends go to out1, out2 (z interpolated).
 bool LB_Clip(double left, double top, double right, double bottom, const TADSGePoint3d& p1,
              const TADSGePoint3d& p2, TADSGePoint3d& out1, TADSGePoint3d& out2);
+/// LB_Clip's test alone, for callers that need no piece (the ray box tests run it per ray and
+/// building): the segment (x1, y1)-(x2, y2) against the rectangle; true when a piece lies inside,
+/// with its parameters along the segment in t0, t1.
+inline bool LB_ClipRange(double left, double top, double right, double bottom, double x1, double y1, double x2,
+                         double y2, double& t0, double& t1) {
+    const double xmin = std::min(left, right), xmax = std::max(left, right);
+    const double ymin = std::min(top, bottom), ymax = std::max(top, bottom);
+    const double dx = x2 - x1, dy = y2 - y1;
+    t0 = 0;
+    t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - xmin, xmax - x1, y1 - ymin, ymax - y1};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) return false;   // parallel to this edge and outside it
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
 }  // namespace VskSubExport
