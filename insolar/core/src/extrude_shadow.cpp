@@ -45,10 +45,63 @@ bool in_arc_band(const TADSGePoint3d& q, const QVGeCurveSegment& base, double sx
     return base.Intersection(QVGeLine(TADSGePoint3d(q.x - sx, q.y - sy, q.z), q), p1, p2) > 0;
 }
 
+// The steps of shaded_by_prism for an outline of straight sides only (every arc value exactly 0):
+// the shadows' nodes are the outline's moved by the same shifts ProjectOutlineShadow computes, so
+// they are reckoned on the stack, and the top's shadow for the last test is written over the nodes
+// of this thread's scratch outline. The point tests run on each worker's own thread.
+int shaded_by_straight_prism(const TADSGePoint3d& point, const QVGePoly2D& outline, double elevation, double height,
+                             const double* light) {
+    const double dTop = elevation + height - point.z;
+    if (dTop < VskGeLib::_DIST_SNAP) return 0;
+    if (!(light[2] < 0)) return 0;
+    const double k = dTop / -light[2];
+    const double scaled[3] = {light[0] * k, light[1] * k, light[2] * k};
+    const TADSGePoint3d topShift(scaled[0], scaled[1], 0);
+    const double f = (elevation - point.z) / -scaled[2];
+    const TADSGePoint3d baseShift = elevation > point.z ? TADSGePoint3d(scaled[0] * f, scaled[1] * f, 0) : TADSGePoint3d(0, 0, 0);
+
+    const int n = outline.Length();
+    thread_local QVGePoly2D top(1);
+    if (top.Length() != n) {
+        top.Reset();
+        for (int i = 0; i < n; ++i) top.AppendNode(TADSGePoint3d(), 0, 0);
+    }
+    for (int i = 0; i < n; ++i) *top[i] = node(outline, i);   // the outline's nodes, shifted below
+
+    const TADSGePoint3d q(point.x, point.y, 0);
+    if (n >= 2) {
+        TADSGePoint3d first = *top[0] + topShift, firstBase = *top[0] + baseShift;
+        TADSGePoint3d t0 = first, s0 = firstBase;
+        for (int i = 0; i < n; ++i) {
+            const TADSGePoint3d t1 = i + 1 < n ? *top[i + 1] + topShift : first;
+            const TADSGePoint3d s1 = i + 1 < n ? *top[i + 1] + baseShift : firstBase;
+            const QVGeCurveSegment t(t0, t1, 0, 0), s(s0, s1, 0, 0);
+            t0 = t1;
+            s0 = s1;
+            if (outward_dot(t, light) > kDotTol) continue;
+            QVGeLine c1(s.StartPoint(), t.StartPoint()), c2(s.EndPoint(), t.EndPoint());
+            if (c2.OnWhichSide(q) != c1.OnWhichSide(q) && t.OnWhichSide1(q) != s.OnWhichSide1(q)) return 1;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        TADSGePoint3d& p = *top[i];
+        p = p + topShift;
+        p.z = 0;
+    }
+    return PtInPoly2D(q, top) != 0 ? 1 : 0;
+}
+
+bool all_straight(const QVGePoly2D& outline) {
+    for (int i = 0; i < outline.Length(); ++i)
+        if (outline.GetArc(i) != 0) return false;
+    return true;
+}
+
 // Steps shared by the point tests once the prism is known to rise above the point: the band swept
 // by each side that is not turned away from the sun, then the top face's shadow.
 int shaded_by_prism(const TADSGePoint3d& point, const QVGePoly2D& outline, double elevation, double height,
                     const double* light) {
+    if (all_straight(outline)) return shaded_by_straight_prism(point, outline, elevation, height, light);
     TADSGePoint3d q(point.x, point.y, 0);
     QVGePoly2D top(1), base(1);
     double scaled[3] = {light[0], light[1], light[2]};

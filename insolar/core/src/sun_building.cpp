@@ -183,12 +183,7 @@ int TSunBuilding::IsPointShaded(const TADSGePoint3d& point, const TADSGePoint3d&
     if (!Outline) return 0;
     if (sunVector.z >= 0) return 0;   // the sun is not up: no shadow to cast
     if (!SegmentHitsBox(point, sunVector, ExtMin, ExtMax)) return 0;
-    TDPtrList<QVGePoly2D> outlines(/*own_items=*/0);
-    outlines.Append(&Outline);
-    TADSGePoint3d pair(Elevation, Height, 0);
-    TDPtrList<TADSGePoint3d> pairs(/*own_items=*/0);
-    pairs.Append(&pair);
-    return IsPointShadedByOutlines(point, outlines, pairs, sunVector);
+    return IsPointInBuildingShadow(point, Outline, Elevation, Height, sunVector);
 }
 
 void TSunBuilding::Scale(double factor) {

@@ -114,16 +114,11 @@ int SegmentHitsBox(const TADSGePoint3d& point, TADSGePoint3d vector, TADSGePoint
     // The far point is the scaled light vector itself; model coordinates stay far below its
     // length, so point .. q runs along the sun ray.
     const TADSGePoint3d q = far_end(vector);
-    TADSGePoint3d out1, out2;
-    if (!VskSubExport::LB_Clip(min.x, max.y, max.x, min.y, TADSGePoint3d(point.x, point.y),
-                               TADSGePoint3d(q.x, q.y), out1, out2))
-        return 0;
-    if (!VskSubExport::LB_Clip(min.x, max.z, max.x, min.z, TADSGePoint3d(point.x, point.z),
-                               TADSGePoint3d(q.x, q.z), out1, out2))
-        return 0;
-    if (!VskSubExport::LB_Clip(min.z, max.y, max.z, min.y, TADSGePoint3d(point.z, point.y),
-                               TADSGePoint3d(q.z, q.y), out1, out2))
-        return 0;
+    double t0 = 0, t1 = 0;
+    using VskSubExport::LB_ClipRange;
+    if (!LB_ClipRange(min.x, max.y, max.x, min.y, point.x, point.y, q.x, q.y, t0, t1)) return 0;
+    if (!LB_ClipRange(min.x, max.z, max.x, min.z, point.x, point.z, q.x, q.z, t0, t1)) return 0;
+    if (!LB_ClipRange(min.z, max.y, max.z, min.y, point.z, point.y, q.z, q.y, t0, t1)) return 0;
     return 1;
 }
 

@@ -200,17 +200,16 @@ namespace {
 /// How one prompt of the command loop ended.
 enum class Turn { Line, Again, End };
 
-/// What a prompt's status means for the loop.
+/// What a prompt's status means for the loop: a line, a restart by a mode button, or the end (an
+/// escape, an empty answer, or input that failed, as it does for good once a script has stopped).
 Turn turn_of(int rc) {
     TCutterSettings& s = TCutterSettings::Get();
     if (rc == RTNORM) return Turn::Line;
-    if (rc == RTCAN) {
-        if (!s.restart) return Turn::End;
+    if (rc == RTCAN && s.restart) {
         s.restart = 0;
         return Turn::Again;
     }
-    if (rc == RTNONE) return Turn::End;
-    return Turn::Again;
+    return Turn::End;
 }
 
 TADSGePoint3d to_wcs(const ads_point p) { return UcsToWcs(TADSGePoint3d(p[0], p[1], p[2]), 0); }

@@ -43,15 +43,17 @@ inline std::string python(const fs::path& dir, const std::string& code) {
 }
 
 /// Runs cadhost on `drawing` (in `dir`) with the plug-in loaded and `script`, writing out.dxf. Support
-/// files come from `support` (by default the test's own config folder: the drawing brings its blocks).
+/// files come from `support` (by default the test's own config folder: the drawing brings its blocks);
+/// `options` go on cadhost's command line (such as "--plain plain.dxf"). A run that has not ended in
+/// ten minutes is stopped.
 inline platform::CommandResult cadhost(const fs::path& dir, const std::string& drawing, const std::string& script,
-                                       const fs::path& support = {}) {
+                                       const fs::path& support = {}, const std::string& options = {}) {
     write_text(dir / "run.scr", script);
     fs::remove(dir / "out.dxf");
     return platform::run_command("cd " + quoted(dir) + " && CADHOST_REGISTRY=" + quoted(dir / "registry.reg") +
                                  " XDG_CONFIG_HOME=" + quoted(dir / "config") + " CADHOST_SUPPORT_DIR=" +
-                                 quoted(support.empty() ? dir / "config" : support) + " " CADHOST_PROGRAM " --load insolar " + drawing +
-                                 " --script run.scr --out out.dxf </dev/null 2>&1");
+                                 quoted(support.empty() ? dir / "config" : support) + " timeout 600 " CADHOST_PROGRAM " --load insolar " + drawing +
+                                 " --script run.scr --out out.dxf " + options + " </dev/null 2>&1");
 }
 
 /// The model-space entities of `dxf` (in `dir`), one line each, after ezdxf's strict load and

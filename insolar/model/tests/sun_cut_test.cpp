@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -160,6 +162,40 @@ TEST(SunCut, GridCellsReplaceTheSlabCarryItsDataAndAreLoweredEachOnItsOwn) {
     EXPECT_NEAR(area, 2e8, 8);
 }
 
+/// cadhost on `drawing` in `dir` at a pseudo-terminal with the plug-in loaded, typing the keys of
+/// each step once the screen shows its text (see pty_session.py); the screen as the user saw it.
+platform::CommandResult at_terminal(const fs::path& dir, const std::string& drawing,
+                                    const std::vector<std::pair<std::string, std::string>>& steps) {
+    std::string cmd = "cd " + quoted(dir) + " && CADHOST_REGISTRY=" + quoted(dir / "registry.reg") +
+                      " XDG_CONFIG_HOME=" + quoted(dir / "config") + " CADHOST_SUPPORT_DIR=" + quoted(dir / "config") +
+                      " /usr/bin/python3 " + quoted(fs::path(SUITE_SOURCE_DIR) / "platform/host/tests/editor/pty_session.py") +
+                      " " CADHOST_PROGRAM " --load insolar " + drawing + " --out out.dxf --steps";
+    for (const auto& [wait_for, keys] : steps) cmd += " '" + wait_for + "' '" + keys + "'";
+    return platform::run_command(cmd + " 2>&1");
+}
+
+TEST(SunCut, AtATerminalTheGridSizeRefusesZeroAndNegativeSizesAndAsksAgain) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("model", "suncut-grid-terminal");
+    python(dir, std::string(kHead) + "building(0, 0, 20000, 10000, 0, 60000)\n"
+                "msp.add_3dface([(-5000, -5000, 45000), (25000, -5000, 45000), (25000, 15000, 45000), (-5000, 15000, 45000)])\n"
+                "doc.saveas('cut.dxf')\n");
+    auto r = at_terminal(dir, "cut.dxf",
+                         {{"default @OK]", "\\r"},   // no settings of a last analysis yet: the defaults
+                          {"Command: ", "TPoly2Slab\\r"}, {"轮廓:", "ALL\\r"}, {"轮廓:", "\\r"},
+                          {"Command: ", "TSunCut\\r"}, {"圆锥面:", "ALL\\r"}, {"圆锥面:", "\\r"},
+                          {"的建筑:", "ALL\\r"}, {"的建筑:", "\\r"}, {"<Y>:", "Y\\r"},
+                          {"请输入网格大小", "0\\r"}, {"Value must be nonzero.", "-5000\\r"},
+                          {"Value must be positive.", "5000\\r"}, {"Command: ", "QUIT\\r"}});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("EXIT 0"), std::string::npos) << r.output;
+    auto lines = dump(dir);
+    EXPECT_TRUE(starting(lines, "AUDIT").empty()) << lines.front();
+    auto cells = starting(lines, "VSK_SLAB");
+    EXPECT_EQ(cells.size(), 8u) << r.output;
+    for (const std::string& cell : cells) EXPECT_NE(cell.find(" colour=2 elev=0 height=44700 "), std::string::npos) << cell;
+}
+
 /// The stored fields of every cutter of out.dxf: "calc=H start=S end=E line=x,y;x,y", after the
 /// audit's error count.
 std::vector<std::string> cutters(const fs::path& dir) {
@@ -204,6 +240,31 @@ TEST(SunCutter, PlacesCuttersOnWallEdgesAndTwoPointsAndRefusesANorthFacingLine) 
     ASSERT_EQ(lines.size(), 3u) << r.output;
     EXPECT_EQ(lines[1], "calc=3900 start=660 end=780 line=0,0;20000,0") << r.output;
     EXPECT_EQ(lines[2].substr(0, 26), "calc=900 start=660 end=780") << r.output;
+}
+
+// Once a script stops on bad input every prompt fails at once: the command ends instead of asking
+// again for ever, in each mode.
+TEST(SunCutter, EndsWhenTheScriptStopsOnBadInputAtAnyModesPrompt) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const struct {
+        const char* name;
+        const char* mode;
+        const char* prompt;
+    } cases[] = {{"two points", "@1492=32794\n", "\n起点<退出>:"},
+                 {"sunlight window", "@1492=32796\n", "\n请选择日照窗:"},
+                 {"wall edge", "@1492=32797\n", "\n请点取外墙线<退出>:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("model", std::string("suncutter-stop-") + c.name);
+        python(dir, std::string(kHead) + "building(0, 0, 20000, 10000, 3000, 30000)\ndoc.saveas('site.dxf')\n");
+        auto r = cadhost(dir, "site.dxf", std::string("TPoly2Slab\nALL\n\nTSunCutter\n") + c.mode + "abc\n",
+                         fs::path(SUITE_SOURCE_DIR) / "support");
+        EXPECT_NE(r.status, 0) << "the script stopped";
+        const std::size_t bad = r.output.find("abc");
+        ASSERT_NE(bad, std::string::npos) << r.output.substr(0, 4000);
+        EXPECT_EQ(r.output.find(c.prompt, bad), std::string::npos) << r.output.substr(0, 4000);
+        EXPECT_LT(r.output.size(), 100000u);
+    }
 }
 
 TEST(SunCutter, VskEditRunsThePanelOnACutterAndKeepsItWhenCancelledOrGivenAnInvalidRange) {

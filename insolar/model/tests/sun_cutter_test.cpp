@@ -9,6 +9,7 @@
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
+#include "nexcore/arch_entities.h"
 #include "nexcore/drawing.h"
 #include "nexcore/match_prop.h"
 #include "nexcore/model_export.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -586,6 +588,29 @@ TEST_F(SunCutterTest, HeightLabelsAreInMetres) {
     SetUp();
 }
 
+/// `p` as a shapely Polygon in Python source.
+void shapely_polygon(std::ostream& py, const QVGePoly2D& p) {
+    py << "Polygon([";
+    for (int i = 0; i < p.Length(); ++i) py << "(" << p[i].x << "," << p[i].y << "),";
+    py << "])";
+}
+
+/// Python: the number of contour segments (colour 6) of the drawing `name` whose middle lies inside
+/// one of the shapely polygons `footprints`, more than a thousandth away from its border.
+const char* kContoursInside = R"(
+def contours_inside(name, footprints):
+    inside = 0
+    for e in ezdxf.readfile(name).modelspace():
+        if e.dxf.color != 6 or e.dxftype() not in ("LINE", "LWPOLYLINE"):
+            continue
+        pts = [e.dxf.start, e.dxf.end] if e.dxftype() == "LINE" else list(e.get_points())
+        pts = [(p[0], p[1]) for p in pts]
+        for p, q in zip(pts, pts[1:]):
+            mid = LineString([p, q]).interpolate(0.5, normalized=True)
+            inside += sum(1 for f in footprints if f.contains(mid) and f.exterior.distance(mid) > 1e-3)
+    return inside
+)";
+
 TEST_F(SunCutterTest, MergedContoursHideWhatLiesInsideTheNeighboursFootprint) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     // A wide range and, a metre north of it, a narrower one: the second one's top contour and
@@ -615,15 +640,10 @@ TEST_F(SunCutterTest, MergedContoursHideWhatLiesInsideTheNeighboursFootprint) {
     ASSERT_TRUE(platform::host::write_dxf_file(*db, (dir / "cutters.dxf").string()));
     std::ostringstream py;
     py.precision(17);
-    auto poly = [&](const QVGePoly2D& p) {
-        py << "Polygon([";
-        for (int i = 0; i < p.Length(); ++i) py << "(" << p[i].x << "," << p[i].y << "),";
-        py << "])";
-    };
-    py << "from shapely.geometry import Polygon, LineString, Point\nfa = ";
-    poly(fa);
+    py << "from shapely.geometry import Polygon, LineString, Point\n" << kContoursInside << "fa = ";
+    shapely_polygon(py, fa);
     py << "\nfb = ";
-    poly(fb);
+    shapely_polygon(py, fb);
     py << "\nlabels = [";
     for (const auto& l : labels) py << "(" << l.x << "," << l.y << "),";
     py << R"(]
@@ -632,20 +652,7 @@ for name in ("plain.dxf", "cutters.dxf"):
     a = d.audit()
     assert not a.errors and not a.fixes, (name, [e.message for e in a.errors + a.fixes])
 msp = ezdxf.readfile("plain.dxf").modelspace()
-inside = 0
-length = 0.0
-for e in msp:
-    if e.dxf.color != 6 or e.dxftype() not in ("LINE", "LWPOLYLINE"):
-        continue
-    pts = [e.dxf.start, e.dxf.end] if e.dxftype() == "LINE" else list(e.get_points())
-    pts = [(p[0], p[1]) for p in pts]
-    for p, q in zip(pts, pts[1:]):
-        seg = LineString([p, q])
-        length += seg.length
-        mid = seg.interpolate(0.5, normalized=True)
-        for f in (fa, fb):
-            if f.contains(mid) and f.exterior.distance(mid) > 1e-3:
-                inside += 1
+inside = contours_inside("plain.dxf", (fa, fb))
 def hidden(i):
     other = fb if i < 2 else fa
     p = Point(labels[i])
@@ -657,6 +664,59 @@ print("inside", inside, "labels", drawn, "expected", expected, "hidden", [hidden
     std::string out = python(dir, py.str());
     EXPECT_NE(out.find("inside 0 "), std::string::npos) << out;
     EXPECT_NE(out.find("labels 2 expected 2 hidden [False, False, True, True]"), std::string::npos) << out;
+}
+
+TEST_F(SunCutterTest, TSunCutterWithTheMergeBoxCheckedHidesContoursInsideTheOtherCuttersFootprint) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    // The same two cutters as above placed by the command, with 1359 checked and not.
+    const struct {
+        const char* name;
+        const char* merge;
+        bool hidden;
+    } cases[] = {{"checked", "@1359=1\n", true}, {"unchecked", "@1359=0\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("model", std::string("cutter-merge-") + c.name);
+        ASSERT_TRUE(platform::host::write_dxf_file(*db, (dir / "site.dxf").string()));
+        auto r = cadhost(dir, "site.dxf",
+                         std::string("TSunCutter\n") + c.merge +
+                             "@1245=10:00\n@1246=14:00\n0,0\n10000,0\n@1245=11:00\n@1246=13:00\n0,1000\n10000,1000\n@ESC\n",
+                         fs::path(SUITE_SOURCE_DIR) / "support", "--plain plain.dxf");
+        ASSERT_EQ(r.status, 0) << r.output;
+        auto read = platform::host::read_dxf_file((dir / "out.dxf").string());
+        ASSERT_TRUE(read) << read.error().message;
+        acdbHostApplicationServices()->setWorkingDatabase(read->get());
+        std::ostringstream py;
+        py.precision(17);
+        py << "from shapely.geometry import Polygon, LineString\n" << kContoursInside << "footprints = [";
+        int count = 0;
+        for (AcDbObjectId id : model_space(**read)) {
+            TDbSunCutter* cutter = nullptr;
+            if (acdbOpenObject(cutter, id, AcDb::kForRead) != Acad::eOk) continue;
+            ++count;
+            EXPECT_EQ((cutter->GetFlags() & TDbSunCutter::kMergeContours) != 0, c.hidden);
+            double lowest = 0, top = 0, interval = 0;
+            cutter->GetContourRange(lowest, top, interval);
+            QVGePoly2D footprint(1);
+            cutter->GetFootprint(footprint, top);
+            cutter->close();
+            shapely_polygon(py, footprint);
+            py << ",";
+        }
+        acdbHostApplicationServices()->setWorkingDatabase(db.get());
+        ASSERT_EQ(count, 2) << r.output;
+        py << R"(]
+for name in ("plain.dxf", "out.dxf"):
+    a = ezdxf.readfile(name).audit()
+    assert not a.errors and not a.fixes, (name, [e.message for e in a.errors + a.fixes])
+print("inside", contours_inside("plain.dxf", footprints))
+)";
+        const std::string out = python(dir, py.str());
+        int inside = -1;
+        ASSERT_EQ(std::sscanf(out.c_str(), "inside %d", &inside), 1) << out;
+        if (c.hidden) EXPECT_EQ(inside, 0) << out;
+        else EXPECT_GT(inside, 0) << out;
+    }
 }
 
 // --- Grips, labels and tips -------------------------------------------------------------------
@@ -785,6 +845,109 @@ print("texts", texts)
               std::string::npos)
         << handle << "\n" << r.output;
     EXPECT_NE(read_text(dir / "bad-out.dxf").find("\n 94\nx\n"), std::string::npos);
+}
+
+// --- Cutting buildings to a cutter --------------------------------------------------------------
+
+/// The lowest height over (x, y) of the triangles (first three corners) of `faces`, found by
+/// barycentric coordinates in plan; false when no triangle lies over the point.
+bool surface_height(const TShadowSource& faces, double x, double y, double& z) {
+    bool found = false;
+    for (int i = 0; i < faces.Length(); ++i) {
+        const TADSGePoint3d &a = faces[i].GetVertex(0), &b = faces[i].GetVertex(1), &c = faces[i].GetVertex(2);
+        const double d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
+        if (std::fabs(d) < 1e-9) continue;
+        const double l1 = ((b.y - c.y) * (x - c.x) + (c.x - b.x) * (y - c.y)) / d;
+        const double l2 = ((c.y - a.y) * (x - c.x) + (a.x - c.x) * (y - c.y)) / d;
+        if (std::min({l1, l2, 1 - l1 - l2}) < -1e-9) continue;
+        const double h = l1 * a.z + l2 * b.z + (1 - l1 - l2) * c.z;
+        if (!found || h < z) z = h;
+        found = true;
+    }
+    return found;
+}
+
+/// Adds a slab building to the model space of `db`.
+void add_building(AcDbDatabase& db, const TBulgeOutline& outline, double base, double thickness) {
+    auto* slab = new TDbSlab(outline, base, thickness);
+    slab->setLayer(InitLayer(LAY_SUN_BUILD, 1, &db));
+    VskExport::AddToModelSpace(slab, 1, &db);
+}
+
+/// Runs TSunCut on everything of `db` (written to `dir` as in.dxf) with the grid answer(s)
+/// `grid`; the entity lines of out.dxf, which must pass ezdxf's audit.
+std::vector<std::string> cut_in_cadhost(AcDbDatabase& db, const fs::path& dir, const std::string& grid) {
+    EXPECT_TRUE(platform::host::write_dxf_file(db, (dir / "in.dxf").string()));
+    auto r = cadhost(dir, "in.dxf", "TSunCut\nALL\n\nALL\n\n" + grid);
+    EXPECT_EQ(r.status, 0) << r.output;
+    auto lines = dump(dir);
+    EXPECT_TRUE(starting(lines, "AUDIT").empty()) << lines.front();
+    return lines;
+}
+
+TEST_F(SunCutterTest, TSunCutLeavesEveryOutlineVertexAtLeast300BelowTheCuttersSurface) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    // A cutter facing south and, south of it, three tall slabs: one square under the surface, one
+    // turned 45 degrees and based at 3000, and one reaching east out of the cutter's plan.
+    auto cutter = winter_cutter(0, 0, 0, 600, 840);
+    TShadowSource faces;
+    cutter->BuildSurfaceFaces(faces);
+    ASSERT_GT(faces.Length(), 0);
+    VskExport::AddToModelSpace(cutter.release(), 1, db.get());
+    const double height = 300000;
+    add_building(*db, {{0, -30000, 0}, {10000, -30000, 0}, {10000, -20000, 0}, {0, -20000, 0}}, 0, height);
+    add_building(*db, {{5000, -25000, 0}, {15000, -15000, 0}, {5000, -5000, 0}, {-5000, -15000, 0}}, 3000, height);
+    add_building(*db, {{8000, -60000, 0}, {60000, -60000, 0}, {60000, -45000, 0}, {8000, -45000, 0}}, 0, height);
+    fs::path dir = fresh_dir("model", "cutter-suncut");
+    cut_in_cadhost(*db, dir, "N\n");
+
+    auto read = platform::host::read_dxf_file((dir / "out.dxf").string());
+    ASSERT_TRUE(read) << read.error().message;
+    int slabs = 0, vertices = 0;
+    for (AcDbObjectId id : model_space(**read)) {
+        TDbSlab* slab = nullptr;
+        if (acdbOpenObject(slab, id, AcDb::kForRead) != Acad::eOk) continue;
+        SCOPED_TRACE(slabs);
+        ++slabs;
+        const double top = slab->GetElevation() + slab->GetThickness();
+        EXPECT_LT(slab->GetThickness(), height) << "lowered";
+        for (const TBulgeVertex& v : slab->GetOutline()) {
+            double z = 0;
+            if (!surface_height(faces, v.x, v.y, z)) continue;
+            ++vertices;
+            EXPECT_GE(z - top, 300 - 1e-6) << v.x << "," << v.y;
+        }
+        slab->close();
+    }
+    EXPECT_EQ(slabs, 3);
+    EXPECT_GE(vertices, 9) << "the vertices under the surface";
+}
+
+TEST_F(SunCutterTest, TSunCutDividesNeitherASlabWithoutHeightNorOneWithoutArea) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    // Under a level face at 45000: a slab of thickness 0, a slab of two vertices (no area: the
+    // nearest a slab comes to an open outline) and, beside them, a 20 x 10 m slab that is divided.
+    add_building(*db, {{0, 0, 0}, {20000, 0, 0}, {20000, 10000, 0}, {0, 10000, 0}}, 0, 0);
+    add_building(*db, {{30000, 0, 0}, {50000, 0, 0}}, 0, 60000);
+    add_building(*db, {{60000, 0, 0}, {80000, 0, 0}, {80000, 10000, 0}, {60000, 10000, 0}}, 0, 60000);
+    VskExport::AddToModelSpace(new AcDbFace(AcGePoint3d(-5000, -5000, 45000), AcGePoint3d(85000, -5000, 45000),
+                                            AcGePoint3d(85000, 15000, 45000), AcGePoint3d(-5000, 15000, 45000)),
+                               1, db.get());
+    const auto lines = cut_in_cadhost(*db, fresh_dir("model", "cutter-suncut-undivided"), "Y\n5000\n");
+    int cells = 0;
+    std::vector<std::string> kept;
+    for (const std::string& l : starting(lines, "VSK_SLAB")) {
+        if (l.find(" colour=2 ") == std::string::npos) {
+            kept.push_back(l.substr(0, l.find(" area=")));
+            continue;
+        }
+        ++cells;
+        EXPECT_NE(l.find(" height=44700 "), std::string::npos) << l;
+        EXPECT_GE(std::atof(l.c_str() + l.find(" box=") + 5), 60000) << l;
+    }
+    EXPECT_EQ(cells, 8);
+    EXPECT_EQ(kept, (std::vector<std::string>{"VSK_SLAB layer=SUN_BUILD colour=256 elev=0 height=0 nodes=4",
+                                              "VSK_SLAB layer=SUN_BUILD colour=256 elev=0 height=44700 nodes=2"}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // outlines a network of curves encloses.
 #include "nexcore/ge_poly.h"
 
+#include <algorithm>
+
 /// A plan region: closed outlines, outer ones counter-clockwise, holes clockwise.
 class QVGeRegion2D {
 public:
@@ -78,14 +80,38 @@ int Union(const QVGePoly2D& a, const QVGePoly2D& b, TDPtrList<QVGePoly2D>& out);
 /// The outer outlines of a network of curves (crossings are found first, tolerance g_distZero),
 /// appended to `out`. Returns RTNORM when at least one was found, else RTERROR.
 int SearchOutline(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<QVGePoly2D>& out);
-/// Liang-Barsky clip of the segment p1-p2 against the rectangle (left, top, right, bottom) in plan.
-/// True when a piece lies inside; the piece's ends go to out1, out2 (z interpolated).
 /// Cuts the closed outline `outline` (arcs dispersed by the kernel's circle deviation) into
 /// square cells of side `size`, laid from the lower left corner of its extents: each cell is
 /// intersected with it and every piece with area is appended to `out` as a new region of one
 /// outer outline (at the outline's elevation). Returns the number appended; 0 for an open outline,
 /// one without area, or a size that is not positive or would lay more than `max_cells` cells.
 int CutPoly2D(const QVGePoly2D& outline, double size, TDPtrList<QVGeRegion2D>& out, long max_cells = 1000000);
+/// Liang-Barsky clip of the segment p1-p2 against the rectangle (left, top, right, bottom) in plan.
+/// True when a piece lies inside; the piece's ends go to out1, out2 (z interpolated).
 bool LB_Clip(double left, double top, double right, double bottom, const TADSGePoint3d& p1,
              const TADSGePoint3d& p2, TADSGePoint3d& out1, TADSGePoint3d& out2);
+/// LB_Clip's test alone, for callers that need no piece (the ray box tests run it per ray and
+/// building): the segment (x1, y1)-(x2, y2) against the rectangle; true when a piece lies inside,
+/// with its parameters along the segment in t0, t1.
+inline bool LB_ClipRange(double left, double top, double right, double bottom, double x1, double y1, double x2,
+                         double y2, double& t0, double& t1) {
+    const double xmin = std::min(left, right), xmax = std::max(left, right);
+    const double ymin = std::min(top, bottom), ymax = std::max(top, bottom);
+    const double dx = x2 - x1, dy = y2 - y1;
+    t0 = 0;
+    t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - xmin, xmax - x1, y1 - ymin, ymax - y1};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) return false;   // parallel to this edge and outside it
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
 }  // namespace VskSubExport

@@ -154,22 +154,8 @@ int VskSubExport::CutPoly2D(const QVGePoly2D& outline, double size, TDPtrList<QV
 
 bool VskSubExport::LB_Clip(double left, double top, double right, double bottom, const TADSGePoint3d& p1,
                            const TADSGePoint3d& p2, TADSGePoint3d& out1, TADSGePoint3d& out2) {
-    double xmin = std::min(left, right), xmax = std::max(left, right);
-    double ymin = std::min(top, bottom), ymax = std::max(top, bottom);
-    double dx = p2.x - p1.x, dy = p2.y - p1.y;
     double t0 = 0, t1 = 1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {p1.x - xmin, xmax - p1.x, p1.y - ymin, ymax - p1.y};
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0) {
-            if (q[k] < 0) return false;   // parallel to this edge and outside it
-            continue;
-        }
-        double r = q[k] / p[k];
-        if (p[k] < 0) t0 = std::max(t0, r);
-        else t1 = std::min(t1, r);
-        if (t0 > t1) return false;
-    }
+    if (!LB_ClipRange(left, top, right, bottom, p1.x, p1.y, p2.x, p2.y, t0, t1)) return false;
     out1 = p1 + (p2 - p1) * t0;
     out2 = p1 + (p2 - p1) * t1;
     return true;

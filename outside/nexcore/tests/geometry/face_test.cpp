@@ -57,6 +57,35 @@ TEST(QVGe3DFace, NormalExtentsAndShape) {
     EXPECT_TRUE(w.GetNormal().isEqualTo(AcGeVector3d(0, 1, 0)));
 }
 
+TEST(QVGe3DFace, MakeBetterPutsTheDistinctCornersFirst) {
+    // A sloping triangle a, b, c (the plane z = x + 2y) and a fourth corner d of a quadrilateral on it.
+    const TADSGePoint3d a(0, 0, 0), b(4, 0, 4), c(0, 3, 6), d(4, 3, 10);
+    struct Case {
+        const char* name;
+        TADSGePoint3d in[4], out[4];
+    } cases[] = {
+        {"first corner repeated", {a, a, b, c}, {a, b, c, c}},
+        {"middle corner repeated", {a, b, b, c}, {a, b, c, c}},
+        {"drawn as 3DFACE triangles are", {a, b, c, c}, {a, b, c, c}},
+        {"last corner back at the first", {a, b, c, a}, {a, b, c, c}},
+        {"four distinct corners", {a, b, d, c}, {a, b, d, c}},
+        {"a single point", {a, a, a, a}, {a, a, a, a}},
+        {"two points", {a, a, b, b}, {a, b, b, b}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QVGe3DFace f(k.in[0], k.in[1], k.in[2], k.in[3]);
+        f.SetFlag(5);
+        f.MakeBetter();
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(f.GetVertex(i) == k.out[i]) << "corner " << i;
+        EXPECT_EQ(f.GetFlag(), 5);
+        if (k.out[2] == k.out[1]) continue;
+        // The first three corners now span the plane z = x + 2y: its normal is (1, 2, -1) up to sign.
+        const AcGeVector3d n = (f.GetVertex(1) - f.GetVertex(0)).asVector().crossProduct((f.GetVertex(2) - f.GetVertex(0)).asVector());
+        EXPECT_TRUE(n.isParallelTo(AcGeVector3d(1, 2, -1))) << n.x << "," << n.y << "," << n.z;
+    }
+}
+
 TEST(QVGe3DFace, CutByHorizontalPlane) {
     struct Case {
         const char* name;

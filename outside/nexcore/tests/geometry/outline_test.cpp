@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <tuple>
+#include <vector>
 
 namespace {
 constexpr double kPi = std::numbers::pi;
@@ -403,6 +408,125 @@ TEST(LB_Clip, SegmentsAgainstRectangle) {
         EXPECT_TRUE(p == c.c);
         EXPECT_TRUE(q == c.d);
     }
+}
+
+QVGePoly2D closed(std::initializer_list<TADSGePoint3d> corners) {
+    QVGePoly2D p(1);
+    for (const TADSGePoint3d& c : corners) p.AppendNode(c);
+    return p;
+}
+
+/// The pieces of a cut as (area, grid column, grid row) of the cell holding each, after checking
+/// that every piece runs counter-clockwise and lies inside one square of `size` laid from `origin`.
+struct Piece {
+    double area;
+    long column, row;
+    bool operator<(const Piece& o) const { return std::tie(row, column, area) < std::tie(o.row, o.column, o.area); }
+};
+std::vector<Piece> cut_pieces(TDPtrList<QVGeRegion2D>& regions, TADSGePoint3d origin, double size) {
+    std::vector<Piece> out;
+    for (int i = 0; i < regions.Length(); ++i) {
+        const QVGeRegion2D& r = *regions[i];
+        EXPECT_EQ(r.Loops().Length(), 1);
+        if (r.Loops().Length() == 0) continue;
+        const QVGePoly2D& loop = r.Loops()[0];
+        EXPECT_GT(loop.SignedArea(), 0);
+        TADSGePoint3d lo, hi;
+        EXPECT_TRUE(loop.GetExtend(lo, hi));
+        const long column = std::lround(std::floor((lo.x - origin.x) / size + 1e-9));
+        const long row = std::lround(std::floor((lo.y - origin.y) / size + 1e-9));
+        EXPECT_LE(hi.x, origin.x + (column + 1) * size + 1e-6) << "piece " << i;
+        EXPECT_LE(hi.y, origin.y + (row + 1) * size + 1e-6) << "piece " << i;
+        out.push_back({r.Area(), column, row});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(CutPoly2D, CellsOfAnLShapeAndOfAUShapeThatEntersACellTwice) {
+    // An L of 12 x 4 and 4 x 6 (area 72) in 5-unit squares from its lower left corner: the corner
+    // square holds an L of 24, the others a 5 x 4, a 2 x 4 and a 4 x 5; two squares stay empty.
+    const QVGePoly2D l = closed({{0, 0, 0}, {12, 0, 0}, {12, 4, 0}, {4, 4, 0}, {4, 10, 0}, {0, 10, 0}});
+    // A U of 10 x 12 with a 4 x 10 notch from the top (area 80) in 10-unit squares: the upper
+    // square meets both prongs, 3 x 2 each, as two regions.
+    const QVGePoly2D u = closed({{0, 0, 0}, {10, 0, 0}, {10, 12, 0}, {7, 12, 0}, {7, 2, 0}, {3, 2, 0}, {3, 12, 0}, {0, 12, 0}});
+    struct Case {
+        const char* name;
+        const QVGePoly2D& outline;
+        double size;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        {"L", l, 5, {{24, 0, 0}, {20, 1, 0}, {8, 2, 0}, {20, 0, 1}}},
+        {"U", u, 10, {{68, 0, 0}, {6, 0, 1}, {6, 0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDPtrList<QVGeRegion2D> regions;
+        regions.Append(new QVGeRegion2D(rect(100, 100, 101, 101)));   // kept: pieces are appended
+        ASSERT_EQ(VskSubExport::CutPoly2D(c.outline, c.size, regions), static_cast<int>(c.pieces.size()));
+        ASSERT_EQ(regions.Length(), static_cast<int>(c.pieces.size()) + 1);
+        EXPECT_NEAR(regions[0]->Area(), 1, kExact);
+        regions.Remove(0);
+        const std::vector<Piece> got = cut_pieces(regions, {0, 0, 0}, c.size);
+        std::vector<Piece> want = c.pieces;
+        std::sort(want.begin(), want.end());
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].column, want[i].column) << i;
+            EXPECT_EQ(got[i].row, want[i].row) << i;
+            EXPECT_NEAR(got[i].area, want[i].area, 1e-6) << i;
+        }
+    }
+}
+
+TEST(CutPoly2D, ADiscIsCutFromItsArcsExtentsAndKeepsItsArea) {
+    TPushValue<double> deviation(VskGeLib::g_nCirDeviation, 1e-4);
+    // A circle of radius 5 round (0, 0), 2 units up: 4-unit squares from (-5, -5) make a 3 x 3
+    // grid, and every square meets the disc (its corner square's near corner is 4.24 from the centre).
+    QVGePoly2D disc = circle(0, 0, 5);
+    disc.SetElevation(2);
+    TDPtrList<QVGeRegion2D> regions;
+    ASSERT_EQ(VskSubExport::CutPoly2D(disc, 4, regions), 9);
+    const std::vector<Piece> pieces = cut_pieces(regions, {-5, -5, 0}, 4);
+    double area = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_EQ(pieces[i].column, static_cast<long>(i % 3));
+        EXPECT_EQ(pieces[i].row, static_cast<long>(i / 3));
+        area += pieces[i].area;
+    }
+    EXPECT_NEAR(area, 25 * kPi, tessellation_bound(10 * kPi));
+    // The centre square is whole.
+    EXPECT_NEAR(pieces[4].area, 16, 1e-6);
+    EXPECT_DOUBLE_EQ(regions[0]->Loops()[0]->GetElevation(), 2);
+}
+
+TEST(CutPoly2D, RefusesOpenOrFlatOutlinesAndSizesThatAreNotPositiveOrTooFine) {
+    const QVGePoly2D square = rect(0, 0, 10, 10);
+    QVGePoly2D open(0);
+    for (TADSGePoint3d p : {TADSGePoint3d(0, 0, 0), TADSGePoint3d(10, 0, 0), TADSGePoint3d(10, 10, 0)}) open.AppendNode(p);
+    const QVGePoly2D flat = closed({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}});
+    struct Case {
+        const char* name;
+        const QVGePoly2D& outline;
+        double size;
+        long max_cells;
+    } cases[] = {
+        {"zero size", square, 0, 1000},
+        {"negative size", square, -5, 1000},
+        {"NaN size", square, std::nan(""), 1000},
+        {"infinite size", square, std::numeric_limits<double>::infinity(), 1000},
+        {"open outline", open, 5, 1000},
+        {"no area", flat, 5, 1000},
+        {"more cells than allowed", square, 1, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDPtrList<QVGeRegion2D> regions;
+        EXPECT_EQ(VskSubExport::CutPoly2D(c.outline, c.size, regions, c.max_cells), 0);
+        EXPECT_EQ(regions.Length(), 0);
+    }
+    TDPtrList<QVGeRegion2D> regions;
+    EXPECT_EQ(VskSubExport::CutPoly2D(square, 1, regions, 100), 100) << "exactly the allowed number";
 }
 
 TEST(Curves, DirectionCurveAndSector) {
