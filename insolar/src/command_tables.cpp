@@ -5,6 +5,7 @@
 #include "command_tables.h"
 
 #include "insolar/analysis/building_data_commands.h"
+#include "insolar/analysis/equal_hour.h"
 #include "insolar/analysis/point_analysis.h"
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/single_window.h"
@@ -53,7 +54,6 @@ namespace unbuilt {
 INSOLAR_UNBUILT(TFloor2Build)
 INSOLAR_UNBUILT(TOrderSunWin)
 INSOLAR_UNBUILT(TShadow2d)
-INSOLAR_UNBUILT(TSunEqCurve)
 INSOLAR_UNBUILT(TShadow)
 INSOLAR_UNBUILT(TAutoSunWin)
 INSOLAR_UNBUILT(TInsSunPt)
@@ -123,7 +123,7 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TSunMPoint", ::TSunMPoint, ACRX_CMD_MODAL},
     {L"TSunSPoint", ::TSunSPoint, ACRX_CMD_MODAL},
     {L"TShadow2d", TShadow2d, ACRX_CMD_USEPICKSET},
-    {L"TSunEqCurve", TSunEqCurve, ACRX_CMD_MODAL},
+    {L"TSunEqCurve", ::TSunEqCurve, ACRX_CMD_MODAL},
     {L"TShadow", TShadow, ACRX_CMD_MODAL},
 };
 
