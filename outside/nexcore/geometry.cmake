@@ -26,5 +26,6 @@ function(nexcore_geometry_link)
             tests/geometry/conversions_test.cpp
             tests/geometry/split_test.cpp
             tests/geometry/fit_graph_test.cpp
+            tests/geometry/division_test.cpp
     DEPS nexcore)
 endfunction()

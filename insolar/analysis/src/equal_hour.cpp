@@ -6,6 +6,8 @@
 #include "insolar/analysis/grid_engine.h"
 #include "insolar/analysis/reference_note.h"
 
+#include "equal_hour_internal.h"
+
 #include "insolar/core/model_selector.h"
 #include "insolar/core/shadow_source.h"
 #include "insolar/core/sun_building.h"
@@ -75,16 +77,6 @@ void WriteEqualHourAttribute(AcDbObject& object, double level, int rule) {
 namespace {
 
 using namespace insolar::analysis;
-
-/// What the dialog gave.
-struct EqualHourSettings {
-    double longitude = 0, latitude = 0, declination = 0, time_equation = 0;
-    int start = 0, end = 0, step = 0, orientation = 0;
-    CString series;
-    double height = 0, grid_size = 0;
-    int rule = 0, label_step = 1;
-    bool minutes = false, facade = false, micro_region = false, smooth = false, number_grid = false;
-};
 
 /// Adds one piece of a curve to model space with its attribute, colour and layer; smoothed, it
 /// becomes a spline-fit 2D polyline in the same place.
@@ -194,9 +186,9 @@ void TSunEqCurve() {
         acutPrintf(L"\n最多允许同时绘制16条等照线!");
         return;
     }
-    // Only the fitting method on the plan is built so far; the others change nothing.
-    if (s.facade || s.micro_region) {
-        acutPrintf(L"\n%s：本版本尚未提供此方法。", s.facade ? L"立面等照时线" : L"微区法");
+    // Facade lines are not built yet: they change nothing.
+    if (s.facade) {
+        acutPrintf(L"\n立面等照时线：本版本尚未提供此方法。");
         return;
     }
 
@@ -206,7 +198,24 @@ void TSunEqCurve() {
     if (selector.SelectBuildings(buildings, obstructions, L"\n选择遮挡物:") != RTNORM) return;
     TPushValue<int> fast(VskGeLib::g_bFastCalMode, 1);
 
+    // The buildings that reach the analysis plane cast its shadows; arcs become chords.
+    TDPtrList<QVGePoly2D> outlines;
+    TDPtrList<TADSGePoint3d> pairs;
+    const double snap = VskGeLib::_DIST_SNAP;
+    for (int i = 0; i < buildings.Length(); ++i) {
+        TSunBuilding* b = buildings[i];
+        if (!b || b->Outline.Length() < 2 || !b->Outline.IsClosed() || !(b->Height > snap)) continue;
+        if (b->Elevation + b->Height < s.height + snap) continue;
+        auto* outline = new QVGePoly2D(b->Outline.Disperse1(SunDivPrec * unit));
+        outline->SetElevation(0);
+        outlines.Append(outline);
+        pairs.Append(new TADSGePoint3d(b->Elevation, b->Height, 0));
+    }
+
     const AcDbObjectId curve_layer = InitLayer(LAY_SUN_SHADOW, 1);
     const AcDbObjectId grid_layer = InitLayer(L"QV_GRID", 1);
-    fit_curves(buildings, obstructions, levels, s, curve_layer, grid_layer);
+    if (s.micro_region)
+        DrawMicroRegionCurves(levels, outlines, pairs, obstructions, s, curve_layer);
+    else
+        fit_curves(buildings, obstructions, levels, s, curve_layer, grid_layer);
 }
