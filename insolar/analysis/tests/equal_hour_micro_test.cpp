@@ -259,6 +259,23 @@ print("CHECKED", checked, "WRONG", wrong)
     EXPECT_NE(verdict.find("CHECKED 150 WRONG 0"), std::string::npos) << verdict;
 }
 
+// Before sunrise no place is lit, so no place reaches a level of the whole period: the shortcut
+// that draws the union of the shadows as one region is not taken, and the division draws the
+// shadows' outlines as curves below the level, with the note.
+TEST(SunEqCurveMicro, WithTheSunDownAtSomeStepsNoPlaceReachesTheWholePeriod) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("analysis", "eqmicro_sunrise");
+    auto r = run(dir, "TSunEqCurve\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=5\n@1245=06:00\n"
+                      "@1246=10:00\n@1016=4\n@微区法\n@OK\nALL\n\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
+    const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+    EXPECT_TRUE(starting(out, "AUDIT").empty());
+    EXPECT_TRUE(starting(out, "REGION").empty());
+    EXPECT_FALSE(starting(out, "CURVE").empty());
+    EXPECT_EQ(starting(out, "NOTE").size(), 1u);
+}
+
 TEST(SunEqCurveMicro, BreakAndRefusals) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     struct Case {
@@ -269,7 +286,7 @@ TEST(SunEqCurveMicro, BreakAndRefusals) {
     const Case cases[] = {
         {"a break in the shadow pass", script("2", 5) + "@BREAK\n", "*Break*"},
         {"an end before the start", "TSunEqCurve\n@日照标准=国家标准\n@节气=冬至\n@1245=15:00\n@1246=09:00\n@1016=2\n@微区法\n@OK\nALL\n\n",
-         nullptr},
+         "早于开始时刻"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
