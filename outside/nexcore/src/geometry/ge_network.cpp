@@ -152,6 +152,21 @@ private:
     std::map<std::pair<long long, long long>, std::vector<int>> grid_;
 };
 
+/// The pieces of every curve of `in` between its cuts (parameters, any order), pieces no longer
+/// than `tol` left out.
+Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
+    Segs pieces;
+    for (std::size_t k = 0; k < in.size(); ++k) {
+        std::vector<double>& t = cuts[k];
+        t.push_back(0);
+        t.push_back(1);
+        std::sort(t.begin(), t.end());
+        for (std::size_t i = 0; i + 1 < t.size(); ++i)
+            if ((t[i + 1] - t[i]) * in[k].GetLength() > tol) pieces.push_back(piece_of(in[k], t[i], t[i + 1]));
+    }
+    return pieces;
+}
+
 /// Splits every segment where another crosses or touches it, and snaps the ends together.
 Segs split_network(const Segs& in, double tol) {
     std::vector<std::vector<double>> cuts(in.size());
@@ -184,15 +199,7 @@ Segs split_network(const Segs& in, double tol) {
             for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()}) add_cut(b, p);
         }
     }
-    Segs pieces;
-    for (std::size_t k = 0; k < in.size(); ++k) {
-        std::vector<double>& t = cuts[k];
-        t.push_back(0);
-        t.push_back(1);
-        std::sort(t.begin(), t.end());
-        for (std::size_t i = 0; i + 1 < t.size(); ++i)
-            if ((t[i + 1] - t[i]) * in[k].GetLength() > tol) pieces.push_back(piece_of(in[k], t[i], t[i + 1]));
-    }
+    Segs pieces = cut_at(in, cuts, tol);
     // Snap the ends: every end takes the point of its cluster.
     PointClusters clusters(tol);
     std::vector<std::pair<int, int>> ends;
@@ -279,16 +286,7 @@ Segs split_overlaps(const Segs& in, double tol) {
                 if (dist_to(in[b], p) <= tol) add_cut(b, p);
         }
     }
-    Segs out;
-    for (std::size_t k = 0; k < in.size(); ++k) {
-        std::vector<double>& t = cuts[k];
-        t.push_back(0);
-        t.push_back(1);
-        std::sort(t.begin(), t.end());
-        for (std::size_t i = 0; i + 1 < t.size(); ++i)
-            if ((t[i + 1] - t[i]) * in[k].GetLength() > tol) out.push_back(piece_of(in[k], t[i], t[i + 1]));
-    }
-    return out;
+    return cut_at(in, cuts, tol);
 }
 
 /// Faces of the planar graph of split, snapped, de-duplicated segments: every closed walk that
