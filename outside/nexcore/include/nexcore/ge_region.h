@@ -62,7 +62,7 @@ private:
 
 /// The indices in `regions` of the outer boundaries of connected parts (clockwise regions, as a
 /// search with outer boundaries gives them), appended to `indices`. Returns their count.
-int GetOutsideRegions1(const TDPtrList<QVGeRegion>& regions, std::vector<int>& indices);
+int GetOutsideRegions1(TDPtrList<QVGeRegion>& regions, std::vector<int>& indices);
 
 /// Removes every region whose boundary repeats an earlier one's (the same vertices within
 /// VskGeLib::g_distZero, from any start and in either direction). Returns the count removed.

@@ -21,7 +21,8 @@ using Segs = std::vector<QVGeCurveSegment>;
 Segs take_all(TDPtrList<QVGeCurveSegment>& list) {
     Segs out;
     for (int i = 0; i < list.Length(); ++i) {
-        const QVGeCurveSegment& s = static_cast<const TDPtrList<QVGeCurveSegment>&>(list)[i];
+        // The cursor of the list makes walking it in order linear; the const access starts over.
+        const QVGeCurveSegment& s = *list[i];
         if (s.Is(QVGeCurveSegment::kCircle)) {
             // A full circle becomes two half arcs, so every curve has two distinct ends.
             TADSGePoint3d c = s.Center();
@@ -487,10 +488,10 @@ QVGeRegion* TSearchRegionFromCurve::SearchRegions() {
     return new QVGeRegion(regions_[next_++]);
 }
 
-int GetOutsideRegions1(const TDPtrList<QVGeRegion>& regions, std::vector<int>& indices) {
+int GetOutsideRegions1(TDPtrList<QVGeRegion>& regions, std::vector<int>& indices) {
     int n = 0;
     for (int i = 0; i < regions.Length(); ++i)
-        if (regions[i].Area() < 0) {
+        if (regions[i]->Area() < 0) {
             indices.push_back(i);
             ++n;
         }
