@@ -6,6 +6,7 @@
 
 #include "insolar/analysis/building_data_commands.h"
 #include "insolar/analysis/fast_window_insert.h"
+#include "insolar/analysis/equal_hour.h"
 #include "insolar/analysis/point_analysis.h"
 #include "insolar/analysis/point_insert.h"
 #include "insolar/analysis/window_insert.h"
@@ -59,7 +60,6 @@ namespace unbuilt {
     void name() { not_built(L## #name); }
 INSOLAR_UNBUILT(TFloor2Build)
 INSOLAR_UNBUILT(TShadow2d)
-INSOLAR_UNBUILT(TSunEqCurve)
 INSOLAR_UNBUILT(TShadow)
 INSOLAR_UNBUILT(TBudLine)
 INSOLAR_UNBUILT(TQueryInfo)
@@ -118,7 +118,7 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TSunMPoint", ::TSunMPoint, ACRX_CMD_MODAL},
     {L"TSunSPoint", ::TSunSPoint, ACRX_CMD_MODAL},
     {L"TShadow2d", TShadow2d, ACRX_CMD_USEPICKSET},
-    {L"TSunEqCurve", TSunEqCurve, ACRX_CMD_MODAL},
+    {L"TSunEqCurve", ::TSunEqCurve, ACRX_CMD_MODAL},
     {L"TShadow", TShadow, ACRX_CMD_MODAL},
 };
 

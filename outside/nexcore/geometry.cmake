@@ -11,7 +11,8 @@ list(APPEND NEXCORE_SOURCES
   src/geometry/ge_helpers.cpp
   src/geometry/ge_face.cpp
   src/geometry/ge_region.cpp
-  src/geometry/ge_network.cpp)
+  src/geometry/ge_network.cpp
+  src/geometry/fit_graph.cpp)
 
 # Runs after suite_library has made the target (the include sits before it): deferred to the end
 # of this directory.
@@ -24,5 +25,7 @@ function(nexcore_geometry_link)
             tests/geometry/face_test.cpp tests/geometry/pip_property_test.cpp
             tests/geometry/conversions_test.cpp
             tests/geometry/split_test.cpp
+            tests/geometry/fit_graph_test.cpp
+            tests/geometry/division_test.cpp
     DEPS nexcore)
 endfunction()

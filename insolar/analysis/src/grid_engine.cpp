@@ -2,10 +2,10 @@
 // grid tested against them, its lit steps joined into periods and counted under the standard.
 #include "insolar/analysis/grid_engine.h"
 
-#include "insolar/core/extrude_shadow.h"
+#include "step_shadows.h"
+
 #include "insolar/core/shadow_source.h"
 #include "insolar/core/sun_building.h"
-#include "insolar/core/sun_position.h"
 #include "insolar/core/sun_xdata.h"
 #include "insolar/core/time_list.h"
 #include "insolar/shell/sun_config.h"
@@ -98,16 +98,6 @@ struct GridBuilding {
     QVGePoly2D outline{1};
     double base = 0, height = 0;
     TADSGePoint3d lo, hi;
-};
-
-/// The shadows of one time step: outlines on the plane, their boxes in the frame turned by the
-/// sun's azimuth, and that turn.
-struct StepShadows {
-    double minute = 0;
-    bool sun_up = false;
-    std::vector<std::unique_ptr<QVGePoly2D>> outlines;
-    std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>> boxes;
-    double turn[16] = {};
 };
 
 bool strictly_inside(const TADSGePoint3d& p, const TADSGePoint3d& lo, const TADSGePoint3d& hi) {
@@ -232,40 +222,20 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
 
     // Shadow phase: once per step for the whole model.
     const int steps = (end - start) / step + 1;
-    std::vector<StepShadows> shadows(static_cast<size_t>(steps));
+    std::vector<insolar::analysis::ShadowCaster> casters;
+    for (const GridBuilding& g : table) casters.push_back({&g.outline, g.base, g.height});
+    const insolar::analysis::SunPlace sun{longitude, latitude, declination};
+    insolar::analysis::TStepShadowStore store;
+    store.steps.resize(static_cast<size_t>(steps));
     acedSetStatusBarProgressMeter(L"阴影轮廓", 0, end - start);
     for (int k = 0; k < steps; ++k) {
-        StepShadows& s = shadows[static_cast<size_t>(k)];
-        s.minute = start + static_cast<double>(k) * step;
-        acedSetStatusBarProgressMeterPos(static_cast<int>(s.minute) - start);
+        const double minute = start + static_cast<double>(k) * step;
+        acedSetStatusBarProgressMeterPos(static_cast<int>(minute) - start);
         if (acedUsrBrk()) {
             acedRestoreStatusBar();
             return false;
         }
-        double altitude = 0, azimuth = 0, cot = 0;
-        CalcSunPosition(longitude, latitude, declination, s.minute / 60.0, &altitude, &azimuth, &cot);
-        const double light[3] = {std::cos(altitude) * std::sin(azimuth), std::cos(altitude) * std::cos(azimuth),
-                                 -std::sin(altitude)};
-        s.sun_up = light[2] < 0;
-        TADSGePoint3d(0, 0, 0).GetRotationMatrix(azimuth, s.turn);
-        if (!s.sun_up) continue;   // unlit at every node; no shadow to find
-        for (const GridBuilding& g : table) {
-            auto out = std::make_unique<QVGePoly2D>(1);
-            if (GetOutlineShadow(*out, g.outline, g.base, g.height, light, height)) s.outlines.push_back(std::move(out));
-        }
-        const TADSGePoint3d light_vector(light[0], light[1], light[2]);
-        for (int o = 0; o < obstructions.Length(); ++o) {
-            TShadowSource* source = obstructions[o];
-            auto out = std::make_unique<QVGePoly2D>(1);
-            if (source && source->GetShadow(*out, light_vector, height)) s.outlines.push_back(std::move(out));
-        }
-        for (const auto& outline : s.outlines) {
-            QVGePoly2D turned(*outline);
-            turned.TransUCS(s.turn);
-            TADSGePoint3d lo, hi;
-            if (!turned.GetExtend(lo, hi)) lo = hi = TADSGePoint3d(0, 0, 0);
-            s.boxes.emplace_back(lo, hi);
-        }
+        store.steps[static_cast<size_t>(k)].Compute(minute, sun, casters, obstructions, height);
     }
 
     // Node phase.
@@ -297,20 +267,7 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
             if (in_building) continue;
 
             insolar::analysis::LitPeriods periods(start, end, step);
-            for (StepShadows& s : shadows) {
-                bool shaded = !s.sun_up;
-                if (!shaded) {
-                    const TADSGePoint3d turned = prefilter ? node.TransformAs(s.turn) : node;
-                    for (size_t m = 0; m < s.outlines.size(); ++m) {
-                        if ((!prefilter || strictly_inside(turned, s.boxes[m].first, s.boxes[m].second)) &&
-                            PtInPoly2D(node, *s.outlines[m]) == 3) {
-                            shaded = true;
-                            break;
-                        }
-                    }
-                }
-                periods.Add(s.minute, shaded);
-            }
+            for (const insolar::analysis::StepShadows& s : store.steps) periods.Add(s.minute, s.Shades(node, prefilter));
             TTimeList list;
             periods.Finish(list);
             const double hours = (rule ? list.GetLongestEffective() : list.GetTotalEffective()) / 60.0;

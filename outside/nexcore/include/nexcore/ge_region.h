@@ -45,7 +45,9 @@ private:
 /// Finds the smallest regions that a network of curves encloses, one per call.
 class TSearchRegionFromCurve {
 public:
-    TSearchRegionFromCurve();
+    /// With `with_outer`, the outer boundary of each connected part of the network is given too,
+    /// as a clockwise region (negative Area, see GetOutsideRegions1).
+    explicit TSearchRegionFromCurve(bool with_outer = false);
     ~TSearchRegionFromCurve();
     TSearchRegionFromCurve(const TSearchRegionFromCurve&) = delete;
     TSearchRegionFromCurve& operator=(const TSearchRegionFromCurve&) = delete;
@@ -57,15 +59,42 @@ public:
 private:
     std::vector<QVGePoly2D> regions_;
     std::size_t next_ = 0;
+    bool with_outer_ = false;
+};
+
+/// The indices in `regions` of the outer boundaries of connected parts (clockwise regions, as a
+/// search with outer boundaries gives them), appended to `indices`. Returns their count.
+int GetOutsideRegions1(TDPtrList<QVGeRegion>& regions, std::vector<int>& indices);
+
+/// Removes every region whose boundary repeats an earlier one's (the same vertices within
+/// VskGeLib::g_distZero, from any start and in either direction). Returns the count removed.
+int RemoveDupRegions(TDPtrList<QVGeRegion>& regions);
+
+/// A polygon of a plan division with a value and a number for its user (both 0 when made).
+class XBaseRegion : public QVGePoly2D {
+public:
+    explicit XBaseRegion(const QVGePoly2D& outline) : QVGePoly2D(outline) {}
+    ~XBaseRegion() override = default;
+    double Value = 0;
+    int Number = 0;
 };
 
 /// Removes curves that repeat an earlier one (either direction) within VskGeLib::g_distZero; with
-/// `drop_short` non-zero also curves shorter than that. `reserved` is unused. Returns the count removed.
-int TdRemoveDupCurves(TDPtrList<QVGeCurveSegment>& curves, int drop_short = 1, int reserved = 0);
+/// `drop_short` non-zero also curves shorter than that. With `overlaps` non-zero, straight pieces
+/// that partly overlap a collinear one are first cut at its ends, so that the overlap is kept once
+/// and the rest of both stays. Returns how many curves fewer there are.
+int TdRemoveDupCurves(TDPtrList<QVGeCurveSegment>& curves, int drop_short = 1, int overlaps = 0);
+/// Removes every curve that occurs more than once (either direction, within g_distZero), all its
+/// copies: of the edges of neighbouring faces of one division, the outline of their union remains.
+/// Returns the count removed.
+int TdSpecialRemoveDupCurve(TDPtrList<QVGeCurveSegment>& curves);
 
 namespace VskExport2 {
 /// Appends every segment of `poly` to `out` as a new segment.
 void ExplodePoly2D(const QVGePoly2D& poly, TDPtrList<QVGeCurveSegment>& out);
+/// Appends every edge of every loop of `region` (outer loops and holes) to `out` as a new segment
+/// at the region's elevation. Returns the count appended.
+int Region2Curves(const AcDbRegion& region, TDPtrList<QVGeCurveSegment>& out);
 /// Splits the curves at every point where two of them meet, end points within `tolerance` snapped
 /// together. Returns the number of curves afterwards.
 int IntersectCurves(TDPtrList<QVGeCurveSegment>& curves, double tolerance);

@@ -21,7 +21,8 @@ using Segs = std::vector<QVGeCurveSegment>;
 Segs take_all(TDPtrList<QVGeCurveSegment>& list) {
     Segs out;
     for (int i = 0; i < list.Length(); ++i) {
-        const QVGeCurveSegment& s = static_cast<const TDPtrList<QVGeCurveSegment>&>(list)[i];
+        // The cursor of the list makes walking it in order linear; the const access starts over.
+        const QVGeCurveSegment& s = *list[i];
         if (s.Is(QVGeCurveSegment::kCircle)) {
             // A full circle becomes two half arcs, so every curve has two distinct ends.
             TADSGePoint3d c = s.Center();
@@ -152,6 +153,21 @@ private:
     std::map<std::pair<long long, long long>, std::vector<int>> grid_;
 };
 
+/// The pieces of every curve of `in` between its cuts (parameters, any order), pieces no longer
+/// than `tol` left out.
+Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
+    Segs pieces;
+    for (std::size_t k = 0; k < in.size(); ++k) {
+        std::vector<double>& t = cuts[k];
+        t.push_back(0);
+        t.push_back(1);
+        std::sort(t.begin(), t.end());
+        for (std::size_t i = 0; i + 1 < t.size(); ++i)
+            if ((t[i + 1] - t[i]) * in[k].GetLength() > tol) pieces.push_back(piece_of(in[k], t[i], t[i + 1]));
+    }
+    return pieces;
+}
+
 /// Splits every segment where another crosses or touches it, and snaps the ends together.
 Segs split_network(const Segs& in, double tol) {
     std::vector<std::vector<double>> cuts(in.size());
@@ -184,15 +200,7 @@ Segs split_network(const Segs& in, double tol) {
             for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()}) add_cut(b, p);
         }
     }
-    Segs pieces;
-    for (std::size_t k = 0; k < in.size(); ++k) {
-        std::vector<double>& t = cuts[k];
-        t.push_back(0);
-        t.push_back(1);
-        std::sort(t.begin(), t.end());
-        for (std::size_t i = 0; i + 1 < t.size(); ++i)
-            if ((t[i + 1] - t[i]) * in[k].GetLength() > tol) pieces.push_back(piece_of(in[k], t[i], t[i + 1]));
-    }
+    Segs pieces = cut_at(in, cuts, tol);
     // Snap the ends: every end takes the point of its cluster.
     PointClusters clusters(tol);
     std::vector<std::pair<int, int>> ends;
@@ -215,19 +223,71 @@ bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol
     return false;
 }
 
+/// The curves of `in` without repeats (kept: the first of each); ends are matched through point
+/// clusters, so that only curves sharing both ends are compared.
 Segs remove_dups(const Segs& in, double tol, bool drop_short) {
+    PointClusters clusters(tol);
+    std::vector<std::pair<int, int>> ends;
+    ends.reserve(in.size());
+    for (const QVGeCurveSegment& s : in) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
+    std::map<std::pair<int, int>, std::vector<std::size_t>> kept_by_ends;
     Segs out;
-    for (const QVGeCurveSegment& s : in) {
+    for (std::size_t k = 0; k < in.size(); ++k) {
+        const QVGeCurveSegment& s = in[k];
         if (drop_short && s.GetLength() <= tol) continue;
+        int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
+        std::vector<std::size_t>& same_ends = kept_by_ends[{std::min(a, b), std::max(a, b)}];
         bool dup = false;
-        for (const QVGeCurveSegment& kept : out)
-            if (same_curve(s, kept, tol)) {
+        for (std::size_t j : same_ends)
+            if (same_curve(s, out[j], tol)) {
                 dup = true;
                 break;
             }
-        if (!dup) out.push_back(s);
+        if (dup) continue;
+        same_ends.push_back(out.size());
+        out.push_back(s);
     }
     return out;
+}
+
+/// Cuts straight pieces where a collinear piece that overlaps them ends.
+Segs split_overlaps(const Segs& in, double tol) {
+    std::vector<std::vector<double>> cuts(in.size());
+    std::vector<Box> boxes;
+    for (const QVGeCurveSegment& s : in) boxes.push_back(box_of(s, tol));
+    std::vector<std::size_t> order(in.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
+    // Both ends of b lie on the line through a.
+    auto off_line = [](const QVGeCurveSegment& a, const TADSGePoint3d& p) {
+        const TADSGePoint3d &s0 = a.StartPoint(), &s1 = a.EndPoint();
+        const double dx = s1.x - s0.x, dy = s1.y - s0.y, len = std::hypot(dx, dy);
+        return len > 0 ? std::fabs(dx * (p.y - s0.y) - dy * (p.x - s0.x)) / len : plan_dist(s0, p);
+    };
+    auto collinear = [&](const QVGeCurveSegment& a, const QVGeCurveSegment& b) {
+        return a.Is(QVGeCurveSegment::kLine) && b.Is(QVGeCurveSegment::kLine) && off_line(a, b.StartPoint()) <= tol &&
+               off_line(a, b.EndPoint()) <= tol;
+    };
+    auto add_cut = [&](std::size_t k, const TADSGePoint3d& p) {
+        const QVGeCurveSegment& s = in[k];
+        double t = param_of(s, p), len = s.GetLength();
+        if (len > 0 && t * len > tol && (1 - t) * len > tol) cuts[k].push_back(t);
+    };
+    for (std::size_t oi = 0; oi < order.size(); ++oi) {
+        std::size_t a = order[oi];
+        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
+            std::size_t b = order[oj];
+            if (boxes[b].x0 > boxes[a].x1) break;
+            if (boxes[b].y0 > boxes[a].y1 || boxes[b].y1 < boxes[a].y0) continue;
+            // Either may be the longer one: each end that lies on the other cuts it.
+            if (!collinear(in[a], in[b])) continue;
+            for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()})
+                if (dist_to(in[a], p) <= tol) add_cut(a, p);
+            for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()})
+                if (dist_to(in[b], p) <= tol) add_cut(b, p);
+        }
+    }
+    return cut_at(in, cuts, tol);
 }
 
 /// Faces of the planar graph of split, snapped, de-duplicated segments: every closed walk that
@@ -338,12 +398,36 @@ std::vector<QVGePoly2D> outer_outlines(const Segs& segs, double tol) {
 }
 }  // namespace
 
-int TdRemoveDupCurves(TDPtrList<QVGeCurveSegment>& curves, int drop_short, int) {
+int TdRemoveDupCurves(TDPtrList<QVGeCurveSegment>& curves, int drop_short, int overlaps) {
+    const double tol = VskGeLib::g_distZero;
     Segs all = take_all(curves);
-    Segs kept = remove_dups(all, VskGeLib::g_distZero, drop_short != 0);
-    int removed = static_cast<int>(all.size() - kept.size());
+    Segs kept = remove_dups(overlaps ? split_overlaps(all, tol) : all, tol, drop_short != 0);
+    int removed = static_cast<int>(all.size()) - static_cast<int>(kept.size());
     give_back(curves, kept);
     return removed;
+}
+
+int TdSpecialRemoveDupCurve(TDPtrList<QVGeCurveSegment>& curves) {
+    const double tol = VskGeLib::g_distZero;
+    Segs all = take_all(curves);
+    PointClusters clusters(tol);
+    std::vector<std::pair<int, int>> ends;
+    for (const QVGeCurveSegment& s : all) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
+    std::map<std::pair<int, int>, std::vector<std::size_t>> by_ends;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
+        by_ends[{std::min(a, b), std::max(a, b)}].push_back(k);
+    }
+    std::vector<char> shared(all.size(), 0);
+    for (auto& [key, list] : by_ends)
+        for (std::size_t i = 0; i < list.size(); ++i)
+            for (std::size_t j = i + 1; j < list.size(); ++j)
+                if (same_curve(all[list[i]], all[list[j]], tol)) shared[list[i]] = shared[list[j]] = 1;
+    Segs kept;
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (!shared[k]) kept.push_back(all[k]);
+    give_back(curves, kept);
+    return static_cast<int>(all.size() - kept.size());
 }
 
 void VskExport2::ExplodePoly2D(const QVGePoly2D& poly, TDPtrList<QVGeCurveSegment>& out) {
@@ -388,7 +472,7 @@ int VskSubExport::SearchOutline(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<Q
     return n > 0 ? RTNORM : RTERROR;
 }
 
-TSearchRegionFromCurve::TSearchRegionFromCurve() = default;
+TSearchRegionFromCurve::TSearchRegionFromCurve(bool with_outer) : with_outer_(with_outer) {}
 TSearchRegionFromCurve::~TSearchRegionFromCurve() = default;
 
 void TSearchRegionFromCurve::InitStart(TDPtrList<QVGeCurveSegment>& curves) {
@@ -396,10 +480,60 @@ void TSearchRegionFromCurve::InitStart(TDPtrList<QVGeCurveSegment>& curves) {
     regions_.clear();
     next_ = 0;
     for (QVGePoly2D& f : trace_faces(prepared(curves, tol), tol))
-        if (f.SignedArea() > 0) regions_.push_back(std::move(f));
+        if (with_outer_ || f.SignedArea() > 0) regions_.push_back(std::move(f));
 }
 
 QVGeRegion* TSearchRegionFromCurve::SearchRegions() {
     if (next_ >= regions_.size()) return nullptr;
     return new QVGeRegion(regions_[next_++]);
+}
+
+int GetOutsideRegions1(TDPtrList<QVGeRegion>& regions, std::vector<int>& indices) {
+    int n = 0;
+    for (int i = 0; i < regions.Length(); ++i)
+        if (regions[i]->Area() < 0) {
+            indices.push_back(i);
+            ++n;
+        }
+    return n;
+}
+
+namespace {
+/// The vertices of a closed outline from its lowest-leftmost vertex, counter-clockwise.
+std::vector<TADSGePoint3d> canonical_ring(const QVGePoly2D& poly) {
+    std::vector<TADSGePoint3d> v;
+    for (int i = 0; i < poly.Length(); ++i) v.push_back(poly[i]);
+    if (poly.SignedArea() < 0) std::reverse(v.begin(), v.end());
+    auto lowest = std::min_element(v.begin(), v.end(), [](const TADSGePoint3d& a, const TADSGePoint3d& b) {
+        return a.y < b.y || (a.y == b.y && a.x < b.x);
+    });
+    std::rotate(v.begin(), lowest, v.end());
+    return v;
+}
+}  // namespace
+
+int RemoveDupRegions(TDPtrList<QVGeRegion>& regions) {
+    const double tol = VskGeLib::g_distZero;
+    std::vector<std::vector<TADSGePoint3d>> kept;
+    int removed = 0;
+    for (int i = 0; i < regions.Length();) {
+        QVGePoly2D outline;
+        regions[i]->CenterPoly2D(outline);
+        std::vector<TADSGePoint3d> ring = canonical_ring(outline);
+        const bool dup = std::any_of(kept.begin(), kept.end(), [&](const std::vector<TADSGePoint3d>& k) {
+            if (k.size() != ring.size()) return false;
+            for (std::size_t j = 0; j < k.size(); ++j)
+                if (plan_dist(k[j], ring[j]) > tol) return false;
+            return true;
+        });
+        if (dup) {
+            regions[i];   // makes it current
+            regions.RemoveCur();
+            ++removed;
+            continue;
+        }
+        kept.push_back(std::move(ring));
+        ++i;
+    }
+    return removed;
 }

@@ -570,3 +570,53 @@ void TSortedVertexList::AsPoly2D(QVGePoly2D& out) const {
         out.AppendNode(p, arc);
     }
 }
+
+bool QVGePoly2D::GetInsidePoint(TADSGePoint3d& point) const {
+    if (!IsClosed() || Length() < 3) return false;
+    std::vector<AcGePoint3d> v;
+    for (int i = 0; i < Length(); ++i) v.push_back((*this)[i]);
+    const std::size_t n = v.size();
+    auto clearance = [&](double x, double y) {
+        double best = HUGE_VAL;
+        for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+            const double ex = v[i].x - v[j].x, ey = v[i].y - v[j].y, len2 = ex * ex + ey * ey;
+            const double t = len2 > 0 ? std::clamp(((x - v[j].x) * ex + (y - v[j].y) * ey) / len2, 0.0, 1.0) : 0;
+            best = std::min(best, std::hypot(x - v[j].x - t * ex, y - v[j].y - t * ey));
+        }
+        return best;
+    };
+    // Candidates: the middles of the inside runs of lines half way between neighbouring vertex
+    // heights (no vertex lies on them, so they cross edges only, in pairs), across and along; the
+    // one farthest from the outline wins. Long outlines try a bounded number of lines.
+    constexpr std::size_t kMaxLines = 64;
+    double best = 0;
+    for (int axis = 0; axis < 2; ++axis) {
+        auto across = [&](const AcGePoint3d& p) { return axis == 0 ? p.y : p.x; };
+        auto along = [&](const AcGePoint3d& p) { return axis == 0 ? p.x : p.y; };
+        std::vector<double> levels;
+        for (const AcGePoint3d& p : v) levels.push_back(across(p));
+        std::sort(levels.begin(), levels.end());
+        levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+        const std::size_t gaps = levels.size() > 1 ? levels.size() - 1 : 0;
+        const std::size_t stride = std::max<std::size_t>(1, gaps / kMaxLines);
+        for (std::size_t k = 0; k < gaps; k += stride) {
+            const double c = (levels[k] + levels[k + 1]) / 2;
+            std::vector<double> xs;
+            for (std::size_t i = 0, j = n - 1; i < n; j = i++)
+                if ((across(v[i]) > c) != (across(v[j]) > c))
+                    xs.push_back(along(v[j]) + (c - across(v[j])) * (along(v[i]) - along(v[j])) /
+                                                   (across(v[i]) - across(v[j])));
+            std::sort(xs.begin(), xs.end());
+            for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+                const double m = (xs[i] + xs[i + 1]) / 2;
+                const double x = axis == 0 ? m : c, y = axis == 0 ? c : m;
+                const double d = clearance(x, y);
+                if (d > best) {
+                    best = d;
+                    point = TADSGePoint3d(x, y, v.front().z);
+                }
+            }
+        }
+    }
+    return best > 0;
+}

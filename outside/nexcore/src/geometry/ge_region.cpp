@@ -4,6 +4,7 @@
 
 #include "ge_internal.h"
 #include "nexcore/kernel_globals.h"
+#include "platform/host/dbregion.h"
 
 #include <polyclipping/clipper.hpp>
 
@@ -159,4 +160,25 @@ bool VskSubExport::LB_Clip(double left, double top, double right, double bottom,
     out1 = p1 + (p2 - p1) * t0;
     out2 = p1 + (p2 - p1) * t1;
     return true;
+}
+
+int VskExport2::Region2Curves(const AcDbRegion& region, TDPtrList<QVGeCurveSegment>& out) {
+    const double z = region.elevation();
+    int n = 0;
+    auto add_loop = [&](const AcDbRegion::Loop& loop) {
+        const std::size_t count = loop.points.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const AcGePoint2d& a = loop.points[i];
+            const AcGePoint2d& b = loop.points[(i + 1) % count];
+            const double bulge = i < loop.bulges.size() ? loop.bulges[i] : 0;
+            if (a == b) continue;
+            out.Append(new QVGeCurveSegment(TADSGePoint3d(a.x, a.y, z), TADSGePoint3d(b.x, b.y, z), 4 * std::atan(bulge)));
+            ++n;
+        }
+    };
+    for (const AcDbRegion::Face& face : region.host_faces()) {
+        add_loop(face.outer);
+        for (const AcDbRegion::Loop& hole : face.holes) add_loop(hole);
+    }
+    return n;
 }

@@ -1,0 +1,239 @@
+// The micro-region method of the equal-hour curves: no grid; the boundaries of every step's shadows
+// divide the plane into regions under an unchanging set of shadows, each region's sunlight comes
+// from one inside point, and per level the regions below it merge into the curves.
+#include "equal_hour_internal.h"
+#include "step_shadows.h"
+
+#include "insolar/analysis/equal_hour.h"
+#include "insolar/analysis/grid_engine.h"
+#include "insolar/analysis/reference_note.h"
+
+#include "insolar/core/time_list.h"
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
+
+#include "nexcore/drawing.h"
+#include "nexcore/ge_region.h"
+#include "nexcore/guards.h"
+#include "nexcore/kernel_globals.h"
+#include "nexcore/selection.h"
+
+#include "platform/host/aced.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbregion.h"
+#include "platform/win/codepage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace insolar::analysis {
+
+namespace {
+
+/// The smallest step of the method (minutes): finer steps only multiply the micro-regions.
+constexpr int kMinMicroStep = 6;
+
+/// Ends the progress meter when it goes out of scope, on every way out.
+struct StatusBar {
+    StatusBar(const wchar_t* label, int high) { acedSetStatusBarProgressMeter(label, 0, high); }
+    ~StatusBar() { acedRestoreStatusBar(); }
+    StatusBar(const StatusBar&) = delete;
+    StatusBar& operator=(const StatusBar&) = delete;
+};
+
+double round_half_away(double v) { return v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
+
+/// The host's regions of one step's shadows united into one; null when an outline gives no
+/// region or a union fails.
+std::unique_ptr<AcDbRegion> unite_outlines(const StepShadows& step) {
+    std::unique_ptr<AcDbRegion> united;
+    for (const auto& outline : step.outlines) {
+        std::unique_ptr<AcDbRegion> region(outline->AsRegion());
+        if (!region) return nullptr;
+        if (!united) {
+            united = std::move(region);
+            continue;
+        }
+        if (united->booleanOper(AcDb::kBoolUnite, region.get()) != Acad::eOk) return nullptr;
+    }
+    return united;
+}
+
+/// Prints the time taken since `started` ("共耗时" whole seconds of wall time).
+void print_time(std::chrono::steady_clock::time_point started) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    acutPrintf(L"\n共耗时%lld秒", static_cast<long long>(seconds));
+}
+
+/// Regions found by a search of `curves`, outer boundaries included when `with_outer`. False,
+/// with the message printed, when the search failed.
+bool search_regions(TDPtrList<QVGeCurveSegment>& curves, bool with_outer, TDPtrList<QVGeRegion>& found) {
+    try {
+        TSearchRegionFromCurve search(with_outer);
+        search.InitStart(curves);
+        while (QVGeRegion* r = search.SearchRegions()) found.Append(r);
+        return true;
+    } catch (...) {
+        acutPrintf(L"\n发生例外情况!");
+        return false;
+    }
+}
+
+}  // namespace
+
+void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& outlines,
+                           TDPtrList<TADSGePoint3d>& pairs, TDPtrList<TShadowSource>& obstructions,
+                           const EqualHourSettings& s, AcDbObjectId layer) {
+    const int step = std::max(s.step, kMinMicroStep);
+    if (auto checked = CheckTimeSteps(s.start, s.end, step); !checked) {
+        acutPrintf(L"\n%s", platform::win::widen(checked.error().message).c_str());
+        return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const int count = (s.end - s.start) / step + 1;
+
+    std::vector<ShadowCaster> casters;
+    for (int i = 0; i < outlines.Length() && i < pairs.Length(); ++i)
+        casters.push_back({outlines[i], pairs[i]->x, pairs[i]->y});
+    const SunPlace sun{s.longitude, s.latitude, s.declination};
+
+    // Pass 1: the shadows of every step; their united boundaries (or, where a union fails, their
+    // own segments) go into the pool that divides the plane.
+    TStepShadowStore store;
+    store.steps.resize(static_cast<std::size_t>(count));
+    TDPtrList<QVGeCurveSegment> pool;
+    std::vector<std::unique_ptr<AcDbRegion>> step_regions;
+    bool every_step_united = true, sun_always_up = true;
+    acutPrintf(L"\n ");
+    {
+        StatusBar bar(L"阴影轮廓", s.end - s.start);
+        for (int k = 0; k < count; ++k) {
+            const double minute = s.start + static_cast<double>(k) * step;
+            if (acedUsrBrk()) return;
+            acedSetStatusBarProgressMeterPos(static_cast<int>(minute) - s.start);
+            StepShadows& shadows = store.steps[static_cast<std::size_t>(k)];
+            shadows.Compute(minute, sun, casters, obstructions, s.height);
+            sun_always_up = sun_always_up && shadows.sun_up;
+            if (std::unique_ptr<AcDbRegion> united = unite_outlines(shadows); united && !united->isNull()) {
+                VskExport2::Region2Curves(*united, pool);
+                step_regions.push_back(std::move(united));
+            } else {
+                every_step_united = false;
+                for (const auto& outline : shadows.outlines) VskExport2::ExplodePoly2D(*outline, pool);
+            }
+        }
+    }
+
+    // One level of the whole period: the places with less are those in any shadow at any step. A
+    // step with the sun down leaves every place short of it, so then the division decides.
+    const bool full_period = levels.Length() == 1 && sun_always_up &&
+                             round_half_away(*levels[0] * 60) == static_cast<double>(s.end - s.start);
+    if (full_period && every_step_united && !step_regions.empty()) {
+        {
+            StatusBar bar(L"合并轮廓", static_cast<int>(step_regions.size()));
+            for (std::size_t i = 1; i < step_regions.size() && every_step_united; ++i) {
+                acedSetStatusBarProgressMeterPos(static_cast<int>(i));
+                if (acedUsrBrk()) return;
+                every_step_united = step_regions[0]->booleanOper(AcDb::kBoolUnite, step_regions[i].get()) == Acad::eOk;
+            }
+        }
+        if (every_step_united) {
+            step_regions[0]->setLayer(layer);
+            if (!VskExport::AddToModelSpace(step_regions[0].get(), /*close=*/1).isNull()) step_regions[0].release();
+            print_time(started);
+            return;
+        }
+    }
+
+    // The division of the plane by the pool.
+    TPushValue<int> echo(VskGeLib::g_bEchoSearch, 1);
+    TdRemoveDupCurves(pool, /*drop_short=*/0, /*overlaps=*/1);
+    acutPrintf(L"\n划分微区...");
+    TDPtrList<QVGeRegion> found;
+    if (!search_regions(pool, /*with_outer=*/true, found)) return;
+    std::vector<int> outside;
+    GetOutsideRegions1(found, outside);
+    TDPtrList<XBaseRegion> micro;
+    for (int i = 0; i < found.Length(); ++i) {
+        if (std::find(outside.begin(), outside.end(), i) != outside.end()) continue;
+        QVGePoly2D polygon(1);
+        found[i]->CenterPoly2D(polygon);
+        micro.Append(new XBaseRegion(polygon));
+    }
+    if (full_period) {
+        for (int i : outside) {
+            QVGePoly2D boundary(1);
+            found[i]->CenterPoly2D(boundary);
+            boundary.Reverse();
+            boundary.Make(LAY_SUN_SHADOW);
+        }
+        print_time(started);
+        return;
+    }
+
+    // The sunlight of every micro-region, from one point strictly inside it.
+    const int n = micro.Length();
+    std::vector<TDPtrList<QVGePoly2D>> below(static_cast<std::size_t>(levels.Length()));
+    acutPrintf(L"\n求阴影次数...");
+    {
+        StatusBar bar(L"计算微区的日照时间", n);
+        const int update = std::max(1, n / 100);
+        for (int i = 0; i < n; ++i) {
+            if (i % update == 0) {
+                if (acedUsrBrk()) return;
+                acedSetStatusBarProgressMeterPos(i);
+            }
+            XBaseRegion& region = *micro[i];
+            TADSGePoint3d p;
+            if (!region.GetInsidePoint(p)) continue;
+            p.z = 0;
+            LitPeriods periods(s.start, s.end, step);
+            for (const StepShadows& shadows : store.steps) periods.Add(shadows.minute, shadows.Shades(p));
+            TTimeList list;
+            periods.Finish(list);
+            const double minutes = s.rule == 1 ? list.GetLongestEffective() : list.GetTotalEffective();
+            for (int l = 0; l < levels.Length(); ++l)
+                if (*levels[l] * 60 - 1e-6 > minutes) below[static_cast<std::size_t>(l)].Append(new QVGePoly2D(region));
+        }
+    }
+
+    // Per level, the micro-regions below it merge into polygons: their shared edges go, and the
+    // outlines of their unions remain.
+    acutPrintf(L"\n合并微区...\n");
+    const TSunStdSet* standard = GetCurSunStd();
+    for (int l = 0; l < levels.Length(); ++l) {
+        const double level = *levels[l];
+        TDPtrList<QVGeCurveSegment> edges;
+        TDPtrList<QVGePoly2D>& bucket = below[static_cast<std::size_t>(l)];
+        for (int i = 0; i < bucket.Length(); ++i) VskExport2::ExplodePoly2D(*bucket[i], edges);
+        TdSpecialRemoveDupCurve(edges);
+        TDPtrList<QVGeRegion> merged;
+        if (!search_regions(edges, /*with_outer=*/false, merged)) return;
+        RemoveDupRegions(merged);
+        TPickEntSet group;
+        for (int i = 0; i < merged.Length(); ++i) {
+            QVGePoly2D polygon(1);
+            merged[i]->CenterPoly2D(polygon);
+            polygon.Compress(true);
+            auto pline = std::make_unique<AcDbPolyline>();
+            if (!VskExport2::PolyConvert(polygon, pline.get())) continue;
+            pline->setColorIndex(static_cast<std::int16_t>(standard ? standard->ColorTable.GetColorIndex(level) : 256));
+            pline->setLayer(layer);
+            const AcDbObjectId id = VskExport::AddToModelSpace(pline.get(), /*close=*/0);
+            if (id.isNull()) continue;
+            AcDbPolyline* added = pline.release();
+            WriteEqualHourAttribute(*added, level, s.rule);
+            added->close();
+            group += TEntitySet(id);
+        }
+        group.MakeUnnamedGroup();
+    }
+    print_time(started);
+    AddReferenceNote(AcGePoint3d(0, 0, 0), /*attachment=*/5, /*pageWidth=*/100);
+}
+
+}  // namespace insolar::analysis

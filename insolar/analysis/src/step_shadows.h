@@ -1,0 +1,51 @@
+#pragma once
+// The shadows of the whole model on a horizontal plane, once per time step: the outlines, their
+// boxes in the frame turned by the sun's azimuth (a cheap pre-test before the polygon test) and
+// that turn. The grid engine and the micro-region method of the equal-hour curves share them.
+#include "nexcore/ge_poly.h"
+#include "nexcore/tdptrlist.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TShadowSource;
+
+namespace insolar::analysis {
+
+/// A prism that casts plan shadows: its outline (at elevation 0), base and height.
+struct ShadowCaster {
+    const QVGePoly2D* outline = nullptr;
+    double base = 0, height = 0;
+};
+
+/// The sun's settings of a run: degrees.
+struct SunPlace {
+    double longitude = 0, latitude = 0, declination = 0;
+};
+
+/// The shadows of one time step.
+struct StepShadows {
+    double minute = 0;
+    bool sun_up = false;
+    std::vector<std::unique_ptr<QVGePoly2D>> outlines;                // casters first, then obstructions
+    std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>> boxes;       // in the turned frame
+    double turn[16] = {};
+
+    /// Finds the step's shadows on the plane at `height`: the sun's position at `minute`, each
+    /// caster's and each obstruction's shadow (failed ones are left out) and their turned boxes.
+    /// With the sun at or below the horizon the step has no outlines and sun_up is false.
+    void Compute(double minute, const SunPlace& sun, const std::vector<ShadowCaster>& casters,
+                 TDPtrList<TShadowSource>& obstructions, double height);
+    /// True when `point` is unlit at this step: the sun is down, or the point lies strictly inside
+    /// an outline (a point on an outline is lit). With `prefilter` only outlines whose turned box
+    /// holds the turned point strictly get the polygon test.
+    bool Shades(const TADSGePoint3d& point, bool prefilter = true) const;
+};
+
+/// The shadows of every step of a run, in time order.
+struct TStepShadowStore {
+    std::vector<StepShadows> steps;
+};
+
+}  // namespace insolar::analysis

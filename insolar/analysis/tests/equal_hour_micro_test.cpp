@@ -1,0 +1,308 @@
+// The micro-region method of TSunEqCurve in cadhost, against shadows worked out in the test from
+// the closed-form sun (shapely for the polygons): the union of all step shadows for a level of the
+// whole period, and the sunlight of random points against the curves of shorter levels.
+#include "cadhost_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace insolar_test;
+
+// Two boxes: A 20 x 10 m, 30 m high; B 10 x 20 m, 20 m high, east of it.
+const char* kSite = R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4
+doc.layers.add("SUN_BUILD")
+msp = doc.modelspace()
+for (x0, y0, x1, y1, h) in BOXES:
+    p = msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True, dxfattribs={"layer": "SUN_BUILD"})
+    p.dxf.thickness = h
+doc.saveas("site.dxf")
+)";
+const char* kBoxes = "BOXES = [(0, 0, 20000, 10000, 30000), (40000, -5000, 50000, 15000, 20000)]\n";
+
+// The step shadows of the boxes by the closed-form sun: the hull of the footprint and the
+// footprint moved by the shadow of its top. Beijing, winter solstice, 9:00 to 15:00.
+const char* kShadows = R"(
+import math
+from shapely.geometry import Polygon, Point, MultiPolygon
+from shapely.ops import unary_union
+LAT, DECL, START, END = 39.9, -23.45, 540, 900
+def sun(minute):
+    w, phi, d = math.radians(15 * (minute / 60 - 12)), math.radians(LAT), math.radians(DECL)
+    h = math.asin(math.sin(phi) * math.sin(d) + math.cos(phi) * math.cos(d) * math.cos(w))
+    sa = math.cos(d) * math.sin(w) / math.cos(h)
+    ca = (math.sin(h) * math.sin(phi) - math.sin(d)) / (math.cos(h) * math.cos(phi))
+    return h, math.atan2(sa, ca)
+def step_shadows(minute):
+    h, a = sun(minute)
+    if h <= 0:
+        return None
+    out = []
+    for (x0, y0, x1, y1, H) in BOXES:
+        dx, dy = H / math.tan(h) * math.sin(a), H / math.tan(h) * math.cos(a)
+        pts = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+        out.append(MultiPolygon([Polygon(pts), Polygon([(x + dx, y + dy) for x, y in pts])]).convex_hull)
+    return out
+def steps(step):
+    t = START
+    while t - END <= 0.001:
+        yield t
+        t += step
+def lit_periods(p, step):
+    runs, run = [], None
+    for t in steps(step):
+        sh = step_shadows(t)
+        shaded = sh is None or any(s.contains(p) for s in sh)
+        if shaded:
+            run = None
+        else:
+            lo, hi = max(t - step / 2, START), min(t + step / 2, END)
+            if run is not None and abs(run[1] - lo) < 1e-9:
+                run[1] = hi
+            else:
+                run = [lo, hi]
+                runs.append(run)
+    return runs
+)";
+
+// The REGION entities of out.dxf on SUN_SHADOW as "REGION area" (faces from ezdxf's ACIS reader,
+// the largest loop of a face its outline and the others its holes), the audit, the note and the
+// closed polylines as "CURVE colour value group" with "V x y" lines.
+const char* kRead = R"(
+from ezdxf.acis import api as acis
+doc = ezdxf.readfile("out.dxf")
+for e in doc.audit().errors:
+    print("AUDIT", e.message)
+for region in doc.modelspace().query("REGION"):
+    total = 0
+    for body in acis.load_dxf(region):
+        for lump in body.lumps():
+            for shell in lump.shells():
+                for face in shell.faces():
+                    rings = []
+                    for loop in face.loops():
+                        ring = []
+                        for co in loop.coedges():
+                            v = co.edge.end_vertex if co.sense else co.edge.start_vertex
+                            ring.append((v.point.location.x, v.point.location.y))
+                        rings.append(Polygon(ring))
+                    rings.sort(key=lambda r: -r.area)
+                    total += rings[0].area - sum(r.area for r in rings[1:])
+    print("REGION %s %.1f" % (region.dxf.layer, total))
+groups = {}
+for name, group in doc.groups:
+    for e in group:
+        groups[e.dxf.handle] = name
+for e in doc.modelspace().query("LWPOLYLINE"):
+    if e.dxf.layer == "SUN_BUILD":
+        continue
+    x = e.get_xdata("_INSOLAR") if e.has_xdata("_INSOLAR") else []
+    print("CURVE %s %d %d %s %s %s" % (e.dxf.layer, e.dxf.color, 1 if e.closed else 0,
+          x[1].value if len(x) > 1 else "-", x[0].value if x else "-", groups.get(e.dxf.handle, "-")))
+    for p in e.get_points("xy"):
+        print("V %.3f %.3f" % p)
+lines = open("out.dxf", encoding="utf-8").read().split("\n")
+for i, v in enumerate(lines):
+    if v.strip() == "VSK_MTEXT" and lines[i - 1].strip() == "0":
+        print("NOTE")
+)";
+
+std::string script(const std::string& series, int interval) {
+    return "TSunEqCurve\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=" + std::to_string(interval) +
+           "\n@1016=" + series + "\n@微区法\n@OK\nALL\n\n";
+}
+
+platform::CommandResult run(const fs::path& dir, const std::string& text) {
+    python(dir, std::string(kBoxes) + kSite);
+    return cadhost(dir, "site.dxf", text, fs::path(SUITE_SOURCE_DIR) / "support");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+TEST(SunEqCurveMicro, AWholePeriodLevelDrawsTheUnionOfEveryStepShadowAtTheMethodsStep) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    // The interval shown in the dialog gives a step of twice as much; the method raises it to 6.
+    struct Case {
+        int interval, step;
+    };
+    const Case cases[] = {{1, 6}, {2, 6}, {3, 6}, {5, 10}};
+    const std::string expected_areas = python(fresh_dir("analysis", "eqmicro_expected"),
+                                              std::string(kBoxes) + kShadows +
+                                                  "for s in (6, 10):\n"
+                                                  "    u = unary_union([p for t in steps(s) for p in step_shadows(t)])\n"
+                                                  "    print('%.1f' % u.area)\n");
+    double area6 = 0, area10 = 0;
+    ASSERT_EQ(std::sscanf(expected_areas.c_str(), "%lf %lf", &area6, &area10), 2) << expected_areas;
+    ASSERT_GT(std::fabs(area6 - area10), 4e-3 * area6) << "the fixture tells the steps apart";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("interval " + std::to_string(c.interval));
+        fs::path dir = fresh_dir("analysis", "eqmicro_full_" + std::to_string(c.interval));
+        auto r = run(dir, script("6", c.interval));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
+        const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+        EXPECT_TRUE(starting(out, "AUDIT").empty());
+        EXPECT_TRUE(starting(out, "NOTE").empty()) << "no note";
+        EXPECT_TRUE(starting(out, "CURVE").empty());
+        const auto regions = starting(out, "REGION ");
+        ASSERT_EQ(regions.size(), 1u) << r.output;
+        char layer[64] = {};
+        double area = 0;
+        ASSERT_EQ(std::sscanf(regions[0].c_str(), "REGION %63s %lf", layer, &area), 2);
+        EXPECT_EQ(std::string(layer), "SUN_SHADOW");
+        // Within a tenth of the difference the step makes.
+        const double expected = c.step == 6 ? area6 : area10;
+        EXPECT_NEAR(area, expected, 1e-3 * expected);
+    }
+}
+
+/// The closed polylines of a micro-region run.
+struct Curve {
+    int colour = 0, closed = 0;
+    std::string value, name, group;
+    std::vector<std::pair<double, double>> points;
+};
+
+std::vector<Curve> curves_of(const std::vector<std::string>& out) {
+    std::vector<Curve> curves;
+    for (const std::string& line : out) {
+        std::istringstream l(line);
+        std::string tag, layer;
+        l >> tag;
+        if (tag == "CURVE") {
+            Curve c;
+            l >> layer >> c.colour >> c.closed >> c.value >> c.name >> c.group;
+            EXPECT_EQ(layer, "SUN_SHADOW");
+            curves.push_back(c);
+        } else if (tag == "V" && !curves.empty()) {
+            double x = 0, y = 0;
+            l >> x >> y;
+            curves.back().points.emplace_back(x, y);
+        }
+    }
+    return curves;
+}
+
+TEST(SunEqCurveMicro, LevelPolygonsHoldExactlyThePointsWithLessSunlight) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("analysis", "eqmicro_levels");
+    auto r = run(dir, script("2,4", 5));
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* said : {"划分微区...", "求阴影次数...", "合并微区...", "共耗时"})
+        EXPECT_NE(r.output.find(said), std::string::npos) << said;
+    const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+    EXPECT_TRUE(starting(out, "AUDIT").empty()) << out.front();
+    EXPECT_EQ(starting(out, "NOTE").size(), 1u);
+    const std::vector<Curve> curves = curves_of(out);
+    ASSERT_FALSE(curves.empty());
+    std::map<std::string, std::set<std::string>> groups;
+    std::ostringstream polygons;
+    for (const Curve& c : curves) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(c.closed, 1);
+        EXPECT_EQ(c.name, "总有效日照");
+        EXPECT_TRUE(c.value == "02:00" || c.value == "04:00");
+        EXPECT_EQ(c.colour, c.value == "02:00" ? 3 : 5);
+        EXPECT_NE(c.group, "-");
+        groups[c.value].insert(c.group);
+        polygons << "POLY " << (c.value == "02:00" ? 2 : 4);
+        for (auto [x, y] : c.points) polygons << " " << x << " " << y;
+        polygons << "\n";
+    }
+    EXPECT_EQ(groups.size(), 2u);
+    for (auto& [value, names] : groups) EXPECT_EQ(names.size(), 1u) << "one group per level: " << value;
+    // Random points: their hours from the step loop of the test, against the polygons of each
+    // level (even-odd, so that holes count). Points within 1 mm of a curve, and points whose
+    // periods are short enough for a standard's minimum to matter, are left out.
+    write_text(dir / "polygons.txt", polygons.str());
+    const std::string verdict = python(dir, std::string(kBoxes) + kShadows + R"(
+import random
+from shapely.geometry import LineString
+polys = {2: [], 4: []}
+for line in open("polygons.txt"):
+    w = line.split()
+    pts = [(float(w[i]), float(w[i + 1])) for i in range(2, len(w), 2)]
+    polys[int(w[1])].append(Polygon(pts))
+rng = random.Random(42)
+checked = wrong = 0
+while checked < 150:
+    p = Point(rng.uniform(-60000, 110000), rng.uniform(-20000, 90000))
+    if any(q.exterior.distance(p) < 1 for ps in polys.values() for q in ps):
+        continue
+    runs = lit_periods(p, 10)
+    if any(b - a < 20 for a, b in runs):
+        continue
+    hours = sum(b - a for a, b in runs) / 60
+    checked += 1
+    for level, ps in polys.items():
+        inside = sum(1 for q in ps if q.contains(p)) % 2 == 1
+        if inside != (hours < level - 1e-9):
+            wrong += 1
+            print("WRONG", p.x, p.y, hours, level, inside)
+print("CHECKED", checked, "WRONG", wrong)
+)");
+    EXPECT_NE(verdict.find("CHECKED 150 WRONG 0"), std::string::npos) << verdict;
+}
+
+// Before sunrise no place is lit, so no place reaches a level of the whole period: the shortcut
+// that draws the union of the shadows as one region is not taken, and the division draws the
+// shadows' outlines as curves below the level, with the note.
+TEST(SunEqCurveMicro, WithTheSunDownAtSomeStepsNoPlaceReachesTheWholePeriod) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = fresh_dir("analysis", "eqmicro_sunrise");
+    auto r = run(dir, "TSunEqCurve\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=5\n@1245=06:00\n"
+                      "@1246=10:00\n@1016=4\n@微区法\n@OK\nALL\n\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
+    const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+    EXPECT_TRUE(starting(out, "AUDIT").empty());
+    EXPECT_TRUE(starting(out, "REGION").empty());
+    EXPECT_FALSE(starting(out, "CURVE").empty());
+    EXPECT_EQ(starting(out, "NOTE").size(), 1u);
+}
+
+TEST(SunEqCurveMicro, BreakAndRefusals) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a break in the shadow pass", script("2", 5) + "@BREAK\n", "*Break*"},
+        {"an end before the start", "TSunEqCurve\n@日照标准=国家标准\n@节气=冬至\n@1245=15:00\n@1246=09:00\n@1016=2\n@微区法\n@OK\nALL\n\n",
+         "早于开始时刻"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("analysis", "eqmicro_refused");
+        auto r = run(dir, c.script);
+        ASSERT_EQ(r.status, 0) << r.output;
+        if (c.message) {
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        }
+        EXPECT_EQ(r.output.find("共耗时"), std::string::npos) << r.output;
+        const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+        EXPECT_TRUE(starting(out, "AUDIT").empty());
+        EXPECT_TRUE(starting(out, "CURVE").empty());
+        EXPECT_TRUE(starting(out, "REGION").empty());
+        EXPECT_TRUE(starting(out, "NOTE").empty());
+    }
+}
+
+}  // namespace

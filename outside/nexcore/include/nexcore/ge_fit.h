@@ -1,0 +1,107 @@
+#pragma once
+// Iso-lines ("fitting"): a graph of nodes carrying values is traced at a level into polylines,
+// and the polylines are cut by closed outlines and turned into host entities. The grid forms
+// trace by marching squares with linear interpolation along the cell edges; the traced pieces
+// stay in the graph's own list until the next level.
+#include "nexcore/ge_point.h"
+#include "nexcore/tpdlist.h"
+#include "nexcore/tsqptable.h"
+
+#include <cstdint>
+#include <vector>
+
+class AcDbEntity;
+class QVGePoly2D;
+
+/// An object of the kernel's object lists. Derived objects are polylines for now.
+class QVObject {
+public:
+    virtual ~QVObject() = default;
+    /// A new copy (caller owns).
+    virtual QVObject* Clone() const = 0;
+    /// Objects have no order of their own: a sort of an object list keeps its order.
+    friend bool operator<(const QVObject&, const QVObject&) { return false; }
+    friend bool operator>(const QVObject&, const QVObject&) { return false; }
+};
+
+/// A plan polyline of straight pieces: its vertices (z is the elevation) and whether it closes.
+class QVPLine2D : public QVObject {
+public:
+    QVPLine2D() = default;
+    QVPLine2D(std::vector<AcGePoint3d> points, bool closed) : points_(std::move(points)), closed_(closed) {}
+    QVObject* Clone() const override { return new QVPLine2D(*this); }
+
+    const std::vector<AcGePoint3d>& Points() const { return points_; }
+    std::vector<AcGePoint3d>& Points() { return points_; }
+    bool IsClosed() const { return closed_; }
+    void SetClosed(bool closed) { closed_ = closed; }
+
+private:
+    std::vector<AcGePoint3d> points_;
+    bool closed_ = false;
+};
+
+/// An owning list of kernel objects.
+class QVObjectList : public TPDList<QVObject> {
+public:
+    QVObjectList() = default;
+    /// Cuts every polyline of this list by the closed outline `outline` and appends new copies of
+    /// the parts: those inside the outline to `inside`, those outside it to `outside`, those
+    /// running along it (within VskGeLib::g_distZero) to `on`. Parts of one class that meet keep
+    /// together; a closed polyline the outline does not cross goes whole to one list, still
+    /// closed. This list stays as it was; the same list may be passed for `inside` and `on`. An
+    /// open or degenerate outline (fewer than three vertices) puts every polyline outside.
+    void CutBy(const QVPLine2D& outline, QVObjectList& inside, QVObjectList& outside, QVObjectList& on) const;
+};
+
+/// The graph a level is traced through: nodes on a structured grid (rows by columns, each node its
+/// plan position and value). Cells are the quadrilaterals of four neighbouring nodes.
+class TPGeFitGraph {
+public:
+    TPGeFitGraph() = default;
+    TPGeFitGraph(const TPGeFitGraph&) = delete;
+    TPGeFitGraph& operator=(const TPGeFitGraph&) = delete;
+
+    /// Makes the graph a grid of `rows` by `columns` nodes; `positions` (x, y, and z the elevation
+    /// of the traced curves) and `values` hold them row by row. False, with the graph emptied,
+    /// when the sizes do not match or the grid has fewer than 2 rows or 2 columns.
+    bool SetGrid(int rows, int columns, std::vector<AcGePoint3d> positions, std::vector<double> values);
+    int Rows() const { return rows_; }
+    int Columns() const { return columns_; }
+
+    /// Traces the level `level` through the grid into the list of fitted paths (Paths): the
+    /// polylines that separate nodes below the level from nodes at or above it, interpolated
+    /// linearly along the cell edges. Pieces that reach the border of the grid are open, the others
+    /// closed. A cell whose opposite corners alone are at or above the level joins them when the
+    /// mean of its four values is at or above the level. `reserved` is not read (callers pass −1).
+    /// Returns the number of paths; paths of an earlier level stay until Paths().Clear().
+    int Fit(double level, double reserved);
+    /// Appends a copy of every fitted path to `out`; returns the count.
+    int CreateCurve(QVObjectList& out) const;
+    /// The fitted paths (owned by the graph).
+    QVObjectList& Paths() { return paths_; }
+
+private:
+    int rows_ = 0, columns_ = 0;
+    std::vector<AcGePoint3d> positions_;
+    std::vector<double> values_;
+    QVObjectList paths_;
+};
+
+namespace VskSubExport {
+/// Prepares `graph` from a regular grid: `rows` by `columns` values of `table` (row i at y =
+/// origin.y + i · size, column j at x = origin.x + j · size; the curves at origin.z). False when
+/// the size is not positive, the grid has fewer than 2 rows or columns, or the table is smaller.
+bool PrepareFit(const TADSGePoint3d& origin, double size, int rows, int columns, TSqTable2<float>& table,
+                TPGeFitGraph& graph);
+/// Prepares `graph` from a grid of points: x and y place each node, z is its value (the curves lie
+/// at elevation 0). Rows may differ in length; the shortest decides the columns. False below 2
+/// rows or 2 columns.
+bool PrepareFit(TSqTable2<TADSGePoint3d>& points, TPGeFitGraph& graph);
+/// The outline as a kernel polyline (arcs as they stand in its vertices: disperse them first), at
+/// the outline's elevation; caller owns.
+QVPLine2D* QVGePoly2DToQVPLine2D(const QVGePoly2D& outline);
+/// A new lightweight polyline of a kernel polyline (at the z of its first vertex), not in any
+/// database; null for any other object or one with fewer than 2 vertices.
+AcDbEntity* Obj2Entity(const QVObject& object);
+}  // namespace VskSubExport

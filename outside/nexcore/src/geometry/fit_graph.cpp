@@ -1,0 +1,355 @@
+// Iso-line tracing through a structured grid (marching squares), the cutting of polylines by a
+// closed outline, and the conversions of the traced polylines. Tracing visits every cell once and
+// joins the segments through the cell edges they cross, so it stays linear in the cells.
+#include "nexcore/ge_fit.h"
+
+#include "nexcore/ge_poly.h"
+#include "nexcore/kernel_globals.h"
+
+#include "platform/host/dbents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+// ---- tracing ----
+
+bool TPGeFitGraph::SetGrid(int rows, int columns, std::vector<AcGePoint3d> positions, std::vector<double> values) {
+    paths_.Clear();
+    const bool ok = rows >= 2 && columns >= 2 &&
+                    positions.size() == static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) &&
+                    values.size() == positions.size();
+    rows_ = ok ? rows : 0;
+    columns_ = ok ? columns : 0;
+    positions_ = ok ? std::move(positions) : std::vector<AcGePoint3d>{};
+    values_ = ok ? std::move(values) : std::vector<double>{};
+    return ok;
+}
+
+namespace {
+
+/// A crossing of the level on a cell edge, named by the edge: 2·node for the edge from the node to
+/// its right neighbour, 2·node + 1 for the edge to the node above.
+using EdgeId = std::int64_t;
+
+struct Link {
+    EdgeId to = -1;         // the crossing the segment leaving this one runs to; -1 none, -2 used
+    bool incoming = false;  // a segment ends here
+};
+
+/// Drops vertices that repeat their predecessor (and a closing vertex equal to the first).
+void drop_repeats(std::vector<AcGePoint3d>& pts, bool closed) {
+    const double zero = VskGeLib::g_distZero;
+    std::vector<AcGePoint3d> out;
+    out.reserve(pts.size());
+    for (const AcGePoint3d& p : pts)
+        if (out.empty() || std::hypot(p.x - out.back().x, p.y - out.back().y) > zero) out.push_back(p);
+    if (closed)
+        while (out.size() > 1 && std::hypot(out.front().x - out.back().x, out.front().y - out.back().y) <= zero)
+            out.pop_back();
+    pts = std::move(out);
+}
+
+}  // namespace
+
+int TPGeFitGraph::Fit(double level, double /*reserved*/) {
+    if (rows_ < 2 || columns_ < 2) return 0;
+    const std::int64_t C = columns_;
+    auto above = [&](std::int64_t node) { return values_[node] >= level; };
+    // Cell corners counter-clockwise from the lower left, and the edge from corner k to corner
+    // k + 1 with the node it starts from in the grid's own direction.
+    std::unordered_map<EdgeId, Link> links;
+    std::vector<EdgeId> order;   // crossings in the order first met, for a stable output
+    auto link = [&](EdgeId from, EdgeId to) {
+        auto [it, fresh] = links.try_emplace(from);
+        if (fresh) order.push_back(from);
+        it->second.to = to;
+        auto [jt, fresh_to] = links.try_emplace(to);
+        if (fresh_to) order.push_back(to);
+        jt->second.incoming = true;
+    };
+    for (std::int64_t i = 0; i + 1 < rows_; ++i) {
+        for (std::int64_t j = 0; j + 1 < C; ++j) {
+            const std::int64_t a = i * C + j, b = a + 1, c = a + C + 1, d = a + C;
+            const bool up[4] = {above(a), above(b), above(c), above(d)};
+            if (up[0] == up[1] && up[1] == up[2] && up[2] == up[3]) continue;
+            // bottom a-b, right b-c, top c-d, left d-a
+            const EdgeId edge[4] = {2 * a, 2 * b + 1, 2 * d, 2 * a + 1};
+            // Going round the cell, an edge "leaves" the high ground when its first corner is at
+            // or above the level and its second below; segments run from a leaving edge to an
+            // entering one, so the high side lies on their left.
+            int leaving[2], entering[2], nl = 0, ne = 0;
+            for (int k = 0; k < 4; ++k) {
+                if (up[k] && !up[(k + 1) % 4]) leaving[nl++] = k;
+                if (!up[k] && up[(k + 1) % 4]) entering[ne++] = k;
+            }
+            if (nl == 1) {
+                link(edge[leaving[0]], edge[entering[0]]);
+                continue;
+            }
+            // A saddle: the mean decides whether the high corners join through the cell centre.
+            const double mean = (values_[a] + values_[b] + values_[c] + values_[d]) / 4;
+            const bool joined = mean >= level;
+            for (int k = 0; k < 2; ++k) {
+                const int from = leaving[k];
+                const int to = joined ? (from + 1) % 4 : (from + 3) % 4;
+                link(edge[from], edge[to]);
+            }
+        }
+    }
+
+    auto point_of = [&](EdgeId e) {
+        const std::int64_t p = e / 2, q = (e % 2) ? p + C : p + 1;
+        const double vp = values_[p], vq = values_[q];
+        const double t = vq != vp ? std::clamp((level - vp) / (vq - vp), 0.0, 1.0) : 0.5;
+        const AcGePoint3d& P = positions_[p];
+        const AcGePoint3d& Q = positions_[q];
+        return AcGePoint3d(P.x + t * (Q.x - P.x), P.y + t * (Q.y - P.y), P.z);
+    };
+    auto emit = [&](std::vector<AcGePoint3d> pts, bool closed) {
+        drop_repeats(pts, closed);
+        if (pts.size() < (closed ? 3u : 2u)) return;
+        paths_.AddTail(new QVPLine2D(std::move(pts), closed));
+    };
+    const int before = paths_.GetLength();
+    // Open paths start at a crossing no segment reaches (on the border of the grid).
+    for (EdgeId start : order) {
+        Link& first = links[start];
+        if (first.incoming || first.to < 0) continue;
+        std::vector<AcGePoint3d> pts{point_of(start)};
+        for (EdgeId e = start; links[e].to >= 0;) {
+            const EdgeId next = links[e].to;
+            links[e].to = -2;
+            pts.push_back(point_of(next));
+            e = next;
+        }
+        emit(std::move(pts), /*closed=*/false);
+    }
+    // What is left runs in loops.
+    for (EdgeId start : order) {
+        if (links[start].to < 0) continue;
+        std::vector<AcGePoint3d> pts;
+        for (EdgeId e = start; links[e].to >= 0;) {
+            pts.push_back(point_of(e));
+            const EdgeId next = links[e].to;
+            links[e].to = -2;
+            e = next;
+        }
+        emit(std::move(pts), /*closed=*/true);
+    }
+    return paths_.GetLength() - before;
+}
+
+int TPGeFitGraph::CreateCurve(QVObjectList& out) const {
+    int n = 0;
+    for (std::int32_t i = 0; i < paths_.GetLength(); ++i) {
+        if (QVObject* path = paths_.GetAt(i)) {
+            out.AddTail(path->Clone());
+            ++n;
+        }
+    }
+    return n;
+}
+
+// ---- cutting by an outline ----
+
+namespace {
+
+double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+/// Even-odd test of a point against a closed outline.
+bool inside_outline(const std::vector<AcGePoint3d>& poly, double x, double y) {
+    bool in = false;
+    for (std::size_t i = 0, k = poly.size() - 1; i < poly.size(); k = i++) {
+        const AcGePoint3d& p = poly[i];
+        const AcGePoint3d& q = poly[k];
+        if ((p.y > y) != (q.y > y) && x < (q.x - p.x) * (y - p.y) / (q.y - p.y) + p.x) in = !in;
+    }
+    return in;
+}
+
+double distance_to_outline(const std::vector<AcGePoint3d>& poly, double x, double y) {
+    double best = HUGE_VAL;
+    for (std::size_t i = 0, k = poly.size() - 1; i < poly.size(); k = i++) {
+        const double ex = poly[i].x - poly[k].x, ey = poly[i].y - poly[k].y;
+        const double len2 = ex * ex + ey * ey;
+        double t = len2 > 0 ? ((x - poly[k].x) * ex + (y - poly[k].y) * ey) / len2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(x - (poly[k].x + t * ex), y - (poly[k].y + t * ey)));
+    }
+    return best;
+}
+
+/// The parameters strictly inside (0, 1) where segment a-b meets the outline (crossings, touches
+/// and the ends of pieces it runs along), ascending.
+std::vector<double> cut_parameters(const std::vector<AcGePoint3d>& poly, const AcGePoint3d& a, const AcGePoint3d& b,
+                                   double tol) {
+    std::vector<double> ts;
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    if (!(len > tol)) return ts;
+    auto add = [&](double t) {
+        if (t * len > tol && (1 - t) * len > tol) ts.push_back(t);
+    };
+    for (std::size_t i = 0, k = poly.size() - 1; i < poly.size(); k = i++) {
+        const AcGePoint3d& c = poly[k];
+        const AcGePoint3d& d = poly[i];
+        const double ex = d.x - c.x, ey = d.y - c.y;
+        const double denom = cross(dx, dy, ex, ey);
+        const double dc = cross(dx, dy, c.x - a.x, c.y - a.y) / len;   // distance of c from the line a-b
+        const double dd = cross(dx, dy, d.x - a.x, d.y - a.y) / len;
+        if (std::fabs(dc) <= tol && std::fabs(dd) <= tol) {
+            // Along the line of a-b: the ends of the edge cut it.
+            add(((c.x - a.x) * dx + (c.y - a.y) * dy) / (len * len));
+            add(((d.x - a.x) * dx + (d.y - a.y) * dy) / (len * len));
+            continue;
+        }
+        if (denom == 0) continue;
+        const double t = cross(c.x - a.x, c.y - a.y, ex, ey) / denom;
+        const double u = cross(c.x - a.x, c.y - a.y, dx, dy) / denom;
+        const double elen = std::hypot(ex, ey);
+        if (u * elen >= -tol && (u - 1) * elen <= tol) add(t);
+    }
+    std::sort(ts.begin(), ts.end());
+    // A corner gives the same cut twice.
+    ts.erase(std::unique(ts.begin(), ts.end(), [&](double u, double v) { return (v - u) * len <= tol; }), ts.end());
+    return ts;
+}
+
+enum class Side { Inside, Outside, On };
+
+}  // namespace
+
+void QVObjectList::CutBy(const QVPLine2D& outline, QVObjectList& inside, QVObjectList& outside,
+                         QVObjectList& on) const {
+    std::vector<AcGePoint3d> poly = outline.Points();
+    drop_repeats(poly, /*closed=*/true);
+    const bool usable = outline.IsClosed() && poly.size() >= 3;
+    const double tol = VskGeLib::g_distZero;
+    double minx = HUGE_VAL, miny = HUGE_VAL, maxx = -HUGE_VAL, maxy = -HUGE_VAL;
+    for (const AcGePoint3d& p : poly) {
+        minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+        miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+    }
+    for (std::int32_t n = 0; n < GetLength(); ++n) {
+        const auto* line = dynamic_cast<const QVPLine2D*>(GetAt(n));
+        if (!line) continue;
+        const std::vector<AcGePoint3d>& pts = line->Points();
+        bool apart = !usable;
+        if (!apart) {
+            double lx = HUGE_VAL, ly = HUGE_VAL, hx = -HUGE_VAL, hy = -HUGE_VAL;
+            for (const AcGePoint3d& p : pts) {
+                lx = std::min(lx, p.x), hx = std::max(hx, p.x);
+                ly = std::min(ly, p.y), hy = std::max(hy, p.y);
+            }
+            apart = hx < minx - tol || lx > maxx + tol || hy < miny - tol || ly > maxy + tol;
+        }
+        if (apart || pts.size() < 2) {
+            outside.AddTail(line->Clone());
+            continue;
+        }
+        // The pieces between cuts, each with its side.
+        struct Piece {
+            AcGePoint3d from, to;
+            Side side;
+        };
+        std::vector<Piece> pieces;
+        const std::size_t segments = line->IsClosed() ? pts.size() : pts.size() - 1;
+        for (std::size_t s = 0; s < segments; ++s) {
+            const AcGePoint3d& a = pts[s];
+            const AcGePoint3d& b = pts[(s + 1) % pts.size()];
+            std::vector<double> ts = cut_parameters(poly, a, b, tol);
+            ts.insert(ts.begin(), 0.0);
+            ts.push_back(1.0);
+            for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
+                const double t0 = ts[k], t1 = ts[k + 1], tm = (t0 + t1) / 2;
+                auto at = [&](double t) { return AcGePoint3d(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z); };
+                const AcGePoint3d mid = at(tm);
+                Side side = distance_to_outline(poly, mid.x, mid.y) <= tol ? Side::On
+                            : inside_outline(poly, mid.x, mid.y)            ? Side::Inside
+                                                                            : Side::Outside;
+                pieces.push_back({at(t0), at(t1), side});
+            }
+        }
+        if (pieces.empty()) continue;
+        auto target = [&](Side s) -> QVObjectList& {
+            return s == Side::Inside ? inside : s == Side::Outside ? outside : on;
+        };
+        const bool one_side = std::all_of(pieces.begin(), pieces.end(),
+                                          [&](const Piece& p) { return p.side == pieces.front().side; });
+        if (one_side) {
+            target(pieces.front().side).AddTail(line->Clone());
+            continue;
+        }
+        // A closed polyline is opened where its side changes, so that no run wraps round.
+        if (line->IsClosed()) {
+            std::size_t first = 0;
+            while (pieces[first].side == pieces.back().side) ++first;   // some piece differs
+            std::rotate(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end());
+        }
+        std::vector<AcGePoint3d> run{pieces.front().from};
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            run.push_back(pieces[k].to);
+            if (k + 1 == pieces.size() || pieces[k + 1].side != pieces[k].side) {
+                drop_repeats(run, /*closed=*/false);
+                if (run.size() >= 2) target(pieces[k].side).AddTail(new QVPLine2D(run, false));
+                run.assign(1, pieces[k].to);
+            }
+        }
+    }
+}
+
+// ---- preparation and conversions ----
+
+bool VskSubExport::PrepareFit(const TADSGePoint3d& origin, double size, int rows, int columns, TSqTable2<float>& table,
+                              TPGeFitGraph& graph) {
+    if (!(size > 0) || rows < 2 || columns < 2 || table.GetLength() < rows) return false;
+    std::vector<AcGePoint3d> positions;
+    std::vector<double> values;
+    positions.reserve(static_cast<std::size_t>(rows) * columns);
+    values.reserve(positions.capacity());
+    for (int i = 0; i < rows; ++i) {
+        TSqTable<float>* row = table.GetRow(i);
+        if (!row || row->GetLength() < columns) return false;
+        for (int j = 0; j < columns; ++j) {
+            positions.emplace_back(origin.x + j * size, origin.y + i * size, origin.z);
+            values.push_back((*row)[j]);
+        }
+    }
+    return graph.SetGrid(rows, columns, std::move(positions), std::move(values));
+}
+
+bool VskSubExport::PrepareFit(TSqTable2<TADSGePoint3d>& points, TPGeFitGraph& graph) {
+    const int rows = points.GetLength();
+    int columns = rows ? INT32_MAX : 0;
+    for (int i = 0; i < rows; ++i) columns = std::min(columns, points.GetRow(i) ? points.GetRow(i)->GetLength() : 0);
+    if (rows < 2 || columns < 2) return false;
+    std::vector<AcGePoint3d> positions;
+    std::vector<double> values;
+    for (int i = 0; i < rows; ++i) {
+        TSqTable<TADSGePoint3d>& row = *points.GetRow(i);
+        for (int j = 0; j < columns; ++j) {
+            positions.emplace_back(row[j].x, row[j].y, 0);
+            values.push_back(row[j].z);
+        }
+    }
+    return graph.SetGrid(rows, columns, std::move(positions), std::move(values));
+}
+
+QVPLine2D* VskSubExport::QVGePoly2DToQVPLine2D(const QVGePoly2D& outline) {
+    std::vector<AcGePoint3d> pts;
+    pts.reserve(static_cast<std::size_t>(outline.Length()));
+    for (int i = 0; i < outline.Length(); ++i)
+        pts.emplace_back(outline[i].x, outline[i].y, outline[i].z);
+    return new QVPLine2D(std::move(pts), outline.IsClosed());
+}
+
+AcDbEntity* VskSubExport::Obj2Entity(const QVObject& object) {
+    const auto* line = dynamic_cast<const QVPLine2D*>(&object);
+    if (!line || line->Points().size() < 2) return nullptr;
+    auto* pline = new AcDbPolyline;
+    unsigned int k = 0;
+    for (const AcGePoint3d& p : line->Points()) pline->addVertexAt(k++, AcGePoint2d(p.x, p.y));
+    pline->setElevation(line->Points().front().z);
+    pline->setClosed(line->IsClosed());
+    return pline;
+}
