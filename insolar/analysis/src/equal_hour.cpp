@@ -3,6 +3,7 @@
 // building footprints.
 #include "insolar/analysis/equal_hour.h"
 
+#include "insolar/analysis/equal_hour_facade.h"
 #include "insolar/analysis/grid_engine.h"
 #include "insolar/analysis/reference_note.h"
 
@@ -194,9 +195,9 @@ void TSunEqCurve() {
         acutPrintf(L"\n最多允许同时绘制16条等照线!");
         return;
     }
-    // Only the fitting method on the plan is built so far; the others change nothing.
-    if (s.facade || s.micro_region) {
-        acutPrintf(L"\n%s：本版本尚未提供此方法。", s.facade ? L"立面等照时线" : L"微区法");
+    // The micro-region method is not built yet; it changes nothing.
+    if (s.micro_region) {
+        acutPrintf(L"\n%s：本版本尚未提供此方法。", L"微区法");
         return;
     }
 
@@ -205,6 +206,14 @@ void TSunEqCurve() {
     TSunModelSelector selector(0);
     if (selector.SelectBuildings(buildings, obstructions, L"\n选择遮挡物:") != RTNORM) return;
     TPushValue<int> fast(VskGeLib::g_bFastCalMode, 1);
+    if (s.facade) {
+        TSunAnaParam param;
+        param.Longitude = s.longitude, param.Latitude = s.latitude, param.Declination = s.declination;
+        param.TimeEquation = s.time_equation, param.StartMinute = s.start, param.EndMinute = s.end, param.Step = s.step;
+        DrawFacadeEqualHourLines(buildings, obstructions, levels, param, s.grid_size, s.rule, s.smooth, s.number_grid,
+                                 s.label_step);
+        return;
+    }
 
     const AcDbObjectId curve_layer = InitLayer(LAY_SUN_SHADOW, 1);
     const AcDbObjectId grid_layer = InitLayer(L"QV_GRID", 1);
