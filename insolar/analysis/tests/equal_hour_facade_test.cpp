@@ -303,7 +303,7 @@ TEST(FacadeLines, SmoothedLinesAreSplineFitAndTheNumberGridLabelsEveryNthNode) {
         const char* step;
         int labelled;   // per drawing
     };
-    for (const Case& c : {Case{"2", 6 * 8}, Case{"0", 11 * 16}}) {
+    for (const Case& c : {Case{"2", 6 * 8}, Case{"1", 11 * 16}}) {
         SCOPED_TRACE(c.step);
         fs::path dir = fresh_dir("analysis", "facade_grid");
         python(dir, kSite);

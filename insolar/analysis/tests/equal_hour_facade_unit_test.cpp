@@ -2,6 +2,8 @@
 #include "insolar/analysis/equal_hour_facade.h"
 
 #include "insolar/core/time_list.h"
+#include "model_fixtures.h"
+#include "sun_host_fixture.h"
 #include "insolar/shell/sun_config.h"
 
 #include "nexcore/ge_helpers.h"
@@ -130,6 +132,31 @@ TEST(TimeList, DestroyTimeSegListEmptiesTheListInPlace) {
     list.MergeSeg(TTimeSeg{600, 660});   // still usable
     EXPECT_EQ(list.GetLength(), 1);
     DestroyTimeSegList(nullptr);
+}
+
+class FacadeNumberGrid : public sun_test::HostTest {
+protected:
+    model_test::CurrentStandard standard_;   // the level colours
+};
+
+TEST_F(FacadeNumberGrid, LabelsEveryNthNodeFromTheFirstAndTakesASpacingBelowOneAsOne) {
+    // A wall 4 m long and 3 m high at 1 m: 4 rows and 5 columns of nodes. On the facade: the
+    // 2 interior rows, the 3 interior columns and a label per labelled node.
+    struct Case {
+        int step, labelled;
+    };
+    for (const Case& c : {Case{1, 20}, Case{2, 6}, Case{3, 4}, Case{0, 20}, Case{-4, 20}}) {
+        SCOPED_TRACE(c.step);
+        CSunSpreadWall wall;
+        wall.wall = QVGeCurveSegment(TADSGePoint3d(0, 0, 0), TADSGePoint3d(4000, 0, 0));
+        wall.spacing = 1000;
+        wall.height = 3000;
+        wall.BuildSampleGrid();
+        ASSERT_EQ(wall.Rows(), 4);
+        ASSERT_EQ(wall.Columns(), 5);
+        wall.DrawNumberGrid(c.step, 0);
+        EXPECT_EQ(wall.Results().Length(), 2 + 3 + c.labelled);
+    }
 }
 
 }  // namespace
