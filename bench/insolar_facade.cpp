@@ -29,7 +29,6 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 
 int main(int argc, char** argv) {
     bench::DistrictArgs args;
-    args.spec.windows_per_building = 0;
     if (!bench::parse_district_args(argc, argv, /*threads=*/true, args)) return 2;
     bench::use_district_standard();
     TSunBuildingEx district(true);
