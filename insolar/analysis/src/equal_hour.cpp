@@ -3,6 +3,7 @@
 // building footprints.
 #include "insolar/analysis/equal_hour.h"
 
+#include "insolar/analysis/equal_hour_facade.h"
 #include "insolar/analysis/grid_engine.h"
 #include "insolar/analysis/reference_note.h"
 
@@ -186,17 +187,20 @@ void TSunEqCurve() {
         acutPrintf(L"\n最多允许同时绘制16条等照线!");
         return;
     }
-    // Facade lines are not built yet: they change nothing.
-    if (s.facade) {
-        acutPrintf(L"\n立面等照时线：本版本尚未提供此方法。");
-        return;
-    }
 
     TDPtrList<TSunBuilding> buildings;
     TDPtrList<TShadowSource> obstructions;
     TSunModelSelector selector(0);
     if (selector.SelectBuildings(buildings, obstructions, L"\n选择遮挡物:") != RTNORM) return;
     TPushValue<int> fast(VskGeLib::g_bFastCalMode, 1);
+    if (s.facade) {
+        TSunAnaParam param;
+        param.Longitude = s.longitude, param.Latitude = s.latitude, param.Declination = s.declination;
+        param.TimeEquation = s.time_equation, param.StartMinute = s.start, param.EndMinute = s.end, param.Step = s.step;
+        DrawFacadeEqualHourLines(buildings, obstructions, levels, param, s.grid_size, s.rule, s.smooth, s.number_grid,
+                                 s.label_step);
+        return;
+    }
 
     // The buildings that reach the analysis plane cast its shadows; arcs become chords.
     TDPtrList<QVGePoly2D> outlines;

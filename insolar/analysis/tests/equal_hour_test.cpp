@@ -236,8 +236,8 @@ TEST(SunEqCurve, RefusalsAndEmptySeries) {
         {"17 levels stop before anything is asked", run_script(seventeen + "\n", window, /*stops=*/true),
          "最多允许同时绘制16条等照线!", false},
         {"no readable level: no curve, the note all the same", run_script("@1016=abc\n", window), nullptr, true},
-        {"facade lines are not built", run_script("@1016=2\n@立面等照时线\n", window, /*stops=*/true),
-         "立面等照时线：本版本尚未提供此方法。", false},
+        {"facade lines, cancelled at the first wall: nothing", run_script("@1016=2\n@立面等照时线\n", "@ESC\n"),
+         "请点取要生成等照时线的外墙线<选取平板建筑>：", false},
         {"a break while shadows are found draws nothing", run_script("@1016=2\n", window + "@BREAK\n"), "*Break*",
          false},
     };

@@ -185,6 +185,10 @@ void TTimeList::GetLongestSegments(TDPtrList<TADSGePoint3d>& out) {
     if (longest > VskGeLib::g_fZero) out.Append(new TADSGePoint3d(best.Start, best.End, 0));
 }
 
+void DestroyTimeSegList(TTimeList* list) {
+    if (list) list->Clear();
+}
+
 Result<void> CheckTimeSteps(double startMinute, double endMinute, double stepMinutes) {
     if (!(stepMinutes > 0))
         return platform::fail(platform::strf("时间步长须大于0，现为%g分钟", stepMinutes));

@@ -6,6 +6,8 @@
 #include "platform/host/dbid.h"
 
 class AcDbCircle;
+class AcDbCurve;
+struct resbuf;
 class QVGePoly2D;
 
 /// A straight segment (or, for side tests, the infinite line through it).
@@ -139,6 +141,14 @@ public:
     /// Nodes approximating the run, the end point included, the start point not, with chords
     /// deviating at most `deviation` (VskGeLib::g_nCirDeviation when <= 0).
     void Tessellate(TADSGePointList& out, double deviation = 0) const;
+    /// Same kind, run and end points (within VskGeLib::g_distZero in plan and height).
+    bool operator==(const QVGeCurveSegment& other) const;
+    /// `count` points (at least 2) evenly along the run, start and end included, as a chain of
+    /// RTPOINT result buffers for a fence selection; the caller frees it with acutRelRb.
+    resbuf* AsFence(int count = 20) const;
+    /// A new host curve of the segment (a lightweight polyline, with its bulge for an arc) the
+    /// caller owns; null for a segment without length.
+    AcDbCurve* AsAcDbCurve() const;
 
 protected:
     int kind_ = kLine;
@@ -168,6 +178,9 @@ public:
     double GetChordLength(double length) const;
     /// The point of the curve nearest to `point`.
     TADSGePoint3d NearPoint(const TADSGePoint3d& point) const;
+    /// Angle of the normal on the right of the run at `distance` along the curve (outward for a
+    /// counter-clockwise outline); not brought into [0, 2pi).
+    double OrthoDirection(double distance) const;
 };
 
 /// The circular sector running counter-clockwise from the start angle to the end angle.

@@ -6,6 +6,7 @@
 #include "nexcore/kernel_globals.h"
 #include "platform/host/acstatus.h"
 #include "platform/host/dbents.h"
+#include "platform/host/resbuf.h"
 
 #include <algorithm>
 
@@ -378,6 +379,51 @@ double QVGeDirectionCurve::GetChordLength(double length) const {
 
 TADSGePoint3d QVGeDirectionCurve::NearPoint(const TADSGePoint3d& point) const {
     return Polar(PathDistance(point, 1));
+}
+
+double QVGeDirectionCurve::OrthoDirection(double distance) const {
+    AcGeVector3d t;
+    if (kind_ == kLine) {
+        t = Direction();
+    } else {
+        const TADSGePoint3d p = Polar(distance);
+        AcGeVector3d r(p.x - center_.x, p.y - center_.y, 0);
+        t = arc_ > 0 ? AcGeVector3d(-r.y, r.x, 0) : AcGeVector3d(r.y, -r.x, 0);
+    }
+    return std::atan2(t.y, t.x) - kTwoPi / 4;
+}
+
+bool QVGeCurveSegment::operator==(const QVGeCurveSegment& other) const {
+    const double tol = VskGeLib::g_distZero;
+    auto same = [tol](const TADSGePoint3d& a, const TADSGePoint3d& b) {
+        return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol;
+    };
+    if (kind_ != other.kind_ || std::fabs(arc_ - other.arc_) > VskGeLib::g_angleZero) return false;
+    if (kind_ == kCircle) return same(center_, other.center_) && std::fabs(radius_ - other.radius_) <= tol;
+    return same(sp_, other.sp_) && same(ep_, other.ep_);
+}
+
+resbuf* QVGeCurveSegment::AsFence(int count) const {
+    count = std::max(count, 2);
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const TADSGePoint3d p = PointAt(static_cast<double>(i) / (count - 1));
+        resbuf* rb = acutNewRb(RT3DPOINT);
+        rb->resval.rpoint[0] = p.x;
+        rb->resval.rpoint[1] = p.y;
+        rb->resval.rpoint[2] = p.z;
+        (tail ? tail->rbnext : head) = rb;
+        tail = rb;
+    }
+    return head;
+}
+
+AcDbCurve* QVGeCurveSegment::AsAcDbCurve() const {
+    if (GetLength() <= VskGeLib::g_distZero) return nullptr;
+    QVGePoly2D outline;
+    AsPoly2D(outline);
+    return outline.AsAcDbCurve();
 }
 
 // --- QVGeSector, QVGeRectAngle ----------------------------------------------------------------------

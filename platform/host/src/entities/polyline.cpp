@@ -515,27 +515,10 @@ Acad::ErrorStatus AcDb2dPolyline::straighten() {
     curve_type_ = 0;
     return Acad::eOk;
 }
-Acad::ErrorStatus AcDb2dPolyline::splineFit() {
-    AcDbDatabase* db = database() ? database() : acdbHostApplicationServices()->workingDatabase();
-    std::int64_t type = 6, segs = 8;
-    if (db) {
-        if (auto* v = db->host_header("$SPLINETYPE"); v && !v->tags.empty()) host_parse_int(v->tags[0].value, type);
-        if (auto* v = db->host_header("$SPLINESEGS"); v && !v->tags.empty()) host_parse_int(v->tags[0].value, segs);
-    }
-    return splineFit(type == 5 ? AcDb::k2dQuadSplinePoly : AcDb::k2dCubicSplinePoly, static_cast<std::int16_t>(segs));
-}
-Acad::ErrorStatus AcDb2dPolyline::splineFit(AcDb::Poly2dType type, std::int16_t numSegs) {
-    if (type != AcDb::k2dQuadSplinePoly && type != AcDb::k2dCubicSplinePoly) return Acad::eInvalidInput;
-    Acad::ErrorStatus es = straighten();
-    if (es != Acad::eOk) return es;
-    std::vector<AcGePoint3d> ctl;
-    for (AcDbEntity* e : host_children())
-        if (auto* v = AcDb2dVertex::cast(e)) ctl.push_back(v->position());
-    int degree = type == AcDb::k2dQuadSplinePoly ? 2 : 3;
-    if (static_cast<int>(ctl.size()) <= degree) return Acad::eDegenerateGeometry;
-    int segs = numSegs > 0 ? numSegs : 8;
-    bool closed = isClosed();
-    // Uniform B-spline: closed curves wrap their control points, open ones are clamped.
+namespace {
+/// Points of the uniform B-spline of `degree` through the control points `ctl`, `segs` per span:
+/// closed curves wrap their control points, open ones are clamped (both end points included).
+std::vector<AcGePoint3d> bspline_points(const std::vector<AcGePoint3d>& ctl, int degree, int segs, bool closed) {
     std::vector<AcGePoint3d> cp = ctl;
     if (closed)
         for (int i = 0; i < degree; ++i) cp.push_back(ctl[static_cast<size_t>(i)]);
@@ -560,11 +543,36 @@ Acad::ErrorStatus AcDb2dPolyline::splineFit(AcDb::Poly2dType type, std::int16_t 
             }
         return d[static_cast<size_t>(degree)];
     };
+    std::vector<AcGePoint3d> out;
+    const int last = closed ? total - 1 : total;
+    for (int i = 0; i <= last; ++i) out.push_back(eval(t0 + (t1 - t0) * i / total));
+    return out;
+}
+}  // namespace
+
+Acad::ErrorStatus AcDb2dPolyline::splineFit() {
+    AcDbDatabase* db = database() ? database() : acdbHostApplicationServices()->workingDatabase();
+    std::int64_t type = 6, segs = 8;
+    if (db) {
+        if (auto* v = db->host_header("$SPLINETYPE"); v && !v->tags.empty()) host_parse_int(v->tags[0].value, type);
+        if (auto* v = db->host_header("$SPLINESEGS"); v && !v->tags.empty()) host_parse_int(v->tags[0].value, segs);
+    }
+    return splineFit(type == 5 ? AcDb::k2dQuadSplinePoly : AcDb::k2dCubicSplinePoly, static_cast<std::int16_t>(segs));
+}
+Acad::ErrorStatus AcDb2dPolyline::splineFit(AcDb::Poly2dType type, std::int16_t numSegs) {
+    if (type != AcDb::k2dQuadSplinePoly && type != AcDb::k2dCubicSplinePoly) return Acad::eInvalidInput;
+    Acad::ErrorStatus es = straighten();
+    if (es != Acad::eOk) return es;
+    std::vector<AcGePoint3d> ctl;
+    for (AcDbEntity* e : host_children())
+        if (auto* v = AcDb2dVertex::cast(e)) ctl.push_back(v->position());
+    int degree = type == AcDb::k2dQuadSplinePoly ? 2 : 3;
+    if (static_cast<int>(ctl.size()) <= degree) return Acad::eDegenerateGeometry;
+    const std::vector<AcGePoint3d> fitted = bspline_points(ctl, degree, numSegs > 0 ? numSegs : 8, isClosed());
     for (AcDbEntity* e : host_children())
         if (auto* v = AcDb2dVertex::cast(e)) v->host_flags |= 16;
-    int last = closed ? total - 1 : total;
-    for (int i = 0; i <= last; ++i) {
-        auto* v = new AcDb2dVertex(eval(t0 + (t1 - t0) * i / total));
+    for (const AcGePoint3d& p : fitted) {
+        auto* v = new AcDb2dVertex(p);
         v->host_flags = 8;
         v->setPropertiesFrom(this);
         if (host_append_child(this, v, nullptr) == Acad::eOk && v->host_stub()) v->close();
@@ -703,11 +711,37 @@ Acad::ErrorStatus AcDb3dPolyline::getEndPoint(AcGePoint3d& p) const {
     p = isClosed() ? pts.front() : pts.back();
     return Acad::eOk;
 }
+Acad::ErrorStatus AcDb3dPolyline::convertToPolyType(AcDb::Poly3dType type) {
+    assertWriteEnabled();
+    std::vector<AcGePoint3d> ctl;
+    std::vector<AcDbEntity*> fitted;
+    for (AcDbEntity* e : host_children())
+        if (auto* v = AcDb3dPolylineVertex::cast(e)) {
+            if (v->host_flags & 8) fitted.push_back(v);
+            else ctl.push_back(v->position());
+        }
+    if (!fitted.empty()) return Acad::eInvalidInput;   // already fitted
+    if (type == AcDb::k3dSimplePoly) return Acad::eOk;
+    const int degree = type == AcDb::k3dQuadSplinePoly ? 2 : 3;
+    if (static_cast<int>(ctl.size()) <= degree) return Acad::eDegenerateGeometry;
+    for (AcDbEntity* e : host_children())
+        if (auto* v = AcDb3dPolylineVertex::cast(e)) v->host_flags |= 16;
+    for (const AcGePoint3d& p : bspline_points(ctl, degree, 8, isClosed())) {
+        auto* v = new AcDb3dPolylineVertex(p);
+        v->host_flags = 8;
+        v->setPropertiesFrom(this);
+        if (host_append_child(this, v, nullptr) == Acad::eOk && v->host_stub()) v->close();
+    }
+    flags_ |= 4;
+    curve_type_ = degree == 2 ? 5 : 6;
+    return Acad::eOk;
+}
 Acad::ErrorStatus AcDb3dPolyline::dxfInFields(AcDbDxfFiler* f) {
     return read_tags(this, f, [&](const DxfTag& t) {
         switch (t.code) {
         case 70: return shortint(f, t, flags_);
-        case 10: case 20: case 30: case 66: case 75: case 210: case 220: case 230: return true;
+        case 75: return shortint(f, t, curve_type_);
+        case 10: case 20: case 30: case 66: case 210: case 220: case 230: return true;
         default: return false;
         }
     });
@@ -718,6 +752,7 @@ Acad::ErrorStatus AcDb3dPolyline::dxfOutFields(AcDbDxfFiler* f) const {
     f->writeInt16(66, 1);
     f->writePoint3d(10, AcGePoint3d::kOrigin);
     f->writeInt16(70, static_cast<std::int16_t>(flags_ | 8));
+    if (curve_type_) f->writeInt16(75, curve_type_);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDb3dPolyline::subTransformBy(const AcGeMatrix3d& m) {

@@ -73,6 +73,11 @@ public:
     void GetLongestSegments(TDPtrList<TADSGePoint3d>& out);
 };
 
+/// The clean-up of a period list: frees every period of `list` in place and leaves it empty and
+/// usable (its own destructor still runs later). Null does nothing. Lists free their periods
+/// themselves, so code here needs no call to it.
+void DestroyTimeSegList(TTimeList* list);
+
 /// Checks a time-step range before a loop walks it: fails with a message naming the values when
 /// the step is not positive or the end lies before the start (minutes after midnight).
 [[nodiscard]] Result<void> CheckTimeSteps(double startMinute, double endMinute, double stepMinutes);

@@ -454,6 +454,11 @@ public:
     bool isClosed() const override { return (flags_ & 1) != 0; }
     Acad::ErrorStatus makeClosed() { assertWriteEnabled(); flags_ |= 1; return Acad::eOk; }
     Acad::ErrorStatus makeOpen() { assertWriteEnabled(); flags_ &= ~1; return Acad::eOk; }
+    /// Type 1 or 2: the vertices become the control frame of a quadratic or cubic B-spline whose
+    /// points (8 per span) are appended as fit vertices; type 0 on a simple polyline changes
+    /// nothing. eInvalidInput on a polyline fitted already, eDegenerateGeometry with too few vertices.
+    Acad::ErrorStatus convertToPolyType(AcDb::Poly3dType type);
+    /// The drawn vertices: the fit vertices of a fitted polyline, else all.
     std::vector<AcGePoint3d> host_points() const;
     Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override;
     Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override;
@@ -470,6 +475,7 @@ protected:
 
 private:
     std::int16_t flags_ = 8;
+    std::int16_t curve_type_ = 0;   // 5 quadratic, 6 cubic when fitted
 };
 
 class AcDbPolyFaceMeshVertex : public AcDbEntity {
