@@ -247,7 +247,9 @@ TEST(SunEqCurve, RefusalsAndEmptySeries) {
         python(dir, site("box(0, 0, 20000, 20000, 30000)\n"));
         auto r = run(dir, c.script);
         ASSERT_EQ(r.status, 0) << r.output;
-        if (c.message) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        if (c.message) {
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        }
         const Result res = read_result(dir);
         EXPECT_TRUE(res.audit.empty());
         EXPECT_TRUE(res.curves.empty());
