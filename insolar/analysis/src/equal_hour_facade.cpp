@@ -82,23 +82,6 @@ AcDbObjectId add_hour_text(const AcGePoint3d& at, double hours, double size, int
     return id;
 }
 
-/// One traced piece in the unfolded drawing with its attribute and level colour; smoothed, a
-/// spline-fit 2D polyline in its place.
-void add_unfolded_curve(const QVObject& piece, double level, int rule, bool smooth) {
-    const AcDbObjectId id = add_entity(VskSubExport::Obj2Entity(piece), LAY_SUN_SHADOW, level_colour(level));
-    AcDbPolyline* pline = nullptr;
-    if (id.isNull() || acdbOpenObject(pline, id, AcDb::kForWrite) != Acad::eOk || !pline) return;
-    insolar::analysis::WriteEqualHourAttribute(*pline, level, rule);
-    AcDb2dPolyline* fitted = nullptr;
-    if (!smooth || pline->convertTo(fitted, /*transferId=*/true) != Acad::eOk || !fitted) {
-        pline->close();
-        return;
-    }
-    fitted->splineFit();
-    fitted->close();
-    delete pline;   // left the drawing when the fitted polyline took its place
-}
-
 }  // namespace
 
 int FacadeCellCount(double length, double spacing) {
@@ -217,7 +200,7 @@ void CSunSpreadWall::DrawEqualHourLines(TSunBuildingEx& model, const TSunAnaPara
         for (int k = 0; k < pieces.GetLength(); ++k) {
             const auto* piece = dynamic_cast<const QVPLine2D*>(pieces.GetAt(k));
             if (!piece || piece->Points().size() < 2) continue;
-            add_unfolded_curve(*piece, level, rule, smooth);
+            insolar::analysis::AddEqualHourCurve(*piece, level, rule, smooth, InitLayer(LAY_SUN_SHADOW, 1));
             AcGePoint3dArray vertices;
             for (const AcGePoint3d& v : piece->Points()) {
                 const TADSGePointDir2d f = GetFacadePoint(TADSGePoint3d(v.x, v.y, 0));
