@@ -73,15 +73,7 @@ void WriteEqualHourAttribute(AcDbObject& object, double level, int rule) {
     WriteObjInfoUnits(object, units);
 }
 
-}  // namespace insolar::analysis
-
-namespace {
-
-using namespace insolar::analysis;
-
-/// Adds one piece of a curve to model space with its attribute, colour and layer; smoothed, it
-/// becomes a spline-fit 2D polyline in the same place.
-void add_curve(const QVObject& piece, double level, const EqualHourSettings& s, AcDbObjectId layer) {
+void AddEqualHourCurve(const QVObject& piece, double level, int rule, bool smooth, AcDbObjectId layer) {
     std::unique_ptr<AcDbEntity> entity(VskSubExport::Obj2Entity(piece));
     if (!entity) return;
     const TSunStdSet* standard = GetCurSunStd();
@@ -89,9 +81,9 @@ void add_curve(const QVObject& piece, double level, const EqualHourSettings& s, 
     entity->setLayer(layer);
     if (VskExport::AddToModelSpace(entity.get(), /*close=*/0).isNull()) return;
     AcDbEntity* added = entity.release();
-    WriteEqualHourAttribute(*added, level, s.rule);
+    WriteEqualHourAttribute(*added, level, rule);
     auto* pline = dynamic_cast<AcDbPolyline*>(added);
-    if (!s.smooth || !pline) {
+    if (!smooth || !pline) {
         added->close();
         return;
     }
@@ -104,6 +96,12 @@ void add_curve(const QVObject& piece, double level, const EqualHourSettings& s, 
     fitted->close();
     delete pline;   // left the drawing when the fitted polyline took its place
 }
+
+}  // namespace insolar::analysis
+
+namespace {
+
+using namespace insolar::analysis;
 
 /// The number grid's lines: every row and column of the grid, colour 8, on `layer`.
 void add_grid_lines(const TADSGePoint3d& origin, double g, int rows, int columns, AcDbObjectId layer) {
@@ -155,7 +153,7 @@ void fit_curves(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& ob
             pieces = std::move(kept);
         }
         for (int k = 0; k < pieces->GetLength(); ++k)
-            if (const QVObject* piece = pieces->GetAt(k)) add_curve(*piece, level, s, curve_layer);
+            if (const QVObject* piece = pieces->GetAt(k)) AddEqualHourCurve(*piece, level, s.rule, s.smooth, curve_layer);
         graph.Paths().Clear();
     }
     if (s.number_grid) add_grid_lines(origin, s.grid_size, rows, columns, grid_layer);

@@ -37,6 +37,9 @@
 
 namespace {
 
+/// Samples per call of the threaded period routine in DrawEqualHourLines (whole rows, at least one).
+constexpr int kSamplesPerBatch = 256;
+
 double unit_scale() { return DocGetCurMeterUnitDraw() ? 0.001 : 1.0; }
 
 std::int16_t level_colour(double hours) {
@@ -77,23 +80,6 @@ AcDbObjectId add_hour_text(const AcGePoint3d& at, double hours, double size, int
         object->close();
     }
     return id;
-}
-
-/// One traced piece in the unfolded drawing with its attribute and level colour; smoothed, a
-/// spline-fit 2D polyline in its place.
-void add_unfolded_curve(const QVObject& piece, double level, int rule, bool smooth) {
-    const AcDbObjectId id = add_entity(VskSubExport::Obj2Entity(piece), LAY_SUN_SHADOW, level_colour(level));
-    AcDbPolyline* pline = nullptr;
-    if (id.isNull() || acdbOpenObject(pline, id, AcDb::kForWrite) != Acad::eOk || !pline) return;
-    insolar::analysis::WriteEqualHourAttribute(*pline, level, rule);
-    AcDb2dPolyline* fitted = nullptr;
-    if (!smooth || pline->convertTo(fitted, /*transferId=*/true) != Acad::eOk || !fitted) {
-        pline->close();
-        return;
-    }
-    fitted->splineFit();
-    fitted->close();
-    delete pline;   // left the drawing when the fitted polyline took its place
 }
 
 }  // namespace
@@ -177,20 +163,31 @@ void CSunSpreadWall::DrawEqualHourLines(TSunBuildingEx& model, const TSunAnaPara
                                         int rule, bool smooth) {
     const int rows = Rows(), columns = Columns();
     if (rows < 2 || columns < 2) return;
-    std::vector<TADSGePointDir2d> points;
-    points.reserve(static_cast<std::size_t>(rows) * columns);
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < columns; ++j) points.push_back(samples[i][j]);
-    auto periods = insolar::core::ComputePointPeriods(model, param, points, /*threads=*/0);
-    if (!periods) {
-        acutPrintf(L"\n%s", platform::win::widen(periods.error().message).c_str());
-        return;
-    }
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < columns; ++j) {
-            TTimeList& list = (*periods)[static_cast<std::size_t>(i) * columns + j];
-            (*unfolded.GetRow(i))[j].z = (rule == 1 ? list.GetLongestEffective() : list.GetTotalEffective()) / 60;
+    // The rows go to the threaded period routine a batch at a time, so that the meter moves
+    // between batches while each batch still keeps every core busy.
+    const int batch = std::max(1, kSamplesPerBatch / columns);
+    acedSetStatusBarProgressMeter(L"立面多点计算", 0, rows);
+    for (int first = 0; first < rows; first += batch) {
+        acedSetStatusBarProgressMeterPos(first);
+        const int last = std::min(rows, first + batch);
+        std::vector<TADSGePointDir2d> points;
+        points.reserve(static_cast<std::size_t>(last - first) * columns);
+        for (int i = first; i < last; ++i)
+            for (int j = 0; j < columns; ++j) points.push_back(samples[i][j]);
+        auto periods = insolar::core::ComputePointPeriods(model, param, points, /*threads=*/0);
+        if (!periods) {
+            acedRestoreStatusBar();
+            acutPrintf(L"\n%s", platform::win::widen(periods.error().message).c_str());
+            return;
         }
+        for (int i = first; i < last; ++i)
+            for (int j = 0; j < columns; ++j) {
+                TTimeList& list = (*periods)[static_cast<std::size_t>(i - first) * columns + j];
+                (*unfolded.GetRow(i))[j].z = (rule == 1 ? list.GetLongestEffective() : list.GetTotalEffective()) / 60;
+            }
+    }
+    acedSetStatusBarProgressMeterPos(rows);
+    acedRestoreStatusBar();
 
     TPGeFitGraph graph;
     if (!VskSubExport::PrepareFit(unfolded, graph)) return;
@@ -203,7 +200,7 @@ void CSunSpreadWall::DrawEqualHourLines(TSunBuildingEx& model, const TSunAnaPara
         for (int k = 0; k < pieces.GetLength(); ++k) {
             const auto* piece = dynamic_cast<const QVPLine2D*>(pieces.GetAt(k));
             if (!piece || piece->Points().size() < 2) continue;
-            add_unfolded_curve(*piece, level, rule, smooth);
+            insolar::analysis::AddEqualHourCurve(*piece, level, rule, smooth, InitLayer(LAY_SUN_SHADOW, 1));
             AcGePoint3dArray vertices;
             for (const AcGePoint3d& v : piece->Points()) {
                 const TADSGePointDir2d f = GetFacadePoint(TADSGePoint3d(v.x, v.y, 0));

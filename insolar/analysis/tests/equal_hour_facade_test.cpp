@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -293,6 +294,54 @@ TEST(FacadeLines, CancellingAfterTheFirstWallOrAtThePlacement) {
         EXPECT_EQ(res.of("POLY3D").empty(), !c.facade_lines) << r.output;
         EXPECT_TRUE(res.notes.empty());
         EXPECT_EQ(res.build.size(), 1u);
+    }
+}
+
+// At a terminal the sampling shows the meter "立面多点计算" after the picking and before the
+// placement prompt, moving through the rows to 100 %; Esc after the first wall computes nothing
+// and shows none.
+TEST(FacadeLines, SamplingShowsItsProgressMeterAtATerminal) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "util-linux script is not installed";
+    struct Case {
+        const char* name;
+        std::string picks;
+        bool meter;
+    };
+    const Case cases[] = {
+        {"one wall, placed", "0,20200\n\n0,-60000\n", true},
+        {"Esc at the second wall", "0,20200\n@ESC\n", false},
+    };
+    const std::string label = "\r立面多点计算 [";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("analysis", "facade_meter");
+        python(dir, kSite);
+        // Spacing 1000: 31 rows of 21 samples, more than one batch of the period routine.
+        auto r = cadhost_on_terminal(dir, "site.dxf", facade_script("@1275=0\n@网格大小=1000\n", c.picks),
+                                     fs::path(SUITE_SOURCE_DIR) / "support");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::size_t first = r.output.find(label);
+        if (!c.meter) {
+            EXPECT_EQ(first, std::string::npos) << r.output;
+            continue;
+        }
+        ASSERT_NE(first, std::string::npos) << r.output;
+        EXPECT_LT(r.output.find("已选择1条墙线。"), first) << r.output;
+        const std::size_t placement = r.output.find("请点取插入位置");
+        ASSERT_NE(placement, std::string::npos) << r.output;
+        // Every redraw of the meter before the placement prompt, as its percentage.
+        std::vector<int> shown;
+        for (std::size_t at = first; at != std::string::npos && at < placement; at = r.output.find(label, at + 1)) {
+            const std::size_t end = r.output.find(']', at);
+            ASSERT_NE(end, std::string::npos) << r.output;
+            shown.push_back(std::stoi(r.output.substr(end + 1, 5)));
+        }
+        ASSERT_GE(shown.size(), 3u) << r.output;
+        EXPECT_EQ(shown.front(), 0);
+        EXPECT_EQ(shown.back(), 100);
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << r.output;
+        EXPECT_FALSE(read_result(dir).of("POLY3D").empty()) << r.output;
     }
 }
 

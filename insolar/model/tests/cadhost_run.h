@@ -42,18 +42,34 @@ inline std::string python(const fs::path& dir, const std::string& code) {
     return r.output;
 }
 
-/// Runs cadhost on `drawing` (in `dir`) with the plug-in loaded and `script`, writing out.dxf. Support
+/// The shell command that runs cadhost on `drawing` (in `dir`) with the plug-in loaded and `script`
+/// (written to run.scr), writing out.dxf (any earlier one is removed first). Support
 /// files come from `support` (by default the test's own config folder: the drawing brings its blocks);
 /// `options` go on cadhost's command line (such as "--plain plain.dxf"). A run that has not ended in
 /// ten minutes is stopped.
-inline platform::CommandResult cadhost(const fs::path& dir, const std::string& drawing, const std::string& script,
-                                       const fs::path& support = {}, const std::string& options = {}) {
+inline std::string cadhost_command(const fs::path& dir, const std::string& drawing, const std::string& script,
+                                   const fs::path& support = {}, const std::string& options = {}) {
     write_text(dir / "run.scr", script);
     fs::remove(dir / "out.dxf");
-    return platform::run_command("cd " + quoted(dir) + " && CADHOST_REGISTRY=" + quoted(dir / "registry.reg") +
-                                 " XDG_CONFIG_HOME=" + quoted(dir / "config") + " CADHOST_SUPPORT_DIR=" +
-                                 quoted(support.empty() ? dir / "config" : support) + " timeout 600 " CADHOST_PROGRAM " --load insolar " + drawing +
-                                 " --script run.scr --out out.dxf " + options + " </dev/null 2>&1");
+    return "cd " + quoted(dir) + " && CADHOST_REGISTRY=" + quoted(dir / "registry.reg") +
+           " XDG_CONFIG_HOME=" + quoted(dir / "config") + " CADHOST_SUPPORT_DIR=" +
+           quoted(support.empty() ? dir / "config" : support) + " timeout 600 " CADHOST_PROGRAM " --load insolar " + drawing +
+           " --script run.scr --out out.dxf " + options + " </dev/null 2>&1";
+}
+
+/// Runs cadhost_command.
+inline platform::CommandResult cadhost(const fs::path& dir, const std::string& drawing, const std::string& script,
+                                       const fs::path& support = {}, const std::string& options = {}) {
+    return platform::run_command(cadhost_command(dir, drawing, script, support, options));
+}
+
+/// As cadhost, with the host's output on a pseudo-terminal (util-linux `script`), as a user at a
+/// terminal sees it: the progress meters show, each redraw beginning with "\r", and lines end in
+/// "\r\n". Status 127 when `script` is missing.
+inline platform::CommandResult cadhost_on_terminal(const fs::path& dir, const std::string& drawing,
+                                                   const std::string& script, const fs::path& support = {}) {
+    write_text(dir / "run.sh", cadhost_command(dir, drawing, script, support) + "\n");
+    return platform::run_command("cd " + quoted(dir) + " && script -qec 'sh run.sh' /dev/null </dev/null 2>&1");
 }
 
 /// The model-space entities of `dxf` (in `dir`), one line each, after ezdxf's strict load and

@@ -7,6 +7,8 @@
 #include <string>
 
 class AcDbObject;
+class AcDbObjectId;
+class QVObject;
 
 /// The command: asks its dialog, the obstructions and (fitting) the window, then draws a curve per
 /// level on LAY_SUN_SHADOW and the reference note. A cancel ends it silently.
@@ -30,5 +32,10 @@ bool EqualHourLevels(const std::wstring& series, bool minutes, TDPtrList<double>
 /// Attaches the result pair of a curve at `level` hours: "总有效日照" (rule 0) or "最长有效连照"
 /// with the level's clock text ("02:00"). The object must be in the drawing.
 void WriteEqualHourAttribute(AcDbObject& object, double level, int rule);
+
+/// Adds one traced piece of the curve at `level` hours to model space on `layer`, in the level's
+/// colour of the current standard and with the result pair of WriteEqualHourAttribute; with
+/// `smooth` it becomes a spline-fit 2D polyline in the same place.
+void AddEqualHourCurve(const QVObject& piece, double level, int rule, bool smooth, AcDbObjectId layer);
 
 }  // namespace insolar::analysis
