@@ -347,14 +347,10 @@ TEST(SunEqCurveMicro, TheFittingGridAgreesWithTheMicroRegionCurves) {
     r = run(dir, script("2,4", 5));
     ASSERT_EQ(r.status, 0) << r.output;
     write_polygons(dir, curves_of(lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead))));
-    const std::string verdict = python(dir, "GRID = " + std::string("\"") + (grid_dir / "out.dxf").string() + "\"\n" + R"(
-from shapely.geometry import Point, Polygon
-from shapely.ops import unary_union
-polys = {}
-for line in open("polygons.txt"):
-    w = line.split()
-    pts = [(float(w[i]), float(w[i + 1])) for i in range(2, len(w), 2)]
-    polys.setdefault(int(w[1]), []).append(Polygon(pts))
+    const std::string verdict = python(dir, "from shapely.geometry import Point, Polygon\n"
+                                            "from shapely.ops import unary_union\n"
+                                            "GRID = \"" + (grid_dir / "out.dxf").string() + "\"\n" +
+                                                kVerdict + R"(
 curves = unary_union([q.exterior for ps in polys.values() for q in ps])
 checked = below = wrong = 0
 for e in ezdxf.readfile(GRID).modelspace().query("TEXT"):
