@@ -13,6 +13,7 @@
 #include "insolar/shell/sun_std.h"
 
 #include "nexcore/drawing.h"
+#include "nexcore/ge_helpers.h"
 #include "nexcore/ge_region.h"
 #include "nexcore/guards.h"
 #include "nexcore/kernel_globals.h"
@@ -80,6 +81,36 @@ bool search_regions(TDPtrList<QVGeCurveSegment>& curves, bool with_outer, TDPtrL
     } catch (...) {
         acutPrintf(L"\n发生例外情况!");
         return false;
+    }
+}
+
+/// Gives each micro-region the outer boundaries of the parts of the division nested in it
+/// without touching it (`found[outside[k]]`) as its holes: a part belongs to the smallest region
+/// that holds its first vertex strictly inside.
+void nest_parts(TDPtrList<QVGeRegion>& found, const std::vector<int>& outside, TDPtrList<XBaseRegion>& micro) {
+    struct Box {
+        TADSGePoint3d min, max;
+        double area = 0;
+    };
+    std::vector<Box> boxes(static_cast<std::size_t>(micro.Length()));
+    for (int i = 0; i < micro.Length(); ++i) {
+        Box& b = boxes[static_cast<std::size_t>(i)];
+        if (!micro[i]->GetExtend(b.min, b.max)) b.min = TADSGePoint3d(1, 1, 0), b.max = TADSGePoint3d(0, 0, 0);
+        b.area = std::fabs(micro[i]->SignedArea());
+    }
+    for (int o : outside) {
+        QVGePoly2D boundary(1);
+        found[o]->CenterPoly2D(boundary);
+        if (boundary.Length() < 3) continue;
+        const TADSGePoint3d first = static_cast<const QVGePoly2D&>(boundary)[0];
+        int parent = -1;
+        for (int i = 0; i < micro.Length(); ++i) {
+            const Box& b = boxes[static_cast<std::size_t>(i)];
+            if (first.x <= b.min.x || first.x >= b.max.x || first.y <= b.min.y || first.y >= b.max.y) continue;
+            if (parent >= 0 && b.area >= boxes[static_cast<std::size_t>(parent)].area) continue;
+            if (PtInPoly2D(first, *micro[i]) == 3) parent = i;
+        }
+        if (parent >= 0) micro[parent]->Holes.push_back(boundary);
     }
 }
 
@@ -164,6 +195,7 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
         found[i]->CenterPoly2D(polygon);
         micro.Append(new XBaseRegion(polygon));
     }
+    if (!full_period) nest_parts(found, outside, micro);
     if (full_period) {
         for (int i : outside) {
             QVGePoly2D boundary(1);
@@ -197,7 +229,13 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
             periods.Finish(list);
             const double minutes = s.rule == 1 ? list.GetLongestEffective() : list.GetTotalEffective();
             for (int l = 0; l < levels.Length(); ++l)
-                if (*levels[l] * 60 - 1e-6 > minutes) below[static_cast<std::size_t>(l)].Append(new QVGePoly2D(region));
+                if (*levels[l] * 60 - 1e-6 > minutes) {
+                    // The holes' edges go with the region: they cancel against the nested parts
+                    // that are below the level as well, and outline the others.
+                    TDPtrList<QVGePoly2D>& bucket = below[static_cast<std::size_t>(l)];
+                    bucket.Append(new QVGePoly2D(region));
+                    for (const QVGePoly2D& hole : region.Holes) bucket.Append(new QVGePoly2D(hole));
+                }
         }
     }
 

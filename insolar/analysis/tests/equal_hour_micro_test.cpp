@@ -17,14 +17,24 @@ namespace {
 
 using namespace insolar_test;
 
+// A building is a box (x0, y0, x1, y1, height) or a convex footprint with its height (points, height).
+const char* kFootprint = R"(
+def footprint(b):
+    if len(b) == 5:
+        x0, y0, x1, y1, h = b
+        return [(x0, y0), (x1, y0), (x1, y1), (x0, y1)], h
+    return b
+)";
+
 // Two boxes: A 20 x 10 m, 30 m high; B 10 x 20 m, 20 m high, east of it.
 const char* kSite = R"(
 doc = ezdxf.new("R2010")
 doc.header["$INSUNITS"] = 4
 doc.layers.add("SUN_BUILD")
 msp = doc.modelspace()
-for (x0, y0, x1, y1, h) in BOXES:
-    p = msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True, dxfattribs={"layer": "SUN_BUILD"})
+for b in BOXES:
+    pts, h = footprint(b)
+    p = msp.add_lwpolyline(pts, close=True, dxfattribs={"layer": "SUN_BUILD"})
     p.dxf.thickness = h
 doc.saveas("site.dxf")
 )";
@@ -48,9 +58,9 @@ def step_shadows(minute):
     if h <= 0:
         return None
     out = []
-    for (x0, y0, x1, y1, H) in BOXES:
+    for b in BOXES:
+        pts, H = footprint(b)
         dx, dy = H / math.tan(h) * math.sin(a), H / math.tan(h) * math.cos(a)
-        pts = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
         out.append(MultiPolygon([Polygon(pts), Polygon([(x + dx, y + dy) for x, y in pts])]).convex_hull)
     return out
 def steps(step):
@@ -122,8 +132,8 @@ std::string script(const std::string& series, int interval) {
            "\n@1016=" + series + "\n@微区法\n@OK\nALL\n\n";
 }
 
-platform::CommandResult run(const fs::path& dir, const std::string& text) {
-    python(dir, std::string(kBoxes) + kSite);
+platform::CommandResult run(const fs::path& dir, const std::string& text, const std::string& boxes = kBoxes) {
+    python(dir, boxes + kFootprint + kSite);
     return cadhost(dir, "site.dxf", text, fs::path(SUITE_SOURCE_DIR) / "support");
 }
 
@@ -142,7 +152,7 @@ TEST(SunEqCurveMicro, AWholePeriodLevelDrawsTheUnionOfEveryStepShadowAtTheMethod
     };
     const Case cases[] = {{1, 6}, {2, 6}, {3, 6}, {5, 10}};
     const std::string expected_areas = python(fresh_dir("analysis", "eqmicro_expected"),
-                                              std::string(kBoxes) + kShadows +
+                                              std::string(kBoxes) + kFootprint + kShadows +
                                                   "for s in (6, 10):\n"
                                                   "    u = unary_union([p for t in steps(s) for p in step_shadows(t)])\n"
                                                   "    print('%.1f' % u.area)\n");
@@ -198,6 +208,51 @@ std::vector<Curve> curves_of(const std::vector<std::string>& out) {
     return curves;
 }
 
+/// The curves as "POLY hours x y ..." lines in polygons.txt of `dir`, for kVerdict.
+void write_polygons(const fs::path& dir, const std::vector<Curve>& curves) {
+    std::ostringstream polygons;
+    for (const Curve& c : curves) {
+        polygons << "POLY " << std::stoi(c.value);
+        for (auto [x, y] : c.points) polygons << " " << x << " " << y;
+        polygons << "\n";
+    }
+    write_text(dir / "polygons.txt", polygons.str());
+}
+
+// The polygons of each level read back from polygons.txt, and the verdict on `wanted` random points
+// from `sample`: their hours from the step loop of the test against the polygons of each level
+// (even-odd, so that holes count). Points within 1 mm of a curve, and points whose periods are
+// short enough for a standard's minimum to matter, are left out.
+const char* kVerdict = R"(
+import random
+polys = {}
+for line in open("polygons.txt"):
+    w = line.split()
+    pts = [(float(w[i]), float(w[i + 1])) for i in range(2, len(w), 2)]
+    polys.setdefault(int(w[1]), []).append(Polygon(pts))
+def wrong_at(p, step, levels=None):
+    runs = lit_periods(p, step)
+    hours = sum(b - a for a, b in runs) / 60
+    wrong = 0
+    for level in levels or polys:
+        inside = sum(1 for q in polys.get(level, []) if q.contains(p)) % 2 == 1
+        if inside != (hours < level - 1e-9):
+            wrong += 1
+            print("WRONG", p.x, p.y, hours, level, inside)
+    return wrong
+def verdict(sample, step, wanted):
+    checked = wrong = 0
+    while checked < wanted:
+        p = sample()
+        if any(q.exterior.distance(p) < 1 for ps in polys.values() for q in ps):
+            continue
+        if any(b - a < 20 for a, b in lit_periods(p, step)):
+            continue
+        checked += 1
+        wrong += wrong_at(p, step)
+    return "CHECKED %d WRONG %d" % (checked, wrong)
+)";
+
 TEST(SunEqCurveMicro, LevelPolygonsHoldExactlyThePointsWithLessSunlight) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     fs::path dir = fresh_dir("analysis", "eqmicro_levels");
@@ -211,7 +266,6 @@ TEST(SunEqCurveMicro, LevelPolygonsHoldExactlyThePointsWithLessSunlight) {
     const std::vector<Curve> curves = curves_of(out);
     ASSERT_FALSE(curves.empty());
     std::map<std::string, std::set<std::string>> groups;
-    std::ostringstream polygons;
     for (const Curve& c : curves) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(c.closed, 1);
@@ -220,43 +274,114 @@ TEST(SunEqCurveMicro, LevelPolygonsHoldExactlyThePointsWithLessSunlight) {
         EXPECT_EQ(c.colour, c.value == "02:00" ? 3 : 5);
         EXPECT_NE(c.group, "-");
         groups[c.value].insert(c.group);
-        polygons << "POLY " << (c.value == "02:00" ? 2 : 4);
-        for (auto [x, y] : c.points) polygons << " " << x << " " << y;
-        polygons << "\n";
     }
     EXPECT_EQ(groups.size(), 2u);
     for (auto& [value, names] : groups) EXPECT_EQ(names.size(), 1u) << "one group per level: " << value;
-    // Random points: their hours from the step loop of the test, against the polygons of each
-    // level (even-odd, so that holes count). Points within 1 mm of a curve, and points whose
-    // periods are short enough for a standard's minimum to matter, are left out.
-    write_text(dir / "polygons.txt", polygons.str());
-    const std::string verdict = python(dir, std::string(kBoxes) + kShadows + R"(
-import random
-from shapely.geometry import LineString
-polys = {2: [], 4: []}
-for line in open("polygons.txt"):
-    w = line.split()
-    pts = [(float(w[i]), float(w[i + 1])) for i in range(2, len(w), 2)]
-    polys[int(w[1])].append(Polygon(pts))
+    write_polygons(dir, curves);
+    const std::string verdict = python(dir, std::string(kBoxes) + kFootprint + kShadows + kVerdict + R"(
 rng = random.Random(42)
-checked = wrong = 0
-while checked < 150:
-    p = Point(rng.uniform(-60000, 110000), rng.uniform(-20000, 90000))
-    if any(q.exterior.distance(p) < 1 for ps in polys.values() for q in ps):
-        continue
-    runs = lit_periods(p, 10)
-    if any(b - a < 20 for a, b in runs):
-        continue
-    hours = sum(b - a for a, b in runs) / 60
-    checked += 1
-    for level, ps in polys.items():
-        inside = sum(1 for q in ps if q.contains(p)) % 2 == 1
-        if inside != (hours < level - 1e-9):
-            wrong += 1
-            print("WRONG", p.x, p.y, hours, level, inside)
-print("CHECKED", checked, "WRONG", wrong)
+print(verdict(lambda: Point(rng.uniform(-60000, 110000), rng.uniform(-20000, 90000)), 10, 150))
 )");
     EXPECT_NE(verdict.find("CHECKED 150 WRONG 0"), std::string::npos) << verdict;
+}
+
+// A low building inside the place that a long block shades only at 11:00 (of 11:00, 12:00 and 13:00):
+// its own short shadows form a part of the division nested in that place without touching it. The
+// place keeps its 1.5 hours and the nested part, not lit at all, is the one below a level of 1 hour.
+TEST(SunEqCurveMicro, APartOfTheDivisionNestedInAMicroRegionIsItsHole) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const std::string site = "BOXES = [(-30000, -5000, 30000, 5000, 60000),"
+                             " ([(-32500, 14000), (-61000, 119000), (-61000, 125500), (-32500, 125500)], 300)]\n";
+    const char* kPlace = R"(
+START, END = 660, 780
+block, low = BOXES
+def shades(t, b):
+    global BOXES
+    BOXES = [b]
+    s = unary_union(step_shadows(t))
+    BOXES = [block, low]
+    return s
+place = shades(660, block).difference(shades(720, block)).difference(shades(780, block))
+nested = unary_union([shades(t, low) for t in (660, 720, 780)])
+)";
+    fs::path dir = fresh_dir("analysis", "eqmicro_nested");
+    const std::string fixture = python(dir, site + kFootprint + kShadows + kPlace +
+                                                "print('NESTED', place.geom_type, nested.within(place.buffer(-1000)))\n");
+    ASSERT_NE(fixture.find("NESTED Polygon True"), std::string::npos) << fixture;
+    auto r = run(dir, "TSunEqCurve\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=30\n@1245=11:00\n"
+                      "@1246=13:00\n@1016=1\n@微区法\n@OK\nALL\n\n",
+                 site);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+    EXPECT_TRUE(starting(out, "AUDIT").empty());
+    const std::vector<Curve> curves = curves_of(out);
+    ASSERT_FALSE(curves.empty()) << r.output;
+    write_polygons(dir, curves);
+    const std::string verdict = python(dir, site + kFootprint + kShadows + kPlace + kVerdict + R"(
+x0, y0, x1, y1 = place.bounds
+rng = random.Random(7)
+def in_place():
+    while True:
+        p = Point(rng.uniform(x0, x1), rng.uniform(y0, y1))
+        if place.contains(p):
+            return p
+print(verdict(in_place, 60, 100))
+print("AROUND", wrong_at(place.difference(nested.buffer(1500)).buffer(-500).representative_point(), 60, [1]))
+print("INSIDE", wrong_at(nested.representative_point(), 60, [1]))
+)");
+    EXPECT_NE(verdict.find("CHECKED 100 WRONG 0"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("AROUND 0"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("INSIDE 0"), std::string::npos) << verdict;
+}
+
+// The fitting method's grid (500 mm, a clock label on every node) and the micro-region method on
+// the same site and levels: a node farther than one spacing from every micro-region curve lies inside
+// a level's polygons exactly when its grid value is below the level.
+TEST(SunEqCurveMicro, TheFittingGridAgreesWithTheMicroRegionCurves) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path grid_dir = fresh_dir("analysis", "eqmicro_vs_grid");
+    auto r = run(grid_dir, "TSunEqCurve\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=5\n@1016=2,4\n"
+                           "@1275=0\n@1272=1\n@1008=1\n@网格大小=500\n@OK\nALL\n\n-10000,-5000\n60000,60000\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    fs::path dir = fresh_dir("analysis", "eqmicro_vs_micro");
+    r = run(dir, script("2,4", 5));
+    ASSERT_EQ(r.status, 0) << r.output;
+    write_polygons(dir, curves_of(lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead))));
+    const std::string verdict = python(dir, "from shapely.geometry import Point, Polygon\n"
+                                            "from shapely.ops import unary_union\n"
+                                            "GRID = \"" + (grid_dir / "out.dxf").string() + "\"\n" +
+                                                kVerdict + R"(
+curves = unary_union([q.exterior for ps in polys.values() for q in ps])
+checked = below = wrong = 0
+for e in ezdxf.readfile(GRID).modelspace().query("TEXT"):
+    if e.dxf.layer != "QV_GRID":
+        continue
+    h, m = e.dxf.text.split(":")
+    value = int(h) + int(m) / 60
+    p = Point(e.dxf.insert[0], e.dxf.insert[1])
+    if curves.distance(p) <= 500:
+        continue
+    for level, ps in polys.items():
+        if abs(value - level) < 1.5 / 60:
+            continue
+        checked += 1
+        inside = sum(1 for q in ps if q.contains(p)) % 2 == 1
+        below += inside
+        if inside != (value < level):
+            wrong += 1
+            print("WRONG", p.x, p.y, value, level, inside)
+print("CHECKED", checked, "BELOW", below, "WRONG", wrong)
+)");
+    const auto at = verdict.find("CHECKED");
+    ASSERT_NE(at, std::string::npos) << verdict;
+    int checked = 0, below = 0, wrong = -1;
+    ASSERT_EQ(std::sscanf(verdict.substr(at).c_str(), "CHECKED %d BELOW %d WRONG %d", &checked,
+                          &below, &wrong),
+              3)
+        << verdict;
+    EXPECT_GT(checked, 10000);
+    EXPECT_GT(below, 1000) << "both sides of the curves are seen";
+    EXPECT_EQ(wrong, 0) << verdict;
 }
 
 // Before sunrise no place is lit, so no place reaches a level of the whole period: the shortcut

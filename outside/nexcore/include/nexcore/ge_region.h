@@ -70,13 +70,17 @@ int GetOutsideRegions1(TDPtrList<QVGeRegion>& regions, std::vector<int>& indices
 /// VskGeLib::g_distZero, from any start and in either direction). Returns the count removed.
 int RemoveDupRegions(TDPtrList<QVGeRegion>& regions);
 
-/// A polygon of a plan division with a value and a number for its user (both 0 when made).
+/// A polygon of a plan division with a value and a number for its user (both 0 when made), and
+/// the outer boundaries of the parts of the division that lie inside it without touching it.
 class XBaseRegion : public QVGePoly2D {
 public:
     explicit XBaseRegion(const QVGePoly2D& outline) : QVGePoly2D(outline) {}
     ~XBaseRegion() override = default;
     double Value = 0;
     int Number = 0;
+    std::vector<QVGePoly2D> Holes;
+    /// As QVGePoly2D::GetInsidePoint, also strictly outside every hole.
+    bool GetInsidePoint(TADSGePoint3d& point) const;
 };
 
 /// Removes curves that repeat an earlier one (either direction) within VskGeLib::g_distZero; with

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
+
+class QVGePoly2D;
 
 namespace nexcore::geo {
 constexpr double kTwoPi = 2 * std::numbers::pi;
@@ -23,4 +26,7 @@ inline double wrap_2pi(double x) {
 inline double plan_dist(const AcGePoint3d& a, const AcGePoint3d& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 /// Number of chords for a sweep of `sweep` radians at radius r with the given chord deviation.
 int chord_count(double radius, double sweep, double deviation);
+/// A point strictly inside the first closed outline of `rings` and outside the others (its holes),
+/// as QVGePoly2D::GetInsidePoint finds it. False for an open first outline or one without area.
+bool inside_point(const std::vector<const QVGePoly2D*>& rings, TADSGePoint3d& point);
 }  // namespace nexcore::geo

@@ -3,6 +3,7 @@
 
 #include "ge_internal.h"
 #include "nexcore/ge_face.h"
+#include "nexcore/ge_region.h"
 #include "nexcore/drawing.h"
 #include "nexcore/kernel_globals.h"
 #include "platform/host/acstatus.h"
@@ -571,14 +572,30 @@ void TSortedVertexList::AsPoly2D(QVGePoly2D& out) const {
     }
 }
 
-bool QVGePoly2D::GetInsidePoint(TADSGePoint3d& point) const {
-    if (!IsClosed() || Length() < 3) return false;
+bool QVGePoly2D::GetInsidePoint(TADSGePoint3d& point) const { return nexcore::geo::inside_point({this}, point); }
+
+bool XBaseRegion::GetInsidePoint(TADSGePoint3d& point) const {
+    std::vector<const QVGePoly2D*> rings{this};
+    for (const QVGePoly2D& hole : Holes) rings.push_back(&hole);
+    return nexcore::geo::inside_point(rings, point);
+}
+
+bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TADSGePoint3d& point) {
+    if (rings.empty() || !rings.front()->IsClosed() || rings.front()->Length() < 3) return false;
+    // The edges of the outline and of its holes as (start, end) pairs of vertices; a line crosses
+    // them in pairs, and the runs between the pairs (even-odd) are inside.
     std::vector<AcGePoint3d> v;
-    for (int i = 0; i < Length(); ++i) v.push_back((*this)[i]);
-    const std::size_t n = v.size();
+    std::vector<std::pair<std::size_t, std::size_t>> edges;
+    auto add_ring = [&](const QVGePoly2D& ring) {
+        if (!ring.IsClosed() || ring.Length() < 3) return;
+        const std::size_t first = v.size();
+        for (int i = 0; i < ring.Length(); ++i) v.push_back(ring[i]);
+        for (std::size_t i = first, j = v.size() - 1; i < v.size(); j = i++) edges.emplace_back(j, i);
+    };
+    for (const QVGePoly2D* ring : rings) add_ring(*ring);
     auto clearance = [&](double x, double y) {
         double best = HUGE_VAL;
-        for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        for (auto [j, i] : edges) {
             const double ex = v[i].x - v[j].x, ey = v[i].y - v[j].y, len2 = ex * ex + ey * ey;
             const double t = len2 > 0 ? std::clamp(((x - v[j].x) * ex + (y - v[j].y) * ey) / len2, 0.0, 1.0) : 0;
             best = std::min(best, std::hypot(x - v[j].x - t * ex, y - v[j].y - t * ey));
@@ -602,7 +619,7 @@ bool QVGePoly2D::GetInsidePoint(TADSGePoint3d& point) const {
         for (std::size_t k = 0; k < gaps; k += stride) {
             const double c = (levels[k] + levels[k + 1]) / 2;
             std::vector<double> xs;
-            for (std::size_t i = 0, j = n - 1; i < n; j = i++)
+            for (auto [j, i] : edges)
                 if ((across(v[i]) > c) != (across(v[j]) > c))
                     xs.push_back(along(v[j]) + (c - across(v[j])) * (along(v[i]) - along(v[j])) /
                                                    (across(v[i]) - across(v[j])));

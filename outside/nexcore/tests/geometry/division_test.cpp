@@ -46,6 +46,32 @@ TEST(GetInsidePoint, StrictlyInsideThinAndConcavePolygons) {
     EXPECT_FALSE(open.GetInsidePoint(p)) << "open";
 }
 
+// A point of a region with holes lies outside them, also where a hole takes the middle that the
+// outline alone would give.
+TEST(GetInsidePoint, OutsideTheHolesOfARegion) {
+    struct Case {
+        const char* name;
+        std::vector<QVGePoly2D> holes;
+    };
+    const Case cases[] = {
+        {"a square hole in the middle", {polygon({{2, 2}, {8, 2}, {8, 8}, {2, 8}})}},
+        {"two holes, clockwise and not", {polygon({{1, 1}, {1, 9}, {4.9, 9}, {4.9, 1}}),
+                                          polygon({{5.1, 1}, {9, 1}, {9, 9}, {5.1, 9}})}},
+        {"a triangle hole that nearly fills it", {polygon({{0.5, 0.2}, {9.8, 0.2}, {9.8, 9.5}})}},
+    };
+    const QVGePoly2D outline = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XBaseRegion region(outline);
+        region.Holes = c.holes;
+        TADSGePoint3d p;
+        ASSERT_TRUE(region.GetInsidePoint(p));
+        QVGePoly2D copy(outline);
+        EXPECT_EQ(PtInPoly2D(p, copy), 3) << p.x << "," << p.y;
+        for (QVGePoly2D hole : c.holes) EXPECT_EQ(PtInPoly2D(p, hole), 0) << p.x << "," << p.y;
+    }
+}
+
 TEST(DivisionEdges, SharedEdgesGoAndOverlapsAreKeptOnce) {
     // Two squares side by side: the shared edge goes both times, the union's six edges remain.
     TDPtrList<QVGeCurveSegment> edges;
