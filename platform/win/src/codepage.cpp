@@ -151,6 +151,10 @@ std::wstring decode_lossy(std::string_view bytes, Encoding from) {
 }
 
 std::string narrow(std::wstring_view s) {
+    bool ascii = true;
+    for (wchar_t c : s)
+        if (static_cast<std::uint32_t>(c) >= 0x80) { ascii = false; break; }
+    if (ascii) return std::string(s.begin(), s.end());
     std::wstring clean(s);
     for (auto& c : clean) {
         auto u = static_cast<std::uint32_t>(c);
@@ -160,7 +164,14 @@ std::string narrow(std::wstring_view s) {
     return r ? std::move(*r) : std::string();
 }
 
-std::wstring widen(std::string_view s) { return decode_lossy(s, Encoding::Utf8); }
+std::wstring widen(std::string_view s) {
+    // ASCII is its own UTF-32: no converter needed (most names, handles and numbers).
+    bool ascii = true;
+    for (unsigned char c : s)
+        if (c >= 0x80) { ascii = false; break; }
+    if (ascii) return std::wstring(s.begin(), s.end());
+    return decode_lossy(s, Encoding::Utf8);
+}
 
 }  // namespace platform::win
 

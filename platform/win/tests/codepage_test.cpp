@@ -63,6 +63,24 @@ TEST(Codepage, LossyDecodingReplacesBadBytes) {
     EXPECT_EQ(narrow(L"日"), "\xE6\x97\xA5");
 }
 
+TEST(Codepage, WidenAndNarrowKeepAsciiAndMixedTextExact) {
+    using namespace std::string_literals;
+    struct Case { std::string utf8; std::wstring wide; };
+    const Case cases[] = {
+        {"", L""},
+        {"1F2A", L"1F2A"},
+        {"a\0b\x7F"s, L"a\0b\x7F"s},          // NUL and DEL are characters like any other
+        {"LAYER 0 \xE6\x97\xA5", L"LAYER 0 日"},
+        {"\xF0\x9F\x98\x80x", L"\U0001F600x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(widen(c.utf8), c.wide);
+        EXPECT_EQ(narrow(c.wide), c.utf8);
+    }
+    EXPECT_EQ(widen("ok\xFF"), L"ok\uFFFD");   // one bad byte after ASCII still goes through the decoder
+    EXPECT_EQ(narrow(std::wstring(L"a") + static_cast<wchar_t>(0xD800)), "a\xEF\xBF\xBD");
+}
+
 TEST(Codepage, WindowsCallsCountAndConvert) {
     const char gbk[] = "\xC8\xD5\xD5\xD5";
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, gbk, -1, nullptr, 0), 3);  // two characters and NUL

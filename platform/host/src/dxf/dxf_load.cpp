@@ -158,10 +158,10 @@ private:
     Parsed parse(Range rec) const;
     AcDbStub* claim(const std::string& handle_hex);
     Result<resbuf*> xdata_chain(const Tags& xdata) const;
-    Result<bool> fill(AcDbObject* obj, const Parsed& p, Range rec);
+    Result<bool> fill(AcDbObject* obj, Parsed& p, Range rec);
     Result<void> add_entity_group(const std::vector<Range>& group, AcDbBlockTableRecord* owner);
     void add_proxy_entity(const std::vector<Range>& group, AcDbBlockTableRecord* owner, const Parsed& head);
-    AcDbObject* add_table_record(const Parsed& p, Range rec, AcDbSymbolTable* table, Result<void>& err);
+    AcDbObject* add_table_record(Parsed&& p, Range rec, AcDbSymbolTable* table, Result<void>& err);
 
     AcDbDatabase& db_;
     AcDbDatabase::Impl& im_;
@@ -283,10 +283,12 @@ Result<resbuf*> Loader::xdata_chain(const Tags& xdata) const {
 }
 
 /// Reads `p` into `obj`. True when read; false when the object should be kept as read instead.
-Result<bool> Loader::fill(AcDbObject* obj, const Parsed& p, Range rec) {
+Result<bool> Loader::fill(AcDbObject* obj, Parsed& p, Range rec) {
     AcDbDxfFiler f(&db_);
-    f.set_tags(p.body, p.markers);
+    // The filer borrows the body for the read (reading leaves it as it was) and hands it back.
+    f.set_tags(std::move(p.body), p.markers);
     Acad::ErrorStatus es = obj->dxfInFields(&f);
+    p.body = std::move(f.tags());
     if (es == Acad::eInvalidDxfCode) {
         size_t at = f.position() > 0 ? f.position() - 1 : 0;
         std::int64_t line = at < p.body.size() ? p.body[at].line : t_[rec.begin].line;
@@ -312,7 +314,7 @@ Result<bool> Loader::fill(AcDbObject* obj, const Parsed& p, Range rec) {
     return true;
 }
 
-AcDbObject* Loader::add_table_record(const Parsed& p, Range rec, AcDbSymbolTable* table, Result<void>& err) {
+AcDbObject* Loader::add_table_record(Parsed&& p, Range rec, AcDbSymbolTable* table, Result<void>& err) {
     AcRxClass* cls = nullptr;
     if (p.type == "LAYER") cls = AcDbLayerTableRecord::desc();
     else if (p.type == "STYLE") cls = AcDbTextStyleTableRecord::desc();
@@ -412,6 +414,12 @@ void Loader::add_proxy_entity(const std::vector<Range>& group, AcDbBlockTableRec
 Result<void> Loader::add_entity_group(const std::vector<Range>& group, AcDbBlockTableRecord* owner) {
     Parsed head = parse(group[0]);
     const std::string& type = head.type;
+    if (!owner) {   // ENTITIES section: model or paper space
+        bool paper = false;
+        for (const DxfTag& t : head.body)
+            if (t.code == 67) { std::int64_t v = 0; host_parse_int(t.value, v); paper = v != 0; break; }
+        owner = paper && paper_ ? paper_ : model_;
+    }
     if (merge_ && !head.markers && !host_class_by_dxf_name(wide(type))) {
         ++skipped_;   // an R12 record we do not model cannot be carried into a newer file
         return {};
@@ -438,6 +446,7 @@ Result<void> Loader::add_entity_group(const std::vector<Range>& group, AcDbBlock
     }
     // Children: vertices or attributes.
     std::vector<AcDbEntity*> kids;
+    std::vector<std::string> kid_handles;
     std::string seqend_handle;
     if (ent && ok) {
         for (size_t k = 1; k < group.size(); ++k) {
@@ -466,6 +475,7 @@ Result<void> Loader::add_entity_group(const std::vector<Range>& group, AcDbBlock
             }
             if (!kid_ok) { delete kid; ok = false; break; }
             kids.push_back(kid);
+            kid_handles.push_back(std::move(cp.handle));
         }
     }
     if (!ent || !ok) {
@@ -485,8 +495,7 @@ Result<void> Loader::add_entity_group(const std::vector<Range>& group, AcDbBlock
     owner->host_entities().push_back(ent->objectId());
     auto* seq = dynamic_cast<HostSequenceOwner*>(ent);
     for (size_t k = 0; k < kids.size(); ++k) {
-        Parsed cp = parse(group[k + 1]);
-        AcDbStub* ks = claim(cp.handle);
+        AcDbStub* ks = claim(kid_handles[k]);
         im_.attach(ks, kids[k]);
         kids[k]->setOwnerId(ent->objectId());
         kids[k]->host_set_paper_space(ent->host_in_paper_space());
@@ -516,14 +525,7 @@ Result<void> Loader::read_entities(Range r, AcDbBlockTableRecord* owner) {
             ++skipped_;
             continue;
         }
-        AcDbBlockTableRecord* target = owner;
-        if (!target) {   // ENTITIES section: model or paper space
-            bool paper = false;
-            for (const DxfTag& t : parse(recs[i]).body)
-                if (t.code == 67) { std::int64_t v = 0; host_parse_int(t.value, v); paper = v != 0; break; }
-            target = paper && paper_ ? paper_ : model_;
-        }
-        auto res = add_entity_group(group, target);
+        auto res = add_entity_group(group, owner);   // no owner: model or paper space by the record
         if (!res) return res;
         i = j;
     }
@@ -708,7 +710,7 @@ Result<void> Loader::run() {
                     continue;
                 }
                 Result<void> err;
-                add_table_record(p, rec, table, err);
+                add_table_record(std::move(p), rec, table, err);
                 if (!err) return err;
             }
         }

@@ -4,6 +4,7 @@
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,8 +15,12 @@ Result<std::vector<DxfTag>> split_tags(std::string_view text, const std::string&
     if (text.substr(0, kBinarySentinel.size()) == kBinarySentinel)
         return platform::fail(name + ": binary DXF is not supported; save the drawing as ASCII DXF");
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // Sized once from the line count (a tag is two lines): growing the list near the end of a
+    // large file would move every tag and hold the old and new lists at once.
+    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (lines == 0) lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
     std::vector<DxfTag> tags;
-    tags.reserve(text.size() / 12);
+    tags.reserve(lines / 2 + 1);
     size_t pos = 0;
     std::int64_t line = 0;
     auto next_line = [&](std::string_view& out) {
