@@ -139,15 +139,7 @@ BOOL CInsSunPtDlg::OnInitDialog() {
     if (m_toolbar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_BOTTOM, bar, this, kToolbarId)) {
         m_toolbar.SetBitmapSize(CSize(kImageWidth, kImageHeight));
         m_toolbar.SetButtonSize(CSize(kImageWidth, kImageHeight));
-        const int first = m_toolbar.AddBitmap(3, kToolbarId);
-        TBBUTTON buttons[3] = {};
-        for (int k = 0; k < 3; ++k) {
-            buttons[k].iBitmap = first + k;
-            buttons[k].idCommand = static_cast<int>(kModeButtons[k]);
-            buttons[k].fsState = TBSTATE_ENABLED;
-            buttons[k].fsStyle = TBSTYLE_CHECKGROUP;
-        }
-        m_toolbar.AddButtons(3, buttons);
+        insolar::shell::add_check_group_buttons(m_toolbar, kToolbarId, kModeButtons, 3);
         m_toolbar.AutoSize();
         if (CToolTipCtrl* tips = m_toolbar.GetToolTips()) tips->Activate(TRUE);
     }

@@ -6,6 +6,7 @@
 #include "slab_making.h"
 
 #include "insolar/shell/ui/list_helpers.h"
+#include "insolar/shell/ui/toolbar_tips.h"
 
 #include "platform/host/aced.h"
 #include "platform/mfc/ui/resources.h"
@@ -126,15 +127,7 @@ BOOL CSunBalconyDlg::OnInitDialog() {
     CRect bar(0, 0, 5 * (kImageWidth + 8), kImageHeight + 8);   // at the bottom of the panel
     if (m_toolbar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_BOTTOM, bar, this, kToolbarId)) {
         m_toolbar.SetBitmapSize(CSize(kImageWidth, kImageHeight));
-        const int first = m_toolbar.AddBitmap(5, kToolbarId);
-        TBBUTTON buttons[5] = {};
-        for (int k = 0; k < 5; ++k) {
-            buttons[k].iBitmap = first + k;
-            buttons[k].idCommand = static_cast<int>(kKindButtons[k]);
-            buttons[k].fsState = TBSTATE_ENABLED;
-            buttons[k].fsStyle = TBSTYLE_CHECKGROUP;
-        }
-        m_toolbar.AddButtons(5, buttons);
+        insolar::shell::add_check_group_buttons(m_toolbar, kToolbarId, kKindButtons, 5);
         m_toolbar.AutoSize();
         if (CToolTipCtrl* tips = m_toolbar.GetToolTips()) tips->Activate(TRUE);
     }

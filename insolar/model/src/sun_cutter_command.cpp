@@ -11,6 +11,7 @@
 #include "insolar/core/win_sunlight.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/ui/list_helpers.h"
+#include "insolar/shell/ui/toolbar_tips.h"
 
 #include "nexcore/drawing.h"
 #include "nexcore/ge_point.h"
@@ -78,15 +79,7 @@ BOOL CCutterDlg::OnInitDialog() {
         if (m_toolbar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_BOTTOM, CRect(), this,
                              kToolbarId)) {
             m_toolbar.SetBitmapSize(CSize(kImageWidth, kImageHeight));
-            const int first = m_toolbar.AddBitmap(3, kToolbarId);
-            TBBUTTON buttons[3] = {};
-            for (int k = 0; k < 3; ++k) {
-                buttons[k].iBitmap = first + k;
-                buttons[k].idCommand = static_cast<int>(kModeButtons[k]);
-                buttons[k].fsState = TBSTATE_ENABLED;
-                buttons[k].fsStyle = TBSTYLE_CHECKGROUP;
-            }
-            m_toolbar.AddButtons(3, buttons);
+            insolar::shell::add_check_group_buttons(m_toolbar, kToolbarId, kModeButtons, 3);
             const int mode = TCutterSettings::Get().mode;
             m_toolbar.CheckButton(static_cast<int>(kModeButtons[mode == 0 ? 0 : mode == 1 ? 1 : 2]), TRUE);
         }

@@ -1,6 +1,7 @@
 // Tooltips of toolbar buttons from the strings of a module's resource table.
 #include "insolar/shell/ui/toolbar_tips.h"
 
+#include "platform/mfc/ui/controls.h"
 #include "platform/mfc/ui/resources.h"
 #include "platform/mfc/ui/ui_types.h"
 #include "platform/win/codepage.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace insolar::shell {
 
@@ -49,6 +51,18 @@ BOOL tooltip_from_module(ui::ResourceModule& module, NMHDR* hdr, LRESULT* result
     }
     if (result) *result = 0;
     return TRUE;
+}
+
+void add_check_group_buttons(CToolBarCtrl& bar, UINT bitmap_id, const UINT* ids, int count) {
+    const int first = bar.AddBitmap(count, bitmap_id);
+    std::vector<TBBUTTON> buttons(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        buttons[k].iBitmap = first + k;
+        buttons[k].idCommand = static_cast<int>(ids[k]);
+        buttons[k].fsState = TBSTATE_ENABLED;
+        buttons[k].fsStyle = TBSTYLE_CHECKGROUP;
+    }
+    bar.AddButtons(count, buttons.data());
 }
 
 }  // namespace insolar::shell

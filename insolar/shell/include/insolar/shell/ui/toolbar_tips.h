@@ -1,8 +1,10 @@
 #pragma once
-// Tooltips of toolbar buttons, answered from the string table of the module that owns the toolbar.
+// Mode toolbars of the panels: their check-group buttons, and tooltips answered from the string
+// table of the module that owns the toolbar.
 #include "platform/mfc/win_types.h"
 
 struct NMHDR;
+class CToolBarCtrl;
 
 namespace ui { class ResourceModule; }
 
@@ -13,5 +15,9 @@ namespace insolar::shell {
 /// terminator; the narrow form in the ANSI code page, never cut inside a character). FALSE for a
 /// tool named by its window, for id 0 and for a number without a string.
 BOOL tooltip_from_module(ui::ResourceModule& module, NMHDR* hdr, LRESULT* result);
+
+/// Adds one enabled check-group button per command id in `ids`, their images the `count` images of
+/// bitmap `bitmap_id` in order.
+void add_check_group_buttons(CToolBarCtrl& bar, UINT bitmap_id, const UINT* ids, int count);
 
 }  // namespace insolar::shell
