@@ -8,6 +8,7 @@
 #include "insolar/analysis/grid_engine.h"
 #include "insolar/analysis/reference_note.h"
 
+#include "insolar/core/elapsed_time.h"
 #include "insolar/core/time_list.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
@@ -63,11 +64,9 @@ std::unique_ptr<AcDbRegion> unite_outlines(const StepShadows& step) {
     return united;
 }
 
-/// Prints the time taken since `started` ("共耗时" whole seconds of wall time).
+/// Prints the time taken since `started` ("共耗时" wall time, rounded to whole seconds).
 void print_time(std::chrono::steady_clock::time_point started) {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-    acutPrintf(L"\n共耗时%lld秒", static_cast<long long>(seconds));
+    acutPrintf(L"\n共耗时%ld秒", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
 }
 
 /// Regions found by a search of `curves`, outer boundaries included when `with_outer`. False,
