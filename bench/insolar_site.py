@@ -7,8 +7,10 @@ group (TBuildName, TBuildGroup), then the window table of every window at a one-
 Times are of whole cadhost processes, medians over the repeats, the programs given with --cadhost
 run alternately (old and new back to back):
   total     the whole script on the plain site and the save;
-  analysis  TWinSunAna on the prepared site (buildings, names, windows) and the save, less the load
-            and save of the same drawing without it.
+  command   TWinSunAna on the prepared site (buildings, names, windows) and the save, less the load
+            and save of the same drawing without it;
+  analysis  the same, less the same command left at the table point (selections, windows read,
+            dialogs): the periods, the table and the table's part of the save.
 With --engine (bench_insolar_site_engine) the windows of the prepared site are read back here and
 one call of the threaded period routine on the same buildings and windows is timed for comparison.
 
@@ -76,12 +78,13 @@ def model_script():
     return "".join(s)
 
 
-def analysis_script():
+def analysis_script(place=True):
     """The window table of every window against every building: national standard, Beijing, the
-    winter solstice, an interval of one minute (the step, by config.ini)."""
+    winter solstice, an interval of one minute (the step, by config.ini). Without `place` the
+    table point is refused, so the command ends before any period is computed."""
     site = "W -1000,-1000 %d,%d\n" % (COLUMNS * PITCH_X, ROWS * PITCH_Y)
-    return ("TWinSunAna\n" + site + "\n" + site + "\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=1\n@OK\n"
-            "-60000,%d\n" % (ROWS * PITCH_Y + 20000))
+    point = "-60000,%d\n" % (ROWS * PITCH_Y + 20000) if place else "\n"
+    return "TWinSunAna\n" + site + "\n" + site + "\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=1\n@OK\n" + point
 
 
 def run(cadhost, work, drawing, script, out):
@@ -128,7 +131,7 @@ def main():
     write_site(os.path.join(work, "site.dxf"))
     model, analysis = model_script(), analysis_script()
     for name, text in (("model.scr", model), ("analysis.scr", analysis), ("full.scr", model + analysis),
-                       ("nothing.scr", "")):
+                       ("left.scr", analysis_script(place=False)), ("nothing.scr", "")):
         with open(os.path.join(work, name), "w") as f:
             f.write(text)
 
@@ -138,17 +141,19 @@ def main():
     windows = window_count(os.path.join(work, "prepared0.dxf"))
     print("site: %d buildings, %d windows; work folder %s" % (len(buildings()), windows, work))
 
-    times = {k: {"total": [], "with": [], "without": []} for k in range(len(hosts))}
+    times = {k: {"total": [], "with": [], "left": [], "without": []} for k in range(len(hosts))}
     for _ in range(a.repeat):
         for k, c in enumerate(hosts):
             times[k]["total"].append(run(c, work, "site.dxf", "full.scr", "full%d.dxf" % k)[0])
             times[k]["with"].append(run(c, work, "prepared%d.dxf" % k, "analysis.scr", "analysed%d.dxf" % k)[0])
+            times[k]["left"].append(run(c, work, "prepared%d.dxf" % k, "left.scr", "left%d.dxf" % k)[0])
             times[k]["without"].append(run(c, work, "prepared%d.dxf" % k, "nothing.scr", "unchanged%d.dxf" % k)[0])
     for k, c in enumerate(hosts):
         t = times[k]
-        total, with_, without = (statistics.median(t[n]) for n in ("total", "with", "without"))
-        print("%s: total %.2f s, analysis step %.2f s (%.2f s with TWinSunAna, %.2f s without; medians of %d)"
-              % (c, total, with_ - without, with_, without, a.repeat))
+        total, with_, left, without = (statistics.median(t[n]) for n in ("total", "with", "left", "without"))
+        print("%s: total %.2f s; TWinSunAna %.2f s, of which periods and table %.2f s (runs on the prepared site: "
+              "%.2f s with the table, %.2f s left at the table point, %.2f s without; medians of %d)"
+              % (c, total, with_ - without, with_ - left, with_, left, without, a.repeat))
     if len(hosts) > 1:
         same = all(open(os.path.join(work, "analysed%d.dxf" % k), "rb").read() ==
                    open(os.path.join(work, "analysed0.dxf"), "rb").read() for k in range(len(hosts)))

@@ -94,6 +94,7 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
     };
     std::vector<std::thread> workers;
     bool stopped = false;
+    std::exception_ptr watch_failure;   // thrown on once the workers are joined
     if (!watch) {
         for (int k = 1; k < n; ++k) workers.emplace_back(work, std::ref(*copies[k]));
         work(*copies[0]);
@@ -111,7 +112,13 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
         while (!finished.wait_for(hold, kWatchInterval, [&] { return running == 0; })) {
             if (stopped) continue;
             hold.unlock();
-            if (!(*watch)(done.load())) {
+            bool go = false;
+            try {
+                go = (*watch)(done.load());
+            } catch (...) {
+                watch_failure = std::current_exception();
+            }
+            if (!go) {
                 stopped = true;
                 next = count;   // the workers finish the window in hand and take no other
             }
@@ -119,6 +126,7 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
         }
     }
     for (std::thread& t : workers) t.join();
+    if (watch_failure) std::rethrow_exception(watch_failure);
     if (!failure.empty()) return platform::fail("日照时段计算失败：" + failure);
     return !stopped;
 }

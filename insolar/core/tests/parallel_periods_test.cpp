@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cwchar>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -317,6 +318,17 @@ TEST(ParallelPeriods, AWatchedRunReportsProgressAndStopsOnRequest) {
     EXPECT_FALSE(stopped->has_value());
     EXPECT_EQ(calls, 2);
     EXPECT_LT(last_done, static_cast<std::size_t>(lent.Windows.Length()));
+
+    // A watch that throws stops the run too; its exception reaches the caller after the workers
+    // are joined.
+    calls = 0;
+    EXPECT_THROW((void)insolar::core::ComputeWindowPeriodsWatched(lent, p, 2, LastStep::kPastEnd,
+                                                                  [&](std::size_t) {
+                                                                      if (++calls == 2) throw std::runtime_error("gone");
+                                                                      return true;
+                                                                  }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 2);
     EXPECT_FALSE(d.model.HasRayIndex()) << "the caller's model is left as it was";
 }
 
