@@ -251,18 +251,24 @@ TEST(ParallelPeriods, TheTableSamplesNoStepPastTheEnd) {
     }
 }
 
+// 8:00 to 16:00 about 大寒 at latitude 39.9.
+TSunAnaParam about_dahan(int step) {
+    TSunAnaParam p;
+    p.Latitude = 39.9;
+    p.Declination = -20.2;
+    p.StartMinute = 480;
+    p.EndMinute = 960;
+    p.Step = step;
+    return p;
+}
+
 // A watched run leaves the calling thread to its watch: the periods are those of the one-by-one
 // loop, the watch runs on the calling thread and sees the count of finished windows grow from 0,
 // and a false answer stops the run with no periods.
 TEST(ParallelPeriods, AWatchedRunReportsProgressAndStopsOnRequest) {
     CurrentStandard standard;
     District d(7, 16);
-    TSunAnaParam p;
-    p.Latitude = 39.9;
-    p.Declination = -20.2;
-    p.StartMinute = 480;
-    p.EndMinute = 960;
-    p.Step = 5;
+    TSunAnaParam p = about_dahan(5);
     const int count = d.model.Windows.Length();
     std::vector<TTimeList> want(count);
     for (int i = 0; i < count; ++i) d.model.GetWindowSunPeriods(p, *d.model.Windows[i], want[i]);
