@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -422,6 +423,49 @@ TEST(SunEqCurveMicro, BreakAndRefusals) {
             EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         }
         EXPECT_EQ(r.output.find("共耗时"), std::string::npos) << r.output;
+        const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+        EXPECT_TRUE(starting(out, "AUDIT").empty());
+        EXPECT_TRUE(starting(out, "CURVE").empty());
+        EXPECT_TRUE(starting(out, "REGION").empty());
+        EXPECT_TRUE(starting(out, "NOTE").empty());
+    }
+}
+
+// At a terminal: a break in each pass (9:00 to 15:00 at a ten-minute step is 37 break tests in the
+// shadow pass; "@BREAK n" lets the first n - 1 pass) ends the command in that pass's meter, which is
+// then cleared, and keeps the drawing as it was.
+TEST(SunEqCurveMicro, ABreakInAnyPassClearsItsMeterAndEndsTheCommand) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "util-linux script is not installed";
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* meter;
+        const char* not_reached;
+    };
+    const Case cases[] = {
+        {"the shadow pass", script("2", 5) + "@BREAK 20\n", "阴影轮廓", "划分微区..."},
+        {"the merge of the step regions", script("6", 5) + "@BREAK 45\n", "合并轮廓", "共耗时"},
+        {"the micro-region pass", script("2", 5) + "@BREAK 45\n", "计算微区的日照时间", "合并微区..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("analysis", "eqmicro_break");
+        python(dir, std::string(kBoxes) + kFootprint + kSite);
+        auto r = cadhost_on_terminal(dir, "site.dxf", c.script, fs::path(SUITE_SOURCE_DIR) / "support");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string meter = std::string("\r") + c.meter + " [";
+        const std::size_t broke = r.output.find("*Break*");
+        ASSERT_NE(broke, std::string::npos) << r.output;
+        const std::size_t shown = r.output.rfind(meter, broke);
+        ASSERT_NE(shown, std::string::npos) << "the break comes in this pass: " << r.output;
+        // Not at its first test: the meter has moved on.
+        EXPECT_EQ(r.output.substr(r.output.find(']', shown) + 1, 4).find("  0%"), std::string::npos) << r.output;
+        for (const char* later : {"阴影轮廓 [", "合并轮廓 [", "计算微区的日照时间 ["})
+            EXPECT_EQ(r.output.find(later, broke), std::string::npos) << "no meter after the break: " << r.output;
+        EXPECT_NE(r.output.find("\r" + std::string(std::string(c.meter).size() + 40, ' ') + "\r", broke), std::string::npos)
+            << "the meter is cleared: " << r.output;
+        EXPECT_EQ(r.output.find(c.not_reached), std::string::npos) << r.output;
         const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
         EXPECT_TRUE(starting(out, "AUDIT").empty());
         EXPECT_TRUE(starting(out, "CURVE").empty());
