@@ -16,6 +16,8 @@
 
 #include "nexcore/drawing.h"
 #include "nexcore/entity_base.h"
+#include "nexcore/guards.h"
+#include "nexcore/kernel_globals.h"
 
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbsymtb.h"
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // As the command runs them: plan tests in the fast mode.
+    TPushValue<int> fast(VskGeLib::g_bFastCalMode, 1);
     // The methods' messages go to a buffer; nothing to read, so no break.
     std::istringstream in;
     std::ostringstream messages;

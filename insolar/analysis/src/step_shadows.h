@@ -30,6 +30,7 @@ struct StepShadows {
     bool sun_up = false;
     std::vector<std::unique_ptr<QVGePoly2D>> outlines;                // casters first, then obstructions
     std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>> boxes;       // in the turned frame
+    std::vector<std::vector<TADSGePoint3d>> rings;                    // vertices of straight outlines, else empty
     double turn[16] = {};
 
     /// Finds the step's shadows on the plane at `height`: the sun's position at `minute`, each
@@ -39,7 +40,9 @@ struct StepShadows {
                  TDPtrList<TShadowSource>& obstructions, double height);
     /// True when `point` is unlit at this step: the sun is down, or the point lies strictly inside
     /// an outline (a point on an outline is lit). With `prefilter` only outlines whose turned box
-    /// holds the turned point strictly get the polygon test.
+    /// holds the turned point strictly get the polygon test, and a straight outline whose edges all
+    /// lie well beyond the distance precision from the point is decided by its crossing parity
+    /// alone; without it every outline gets PtInPoly2D.
     bool Shades(const TADSGePoint3d& point, bool prefilter = true) const;
 };
 

@@ -10,8 +10,8 @@
 #include "platform/host/acstatus.h"
 
 #include <algorithm>
-#include <map>
 #include <numeric>
+#include <unordered_map>
 
 using namespace nexcore::geo;
 
@@ -20,6 +20,7 @@ using Segs = std::vector<QVGeCurveSegment>;
 
 Segs take_all(TDPtrList<QVGeCurveSegment>& list) {
     Segs out;
+    out.reserve(static_cast<std::size_t>(list.Length()));
     for (int i = 0; i < list.Length(); ++i) {
         // The cursor of the list makes walking it in order linear; the const access starts over.
         const QVGeCurveSegment& s = *list[i];
@@ -115,7 +116,16 @@ QVGeCurveSegment piece_of(const QVGeCurveSegment& s, double t0, double t1) {
     return QVGeCurveSegment(s.PointAt(t0), s.PointAt(t1), s.GetArcAngle() * (t1 - t0), s.IsVisible());
 }
 
-/// Clusters of points: any two within tol end up in one cluster (grid of cell size tol).
+/// A hash of grid cells and of pairs of node ids.
+struct PairHash {
+    std::size_t operator()(const std::pair<long long, long long>& c) const {
+        return std::hash<unsigned long long>()(static_cast<unsigned long long>(c.first) * 0x9E3779B97F4A7C15ULL ^
+                                               static_cast<unsigned long long>(c.second));
+    }
+};
+
+/// Clusters of points: any two within tol end up in one cluster (grid of cell size tol; each
+/// cell's points are chained through `next_`).
 class PointClusters {
 public:
     explicit PointClusters(double tol) : tol_(tol > 0 ? tol : 1e-12) {}
@@ -128,10 +138,12 @@ public:
             for (long long j = cy - 1; j <= cy + 1; ++j) {
                 auto it = grid_.find({i, j});
                 if (it == grid_.end()) continue;
-                for (int other : it->second)
-                    if (plan_dist(pts_[other], p) <= tol_) unite(other, id);
+                for (int other = it->second; other >= 0; other = next_[static_cast<std::size_t>(other)])
+                    if (plan_dist(pts_[static_cast<std::size_t>(other)], p) <= tol_) unite(other, id);
             }
-        grid_[{cx, cy}].push_back(id);
+        int& head = grid_.try_emplace({cx, cy}, -1).first->second;
+        next_.push_back(head);
+        head = id;
         return id;
     }
     int root(int i) {
@@ -139,6 +151,8 @@ public:
         return i;
     }
     const TADSGePoint3d& point(int i) { return pts_[root(i)]; }
+    /// One more than the largest point id.
+    int size() const { return static_cast<int>(pts_.size()); }
 
 private:
     long long cell(double v) const { return static_cast<long long>(std::floor(v / tol_)); }
@@ -149,14 +163,15 @@ private:
     }
     double tol_;
     std::vector<TADSGePoint3d> pts_;
-    std::vector<int> parent_;
-    std::map<std::pair<long long, long long>, std::vector<int>> grid_;
+    std::vector<int> parent_, next_;
+    std::unordered_map<std::pair<long long, long long>, int, PairHash> grid_;
 };
 
 /// The pieces of every curve of `in` between its cuts (parameters, any order), pieces no longer
 /// than `tol` left out.
 Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
     Segs pieces;
+    pieces.reserve(in.size());
     for (std::size_t k = 0; k < in.size(); ++k) {
         std::vector<double>& t = cuts[k];
         t.push_back(0);
@@ -230,7 +245,7 @@ Segs remove_dups(const Segs& in, double tol, bool drop_short) {
     std::vector<std::pair<int, int>> ends;
     ends.reserve(in.size());
     for (const QVGeCurveSegment& s : in) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
-    std::map<std::pair<int, int>, std::vector<std::size_t>> kept_by_ends;
+    std::unordered_map<std::pair<long long, long long>, std::vector<std::size_t>, PairHash> kept_by_ends;
     Segs out;
     for (std::size_t k = 0; k < in.size(); ++k) {
         const QVGeCurveSegment& s = in[k];
@@ -312,7 +327,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         if (e.from == e.to) e.alive = false;
     }
     // Prune dangling edges until every node has at least two.
-    std::map<int, int> degree;
+    std::vector<int> degree(static_cast<std::size_t>(clusters.size()), 0);
     for (const Edge& e : edges)
         if (e.alive) ++degree[e.from], ++degree[e.to];
     for (bool changed = true; changed;) {
@@ -331,7 +346,8 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         double angle, curvature;
     };
     std::vector<Half> halves(edges.size() * 2);
-    std::map<int, std::vector<int>> around;
+    // The half-edges leaving each node (by cluster id; nodes are visited in ascending id).
+    std::vector<std::vector<int>> around(static_cast<std::size_t>(clusters.size()));
     for (std::size_t k = 0; k < edges.size(); ++k) {
         if (!edges[k].alive) continue;
         const QVGeCurveSegment& s = *edges[k].seg;
@@ -348,8 +364,8 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         }
     }
     constexpr double kAngleTie = 1e-9;
-    std::map<int, int> slot;   // half-edge -> position around its node
-    for (auto& [node, list] : around) {
+    std::vector<int> slot(halves.size(), 0);   // half-edge -> position around its node
+    for (auto& list : around) {
         std::sort(list.begin(), list.end(), [&](int a, int b) {
             if (std::fabs(halves[a].angle - halves[b].angle) > kAngleTie) return halves[a].angle < halves[b].angle;
             return halves[a].curvature < halves[b].curvature;   // curving left counts as further round
@@ -358,7 +374,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
     }
     std::vector<char> used(halves.size(), 0);
     std::vector<QVGePoly2D> faces;
-    for (auto& [node, list] : around) {
+    for (const auto& list : around) {
         for (int start : list) {
             if (used[start]) continue;
             QVGePoly2D face(1);
@@ -413,7 +429,7 @@ int TdSpecialRemoveDupCurve(TDPtrList<QVGeCurveSegment>& curves) {
     PointClusters clusters(tol);
     std::vector<std::pair<int, int>> ends;
     for (const QVGeCurveSegment& s : all) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
-    std::map<std::pair<int, int>, std::vector<std::size_t>> by_ends;
+    std::unordered_map<std::pair<long long, long long>, std::vector<std::size_t>, PairHash> by_ends;
     for (std::size_t k = 0; k < all.size(); ++k) {
         int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
         by_ends[{std::min(a, b), std::max(a, b)}].push_back(k);
