@@ -5,6 +5,8 @@
 #include "nexcore/ge_poly.h"
 #include "nexcore/tdptrlist.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,6 +34,16 @@ struct StepShadows {
     std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>> boxes;       // in the turned frame
     std::vector<std::vector<TADSGePoint3d>> rings;                    // vertices of straight outlines, else empty
     double turn[16] = {};
+    /// The turned boxes by the cells of a grid over their extents: the boxes of cell c are
+    /// items[start[c]] .. items[start[c + 1] - 1], in outline order.
+    struct BoxGrid {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0, cell_x = 1, cell_y = 1;
+        int columns = 0, rows = 0;
+        std::vector<int> start, items;
+        /// The cell column and row of a turned coordinate (clamped, never decreasing).
+        int Column(double x) const { return std::clamp(static_cast<int>(std::floor((x - x0) / cell_x)), 0, columns - 1); }
+        int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - y0) / cell_y)), 0, rows - 1); }
+    } grid;
 
     /// Finds the step's shadows on the plane at `height`: the sun's position at `minute`, each
     /// caster's and each obstruction's shadow (failed ones are left out) and their turned boxes.

@@ -212,6 +212,7 @@ std::vector<Curve> curves_of(const std::vector<std::string>& out) {
 /// The curves as "POLY hours x y ..." lines in polygons.txt of `dir`, for kVerdict.
 void write_polygons(const fs::path& dir, const std::vector<Curve>& curves) {
     std::ostringstream polygons;
+    polygons.precision(17);   // the drawing's coordinates as read, not rounded to six digits
     for (const Curve& c : curves) {
         polygons << "POLY " << std::stoi(c.value);
         for (auto [x, y] : c.points) polygons << " " << x << " " << y;
@@ -471,6 +472,57 @@ TEST(SunEqCurveMicro, ABreakInAnyPassClearsItsMeterAndEndsTheCommand) {
         EXPECT_TRUE(starting(out, "CURVE").empty());
         EXPECT_TRUE(starting(out, "REGION").empty());
         EXPECT_TRUE(starting(out, "NOTE").empty());
+    }
+}
+
+// Three hundred seeded random boxes (8 to 30 m wide, 15 to 100 m high, overlapping at will on a
+// 600 m square) at the method's two steps: the run ends normally, every polygon is closed and valid
+// for shapely, the drawing passes the audit, and random points get their hours right by the test's
+// own step loop (each step's shadows united once).
+TEST(SunEqCurveMicro, ThreeHundredRandomBoxesGiveValidPolygons) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const std::string boxes = R"(
+import random
+_rng = random.Random(300)
+BOXES = []
+for _ in range(300):
+    x, y = _rng.uniform(0, 600000), _rng.uniform(0, 600000)
+    w, d, h = _rng.uniform(8000, 30000), _rng.uniform(8000, 30000), _rng.uniform(15000, 100000)
+    BOXES.append((x, y, x + w, y + d, h))
+)";
+    struct Case {
+        int interval, step;
+    };
+    for (const Case c : {Case{3, 6}, Case{5, 10}}) {
+        SCOPED_TRACE("step " + std::to_string(c.step));
+        fs::path dir = fresh_dir("analysis", "eqmicro_300_" + std::to_string(c.step));
+        auto r = run(dir, script("2,4", c.interval), boxes);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("发生例外情况"), std::string::npos) << r.output;
+        const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+        EXPECT_TRUE(starting(out, "AUDIT").empty()) << starting(out, "AUDIT").front();
+        EXPECT_EQ(starting(out, "NOTE").size(), 1u);
+        const std::vector<Curve> curves = curves_of(out);
+        ASSERT_GT(curves.size(), 100u) << r.output;
+        for (const Curve& curve : curves) EXPECT_EQ(curve.closed, 1);
+        write_polygons(dir, curves);
+        const std::string verdict = python(dir, boxes + "STEP = " + std::to_string(c.step) + "\n" + kFootprint +
+                                                    kShadows + kVerdict + R"(
+from shapely.prepared import prep
+invalid = sum(1 for ps in polys.values() for q in ps if not q.is_valid)
+_united = {}
+def step_shadows(minute, hulls=step_shadows):
+    if minute not in _united:
+        sh = hulls(minute)
+        _united[minute] = None if sh is None else [prep(unary_union(sh))]
+    return _united[minute]
+rng = random.Random(11)
+print("INVALID", invalid, "POLYGONS", sum(len(ps) for ps in polys.values()))
+print(verdict(lambda: Point(rng.uniform(-100000, 700000), rng.uniform(-50000, 900000)), STEP, 60))
+)");
+        EXPECT_NE(verdict.find("INVALID 0 "), std::string::npos) << verdict;
+        EXPECT_NE(verdict.find("CHECKED 60 WRONG 0"), std::string::npos) << verdict;
     }
 }
 
