@@ -42,12 +42,13 @@ doc.saveas("site.dxf")
 const char* kBoxes = "BOXES = [(0, 0, 20000, 10000, 30000), (40000, -5000, 50000, 15000, 20000)]\n";
 
 // The step shadows of the boxes by the closed-form sun: the hull of the footprint and the
-// footprint moved by the shadow of its top. Beijing, winter solstice, 9:00 to 15:00.
+// footprint moved by the shadow of its top. Beijing (39.9042° as the place list of the dialog has
+// it), winter solstice, 9:00 to 15:00.
 const char* kShadows = R"(
 import math
 from shapely.geometry import Polygon, Point, MultiPolygon
 from shapely.ops import unary_union
-LAT, DECL, START, END = 39.9, -23.45, 540, 900
+LAT, DECL, START, END = 39.9042, -23.45, 540, 900
 def sun(minute):
     w, phi, d = math.radians(15 * (minute / 60 - 12)), math.radians(LAT), math.radians(DECL)
     h = math.asin(math.sin(phi) * math.sin(d) + math.cos(phi) * math.cos(d) * math.cos(w))
@@ -176,9 +177,9 @@ TEST(SunEqCurveMicro, AWholePeriodLevelDrawsTheUnionOfEveryStepShadowAtTheMethod
         double area = 0;
         ASSERT_EQ(std::sscanf(regions[0].c_str(), "REGION %63s %lf", layer, &area), 2);
         EXPECT_EQ(std::string(layer), "SUN_SHADOW");
-        // Within a tenth of the difference the step makes.
+        // Exact up to rounding: the difference the step makes is 4.5e-3.
         const double expected = c.step == 6 ? area6 : area10;
-        EXPECT_NEAR(area, expected, 1e-3 * expected);
+        EXPECT_NEAR(area, expected, 1e-9 * expected);
     }
 }
 
