@@ -81,7 +81,9 @@ AcDbObjectId text_style_id(AcDbDatabase& db, const std::wstring& name) {
 class Saver {
 public:
     Saver(AcDbDatabase& db, const DxfWriteOptions& opt) : db_(db), im_(db.host_impl()), opt_(opt) {}
-    Result<std::string> run();
+    /// The DXF text in parts, to be written one after the other: header, classes, tables,
+    /// blocks and entities, objects (written apart, a large drawing's text is not held twice).
+    Result<std::vector<std::string>> run();
 
 private:
     void ensure_references();
@@ -381,7 +383,7 @@ void Saver::write_block_entities(AcDbBlockTableRecord* btr) {
         if (auto* e = object_of<AcDbEntity>(id)) write_entity(e, btr->objectId());
 }
 
-Result<std::string> Saver::run() {
+Result<std::vector<std::string>> Saver::run() {
     register_host_classes();
     if (insunits_provider())
         if (auto units = insunits_provider()(db_)) db_.setInsunits(*units);
@@ -537,30 +539,37 @@ Result<std::string> Saver::run() {
     tag(0, "ENDSEC");
     if (!non_finite_.empty()) return platform::fail("not saved: DXF has no numbers for infinity or NaN (" + non_finite_ + ")");
     for (const std::string& w : warnings_) std::fprintf(stderr, "cadhost: DXF: %s\n", w.c_str());
-    std::string all;
-    all.reserve(out_.size() + classes.size() + tables.size() + blocks.size() + objects.size());
-    all += out_;
-    all += classes;
-    all += tables;
-    all += blocks;
-    all += objects;
-    return all;
+    std::vector<std::string> parts;
+    parts.reserve(5);
+    parts.push_back(std::move(out_));
+    parts.push_back(std::move(classes));
+    parts.push_back(std::move(tables));
+    parts.push_back(std::move(blocks));
+    parts.push_back(std::move(objects));
+    return parts;
 }
 
 }  // namespace
 
 Result<std::string> write_dxf_text(AcDbDatabase& db, const DxfWriteOptions& options) {
-    Saver s(db, options);
-    return s.run();
+    auto parts = Saver(db, options).run();
+    if (!parts) return platform::Unexpected(parts.error());
+    size_t size = 0;
+    for (const std::string& p : *parts) size += p.size();
+    std::string all;
+    all.reserve(size);
+    for (const std::string& p : *parts) all += p;
+    return all;
 }
 
 Result<void> write_dxf_file(AcDbDatabase& db, const std::string& path, const DxfWriteOptions& options) {
-    auto text = write_dxf_text(db, options);
-    if (!text) return platform::Unexpected(text.error());
+    auto parts = Saver(db, options).run();
+    if (!parts) return platform::Unexpected(parts.error());
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return platform::fail(platform::strf("%s: cannot create: %s", tmp.c_str(), std::strerror(errno)));
-    bool ok = std::fwrite(text->data(), 1, text->size(), f) == text->size();
+    bool ok = true;
+    for (const std::string& p : *parts) ok = ok && std::fwrite(p.data(), 1, p.size(), f) == p.size();
     ok = (std::fflush(f) == 0) && ok;
     ok = (::fsync(fileno(f)) == 0) && ok;
     ok = (std::fclose(f) == 0) && ok;
@@ -588,10 +597,7 @@ Result<std::unique_ptr<AcDbDatabase>> read_dxf_file(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return platform::fail(platform::strf("%s: cannot open: %s", path.c_str(), std::strerror(errno)));
     std::string text;
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    bool err = std::ferror(f) != 0;
+    bool err = !read_whole_file(f, text);
     std::fclose(f);
     if (err) return platform::fail(path + ": read error");
     return read_dxf_text(text, path);
