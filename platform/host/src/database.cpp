@@ -327,10 +327,10 @@ Acad::ErrorStatus AcDbDatabase::readDxfFile(const ACHAR* fileName) {
     std::string path = platform::win::narrow(fileName);
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) { impl_->last_error = path + ": cannot open"; return Acad::eFileNotFound; }
-    std::string text;
-    (void)platform::host::read_whole_file(f, text);   // as before, a read error leaves the text short
+    platform::host::FileText text;
+    (void)text.read(f);   // as before, a read error leaves the text short
     std::fclose(f);
-    auto r = platform::host::load_dxf(*this, text, path);
+    auto r = platform::host::load_dxf(*this, text.view(), path);
     if (!r) {
         std::string msg = r.error().message;
         impl_->clear();

@@ -16,6 +16,34 @@ class AcDbDatabase;
 
 namespace platform::host {
 
+/// Zero-filled memory for a large transient buffer, its pages made present at once.
+class PageBuffer {
+public:
+    PageBuffer() = default;
+    explicit PageBuffer(size_t size);   // throws std::bad_alloc when it cannot be had
+    ~PageBuffer();
+    PageBuffer(PageBuffer&& other) noexcept;
+    PageBuffer& operator=(PageBuffer&& other) noexcept;
+    char* data() const { return data_; }
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+/// The whole text of a file, read in one step into memory sized from the file's length (growing
+/// a string to a large file's size would hold two copies at the end).
+class FileText {
+public:
+    /// Reads the rest of `f`. False on a read error.
+    [[nodiscard]] bool read(std::FILE* f);
+    std::string_view view() const { return pages_.data() ? std::string_view(pages_.data(), size_) : other_; }
+
+private:
+    PageBuffer pages_;
+    size_t size_ = 0;
+    std::string other_;
+};
 /// The tags of one DXF text, held as views: a value points into the text it was split from, or
 /// into the list's own store when decoding changed it. A list must not outlive its text; whatever
 /// is kept after loading is copied out as `DxfTag` (owned). Tags live in fixed-size blocks so that
@@ -48,11 +76,13 @@ private:
     static constexpr unsigned kBlockBits = 16;
     static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
     const Tag& at(size_t i) const {
-        assert(i < size_ && blocks_[i >> kBlockBits] && "tag read after its block was released");
-        return blocks_[i >> kBlockBits][i & (kBlockSize - 1)];
+        assert(i < size_ && block(i >> kBlockBits) && "tag read after its block was released");
+        return block(i >> kBlockBits)[i & (kBlockSize - 1)];
     }
-    void push(int code, std::string_view value);
-    std::vector<std::unique_ptr<Tag[]>> blocks_;
+    /// Appends a tag; `most_left` bounds the tags still to come, this one included.
+    void push(int code, std::string_view value, size_t most_left);
+    Tag* block(size_t b) const { return reinterpret_cast<Tag*>(blocks_[b].data()); }
+    std::vector<PageBuffer> blocks_;
     size_t size_ = 0;
     std::deque<std::string> store_;   // changed values; a deque never moves its strings
 };
@@ -68,9 +98,6 @@ Result<DxfTagList> split_tags(std::string&& text, const std::string& name) = del
 void decode_values(DxfTagList& tags, const std::string& acadver, const std::string& codepage);
 /// Appends one tag in DXF text form ("  0\nLINE\n").
 void append_tag(std::string& out, int code, std::string_view value);
-/// Reads the rest of `f` into `text`, sized once from the file's length (growing a string to a
-/// large file's size would hold two copies at the end). False on a read error.
-[[nodiscard]] bool read_whole_file(std::FILE* f, std::string& text);
 /// Reads `text` into `db` (an empty database).
 [[nodiscard]] Result<void> load_dxf(AcDbDatabase& db, std::string_view text, const std::string& name);
 /// Makes sure every host class is registered (their DXF names are looked up when reading).

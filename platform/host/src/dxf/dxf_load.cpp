@@ -116,6 +116,22 @@ using Tags = std::vector<DxfTag>;
 struct Range { size_t begin = 0, end = 0; };   // [begin, end) in the tag list
 
 std::wstring wide(const std::string& s) { return platform::win::widen(s); }
+/// The handle written as `hex`, read as AcDbHandle reads its text (null unless all hex digits,
+/// up to a NUL), without making that text wide.
+AcDbHandle handle_of(std::string_view hex) {
+    std::uint64_t v = 0;
+    for (char ch : hex) {
+        int d;
+        if (ch == '\0') break;
+        if (ch >= '0' && ch <= '9') d = ch - '0';
+        else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+        else return AcDbHandle();
+        if (v >> 60) return AcDbHandle();   // more than 16 digits
+        v = v * 16 + static_cast<std::uint64_t>(d);
+    }
+    return AcDbHandle(v);
+}
 bool iequals(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 /// The parts of one object record.
@@ -228,6 +244,7 @@ void Loader::read_header(Range r) {
 Parsed Loader::parse(Range rec) const {
     Parsed p;
     p.type = t_.value(rec.begin);
+    p.body.reserve(rec.end - rec.begin - 1);
     size_t i = rec.begin + 1;
     bool in_group = false;
     bool xdict_group = false;
@@ -257,7 +274,7 @@ Parsed Loader::parse(Range rec) const {
 }
 
 AcDbStub* Loader::claim(const std::string& hex) {
-    AcDbHandle h(wide(hex).c_str());
+    AcDbHandle h = handle_of(hex);
     if (merge_ || h.isNull()) return im_.new_stub();
     AcDbStub* s = im_.stub_for(h.value());
     return s->object ? im_.new_stub() : s;   // a duplicate handle gets a fresh one
@@ -504,7 +521,7 @@ Result<void> Loader::add_entity_group(const std::vector<Range>& group, AcDbBlock
         if (seq) seq->host_child_ids().push_back(kids[k]->objectId());
     }
     if (seq && !seqend_handle.empty() && !merge_) {
-        AcDbHandle h(wide(seqend_handle).c_str());
+        AcDbHandle h = handle_of(seqend_handle);
         if (!h.isNull() && !im_.stubs.count(h.value())) { im_.stub_for(h.value()); seq->host_seqend_handle = h; }
     }
     return {};
@@ -648,6 +665,12 @@ Result<void> Loader::run() {
         for (size_t i = h.begin; i + 1 < h.end; ++i)
             if (t_.code(i) == 9 && t_.value(i) == "$ACADVER") acadver_ = t_.value(i + 1);
     }
+    // Every record starts with a group 0: room for their handles at once, instead of growing the
+    // handle table step by step through a large file.
+    size_t record_count = 0;
+    for (size_t i = 0; i < t_.size(); ++i) record_count += t_.code(i) == 0;
+    im_.stubs.reserve(im_.stubs.size() + record_count);
+    im_.order.reserve(im_.order.size() + record_count);
     bool has_block_records = false;
     if (sections_.count("TABLES")) {
         Range tr = sections_["TABLES"];

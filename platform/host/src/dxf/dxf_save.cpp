@@ -596,11 +596,11 @@ Result<std::unique_ptr<AcDbDatabase>> read_dxf_text(std::string_view text, const
 Result<std::unique_ptr<AcDbDatabase>> read_dxf_file(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return platform::fail(platform::strf("%s: cannot open: %s", path.c_str(), std::strerror(errno)));
-    std::string text;
-    bool err = !read_whole_file(f, text);
+    FileText text;
+    bool err = !text.read(f);
     std::fclose(f);
     if (err) return platform::fail(path + ": read error");
-    return read_dxf_text(text, path);
+    return read_dxf_text(text.view(), path);
 }
 
 }  // namespace platform::host

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace platform::host {
 
@@ -19,7 +18,7 @@ std::vector<DxfTag> DxfTagList::tags(size_t begin, size_t end) const {
 }
 
 void DxfTagList::set_value(size_t i, std::string v) {
-    Tag& t = blocks_[i >> kBlockBits][i & (kBlockSize - 1)];
+    Tag& t = block(i >> kBlockBits)[i & (kBlockSize - 1)];
     // Decoding at most triples a value (a byte becomes at most U+FFFD), so this fits the size.
     assert(v.size() <= UINT32_MAX && "decoded value too long");
     const std::string& kept = store_.emplace_back(std::move(v));
@@ -29,30 +28,15 @@ void DxfTagList::set_value(size_t i, std::string v) {
 
 void DxfTagList::release(size_t begin, size_t end) {
     end = std::min(end, size_);
-    for (size_t b = (begin + kBlockSize - 1) >> kBlockBits; ((b + 1) << kBlockBits) <= end; ++b) blocks_[b].reset();
+    for (size_t b = (begin + kBlockSize - 1) >> kBlockBits; ((b + 1) << kBlockBits) <= end; ++b) blocks_[b] = PageBuffer();
 }
 
-void DxfTagList::push(int code, std::string_view value) {
-    if ((size_ & (kBlockSize - 1)) == 0) blocks_.push_back(std::make_unique_for_overwrite<Tag[]>(kBlockSize));
-    blocks_.back()[size_ & (kBlockSize - 1)] = {value.data(), static_cast<std::uint32_t>(value.size()), code};
+void DxfTagList::push(int code, std::string_view value, size_t most_left) {
+    // A block holds at most the tags the rest of the text can hold, so that small texts (most
+    // of them) take a small block.
+    if ((size_ & (kBlockSize - 1)) == 0) blocks_.emplace_back(std::min(kBlockSize, most_left) * sizeof(Tag));
+    block(blocks_.size() - 1)[size_ & (kBlockSize - 1)] = {value.data(), static_cast<std::uint32_t>(value.size()), code};
     ++size_;
-}
-
-bool read_whole_file(std::FILE* f, std::string& text) {
-    struct stat st {};
-    long at = std::ftell(f);
-    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
-        size_t want = static_cast<size_t>(st.st_size - at);
-        size_t had = text.size();
-        text.resize(had + want);
-        size_t got = std::fread(text.data() + had, 1, want, f);
-        text.resize(had + got);
-        if (got < want) return std::ferror(f) == 0;   // shorter than it said: it shrank
-    }
-    char buf[1 << 16];   // what is left (a file that grew, or a pipe)
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    return std::ferror(f) == 0;
 }
 
 Result<DxfTagList> split_tags(std::string_view text, const std::string& name) {
@@ -75,7 +59,7 @@ Result<DxfTagList> split_tags(std::string_view text, const std::string& name) {
         return true;
     };
     std::string_view code_line, value;
-    while (next_line(code_line)) {
+    for (size_t start = pos; next_line(code_line); start = pos) {
         std::string_view c = code_line;
         while (!c.empty() && (c.front() == ' ' || c.front() == '\t')) c.remove_prefix(1);
         while (!c.empty() && (c.back() == ' ' || c.back() == '\t')) c.remove_suffix(1);
@@ -100,7 +84,9 @@ Result<DxfTagList> split_tags(std::string_view text, const std::string& name) {
             return platform::fail(platform::strf("%s:%lld: the value of group code %d is longer than 1 GiB",
                                                  name.c_str(), static_cast<long long>(code_line_no), code));
         assert(code_line_no == DxfTagList::line(tags.size()) && "a tag is two lines");
-        tags.push(neg ? -code : code, value);
+        // A tag takes at least three bytes: a digit and two line ends, or a digit, a line end
+        // and a value that ends the text.
+        tags.push(neg ? -code : code, value, (text.size() - start) / 3 + 1);
     }
     return tags;
 }
