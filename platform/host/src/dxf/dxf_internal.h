@@ -31,6 +31,22 @@ private:
     size_t size_ = 0;
 };
 
+/// While it lives, the heap grows in steps of `step` bytes, and `populate` makes the pages of
+/// each step present at once: objects made one by one would otherwise take a page fault every
+/// 4 KiB, which cost a third of loading a large drawing.
+class HeapGrowth {
+public:
+    explicit HeapGrowth(size_t step);
+    ~HeapGrowth();
+    HeapGrowth(const HeapGrowth&) = delete;
+    HeapGrowth& operator=(const HeapGrowth&) = delete;
+    /// Makes present the pages the heap grew by since the last call; cheap when it did not grow.
+    void populate();
+
+private:
+    char* brk_;
+};
+
 /// The whole text of a file, read in one step into memory sized from the file's length (growing
 /// a string to a large file's size would hold two copies at the end).
 class FileText {
@@ -83,6 +99,7 @@ private:
     void push(int code, std::string_view value, size_t most_left);
     Tag* block(size_t b) const { return reinterpret_cast<Tag*>(blocks_[b].data()); }
     std::vector<PageBuffer> blocks_;
+    size_t released_ = 0;   // blocks before this one may have been released
     size_t size_ = 0;
     std::deque<std::string> store_;   // changed values; a deque never moves its strings
 };

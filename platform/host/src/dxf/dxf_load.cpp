@@ -18,6 +18,7 @@
 #include <strings.h>
 #include <cwchar>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace platform::host {
@@ -149,8 +150,12 @@ struct Parsed {
 
 class Loader {
 public:
-    Loader(AcDbDatabase& db, DxfTagList& tags, std::string name)
-        : db_(db), im_(db.host_impl()), t_(tags), name_(std::move(name)) {}
+    Loader(AcDbDatabase& db, DxfTagList& tags, std::string name, size_t text_size)
+        : db_(db), im_(db.host_impl()), t_(tags), name_(std::move(name)) {
+        // Steps of 16 MiB: few calls, and little made present but left unused at the end.
+        if (text_size >= kLargeText) heap_.emplace(size_t{16} << 20);
+    }
+    static constexpr size_t kLargeText = size_t{4} << 20;
 
     Result<void> run();
 
@@ -191,6 +196,7 @@ private:
     AcDbBlockTableRecord* model_ = nullptr;
     AcDbBlockTableRecord* paper_ = nullptr;
     size_t skipped_ = 0;
+    std::optional<HeapGrowth> heap_;   // for large texts only
 };
 
 Result<void> Loader::find_sections() {
@@ -531,6 +537,7 @@ Result<void> Loader::read_entities(Range r, AcDbBlockTableRecord* owner, bool re
     std::vector<Range> recs = records(r);
     for (size_t i = 0; i < recs.size();) {
         if (release) t_.release(r.begin, recs[i].begin);
+        if (heap_) heap_->populate();
         std::string_view type = t_.value(recs[i].begin);
         std::vector<Range> group{recs[i]};
         size_t j = i + 1;
@@ -830,7 +837,7 @@ Result<void> load_dxf(AcDbDatabase& db, std::string_view text, const std::string
         if (tags->value(i) == "$DWGCODEPAGE") codepage = tags->value(i + 1);
     }
     decode_values(*tags, acadver, codepage);
-    Loader loader(db, *tags, name);
+    Loader loader(db, *tags, name, text.size());
     return loader.run();
 }
 

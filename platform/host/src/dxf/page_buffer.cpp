@@ -2,7 +2,9 @@
 #include "dxf_internal.h"
 
 #include <cerrno>
+#include <malloc.h>
 #include <new>
+#include <unistd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <utility>
@@ -32,6 +34,28 @@ PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
         size_ = std::exchange(other.size_, 0);
     }
     return *this;
+}
+
+namespace {
+constexpr int kDefaultTopPad = 128 * 1024;   // the C library's own
+}
+
+HeapGrowth::HeapGrowth(size_t step) : brk_(static_cast<char*>(::sbrk(0))) {
+    ::mallopt(M_TOP_PAD, static_cast<int>(step));
+}
+
+HeapGrowth::~HeapGrowth() { ::mallopt(M_TOP_PAD, kDefaultTopPad); }
+
+void HeapGrowth::populate() {
+    char* now = static_cast<char*>(::sbrk(0));
+    if (now == reinterpret_cast<char*>(-1)) return;
+    if (now > brk_) {
+        // Pages already touched stay as they are; a range no longer mapped is left alone.
+        auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        auto from = reinterpret_cast<std::uintptr_t>(brk_) & ~(page - 1);
+        (void)::madvise(reinterpret_cast<void*>(from), reinterpret_cast<std::uintptr_t>(now) - from, MADV_POPULATE_WRITE);
+    }
+    brk_ = now;
 }
 
 bool FileText::read(std::FILE* f) {

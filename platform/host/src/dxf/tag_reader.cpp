@@ -28,7 +28,9 @@ void DxfTagList::set_value(size_t i, std::string v) {
 
 void DxfTagList::release(size_t begin, size_t end) {
     end = std::min(end, size_);
-    for (size_t b = (begin + kBlockSize - 1) >> kBlockBits; ((b + 1) << kBlockBits) <= end; ++b) blocks_[b] = PageBuffer();
+    size_t b = std::max((begin + kBlockSize - 1) >> kBlockBits, released_);   // those before are gone
+    for (; ((b + 1) << kBlockBits) <= end; ++b) blocks_[b] = PageBuffer();
+    released_ = std::max(released_, b);
 }
 
 void DxfTagList::push(int code, std::string_view value, size_t most_left) {
