@@ -358,7 +358,7 @@ TEST(DxfRead, KeptRecordsOwnTheirTextOnceTheFileBufferIsGone) {
     const std::string base = *platform::host::write_dxf_text(*std::make_unique<AcDbDatabase>());
     auto kept = [](const std::string& text) {
         return "  0\nSPLINE\n  5\nABCDE\n100\nAcDbEntity\n  8\nlayer name longer than inline\n100\nAcDbSpline\n"
-               " 70\n8\n 71\n3\n 72\n0\n 73\n0\n 74\n0\n  1\n" + text + "\n1001\nACAD\n"
+               " 70\n8\n 71\n3\n 72\n0\n 73\n0\n 74\n0\n -5\nnegative group\n  1\n" + text + "\n1001\nACAD\n"
                "1000\nextended data text that is long enough\n";
     };
     const std::string cls = "  0\nCLASS\n  1\nSOME_FOREIGN_CLASS_NAME\n  2\nSomeForeignClassName\n  3\n"

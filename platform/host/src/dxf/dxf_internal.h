@@ -115,6 +115,25 @@ Result<DxfTagList> split_tags(std::string&& text, const std::string& name) = del
 void decode_values(DxfTagList& tags, const std::string& acadver, const std::string& codepage);
 /// Appends one tag in DXF text form ("  0\nLINE\n").
 void append_tag(std::string& out, int code, std::string_view value);
+
+/// Text built by appending, held in chunks of about 1 MiB: what is written is never moved again
+/// (one large string doubling its room would copy it over and over), and a file takes the chunks
+/// one after the other.
+class TextChunks {
+public:
+    void append(std::string_view s);
+    /// Appends one tag in DXF text form.
+    void append_tag(int code, std::string_view value);
+    size_t size() const { return size_; }
+    const std::vector<std::string>& chunks() const { return chunks_; }
+
+private:
+    static constexpr size_t kChunk = size_t{1} << 20;
+    /// The chunk to append `n` bytes to: the last one, or a new one when they do not fit.
+    std::string& room(size_t n);
+    std::vector<std::string> chunks_;
+    size_t size_ = 0;
+};
 /// Reads `text` into `db` (an empty database).
 [[nodiscard]] Result<void> load_dxf(AcDbDatabase& db, std::string_view text, const std::string& name);
 /// Makes sure every host class is registered (their DXF names are looked up when reading).
