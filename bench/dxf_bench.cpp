@@ -1,6 +1,10 @@
 // Load and save times of a large drawing (100,000 entities: lines, closed polylines with
 // thickness, circles and Chinese texts), beside ezdxf's times for the same file.
-//   bench_dxf [--entities N] [benchmark options]
+//   bench_dxf [--entities N] [--keep FILE] [--processes] [benchmark options]
+// --keep uses the drawing at FILE, generating it there when missing, and leaves it there (for timing
+// whole processes on it), without running ezdxf. --processes times whole processes on the drawing instead (median of three, and
+// the largest resident size): cadhost opening it, cadhost opening and saving it, ezdxf reading it
+// and GDAL's `ogrinfo -al -so`.
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbsymtb.h"
@@ -8,12 +12,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,28 +92,88 @@ void ezdxf_times(const std::string& path) {
     std::filesystem::remove(path + ".ezdxf.dxf");
 }
 
+/// Wall time (s) and largest resident size (MB) of one run of `argv`; its output goes to /dev/null.
+std::pair<double, double> time_process(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return {-1, -1};
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {-1, -1};
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return {s, usage.ru_maxrss / 1024.0};
+}
+
+void time_processes(const std::string& path) {
+    std::string dir = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+    std::string out = path + ".saved.dxf", script = path + ".scr";
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    if (f) std::fclose(f);
+    struct Run { const char* name; std::vector<std::string> argv; };
+    const Run runs[] = {
+        {"cadhost open", {dir + "/cadhost", path, "--script", script}},
+        {"cadhost open + save", {dir + "/cadhost", path, "--script", script, "--out", out}},
+        {"ezdxf readfile", {"/usr/bin/python3", "-c", "import sys, ezdxf; ezdxf.readfile(sys.argv[1])", path}},
+        {"ogrinfo -al -so", {"/usr/bin/ogrinfo", "-al", "-so", path}},
+    };
+    for (const Run& r : runs) {
+        std::vector<std::pair<double, double>> t;
+        for (int i = 0; i < 3; ++i) t.push_back(time_process(r.argv));
+        std::sort(t.begin(), t.end());
+        double rss = 0;
+        for (auto& [s, mb] : t) rss = std::max(rss, mb);
+        if (t.front().first < 0) std::printf("%-22s failed or not installed\n", r.name);
+        else std::printf("%-22s median %.2f s (runs %.2f %.2f %.2f), peak %.0f MB\n", r.name, t[1].first, t[0].first,
+                         t[1].first, t[2].first, rss);
+        std::fflush(stdout);
+    }
+    std::filesystem::remove(out);
+    std::filesystem::remove(script);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int entities = 100000;
-    for (int i = 1; i + 1 < argc; ++i)
+    std::string keep;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--entities") == 0) entities = std::atoi(argv[i + 1]);
-    g_path = (std::filesystem::temp_directory_path() / "bench_dxf_large.dxf").string();
-    auto t0 = std::chrono::steady_clock::now();
-    generate(g_path, entities);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("generated %d entities in %lld ms: %s (%ju bytes)\n", entities, static_cast<long long>(ms),
-                g_path.c_str(), static_cast<std::uintmax_t>(std::filesystem::file_size(g_path)));
-    ezdxf_times(g_path);
+        if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
+    }
+    bool processes = false;
+    for (int i = 1; i < argc; ++i) processes = processes || std::strcmp(argv[i], "--processes") == 0;
+    g_path = keep.empty() ? (std::filesystem::temp_directory_path() / "bench_dxf_large.dxf").string() : keep;
+    if (keep.empty() || !std::filesystem::exists(keep)) {
+        auto t0 = std::chrono::steady_clock::now();
+        generate(g_path, entities);
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("generated %d entities in %lld ms: ", entities, static_cast<long long>(ms));
+    }
+    std::printf("%s (%ju bytes)\n", g_path.c_str(), static_cast<std::uintmax_t>(std::filesystem::file_size(g_path)));
+    if (processes) {
+        time_processes(g_path);
+        if (keep.empty()) std::filesystem::remove(g_path);
+        return 0;
+    }
+    if (keep.empty()) ezdxf_times(g_path);
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--entities") == 0) { ++i; continue; }
+        if (std::strcmp(argv[i], "--entities") == 0 || std::strcmp(argv[i], "--keep") == 0) { ++i; continue; }
+        if (std::strcmp(argv[i], "--processes") == 0) continue;
         args.push_back(argv[i]);
     }
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove(g_path);
+    if (keep.empty()) std::filesystem::remove(g_path);
     return 0;
 }

@@ -327,12 +327,10 @@ Acad::ErrorStatus AcDbDatabase::readDxfFile(const ACHAR* fileName) {
     std::string path = platform::win::narrow(fileName);
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) { impl_->last_error = path + ": cannot open"; return Acad::eFileNotFound; }
-    std::string text;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    platform::host::FileText text;
+    (void)text.read(f);   // as before, a read error leaves the text short
     std::fclose(f);
-    auto r = platform::host::load_dxf(*this, text, path);
+    auto r = platform::host::load_dxf(*this, text.view(), path);
     if (!r) {
         std::string msg = r.error().message;
         impl_->clear();

@@ -338,6 +338,114 @@ TEST(DxfRead, TextGroupInsideExtendedDataIsRefusedAndFreed) {
         << db.error().message;
 }
 
+/// `text` with `what` put in just before the line "  0\nSECTION\n  2\n`section`".
+std::string insert_before_section(std::string text, const std::string& section, const std::string& what) {
+    size_t at = text.find("  0\nSECTION\n  2\n" + section + "\n");
+    EXPECT_NE(at, std::string::npos) << section;
+    return text.insert(at, what);
+}
+/// `text` with `what` put at the end of `section`, before its ENDSEC.
+std::string insert_into_section(std::string text, const std::string& section, const std::string& what) {
+    size_t at = text.find("  0\nENDSEC\n", text.find("  2\n" + section + "\n"));
+    EXPECT_NE(at, std::string::npos) << section;
+    return text.insert(at, what);
+}
+
+TEST(DxfRead, KeptRecordsOwnTheirTextOnceTheFileBufferIsGone) {
+    // Records kept as read (an entity, a class, a section of its own) are copied out of the text
+    // being read: the drawing writes them back unchanged after that text is overwritten and freed.
+    // Values longer than a short string's inline room, and values that decoding rewrote.
+    const std::string base = *platform::host::write_dxf_text(*std::make_unique<AcDbDatabase>());
+    auto kept = [](const std::string& text) {
+        return "  0\nSPLINE\n  5\nABCDE\n100\nAcDbEntity\n  8\nlayer name longer than inline\n100\nAcDbSpline\n"
+               " 70\n8\n 71\n3\n 72\n0\n 73\n0\n 74\n0\n -5\nnegative group\n  1\n" + text + "\n1001\nACAD\n"
+               "1000\nextended data text that is long enough\n";
+    };
+    const std::string cls = "  0\nCLASS\n  1\nSOME_FOREIGN_CLASS_NAME\n  2\nSomeForeignClassName\n  3\n"
+                            "SomeApplication|with notes after the bar\n 90\n0\n 91\n0\n280\n0\n281\n1\n";
+    const std::string section = "  0\nSECTION\n  2\nSOMEDATA\n 70\n2\n  1\nsection text well past sixteen bytes\n"
+                                "  0\nENDSEC\n";
+    std::string old_version = base;
+    old_version.replace(old_version.find("AC1024"), 6, "AC1018");
+    old_version.replace(old_version.find("ANSI_1252"), 9, "ANSI_936");
+    struct Case { const char* name; std::string drawing, text_in, text_out; };
+    const Case cases[] = {
+        {"UTF-8 file", base, "日照 text kept as it was read, in UTF-8", "日照 text kept as it was read, in UTF-8"},
+        {"GBK file", old_version, "\xC8\xD5\xD5\xD5 text decoded from GBK \\U+00B0", "日照 text decoded from GBK °"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string buffer = insert_into_section(c.drawing, "ENTITIES", kept(c.text_in));
+        buffer = insert_into_section(buffer, "CLASSES", cls);
+        buffer.insert(buffer.rfind("  0\nEOF"), section);
+        auto db = platform::host::read_dxf_text(buffer, "kept.dxf");
+        ASSERT_TRUE(db) << db.error().message;
+        std::fill(buffer.begin(), buffer.end(), '#');
+        buffer = std::string();
+        auto saved = platform::host::write_dxf_text(**db);
+        ASSERT_TRUE(saved) << saved.error().message;
+        EXPECT_NE(saved->find(kept(c.text_out)), std::string::npos) << *saved;
+        EXPECT_NE(saved->find(cls), std::string::npos);
+        EXPECT_NE(saved->find(section), std::string::npos);
+        EXPECT_EQ(saved->find('#'), std::string::npos);
+    }
+}
+
+TEST(DxfRead, LargeEntitySectionsWithEveryLineEnd) {
+    // Thousands of entities, the sections around them, and errors naming the right line whatever
+    // ends the lines: the loader gives back the entity tags it has read as it goes.
+    const std::string base = *platform::host::write_dxf_text(*std::make_unique<AcDbDatabase>());
+    constexpr int kLines = 30000;
+    std::string lines;
+    for (int i = 0; i < kLines; ++i)
+        lines += "  0\nLINE\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n" + std::to_string(i) +
+                 "\n 20\n2\n 30\n0\n 11\n3\n 21\n4\n 31\n0\n";
+    const std::string before = "  0\nSECTION\n  2\nBEFOREDATA\n  1\na section before the entities\n  0\nENDSEC\n";
+    const std::string after = "  0\nSECTION\n  2\nAFTERDATA\n  1\na section after the objects\n  0\nENDSEC\n";
+    std::string good = insert_into_section(base, "ENTITIES", lines);
+    good = insert_before_section(good, "ENTITIES", before);
+    good.insert(good.rfind("  0\nEOF"), after);
+    const std::string broken_line = "  0\nLINE\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n1\n 20\nabc\n";
+    std::string bad = insert_into_section(good, "ENTITIES", broken_line);
+    // The line of the group code before "abc", counted in the text itself.
+    size_t abc = bad.find("\n 20\nabc\n");
+    std::int64_t bad_line = std::count(bad.begin(), bad.begin() + static_cast<std::ptrdiff_t>(abc), '\n') + 2;
+    auto dir = host_test::temp_dir("large");
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(eol[1] ? "CRLF" : eol[0] == '\r' ? "CR" : "LF");
+        auto with_eol = [&](const std::string& text) {
+            std::string out;
+            for (char ch : text) ch == '\n' ? out += eol : out += ch;
+            return out;
+        };
+        auto db = platform::host::read_dxf_text(with_eol(good), "large.dxf");
+        ASSERT_TRUE(db) << db.error().message;
+        AcDbBlockTableRecord* ms = nullptr;
+        ASSERT_EQ(acdbOpenObject(ms, (*db)->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+        ASSERT_EQ(ms->host_entities().size(), static_cast<size_t>(kLines));
+        AcDbLine* last = nullptr;
+        ASSERT_EQ(acdbOpenObject(last, ms->host_entities().back(), AcDb::kForRead), Acad::eOk);
+        EXPECT_EQ(last->startPoint().x, kLines - 1.0);
+        last->close();
+        ms->close();
+        // Written to a file in parts, the same text as in memory; the sections read after the
+        // entities are whole.
+        auto text = platform::host::write_dxf_text(**db);
+        ASSERT_TRUE(text) << text.error().message;
+        ASSERT_TRUE(platform::host::write_dxf_file(**db, (dir / "out.dxf").string()));
+        EXPECT_EQ(host_test::read_file(dir / "out.dxf"), *text);
+        EXPECT_NE(text->find(before), std::string::npos);
+        EXPECT_NE(text->find(after), std::string::npos);
+        EXPECT_NE(text->find("  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n"), std::string::npos);
+
+        auto failed = platform::host::read_dxf_text(with_eol(bad), "large.dxf");
+        ASSERT_FALSE(failed);
+        EXPECT_NE(failed.error().message.find("large.dxf:" + std::to_string(bad_line) + ": LINE: group 20: \"abc\""),
+                  std::string::npos)
+            << failed.error().message;
+    }
+}
+
 TEST(DxfWrite, UnitsFollowTheRegisteredProvider) {
     AcDbDatabase db;
     auto units_of = [](const std::string& text) {

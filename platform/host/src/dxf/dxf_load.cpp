@@ -18,6 +18,7 @@
 #include <strings.h>
 #include <cwchar>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace platform::host {
@@ -116,6 +117,22 @@ using Tags = std::vector<DxfTag>;
 struct Range { size_t begin = 0, end = 0; };   // [begin, end) in the tag list
 
 std::wstring wide(const std::string& s) { return platform::win::widen(s); }
+/// The handle written as `hex`, read as AcDbHandle reads its text (null unless all hex digits,
+/// up to a NUL), without making that text wide.
+AcDbHandle handle_of(std::string_view hex) {
+    std::uint64_t v = 0;
+    for (char ch : hex) {
+        int d;
+        if (ch == '\0') break;
+        if (ch >= '0' && ch <= '9') d = ch - '0';
+        else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+        else return AcDbHandle();
+        if (v >> 60) return AcDbHandle();   // more than 16 digits
+        v = v * 16 + static_cast<std::uint64_t>(d);
+    }
+    return AcDbHandle(v);
+}
 bool iequals(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 /// The parts of one object record.
@@ -133,14 +150,18 @@ struct Parsed {
 
 class Loader {
 public:
-    Loader(AcDbDatabase& db, const Tags& tags, std::string name)
-        : db_(db), im_(db.host_impl()), t_(tags), name_(std::move(name)) {}
+    Loader(AcDbDatabase& db, DxfTagList& tags, std::string name, size_t text_size)
+        : db_(db), im_(db.host_impl()), t_(tags), name_(std::move(name)) {
+        // Steps of 16 MiB: few calls, and little made present but left unused at the end.
+        if (text_size >= kLargeText) heap_.emplace(size_t{16} << 20);
+    }
+    static constexpr size_t kLargeText = size_t{4} << 20;
 
     Result<void> run();
 
 private:
     std::string where(size_t idx) const {
-        std::int64_t line = idx < t_.size() ? t_[idx].line : (t_.empty() ? 0 : t_.back().line);
+        std::int64_t line = t_.size() == 0 ? 0 : DxfTagList::line(idx < t_.size() ? idx : t_.size() - 1);
         return platform::strf("%s:%lld", name_.c_str(), static_cast<long long>(line));
     }
     Result<void> fail_at(size_t idx, const std::string& what) const { return platform::fail(where(idx) + ": " + what); }
@@ -149,7 +170,8 @@ private:
     void read_header(Range r);
     Result<void> read_tables(Range r);
     Result<void> read_blocks(Range r);
-    Result<void> read_entities(Range r, AcDbBlockTableRecord* owner);
+    /// `release`: give back the tags of each record once read (nothing reads the range again).
+    Result<void> read_entities(Range r, AcDbBlockTableRecord* owner, bool release = false);
     Result<void> read_objects(Range r);
     Result<void> finish();
 
@@ -165,7 +187,7 @@ private:
 
     AcDbDatabase& db_;
     AcDbDatabase::Impl& im_;
-    const Tags& t_;
+    DxfTagList& t_;
     std::string name_;
     std::map<std::string, Range> sections_;
     std::vector<std::string> section_order_;
@@ -174,21 +196,23 @@ private:
     AcDbBlockTableRecord* model_ = nullptr;
     AcDbBlockTableRecord* paper_ = nullptr;
     size_t skipped_ = 0;
+    std::optional<HeapGrowth> heap_;   // for large texts only
 };
 
 Result<void> Loader::find_sections() {
     size_t i = 0;
     while (i < t_.size()) {
-        const DxfTag& t = t_[i];
-        if (t.code == 0 && t.value == "EOF") return {};
-        if (t.code == 999) { ++i; continue; }   // comment
-        if (t.code != 0 || t.value != "SECTION")
-            return fail_at(i, platform::strf("expected SECTION, found group %d \"%.40s\"", t.code, t.value.c_str()));
-        if (i + 1 >= t_.size() || t_[i + 1].code != 2) return fail_at(i, "SECTION without a name (group 2)");
-        std::string sec = t_[i + 1].value;
+        int code = t_.code(i);
+        std::string_view value = t_.value(i);
+        if (code == 0 && value == "EOF") return {};
+        if (code == 999) { ++i; continue; }   // comment
+        if (code != 0 || value != "SECTION")
+            return fail_at(i, platform::strf("expected SECTION, found group %d \"%.40s\"", code, std::string(value).c_str()));
+        if (i + 1 >= t_.size() || t_.code(i + 1) != 2) return fail_at(i, "SECTION without a name (group 2)");
+        std::string sec(t_.value(i + 1));
         size_t j = i + 2;
-        while (j < t_.size() && !(t_[j].code == 0 && (t_[j].value == "ENDSEC" || t_[j].value == "SECTION" || t_[j].value == "EOF"))) ++j;
-        if (j >= t_.size() || t_[j].value != "ENDSEC")
+        while (j < t_.size() && !(t_.code(j) == 0 && (t_.value(j) == "ENDSEC" || t_.value(j) == "SECTION" || t_.value(j) == "EOF"))) ++j;
+        if (j >= t_.size() || t_.value(j) != "ENDSEC")
             return fail_at(j >= t_.size() ? t_.size() - 1 : j, "section " + sec + " is not closed by ENDSEC (file truncated?)");
         if (sections_.count(sec)) return fail_at(i, "section " + sec + " appears twice");
         sections_[sec] = {i + 2, j};
@@ -204,7 +228,7 @@ std::vector<Range> Loader::records(Range r) const {
     size_t i = r.begin;
     while (i < r.end) {
         size_t j = i + 1;
-        while (j < r.end && t_[j].code != 0) ++j;
+        while (j < r.end && t_.code(j) != 0) ++j;
         out.push_back({i, j});
         i = j;
     }
@@ -214,48 +238,49 @@ std::vector<Range> Loader::records(Range r) const {
 void Loader::read_header(Range r) {
     HostHeaderVar* cur = nullptr;
     for (size_t i = r.begin; i < r.end; ++i) {
-        const DxfTag& t = t_[i];
-        if (t.code == 9) {
-            im_.header.push_back({t.value, {}});
+        if (t_.code(i) == 9) {
+            im_.header.push_back({std::string(t_.value(i)), {}});
             cur = &im_.header.back();
         } else if (cur) {
-            cur->tags.push_back(t);
+            cur->tags.push_back(t_.tag(i));
         }
     }
 }
 
 Parsed Loader::parse(Range rec) const {
     Parsed p;
-    p.type = t_[rec.begin].value;
+    p.type = t_.value(rec.begin);
+    p.body.reserve(rec.end - rec.begin - 1);
     size_t i = rec.begin + 1;
     bool in_group = false;
     bool xdict_group = false;
     for (; i < rec.end; ++i) {
-        const DxfTag& t = t_[i];
-        if (t.code == 1001) break;
-        if (t.code == 100) p.markers = true;
+        int code = t_.code(i);
+        std::string_view value = t_.value(i);
+        if (code == 1001) break;
+        if (code == 100) p.markers = true;
         if (in_group) {
-            if (t.code == 102) { in_group = false; if (!xdict_group) p.app_groups.push_back(t); continue; }
-            if (xdict_group && t.code == 360) p.xdict = t.value;
-            else if (!xdict_group) p.app_groups.push_back(t);
+            if (code == 102) { in_group = false; if (!xdict_group) p.app_groups.push_back(t_.tag(i)); continue; }
+            if (xdict_group && code == 360) p.xdict = value;
+            else if (!xdict_group) p.app_groups.push_back(t_.tag(i));
             continue;
         }
-        if (t.code == 102 && !t.value.empty() && t.value[0] == '{') {
+        if (code == 102 && !value.empty() && value[0] == '{') {
             in_group = true;
-            xdict_group = t.value == "{ACAD_XDICTIONARY";
-            if (!xdict_group) p.app_groups.push_back(t);
+            xdict_group = value == "{ACAD_XDICTIONARY";
+            if (!xdict_group) p.app_groups.push_back(t_.tag(i));
             continue;
         }
-        if ((t.code == 5 || t.code == 105) && p.handle.empty()) { p.handle = t.value; continue; }
-        if (t.code == 330 && !p.has_owner && p.body.empty()) { p.owner = t.value; p.has_owner = true; continue; }
-        p.body.push_back(t);
+        if ((code == 5 || code == 105) && p.handle.empty()) { p.handle = value; continue; }
+        if (code == 330 && !p.has_owner && p.body.empty()) { p.owner = value; p.has_owner = true; continue; }
+        p.body.push_back(t_.tag(i));
     }
-    for (; i < rec.end; ++i) p.xdata.push_back(t_[i]);
+    p.xdata = t_.tags(i, rec.end);
     return p;
 }
 
 AcDbStub* Loader::claim(const std::string& hex) {
-    AcDbHandle h(wide(hex).c_str());
+    AcDbHandle h = handle_of(hex);
     if (merge_ || h.isNull()) return im_.new_stub();
     AcDbStub* s = im_.stub_for(h.value());
     return s->object ? im_.new_stub() : s;   // a duplicate handle gets a fresh one
@@ -291,7 +316,7 @@ Result<bool> Loader::fill(AcDbObject* obj, Parsed& p, Range rec) {
     p.body = std::move(f.tags());
     if (es == Acad::eInvalidDxfCode) {
         size_t at = f.position() > 0 ? f.position() - 1 : 0;
-        std::int64_t line = at < p.body.size() ? p.body[at].line : t_[rec.begin].line;
+        std::int64_t line = at < p.body.size() ? p.body[at].line : DxfTagList::line(rec.begin);
         return platform::fail(platform::strf("%s:%lld: %s: %s", name_.c_str(), static_cast<long long>(line), p.type.c_str(),
                                              platform::win::narrow(f.errorMessage()).c_str()));
     }
@@ -299,7 +324,7 @@ Result<bool> Loader::fill(AcDbObject* obj, Parsed& p, Range rec) {
         // A plug-in's record it could not read: say why, with the filer's status, and keep it.
         if (!f.errorMessage().empty())
             std::fprintf(stderr, "cadhost: DXF: %s:%lld: %s %s: %s (status %d); kept as read\n", name_.c_str(),
-                         static_cast<long long>(t_[rec.begin].line), p.type.c_str(), p.handle.c_str(),
+                         static_cast<long long>(DxfTagList::line(rec.begin)), p.type.c_str(), p.handle.c_str(),
                          platform::win::narrow(f.errorMessage()).c_str(), static_cast<int>(es));
         return false;
     }
@@ -331,7 +356,7 @@ AcDbObject* Loader::add_table_record(Parsed&& p, Range rec, AcDbSymbolTable* tab
     if (!obj) {
         auto* proxy = new AcDbProxyObject();
         proxy->host_set_dxf_name(wide(p.type));
-        proxy->host_record.assign(t_.begin() + static_cast<std::ptrdiff_t>(rec.begin), t_.begin() + static_cast<std::ptrdiff_t>(rec.end));
+        proxy->host_record = t_.tags(rec.begin, rec.end);
         for (const DxfTag& t : p.body)
             if (t.code == 2) { proxy->host_name = wide(t.value); break; }
         obj = proxy;
@@ -347,7 +372,7 @@ Result<void> Loader::read_tables(Range r) {
     std::vector<Range> recs = records(r);
     AcDbSymbolTable* table = nullptr;
     for (const Range& rec : recs) {
-        const std::string& type = t_[rec.begin].value;
+        std::string_view type = t_.value(rec.begin);
         if (type == "TABLE") {
             Parsed p = parse(rec);
             std::string tname;
@@ -376,7 +401,7 @@ Result<void> Loader::read_tables(Range r) {
             continue;
         }
         if (type == "ENDTAB") { table = nullptr; continue; }
-        if (!table) return fail_at(rec.begin, "table record " + type + " outside a TABLE");
+        if (!table) return fail_at(rec.begin, "table record " + std::string(type) + " outside a TABLE");
         Result<void> err;
         add_table_record(parse(rec), rec, table, err);
         if (!err) return err;
@@ -389,7 +414,7 @@ void Loader::add_proxy_entity(const std::vector<Range>& group, AcDbBlockTableRec
     auto* proxy = new AcDbProxyEntity();
     proxy->host_set_dxf_name(wide(head.type));
     for (const Range& r : group)
-        proxy->host_records.emplace_back(t_.begin() + static_cast<std::ptrdiff_t>(r.begin), t_.begin() + static_cast<std::ptrdiff_t>(r.end));
+        proxy->host_records.push_back(t_.tags(r.begin, r.end));
     // Layer, colour and visibility stay readable for selection and filters.
     for (const DxfTag& t : head.body) proxy->host_read_common(t);
     AcDbStub* stub = claim(head.handle);
@@ -502,24 +527,26 @@ Result<void> Loader::add_entity_group(const std::vector<Range>& group, AcDbBlock
         if (seq) seq->host_child_ids().push_back(kids[k]->objectId());
     }
     if (seq && !seqend_handle.empty() && !merge_) {
-        AcDbHandle h(wide(seqend_handle).c_str());
+        AcDbHandle h = handle_of(seqend_handle);
         if (!h.isNull() && !im_.stubs.count(h.value())) { im_.stub_for(h.value()); seq->host_seqend_handle = h; }
     }
     return {};
 }
 
-Result<void> Loader::read_entities(Range r, AcDbBlockTableRecord* owner) {
+Result<void> Loader::read_entities(Range r, AcDbBlockTableRecord* owner, bool release) {
     std::vector<Range> recs = records(r);
     for (size_t i = 0; i < recs.size();) {
-        const std::string& type = t_[recs[i].begin].value;
+        if (release) t_.release(r.begin, recs[i].begin);
+        if (heap_) heap_->populate();
+        std::string_view type = t_.value(recs[i].begin);
         std::vector<Range> group{recs[i]};
         size_t j = i + 1;
         if (type == "POLYLINE") {
-            while (j < recs.size() && t_[recs[j].begin].value == "VERTEX") group.push_back(recs[j++]);
-            if (j < recs.size() && t_[recs[j].begin].value == "SEQEND") group.push_back(recs[j++]);
+            while (j < recs.size() && t_.value(recs[j].begin) == "VERTEX") group.push_back(recs[j++]);
+            if (j < recs.size() && t_.value(recs[j].begin) == "SEQEND") group.push_back(recs[j++]);
         } else if (type == "INSERT") {
-            while (j < recs.size() && t_[recs[j].begin].value == "ATTRIB") group.push_back(recs[j++]);
-            if (j < recs.size() && t_[recs[j].begin].value == "SEQEND") group.push_back(recs[j++]);
+            while (j < recs.size() && t_.value(recs[j].begin) == "ATTRIB") group.push_back(recs[j++]);
+            if (j < recs.size() && t_.value(recs[j].begin) == "SEQEND") group.push_back(recs[j++]);
         } else if (type == "SEQEND" || type == "VERTEX" || type == "ATTRIB") {
             i = j;   // a stray follower without its owner: nothing to attach it to
             ++skipped_;
@@ -535,11 +562,11 @@ Result<void> Loader::read_entities(Range r, AcDbBlockTableRecord* owner) {
 Result<void> Loader::read_blocks(Range r) {
     std::vector<Range> recs = records(r);
     for (size_t i = 0; i < recs.size(); ++i) {
-        if (t_[recs[i].begin].value != "BLOCK")
-            return fail_at(recs[i].begin, "expected BLOCK, found " + t_[recs[i].begin].value);
+        if (t_.value(recs[i].begin) != "BLOCK")
+            return fail_at(recs[i].begin, "expected BLOCK, found " + std::string(t_.value(recs[i].begin)));
         size_t j = i + 1;
-        while (j < recs.size() && t_[recs[j].begin].value != "ENDBLK") {
-            if (t_[recs[j].begin].value == "BLOCK") return fail_at(recs[j].begin, "BLOCK inside a BLOCK (ENDBLK missing)");
+        while (j < recs.size() && t_.value(recs[j].begin) != "ENDBLK") {
+            if (t_.value(recs[j].begin) == "BLOCK") return fail_at(recs[j].begin, "BLOCK inside a BLOCK (ENDBLK missing)");
             ++j;
         }
         if (j >= recs.size()) return fail_at(recs[i].begin, "BLOCK not closed by ENDBLK");
@@ -623,7 +650,7 @@ Result<void> Loader::read_objects(Range r) {
         if (!obj) {
             auto* proxy = new AcDbProxyObject();
             proxy->host_set_dxf_name(wide(p.type));
-            proxy->host_record.assign(t_.begin() + static_cast<std::ptrdiff_t>(rec.begin), t_.begin() + static_cast<std::ptrdiff_t>(rec.end));
+            proxy->host_record = t_.tags(rec.begin, rec.end);
             obj = proxy;
         }
         im_.attach(claim(p.handle), obj);
@@ -643,13 +670,19 @@ Result<void> Loader::run() {
     if (sections_.count("HEADER")) {
         Range h = sections_["HEADER"];
         for (size_t i = h.begin; i + 1 < h.end; ++i)
-            if (t_[i].code == 9 && t_[i].value == "$ACADVER") acadver_ = t_[i + 1].value;
+            if (t_.code(i) == 9 && t_.value(i) == "$ACADVER") acadver_ = t_.value(i + 1);
     }
+    // Every record starts with a group 0: room for their handles at once, instead of growing the
+    // handle table step by step through a large file.
+    size_t record_count = 0;
+    for (size_t i = 0; i < t_.size(); ++i) record_count += t_.code(i) == 0;
+    im_.stubs.reserve(im_.stubs.size() + record_count);
+    im_.order.reserve(im_.order.size() + record_count);
     bool has_block_records = false;
     if (sections_.count("TABLES")) {
         Range tr = sections_["TABLES"];
         for (size_t i = tr.begin; i < tr.end; ++i)
-            if (t_[i].code == 0 && t_[i].value == "BLOCK_RECORD") { has_block_records = true; break; }
+            if (t_.code(i) == 0 && t_.value(i) == "BLOCK_RECORD") { has_block_records = true; break; }
     }
     merge_ = acadver_ < "AC1015" || !has_block_records || !sections_.count("OBJECTS");
     if (merge_) {
@@ -673,7 +706,7 @@ Result<void> Loader::run() {
         if (sections_.count("HEADER")) read_header(sections_["HEADER"]);
         if (sections_.count("CLASSES"))
             for (const Range& rec : records(sections_["CLASSES"]))
-                im_.classes.emplace_back(t_.begin() + static_cast<std::ptrdiff_t>(rec.begin), t_.begin() + static_cast<std::ptrdiff_t>(rec.end));
+                im_.classes.push_back(t_.tags(rec.begin, rec.end));
         load_class_applications(im_.classes);
     }
     if (sections_.count("TABLES")) {
@@ -685,11 +718,11 @@ Result<void> Loader::run() {
             std::vector<Range> recs = records(sections_["TABLES"]);
             std::string current;
             for (const Range& rec : recs) {
-                const std::string& type = t_[rec.begin].value;
+                std::string_view type = t_.value(rec.begin);
                 if (type == "TABLE") {
                     current.clear();
                     for (size_t i = rec.begin; i < rec.end; ++i)
-                        if (t_[i].code == 2) { current = t_[i].value; break; }
+                        if (t_.code(i) == 2) { current = t_.value(i); break; }
                     continue;
                 }
                 if (type == "ENDTAB") { current.clear(); continue; }
@@ -729,7 +762,7 @@ Result<void> Loader::run() {
         if (!r) return r;
     }
     if (sections_.count("ENTITIES")) {
-        auto r = read_entities(sections_["ENTITIES"], nullptr);
+        auto r = read_entities(sections_["ENTITIES"], nullptr, /*release=*/true);
         if (!r) return r;
     }
     if (!merge_) {
@@ -740,7 +773,7 @@ Result<void> Loader::run() {
         for (const std::string& sec : section_order_) {
             if (sec == "HEADER" || sec == "CLASSES" || sec == "TABLES" || sec == "BLOCKS" || sec == "ENTITIES" || sec == "OBJECTS") continue;
             Range r = sections_[sec];
-            im_.extra_sections.emplace_back(sec, Tags(t_.begin() + static_cast<std::ptrdiff_t>(r.begin), t_.begin() + static_cast<std::ptrdiff_t>(r.end)));
+            im_.extra_sections.emplace_back(sec, t_.tags(r.begin, r.end));
         }
         im_.source_version = acadver_;
     }
@@ -799,12 +832,12 @@ Result<void> load_dxf(AcDbDatabase& db, std::string_view text, const std::string
     if (!tags) return platform::Unexpected(tags.error());
     std::string acadver = "AC1009", codepage;
     for (size_t i = 0; i + 1 < tags->size() && i < 4000; ++i) {
-        if ((*tags)[i].code != 9) continue;
-        if ((*tags)[i].value == "$ACADVER") acadver = (*tags)[i + 1].value;
-        if ((*tags)[i].value == "$DWGCODEPAGE") codepage = (*tags)[i + 1].value;
+        if (tags->code(i) != 9) continue;
+        if (tags->value(i) == "$ACADVER") acadver = tags->value(i + 1);
+        if (tags->value(i) == "$DWGCODEPAGE") codepage = tags->value(i + 1);
     }
     decode_values(*tags, acadver, codepage);
-    Loader loader(db, *tags, name);
+    Loader loader(db, *tags, name, text.size());
     return loader.run();
 }
 

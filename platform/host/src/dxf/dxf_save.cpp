@@ -24,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <unistd.h>
 
 namespace platform::host {
@@ -81,14 +82,16 @@ AcDbObjectId text_style_id(AcDbDatabase& db, const std::wstring& name) {
 class Saver {
 public:
     Saver(AcDbDatabase& db, const DxfWriteOptions& opt) : db_(db), im_(db.host_impl()), opt_(opt) {}
-    Result<std::string> run();
+    /// The DXF text in parts, to be written one after the other: header, classes, tables,
+    /// blocks and entities, objects (written apart, a large drawing's text is not held twice).
+    Result<std::vector<TextChunks>> run();
 
 private:
     void ensure_references();
     void write_tags(const std::vector<DxfTag>& tags) {
-        for (const DxfTag& t : tags) append_tag(out_, t.code, t.value);
+        for (const DxfTag& t : tags) out_.append_tag(t.code, t.value);
     }
-    void tag(int code, std::string_view v) { append_tag(out_, code, v); }
+    void tag(int code, std::string_view v) { out_.append_tag(code, v); }
     void write_header_of(const AcDbObject* obj, const std::string& type, int handle_code = 5);
     void write_xdata(const AcDbObject* obj);
     bool write_object(const AcDbObject* obj);
@@ -106,7 +109,7 @@ private:
     AcDbDatabase& db_;
     AcDbDatabase::Impl& im_;
     const DxfWriteOptions& opt_;
-    std::string out_;
+    TextChunks out_;
     std::set<const AcRxClass*> custom_used_;
     std::vector<std::string> warnings_;
     std::optional<ProxyGraphicsTables> graphics_tables_;
@@ -371,7 +374,7 @@ void Saver::write_with_graphics(AcDbEntity* e, const std::vector<DxfTag>& tags) 
     append_proxy_graphics_tags(g, *graphics, version() >= "AC1027" ? 160 : 92);
     for (size_t i = 0; i < tags.size(); ++i) {
         if (i == at) write_tags(g);
-        append_tag(out_, tags[i].code, tags[i].value);
+        out_.append_tag(tags[i].code, tags[i].value);
     }
     if (at == tags.size()) write_tags(g);
 }
@@ -381,17 +384,15 @@ void Saver::write_block_entities(AcDbBlockTableRecord* btr) {
         if (auto* e = object_of<AcDbEntity>(id)) write_entity(e, btr->objectId());
 }
 
-Result<std::string> Saver::run() {
+Result<std::vector<TextChunks>> Saver::run() {
     register_host_classes();
     if (insunits_provider())
         if (auto units = insunits_provider()(db_)) db_.setInsunits(*units);
     ensure_references();
     auto* bt = object_of<AcDbBlockTable>(im_.block_table);
     if (!bt) return platform::fail("the drawing has no block table");
-    std::string body;
 
     // TABLES
-    out_.clear();
     tag(0, "SECTION");
     tag(2, "TABLES");
     for (const AcDbObjectId& tid : im_.tables) {
@@ -412,10 +413,9 @@ Result<std::string> Saver::run() {
         tag(0, "ENDTAB");
     }
     tag(0, "ENDSEC");
-    std::string tables = std::move(out_);
+    TextChunks tables = std::exchange(out_, {});
 
     // BLOCKS and ENTITIES
-    out_.clear();
     tag(0, "SECTION");
     tag(2, "BLOCKS");
     std::vector<AcDbBlockTableRecord*> layouts;
@@ -466,10 +466,9 @@ Result<std::string> Saver::run() {
     tag(2, "ENTITIES");
     for (AcDbBlockTableRecord* btr : layouts) write_block_entities(btr);
     tag(0, "ENDSEC");
-    std::string blocks = std::move(out_);
+    TextChunks blocks = std::exchange(out_, {});
 
     // OBJECTS: the root dictionary first.
-    out_.clear();
     tag(0, "SECTION");
     tag(2, "OBJECTS");
     if (AcDbObject* nod = im_.nod.isValid() ? im_.nod.stub()->object : nullptr) write_object(nod);
@@ -487,10 +486,9 @@ Result<std::string> Saver::run() {
         tag(0, "ENDSEC");
     }
     tag(0, "EOF");
-    std::string objects = std::move(out_);
+    TextChunks objects = std::exchange(out_, {});
 
     // CLASSES: as read, plus the plug-in classes whose objects we wrote.
-    out_.clear();
     tag(0, "SECTION");
     tag(2, "CLASSES");
     std::set<std::string> have;
@@ -521,10 +519,9 @@ Result<std::string> Saver::run() {
         tag(281, cls->isDerivedFrom(AcDbEntity::desc()) ? "1" : "0");
     }
     tag(0, "ENDSEC");
-    std::string classes = std::move(out_);
+    TextChunks classes = std::exchange(out_, {});
 
     // HEADER last: the handle seed must lie above every handle given out while writing.
-    out_.clear();
     std::string ver = version();
     db_.host_set_header("$ACADVER", 1, ver);
     db_.host_set_header("$HANDSEED", 5, hex(im_.next_handle + (im_.next_handle < im_.kLastHandle)));
@@ -537,30 +534,39 @@ Result<std::string> Saver::run() {
     tag(0, "ENDSEC");
     if (!non_finite_.empty()) return platform::fail("not saved: DXF has no numbers for infinity or NaN (" + non_finite_ + ")");
     for (const std::string& w : warnings_) std::fprintf(stderr, "cadhost: DXF: %s\n", w.c_str());
-    std::string all;
-    all.reserve(out_.size() + classes.size() + tables.size() + blocks.size() + objects.size());
-    all += out_;
-    all += classes;
-    all += tables;
-    all += blocks;
-    all += objects;
-    return all;
+    std::vector<TextChunks> parts;
+    parts.reserve(5);
+    parts.push_back(std::move(out_));
+    parts.push_back(std::move(classes));
+    parts.push_back(std::move(tables));
+    parts.push_back(std::move(blocks));
+    parts.push_back(std::move(objects));
+    return parts;
 }
 
 }  // namespace
 
 Result<std::string> write_dxf_text(AcDbDatabase& db, const DxfWriteOptions& options) {
-    Saver s(db, options);
-    return s.run();
+    auto parts = Saver(db, options).run();
+    if (!parts) return platform::Unexpected(parts.error());
+    size_t size = 0;
+    for (const TextChunks& p : *parts) size += p.size();
+    std::string all;
+    all.reserve(size);
+    for (const TextChunks& p : *parts)
+        for (const std::string& c : p.chunks()) all += c;
+    return all;
 }
 
 Result<void> write_dxf_file(AcDbDatabase& db, const std::string& path, const DxfWriteOptions& options) {
-    auto text = write_dxf_text(db, options);
-    if (!text) return platform::Unexpected(text.error());
+    auto parts = Saver(db, options).run();
+    if (!parts) return platform::Unexpected(parts.error());
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return platform::fail(platform::strf("%s: cannot create: %s", tmp.c_str(), std::strerror(errno)));
-    bool ok = std::fwrite(text->data(), 1, text->size(), f) == text->size();
+    bool ok = true;
+    for (const TextChunks& p : *parts)
+        for (const std::string& c : p.chunks()) ok = ok && std::fwrite(c.data(), 1, c.size(), f) == c.size();
     ok = (std::fflush(f) == 0) && ok;
     ok = (::fsync(fileno(f)) == 0) && ok;
     ok = (std::fclose(f) == 0) && ok;
@@ -587,14 +593,11 @@ Result<std::unique_ptr<AcDbDatabase>> read_dxf_text(std::string_view text, const
 Result<std::unique_ptr<AcDbDatabase>> read_dxf_file(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return platform::fail(platform::strf("%s: cannot open: %s", path.c_str(), std::strerror(errno)));
-    std::string text;
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    bool err = std::ferror(f) != 0;
+    FileText text;
+    bool err = !text.read(f);
     std::fclose(f);
     if (err) return platform::fail(path + ": read error");
-    return read_dxf_text(text, path);
+    return read_dxf_text(text.view(), path);
 }
 
 }  // namespace platform::host

@@ -10,17 +10,43 @@
 
 namespace platform::host {
 
-Result<std::vector<DxfTag>> split_tags(std::string_view text, const std::string& name) {
+std::vector<DxfTag> DxfTagList::tags(size_t begin, size_t end) const {
+    std::vector<DxfTag> out;
+    out.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i) out.push_back(tag(i));
+    return out;
+}
+
+void DxfTagList::set_value(size_t i, std::string v) {
+    Tag& t = block(i >> kBlockBits)[i & (kBlockSize - 1)];
+    // Decoding at most triples a value (a byte becomes at most U+FFFD), so this fits the size.
+    assert(v.size() <= UINT32_MAX && "decoded value too long");
+    const std::string& kept = store_.emplace_back(std::move(v));
+    t.data = kept.data();
+    t.size = static_cast<std::uint32_t>(kept.size());
+}
+
+void DxfTagList::release(size_t begin, size_t end) {
+    end = std::min(end, size_);
+    size_t b = std::max((begin + kBlockSize - 1) >> kBlockBits, released_);   // those before are gone
+    for (; ((b + 1) << kBlockBits) <= end; ++b) blocks_[b] = PageBuffer();
+    released_ = std::max(released_, b);
+}
+
+void DxfTagList::push(int code, std::string_view value, size_t most_left) {
+    // A block holds at most the tags the rest of the text can hold, so that small texts (most
+    // of them) take a small block.
+    if ((size_ & (kBlockSize - 1)) == 0) blocks_.emplace_back(std::min(kBlockSize, most_left) * sizeof(Tag));
+    block(blocks_.size() - 1)[size_ & (kBlockSize - 1)] = {value.data(), static_cast<std::uint32_t>(value.size()), code};
+    ++size_;
+}
+
+Result<DxfTagList> split_tags(std::string_view text, const std::string& name) {
     static constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
     if (text.substr(0, kBinarySentinel.size()) == kBinarySentinel)
         return platform::fail(name + ": binary DXF is not supported; save the drawing as ASCII DXF");
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    // Sized once from the line count (a tag is two lines): growing the list near the end of a
-    // large file would move every tag and hold the old and new lists at once.
-    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    if (lines == 0) lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
-    std::vector<DxfTag> tags;
-    tags.reserve(lines / 2 + 1);
+    DxfTagList tags;
     size_t pos = 0;
     std::int64_t line = 0;
     auto next_line = [&](std::string_view& out) {
@@ -35,7 +61,7 @@ Result<std::vector<DxfTag>> split_tags(std::string_view text, const std::string&
         return true;
     };
     std::string_view code_line, value;
-    while (next_line(code_line)) {
+    for (size_t start = pos; next_line(code_line); start = pos) {
         std::string_view c = code_line;
         while (!c.empty() && (c.front() == ' ' || c.front() == '\t')) c.remove_prefix(1);
         while (!c.empty() && (c.back() == ' ' || c.back() == '\t')) c.remove_suffix(1);
@@ -56,7 +82,13 @@ Result<std::vector<DxfTag>> split_tags(std::string_view text, const std::string&
         if (!next_line(value))
             return platform::fail(platform::strf("%s:%lld: file ends after group code %d without its value",
                                                  name.c_str(), static_cast<long long>(code_line_no), code));
-        tags.push_back({neg ? -code : code, std::string(value), code_line_no});
+        if (value.size() > DxfTagList::kMaxValue)
+            return platform::fail(platform::strf("%s:%lld: the value of group code %d is longer than 1 GiB",
+                                                 name.c_str(), static_cast<long long>(code_line_no), code));
+        assert(code_line_no == DxfTagList::line(tags.size()) && "a tag is two lines");
+        // A tag takes at least three bytes: a digit and two line ends, or a digit, a line end
+        // and a value that ends the text.
+        tags.push(neg ? -code : code, value, (text.size() - start) / 3 + 1);
     }
     return tags;
 }
@@ -76,9 +108,12 @@ void append_utf8(std::string& out, std::uint32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
+bool has_unicode_escape(std::string_view s) {
+    return s.find("\\U+") != std::string_view::npos || s.find("\\u+") != std::string_view::npos;
+}
 /// Expands \U+XXXX escapes that older writers use for characters outside their code page.
 std::string expand_unicode_escapes(const std::string& s) {
-    if (s.find("\\U+") == std::string::npos && s.find("\\u+") == std::string::npos) return s;
+    if (!has_unicode_escape(s)) return s;
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 6 < s.size() + 0 + 1 && i + 2 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'u') &&
@@ -97,33 +132,34 @@ std::string expand_unicode_escapes(const std::string& s) {
     }
     return out;
 }
-bool is_ascii(const std::string& s) {
+bool is_ascii(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
     return true;
 }
 }  // namespace
 
-void decode_values(std::vector<DxfTag>& tags, const std::string& acadver, const std::string& codepage) {
+void decode_values(DxfTagList& tags, const std::string& acadver, const std::string& codepage) {
     // R2007 (AC1021) and later are UTF-8.
     bool unicode_file = acadver >= "AC1021";
     bool latin1 = codepage == "ANSI_1252" || codepage == "ansi_1252";
-    for (DxfTag& t : tags) {
-        if (is_ascii(t.value)) {
-            if (!unicode_file) t.value = expand_unicode_escapes(t.value);
+    for (size_t i = 0; i < tags.size(); ++i) {
+        std::string_view v = tags.value(i);
+        if (is_ascii(v)) {
+            if (!unicode_file && has_unicode_escape(v)) tags.set_value(i, expand_unicode_escapes(std::string(v)));
             continue;
         }
         if (unicode_file) {
-            if (!platform::win::from_utf8(t.value)) t.value = platform::win::narrow(platform::win::widen(t.value));
+            if (!platform::win::from_utf8(v)) tags.set_value(i, platform::win::narrow(platform::win::widen(v)));
             continue;
         }
         std::string utf8;
         if (latin1) {
-            for (unsigned char c : t.value) append_utf8(utf8, c);
+            for (unsigned char c : v) append_utf8(utf8, c);
         } else {
-            utf8 = platform::win::narrow(platform::win::decode_lossy(t.value, platform::win::Encoding::Gbk));
+            utf8 = platform::win::narrow(platform::win::decode_lossy(std::string(v), platform::win::Encoding::Gbk));
         }
-        t.value = expand_unicode_escapes(utf8);
+        tags.set_value(i, expand_unicode_escapes(utf8));
     }
 }
 
