@@ -9,6 +9,7 @@
 #include "platform/host/rxobject.h"
 #include "platform/win/codepage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <memory>
@@ -107,14 +108,43 @@ bool wildcard_match(const std::wstring& text, const std::wstring& pattern) {
 
 namespace {
 
-std::vector<Group> entity_groups(AcDbEntity* ent) {
+/// The group codes `filter` tests, with the codes that take part in reading one of them: a point
+/// group reads the tags right after it as its y (code + 10) and z (code + 20), so a tested point
+/// brings its y and z codes, and a tested code brings the point codes that could read it as their
+/// y or z. Sorted; the codes of relational operators and of the -3 marker are not groups.
+std::vector<int> codes_tested(const resbuf* filter) {
+    std::vector<int> codes;
+    auto add = [&](int code) {
+        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    };
+    for (const resbuf* r = filter; r; r = r->rbnext)
+        if (r->restype != -4 && r->restype != -3) add(r->restype == RTDXF0 ? 0 : r->restype);
+    auto is_point = [](int code) { return host_value_kind(code) == HostValueKind::Point; };
+    for (size_t i = 0; i < codes.size(); ++i) {   // grows until no code brings a new one
+        int code = codes[i];
+        if (is_point(code)) { add(code + 10); add(code + 20); }
+        if (is_point(code - 10)) add(code - 10);
+        if (is_point(code - 20)) add(code - 20);
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+/// The groups of `ent`: its DXF name, the groups it writes and its extended data. With `only`
+/// (from codes_tested), just the groups of those codes, which the filter's tests then see exactly
+/// as in the whole list: the other writes are skipped unformatted, and the extended data is read
+/// only when a code of 1000 or more is tested.
+std::vector<Group> entity_groups(AcDbEntity* ent, const std::vector<int>* only) {
     std::vector<Group> g;
     const ACHAR* dxf = ent->isA() ? ent->isA()->dxfName() : L"";
     g.push_back({0, dxf ? dxf : L""});
     AcDbDxfFiler filer(ent->database());
+    if (only) filer.host_keep_only(*only);
     ent->dxfOutFields(&filer);
     bool seen62 = false, seen6 = false, seen39 = false, seen210 = false, seen67 = false;
     const auto& tags = filer.tags();
+    // Whether the tag after tag i was written right after it (always so in the whole list).
+    auto next_follows = [&](size_t i) { return i + 1 < tags.size() && (!only || tags[i + 1].line == tags[i].line + 1); };
     for (size_t i = 0; i < tags.size(); ++i) {
         const DxfTag& t = tags[i];
         Group x{t.code, platform::win::widen(t.value)};
@@ -122,8 +152,8 @@ std::vector<Group> entity_groups(AcDbEntity* ent) {
         if (k == HostValueKind::Point) {
             // x, then y (code+10) and z (code+20) follow as their own tags.
             x.numeric = host_parse_double(t.value, x.v[0]);
-            if (i + 1 < tags.size() && tags[i + 1].code == t.code + 10) host_parse_double(tags[++i].value, x.v[1]);
-            if (i + 1 < tags.size() && tags[i + 1].code == t.code + 20) host_parse_double(tags[++i].value, x.v[2]);
+            if (next_follows(i) && tags[i + 1].code == t.code + 10) host_parse_double(tags[++i].value, x.v[1]);
+            if (next_follows(i) && tags[i + 1].code == t.code + 20) host_parse_double(tags[++i].value, x.v[2]);
         } else if (k == HostValueKind::Real || k == HostValueKind::Short || k == HostValueKind::Long ||
                    k == HostValueKind::Int64) {
             x.numeric = host_parse_double(t.value, x.v[0]);
@@ -139,7 +169,8 @@ std::vector<Group> entity_groups(AcDbEntity* ent) {
     if (!seen67) add_number(67, 0);
     if (!seen6) g.push_back({6, L"BYLAYER"});
     if (!seen210) { Group x{210, L""}; x.v[2] = 1; x.numeric = true; g.push_back(x); }
-    if (resbuf* xd = ent->xData()) {
+    resbuf* xd = !only || (!only->empty() && only->back() >= 1000) ? ent->xData() : nullptr;
+    if (xd) {
         for (resbuf* r = xd; r; r = r->rbnext) {
             Group x{r->restype, L""};
             switch (host_value_kind(r->restype)) {
@@ -314,7 +345,17 @@ namespace platform::host {
 bool entity_matches_filter(AcDbEntity* ent, const resbuf* filter) {
     if (!filter) return true;
     if (!ent) return false;
-    auto groups = editor::entity_groups(ent);
+    const std::vector<int> codes = editor::codes_tested(filter);
+    auto groups = editor::entity_groups(ent, &codes);
+    editor::Evaluator ev{groups, {}};
+    bool value = false;
+    return ev.all(filter, value) && value;
+}
+
+bool entity_matches_filter_all_groups(AcDbEntity* ent, const resbuf* filter) {
+    if (!filter) return true;
+    if (!ent) return false;
+    auto groups = editor::entity_groups(ent, nullptr);
     editor::Evaluator ev{groups, {}};
     bool value = false;
     return ev.all(filter, value) && value;

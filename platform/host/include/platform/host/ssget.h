@@ -51,6 +51,9 @@ namespace platform::host {
 /// The filter test used by selection, for callers that hold an open entity (null filter: true).
 /// A malformed filter matches nothing.
 bool entity_matches_filter(AcDbEntity* ent, const resbuf* filter);
+/// The same test over every group the entity writes, whatever the filter looks at: the slower
+/// reference entity_matches_filter is checked against.
+bool entity_matches_filter_all_groups(AcDbEntity* ent, const resbuf* filter);
 /// Checks a filter's structure; the message says what is wrong.
 bool filter_is_valid(const resbuf* filter, std::wstring* message = nullptr);
 }  // namespace platform::host
