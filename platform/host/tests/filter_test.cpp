@@ -87,6 +87,9 @@ std::vector<NamedFilter> filter_table() {
         {"layer digit or letter", acutBuildList(8, L"#*,@*", 0)},
         {"layer punctuation", acutBuildList(8, L"*.*", 0)},
         {"layer window", acutBuildList(8, L"LAY_SUN_WINDOW*", 0)},
+        {"any layer", acutBuildList(-4, L"*", 8, L"X", 0)},
+        {"layer not equal", acutBuildList(-4, L" != ", 8, L"0,建*", 0)},
+        {"text relational compares nothing", acutBuildList(-4, L"<", RTDXF0, L"LINE", 0)},
         {"block name", acutBuildList(2, L"_SUNWD", 0)},
         {"block name any", acutBuildList(2, L"*", 0)},
         {"block name negated", acutBuildList(2, L"~*D", 0)},
@@ -120,6 +123,7 @@ std::vector<NamedFilter> filter_table() {
         {"application after -3", acutBuildList(-3, 1001, L"APP*,ACAD", 0)},
         {"extended data text", acutBuildList(1000, L"*号楼", 0)},
         {"extended data number", acutBuildList(-4, L">", 1070, 0, 0)},
+        {"extended data point", acutBuildList(-4, L"=,=,*", 1010, pt(1, 2, 0), 0)},
         {"code nobody writes", acutBuildList(-4, L"*", 1071, 0, 0)},
         {"OR", acutBuildList(-4, L"<OR", RTDXF0, L"LINE", 8, L"建筑", -4, L"OR>", 0)},
         {"AND NOT", acutBuildList(-4, L"<and", RTDXF0, L"*LINE", -4, L"<not", 8, L"0", -4, L"not>", -4, L"and>", 0)},
@@ -265,7 +269,8 @@ TEST(SelectionFilter, FilerKeepsTheCodesAskedWithTheirPlaces) {
     acrxBuildClassHierarchy();
     OddFields odd;
     AcDbDxfFiler filer;
-    filer.host_keep_only({8, 20, 30, 40, 1001});
+    const std::vector<int> keep = {8, 20, 30, 40, 1001};
+    filer.host_keep_only(keep);
     odd.dxfOutFields(&filer);
     std::vector<std::pair<int, std::int64_t>> got;
     std::vector<std::string> values;

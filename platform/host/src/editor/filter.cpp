@@ -25,6 +25,7 @@ struct Group {
     std::wstring text;
     double v[3] = {0, 0, 0};
     bool numeric = false;
+    std::wstring folded{};   // the text in upper case, made for prepared filters
 };
 
 bool wc_one(const std::wstring& s, size_t si, const std::wstring& p, size_t pi);
@@ -84,12 +85,8 @@ bool wc_one(const std::wstring& s, size_t si, const std::wstring& p, size_t pi) 
     return si == s.size();
 }
 
-}  // namespace
-
-/// Wildcard match as the host's filters do it, without regard to case: comma-separated patterns,
-/// "~" before a pattern negates it.
-bool wildcard_match(const std::wstring& text, const std::wstring& pattern) {
-    std::wstring s = upper(text), p = upper(pattern);
+/// wildcard_match on a text and a pattern already in upper case.
+bool match_folded(const std::wstring& s, const std::wstring& p) {
     size_t start = 0;
     for (;;) {
         size_t comma = start;
@@ -104,6 +101,14 @@ bool wildcard_match(const std::wstring& text, const std::wstring& pattern) {
         if (comma >= p.size()) return false;
         start = comma + 1;
     }
+}
+
+}  // namespace
+
+/// Wildcard match as the host's filters do it, without regard to case: comma-separated patterns,
+/// "~" before a pattern negates it.
+bool wildcard_match(const std::wstring& text, const std::wstring& pattern) {
+    return match_folded(upper(text), upper(pattern));
 }
 
 namespace {
@@ -136,6 +141,7 @@ std::vector<int> codes_tested(const resbuf* filter) {
 /// only when a code of 1000 or more is tested.
 std::vector<Group> entity_groups(AcDbEntity* ent, const std::vector<int>* only) {
     std::vector<Group> g;
+    g.reserve(only ? 8 : 64);
     const ACHAR* dxf = ent->isA() ? ent->isA()->dxfName() : L"";
     g.push_back({0, dxf ? dxf : L""});
     AcDbDxfFiler filer(ent->database());
@@ -163,12 +169,13 @@ std::vector<Group> entity_groups(AcDbEntity* ent, const std::vector<int>* only) 
         g.push_back(std::move(x));
     }
     // Groups a file leaves out at their default value still match their default.
+    auto wanted = [&](int code) { return !only || std::binary_search(only->begin(), only->end(), code); };
     auto add_number = [&](int code, double v) { Group x{code, L""}; x.v[0] = v; x.numeric = true; g.push_back(x); };
-    if (!seen62) add_number(62, 256);
-    if (!seen39) add_number(39, 0);
-    if (!seen67) add_number(67, 0);
-    if (!seen6) g.push_back({6, L"BYLAYER"});
-    if (!seen210) { Group x{210, L""}; x.v[2] = 1; x.numeric = true; g.push_back(x); }
+    if (!seen62 && wanted(62)) add_number(62, 256);
+    if (!seen39 && wanted(39)) add_number(39, 0);
+    if (!seen67 && wanted(67)) add_number(67, 0);
+    if (!seen6 && wanted(6)) g.push_back({6, L"BYLAYER"});
+    if (!seen210 && wanted(210)) { Group x{210, L""}; x.v[2] = 1; x.numeric = true; g.push_back(x); }
     resbuf* xd = !only || (!only->empty() && only->back() >= 1000) ? ent->xData() : nullptr;
     if (xd) {
         for (resbuf* r = xd; r; r = r->rbnext) {
@@ -188,20 +195,40 @@ std::vector<Group> entity_groups(AcDbEntity* ent, const std::vector<int>* only) 
     return g;
 }
 
-bool compare(double a, const std::wstring& op, double b) {
+/// A relational operator of a filter; Unknown compares false.
+enum class Rel { Any, Eq, Ne, Lt, Le, Gt, Ge, SomeBits, AllBits, Unknown };
+
+Rel rel_of(const std::wstring& op) {
+    if (op == L"*") return Rel::Any;
+    if (op == L"=") return Rel::Eq;
+    if (op == L"!=" || op == L"/=" || op == L"<>") return Rel::Ne;
+    if (op == L"<") return Rel::Lt;
+    if (op == L"<=") return Rel::Le;
+    if (op == L">") return Rel::Gt;
+    if (op == L">=") return Rel::Ge;
+    if (op == L"&") return Rel::SomeBits;
+    if (op == L"&=") return Rel::AllBits;
+    return Rel::Unknown;
+}
+
+bool compare(double a, Rel op, double b) {
     const double eps = 1e-10;
-    if (op == L"*") return true;
-    if (op == L"=") return std::fabs(a - b) <= eps;
-    if (op == L"!=" || op == L"/=" || op == L"<>") return std::fabs(a - b) > eps;
-    if (op == L"<") return a < b;
-    if (op == L"<=") return a <= b + eps;
-    if (op == L">") return a > b;
-    if (op == L">=") return a >= b - eps;
-    auto ia = static_cast<long long>(a), ib = static_cast<long long>(b);
-    if (op == L"&") return (ia & ib) != 0;
-    if (op == L"&=") return (ia & ib) == ib;
+    switch (op) {
+    case Rel::Any: return true;
+    case Rel::Eq: return std::fabs(a - b) <= eps;
+    case Rel::Ne: return std::fabs(a - b) > eps;
+    case Rel::Lt: return a < b;
+    case Rel::Le: return a <= b + eps;
+    case Rel::Gt: return a > b;
+    case Rel::Ge: return a >= b - eps;
+    case Rel::SomeBits: return (static_cast<long long>(a) & static_cast<long long>(b)) != 0;
+    case Rel::AllBits: return (static_cast<long long>(a) & static_cast<long long>(b)) == static_cast<long long>(b);
+    case Rel::Unknown: break;
+    }
     return false;
 }
+
+bool compare(double a, const std::wstring& op, double b) { return compare(a, rel_of(op), b); }
 
 bool known_one_op(const std::wstring& op) {
     static const wchar_t* ops[] = {L"*", L"=", L"!=", L"/=", L"<>", L"<", L"<=", L">", L">=", L"&", L"&="};
@@ -278,9 +305,102 @@ bool test_item(const std::vector<Group>& groups, const resbuf* item, const std::
     return false;
 }
 
-/// Evaluates the items from `r` up to the end or a closing "-4 XXX>" (left in `r`).
-struct Evaluator {
-    const std::vector<Group>& groups;
+/// One element of a filter read into a tree: a logical group over its children, a test of one
+/// group code, or the -3 marker (always true).
+struct Node {
+    enum Kind { Or, And, Not, Xor, Test, Pass } kind = Pass;
+    std::vector<Node> children;
+    // A test: the item and its operator ("" for none, else upper case), as test_item takes them,
+    // and the same read once: the value with its text in upper case, and how groups compare.
+    const resbuf* item = nullptr;
+    std::wstring op;
+    Group want{0, L""};
+    enum Compare { Text, Number, Point } compare = Text;
+    Rel rel[3] = {Rel::Eq, Rel::Eq, Rel::Eq};   // numbers use the first; points one per coordinate
+};
+
+Node test_node(const resbuf* item, const std::wstring& op) {
+    Node n;
+    n.kind = Node::Test;
+    n.item = item;
+    n.op = op;
+    n.want = item_value(item);
+    n.want.folded = upper(n.want.text);
+    HostValueKind kind = host_value_kind(n.want.code);
+    std::wstring o = op.empty() ? L"=" : op;
+    if (kind == HostValueKind::String || !n.want.numeric) {
+        n.compare = Node::Text;
+        n.rel[0] = rel_of(o);
+    } else if (kind == HostValueKind::Point) {
+        // One operator for all coordinates, or one per coordinate ("<,<,*").
+        n.compare = Node::Point;
+        std::vector<Rel> rels;
+        size_t start = 0;
+        for (;;) {
+            size_t c = o.find(L',', start);
+            rels.push_back(rel_of(trim(o.substr(start, c == std::wstring::npos ? std::wstring::npos : c - start))));
+            if (c == std::wstring::npos) break;
+            start = c + 1;
+        }
+        for (size_t c = 0; c < 3; ++c) n.rel[c] = rels[std::min(c, rels.size() - 1)];
+    } else {
+        n.compare = Node::Number;
+        n.rel[0] = rel_of(o);
+    }
+    return n;
+}
+
+/// test_item with the test read once, on groups whose texts are in upper case.
+bool test_folded(const Node& n, const std::vector<Group>& groups) {
+    const Group& want = n.want;
+    if (want.code == 1001) {
+        for (const auto& g : groups)
+            if (g.code == 1001 && match_folded(g.folded, want.folded)) return true;
+        return false;
+    }
+    for (const auto& g : groups) {
+        if (g.code != want.code) continue;
+        switch (n.compare) {
+        case Node::Text:
+            if (n.rel[0] == Rel::Eq) { if (match_folded(g.folded, want.folded)) return true; }
+            else if (n.rel[0] == Rel::Ne) { if (!match_folded(g.folded, want.folded)) return true; }
+            else if (n.rel[0] == Rel::Any) return true;
+            break;
+        case Node::Point:
+            if (compare(g.v[0], n.rel[0], want.v[0]) && compare(g.v[1], n.rel[1], want.v[1]) &&
+                compare(g.v[2], n.rel[2], want.v[2]))
+                return true;
+            break;
+        case Node::Number:
+            if (compare(g.v[0], n.rel[0], want.v[0])) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+/// The value of `n` for an entity's groups: with `folded`, the groups' texts are in upper case and
+/// tests use their prepared form; else each test reads its item as test_item does.
+bool evaluate(const Node& n, const std::vector<Group>& groups, bool folded) {
+    switch (n.kind) {
+    case Node::Or:
+        for (const Node& c : n.children)
+            if (evaluate(c, groups, folded)) return true;
+        return false;
+    case Node::And:
+        for (const Node& c : n.children)
+            if (!evaluate(c, groups, folded)) return false;
+        return true;
+    case Node::Not: return !evaluate(n.children[0], groups, folded);
+    case Node::Xor: return evaluate(n.children[0], groups, folded) != evaluate(n.children[1], groups, folded);
+    case Node::Test: return folded ? test_folded(n, groups) : test_item(groups, n.item, n.op);
+    case Node::Pass: break;
+    }
+    return true;
+}
+
+/// Reads the items from `r` up to the end or a closing "-4 XXX>" (left in `r`) into a tree.
+struct Parser {
     std::wstring error;
 
     static std::wstring op_of(const resbuf* r) {
@@ -288,85 +408,108 @@ struct Evaluator {
     }
 
     /// One element: a group, a relational test or a single item. Null `r` is an error.
-    bool element(const resbuf*& r, bool& value) {
+    bool element(const resbuf*& r, Node& out) {
         if (!r) { error = L"the filter ends inside a test"; return false; }
         if (r->restype == -4) {
             std::wstring op = op_of(r);
             if (op == L"<OR" || op == L"<AND" || op == L"<NOT" || op == L"<XOR") {
                 std::wstring close = op.substr(1) + L">";
                 r = r->rbnext;
-                std::vector<bool> vals;
+                Node group;
+                group.kind = op == L"<OR" ? Node::Or : op == L"<AND" ? Node::And : op == L"<NOT" ? Node::Not : Node::Xor;
                 while (r && op_of(r) != close) {
-                    bool v;
-                    if (!element(r, v)) return false;
-                    vals.push_back(v);
+                    Node child;
+                    if (!element(r, child)) return false;
+                    group.children.push_back(std::move(child));
                 }
                 if (!r) { error = L"\"" + op + L"\" has no \"" + close + L"\""; return false; }
                 r = r->rbnext;
-                if (op == L"<OR") { value = false; for (bool v : vals) value = value || v; if (vals.empty()) { error = L"empty \"<OR\""; return false; } }
-                else if (op == L"<AND") { value = true; for (bool v : vals) value = value && v; if (vals.empty()) { error = L"empty \"<AND\""; return false; } }
-                else if (op == L"<NOT") { if (vals.size() != 1) { error = L"\"<NOT\" takes one test"; return false; } value = !vals[0]; }
-                else { if (vals.size() != 2) { error = L"\"<XOR\" takes two tests"; return false; } value = vals[0] != vals[1]; }
+                size_t n = group.children.size();
+                if (group.kind == Node::Or && n == 0) { error = L"empty \"<OR\""; return false; }
+                if (group.kind == Node::And && n == 0) { error = L"empty \"<AND\""; return false; }
+                if (group.kind == Node::Not && n != 1) { error = L"\"<NOT\" takes one test"; return false; }
+                if (group.kind == Node::Xor && n != 2) { error = L"\"<XOR\" takes two tests"; return false; }
+                out = std::move(group);
                 return true;
             }
             if (!known_op(op)) { error = L"unknown filter operator \"" + op + L"\""; return false; }
             r = r->rbnext;
             if (!r || r->restype == -4) { error = L"the operator \"" + op + L"\" has no group to test"; return false; }
-            value = test_item(groups, r, op);
+            out = test_node(r, op);
             r = r->rbnext;
             return true;
         }
-        if (r->restype == -3) { value = true; r = r->rbnext; return true; }
-        value = test_item(groups, r, L"");
+        if (r->restype == -3) { out = Node{}; r = r->rbnext; return true; }
+        out = test_node(r, L"");
         r = r->rbnext;
         return true;
     }
 
-    bool all(const resbuf* r, bool& value) {
-        value = true;
+    /// The top-level elements (ANDed).
+    bool all(const resbuf* r, std::vector<Node>& out) {
         while (r) {
             if (r->restype == -4 && op_of(r).size() > 1 && op_of(r).back() == L'>' && op_of(r)[0] != L'<') {
                 error = L"\"" + op_of(r) + L"\" closes no group";
                 return false;
             }
-            bool v;
-            if (!element(r, v)) return false;
-            value = value && v;
+            Node n;
+            if (!element(r, n)) return false;
+            out.push_back(std::move(n));
         }
         return true;
     }
 };
 
 }  // namespace
+
+/// The filter read into a tree once, with the group codes its tests name.
+struct PreparedFilter {
+    std::vector<Node> top;
+    std::vector<int> codes;
+    bool valid = false;
+};
+
 }  // namespace platform::host::editor
 
 namespace platform::host {
 
-bool entity_matches_filter(AcDbEntity* ent, const resbuf* filter) {
-    if (!filter) return true;
-    if (!ent) return false;
-    const std::vector<int> codes = editor::codes_tested(filter);
-    auto groups = editor::entity_groups(ent, &codes);
-    editor::Evaluator ev{groups, {}};
-    bool value = false;
-    return ev.all(filter, value) && value;
+EntityFilter::EntityFilter(const resbuf* filter) : prepared_(std::make_unique<editor::PreparedFilter>()), any_(!filter) {
+    if (!filter) return;
+    editor::Parser parser;
+    prepared_->valid = parser.all(filter, prepared_->top);
+    prepared_->codes = editor::codes_tested(filter);
 }
+
+EntityFilter::~EntityFilter() = default;
+
+bool EntityFilter::matches(AcDbEntity* ent) const {
+    if (any_) return true;
+    if (!ent || !prepared_->valid) return false;
+    auto groups = editor::entity_groups(ent, &prepared_->codes);
+    for (auto& g : groups) g.folded = editor::upper(g.text);
+    for (const auto& n : prepared_->top)
+        if (!editor::evaluate(n, groups, /*folded=*/true)) return false;
+    return true;
+}
+
+bool entity_matches_filter(AcDbEntity* ent, const resbuf* filter) { return EntityFilter(filter).matches(ent); }
 
 bool entity_matches_filter_all_groups(AcDbEntity* ent, const resbuf* filter) {
     if (!filter) return true;
     if (!ent) return false;
+    std::vector<editor::Node> top;
+    if (!editor::Parser{}.all(filter, top)) return false;
     auto groups = editor::entity_groups(ent, nullptr);
-    editor::Evaluator ev{groups, {}};
-    bool value = false;
-    return ev.all(filter, value) && value;
+    bool value = true;
+    for (const auto& n : top) value = editor::evaluate(n, groups, /*folded=*/false) && value;
+    return value;
 }
 
 bool filter_is_valid(const resbuf* filter, std::wstring* message) {
-    std::vector<editor::Group> none;
-    editor::Evaluator ev{none, {}};
-    bool value;
-    bool ok = ev.all(filter, value);
-    if (!ok && message) *message = ev.error;
+    editor::Parser parser;
+    std::vector<editor::Node> top;
+    bool ok = parser.all(filter, top);
+    if (!ok && message) *message = parser.error;
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/host/gegeom.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -134,11 +135,11 @@ public:
     Acad::ErrorStatus writeResBuf(const resbuf& rb);
     Acad::ErrorStatus writeTag(const DxfTag& t);
 
-    /// Stores only the tags whose code is in `codes` (sorted), for readers that need a few groups
-    /// of an object: the other writes are counted but neither formatted nor stored. A stored tag's
-    /// `line` is then its place among all the tags written (0, 1, ...), which tells whether two
-    /// stored tags were written one right after the other.
-    void host_keep_only(std::vector<int> codes) { keep_ = std::move(codes); keeping_ = true; }
+    /// Stores only the tags whose code is in `codes` (sorted; it must outlive the writing), for
+    /// readers that need a few groups of an object: the other writes are counted but neither
+    /// formatted nor stored. A stored tag's `line` is then its place among all the tags written
+    /// (0, 1, ...), which tells whether two stored tags were written one right after the other.
+    void host_keep_only(std::span<const int> codes) { keep_ = codes; keeping_ = true; }
 
     /// Reads the next item; strings are allocated into rb->resval.rstring (free with acutRelRb
     /// semantics: the caller owns them). 330-369 ids come back as enames of this database.
@@ -180,7 +181,7 @@ private:
     std::wstring message_;
     int precision_ = -1;
     std::vector<DxfTag> tags_;
-    std::vector<int> keep_;
+    std::span<const int> keep_;
     bool keeping_ = false;
     std::int64_t written_ = 0;
     size_t pos_ = 0, last_ = 0;
