@@ -50,6 +50,26 @@ void OddFields::rxInit() {
                           [] { return static_cast<AcRxObject*>(new OddFields()); }, L"ODD_FIELDS", L"FILTERTEST");
 }
 
+/// A custom entity writing one text group (3), to try wildcard patterns on any text.
+class OneText : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(OneText);
+    std::wstring text;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* f) const override {
+        AcDbEntity::dxfOutFields(f);
+        f->writeString(100, L"OneText");
+        f->writeString(3, text);
+        return f->filerStatus();
+    }
+};
+AcRxClass* OneText::gpDesc = nullptr;
+AcRxClass* OneText::desc() { return gpDesc; }
+AcRxClass* OneText::isA() const { return gpDesc; }
+void OneText::rxInit() {
+    gpDesc = newAcRxClass(L"OneText", L"AcDbEntity", 0, 0, 0, [] { return static_cast<AcRxObject*>(new OneText()); },
+                          L"ONE_TEXT", L"FILTERTEST");
+}
+
 /// A point argument for acutBuildList that outlives the call.
 const ads_real* pt(double x, double y, double z) {
     static ads_point pool[32];
@@ -287,6 +307,41 @@ TEST(SelectionFilter, FilerKeepsTheCodesAskedWithTheirPlaces) {
     odd.dxfOutFields(&all);
     ASSERT_EQ(all.tags().size(), 14u);
     for (const DxfTag& t : all.tags()) EXPECT_EQ(t.line, 0);
+}
+
+/// Wildcard patterns on a text group, each answer worked out from the pattern rules: "#" a digit,
+/// "@" a letter, "." neither, "?" any one character, "*" any run, "[...]" one of (ranges, "~"
+/// negates, a leading "]" is itself), "`" takes the next character as it is, "," separates
+/// alternatives, a leading "~" negates one; letters match in any case.
+TEST(SelectionFilter, WildcardForms) {
+    OneText::rxInit();
+    acrxBuildClassHierarchy();
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* pattern;
+        bool expected;
+    } cases[] = {
+        {L"WALL-1", L"wall-#", true},   {L"WALL-A", L"WALL-#", false}, {L"A1", L"@#", true},
+        {L"11", L"@#", false},           {L"A.B", L"A.B", true},        {L"A-B", L"A.B", true},
+        {L"AXB", L"A.B", false},         {L"*X", L"`*X", true},         {L"AX", L"`*X", false},
+        {L"ABC", L"A?C", true},          {L"AC", L"A?C", false},        {L"B", L"[A-C]", true},
+        {L"D", L"[A-C]", false},         {L"D", L"[~A-C]", true},       {L"B", L"[~A-C]", false},
+        {L"]", L"[]]", true},            {L"建筑", L"建*", true},       {L"建筑", L"*筑", true},
+        {L"道路", L"建*", false},        {L"GLASS", L"~G*", false},     {L"WALL", L"~G*", true},
+        {L"X", L"A,B,X", true},          {L"Y", L"A,B,X", false},       {L"A,B", L"A`,B", true},
+        {L"A", L"A`,B", false},          {L"abc", L"ABC", true},        {L"ABC", L"*", true},
+        {L"ABC", L"A*C*", true},         {L"ABCD", L"A*C", false},      {L"LAY_SUN_WINDOW", L"LAY_SUN_WINDOW", true},
+        {L"LAY_SUN_WINDOW_TEXT", L"LAY_SUN_WINDOW", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::win::narrow(std::wstring(c.text) + L" / " + c.pattern));
+        OneText e;
+        e.text = c.text;
+        resbuf* f = acutBuildList(3, c.pattern, 0);
+        EXPECT_EQ(platform::host::entity_matches_filter(&e, f), c.expected);
+        EXPECT_EQ(platform::host::entity_matches_filter_all_groups(&e, f), c.expected);
+        acutRelRb(f);
+    }
 }
 
 }  // namespace

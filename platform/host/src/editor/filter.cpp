@@ -14,6 +14,7 @@
 #include <cwctype>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::host::editor {
@@ -28,10 +29,10 @@ struct Group {
     std::wstring folded{};   // the text in upper case, made for prepared filters
 };
 
-bool wc_one(const std::wstring& s, size_t si, const std::wstring& p, size_t pi);
+bool wc_one(const std::wstring& s, size_t si, std::wstring_view p, size_t pi);
 
 /// Matches one character class "[...]" at p[pi] (pi at '['); sets `next` past the ']'.
-bool class_match(wchar_t c, const std::wstring& p, size_t pi, size_t& next) {
+bool class_match(wchar_t c, std::wstring_view p, size_t pi, size_t& next) {
     size_t i = pi + 1;
     bool negate = false;
     if (i < p.size() && p[i] == L'~') { negate = true; ++i; }
@@ -50,7 +51,7 @@ bool class_match(wchar_t c, const std::wstring& p, size_t pi, size_t& next) {
     return hit != negate;
 }
 
-bool wc_one(const std::wstring& s, size_t si, const std::wstring& p, size_t pi) {
+bool wc_one(const std::wstring& s, size_t si, std::wstring_view p, size_t pi) {
     while (pi < p.size()) {
         wchar_t pc = p[pi];
         if (pc == L'*') {
@@ -94,9 +95,9 @@ bool match_folded(const std::wstring& s, const std::wstring& p) {
             if (p[comma] == L'`') ++comma;
             ++comma;
         }
-        std::wstring one = p.substr(start, comma - start);
+        std::wstring_view one = std::wstring_view(p).substr(start, comma - start);
         bool negate = !one.empty() && one[0] == L'~';
-        if (negate) one.erase(0, 1);
+        if (negate) one.remove_prefix(1);
         if (wc_one(s, 0, one, 0) != negate) return true;
         if (comma >= p.size()) return false;
         start = comma + 1;
