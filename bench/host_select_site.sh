@@ -37,7 +37,8 @@ for prog in "$@"; do
     t1=$(echo "${times[$prog,1]}" | median)
     t2=$(echo "${times[$prog,2]}" | median)
     t3=$(echo "${times[$prog,3]}" | median)
-    printf '%s\n  whole script %s s; TPoly2Build and opening %s s; TSeqSunWin %.2f s; TBuildName %.2f s\n' \
-        "$prog" "$t3" "$t1" "$(echo "$t2 - $t1" | bc)" "$(echo "$t3 - $t2" | bc)"
+    awk -v p="$prog" -v a="$t1" -v b="$t2" -v c="$t3" 'BEGIN {
+        printf "%s\n  whole script %.2f s; TPoly2Build and opening %.2f s; TSeqSunWin %.2f s; TBuildName %.2f s\n",
+               p, c, a, b - a, c - b }'
 done
 echo "$(uptime | sed 's/.*load/load/')"
