@@ -2,7 +2,8 @@
 # Times the generated site of host_select_site.py through cadhost, step by step: slab buildings
 # (TPoly2Build), windows along every south facade (TSeqSunWin), names (TBuildName). Each step's
 # time is the difference between the script up to it and the script up to the step before
-# (whole processes, median of the runs). Several cadhost programs are run in turn on each round,
+# (whole processes' CPU time, user and system, which waits for a busy machine less than elapsed
+# time does; median of the runs). Several cadhost programs are run in turn on each round,
 # so that old and new builds meet the same machine load.
 #   bench/host_select_site.sh [-n RUNS] [-s COLUMNSxROWS] CADHOST...   (default 3 runs, 12x10)
 set -euo pipefail
@@ -26,8 +27,8 @@ declare -A times
 for ((r = 0; r < runs; ++r)); do
     for prog in "$@"; do
         for part in 1 2 3; do
-            s=$( { /usr/bin/time -f "%e" "$prog" --load insolar "$dir/site.dxf" --script "$dir/$part.scr" \
-                   --out "$dir/out.dxf" > /dev/null 2> "$dir/err"; } 2>&1; tail -n 1 "$dir/err")
+            s=$( { /usr/bin/time -f "%U %S" "$prog" --load insolar "$dir/site.dxf" --script "$dir/$part.scr" \
+                   --out "$dir/out.dxf" > /dev/null 2> "$dir/err"; } 2>&1; tail -n 1 "$dir/err" | awk '{print $1 + $2}')
             times[$prog,$part]+="$s "
         done
     done
@@ -38,7 +39,7 @@ for prog in "$@"; do
     t2=$(echo "${times[$prog,2]}" | median)
     t3=$(echo "${times[$prog,3]}" | median)
     awk -v p="$prog" -v a="$t1" -v b="$t2" -v c="$t3" 'BEGIN {
-        printf "%s\n  whole script %.2f s; TPoly2Build and opening %.2f s; TSeqSunWin %.2f s; TBuildName %.2f s\n",
+        printf "%s\n  CPU: whole script %.2f s; TPoly2Build and opening %.2f s; TSeqSunWin %.2f s; TBuildName %.2f s\n",
                p, c, a, b - a, c - b }'
 done
 echo "$(uptime | sed 's/.*load/load/')"
