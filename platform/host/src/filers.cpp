@@ -202,22 +202,10 @@ Acad::ErrorStatus AcDbDxfFiler::writeUtf8(int code, const std::string& s) {
     }
     return Acad::eOk;
 }
-Acad::ErrorStatus AcDbDxfFiler::writeInt16(int code, std::int16_t v) {
-    if (stores(code)) tags_.push_back({code, std::to_string(v), place()});
-    return Acad::eOk;
-}
-Acad::ErrorStatus AcDbDxfFiler::writeInt32(int code, std::int32_t v) {
-    if (stores(code)) tags_.push_back({code, std::to_string(v), place()});
-    return Acad::eOk;
-}
-Acad::ErrorStatus AcDbDxfFiler::writeUInt32(int code, std::uint32_t v) {
-    if (stores(code)) tags_.push_back({code, std::to_string(v), place()});
-    return Acad::eOk;
-}
-Acad::ErrorStatus AcDbDxfFiler::writeInt64(int code, std::int64_t v) {
-    if (stores(code)) tags_.push_back({code, std::to_string(v), place()});
-    return Acad::eOk;
-}
+Acad::ErrorStatus AcDbDxfFiler::writeInt16(int code, std::int16_t v) { return writeUtf8(code, std::to_string(v)); }
+Acad::ErrorStatus AcDbDxfFiler::writeInt32(int code, std::int32_t v) { return writeUtf8(code, std::to_string(v)); }
+Acad::ErrorStatus AcDbDxfFiler::writeUInt32(int code, std::uint32_t v) { return writeUtf8(code, std::to_string(v)); }
+Acad::ErrorStatus AcDbDxfFiler::writeInt64(int code, std::int64_t v) { return writeUtf8(code, std::to_string(v)); }
 Acad::ErrorStatus AcDbDxfFiler::writeDouble(int code, double v, int) {
     if (!std::isfinite(v)) {
         refused_non_finite_ = true;
