@@ -4,6 +4,7 @@
 #include "database_internal.h"
 #include "platform/win/codepage.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -171,32 +172,47 @@ void AcDbDxfFiler::setError(Acad::ErrorStatus es, const ACHAR* message, ...) {
         message_ = buf;
     }
 }
-Acad::ErrorStatus AcDbDxfFiler::writeString(int code, const ACHAR* s) { return writeUtf8(code, utf8(s)); }
+bool AcDbDxfFiler::stores(int code) {
+    if (!keeping_ || std::binary_search(keep_.begin(), keep_.end(), code)) return true;
+    ++written_;
+    return false;
+}
+Acad::ErrorStatus AcDbDxfFiler::writeTag(const DxfTag& t) {
+    if (!stores(t.code)) return Acad::eOk;
+    tags_.push_back(t);
+    if (keeping_) tags_.back().line = place();
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDxfFiler::writeString(int code, const ACHAR* s) {
+    if (!stores(code)) return Acad::eOk;
+    return writeUtf8(code, utf8(s));
+}
 Acad::ErrorStatus AcDbDxfFiler::writeUtf8(int code, const std::string& s) {
+    if (!stores(code)) return Acad::eOk;
     // A line break inside a value would split the tag: DXF text stores it as "^J".
     if (s.find_first_of("\r\n") == std::string::npos) {
-        tags_.push_back({code, s, 0});
+        tags_.push_back({code, s, place()});
     } else {
         std::string clean;
         for (char c : s) {
             if (c == '\n') clean += "^J";
             else if (c != '\r') clean += c;
         }
-        tags_.push_back({code, clean, 0});
+        tags_.push_back({code, clean, place()});
     }
     return Acad::eOk;
 }
-Acad::ErrorStatus AcDbDxfFiler::writeInt16(int code, std::int16_t v) { tags_.push_back({code, std::to_string(v), 0}); return Acad::eOk; }
-Acad::ErrorStatus AcDbDxfFiler::writeInt32(int code, std::int32_t v) { tags_.push_back({code, std::to_string(v), 0}); return Acad::eOk; }
-Acad::ErrorStatus AcDbDxfFiler::writeUInt32(int code, std::uint32_t v) { tags_.push_back({code, std::to_string(v), 0}); return Acad::eOk; }
-Acad::ErrorStatus AcDbDxfFiler::writeInt64(int code, std::int64_t v) { tags_.push_back({code, std::to_string(v), 0}); return Acad::eOk; }
+Acad::ErrorStatus AcDbDxfFiler::writeInt16(int code, std::int16_t v) { return writeUtf8(code, std::to_string(v)); }
+Acad::ErrorStatus AcDbDxfFiler::writeInt32(int code, std::int32_t v) { return writeUtf8(code, std::to_string(v)); }
+Acad::ErrorStatus AcDbDxfFiler::writeUInt32(int code, std::uint32_t v) { return writeUtf8(code, std::to_string(v)); }
+Acad::ErrorStatus AcDbDxfFiler::writeInt64(int code, std::int64_t v) { return writeUtf8(code, std::to_string(v)); }
 Acad::ErrorStatus AcDbDxfFiler::writeDouble(int code, double v, int) {
     if (!std::isfinite(v)) {
         refused_non_finite_ = true;
         setError(Acad::eInvalidInput, L"group %d: %ls is not a finite number", code, std::isnan(v) ? L"NaN" : L"infinity");
         return status_;
     }
-    tags_.push_back({code, host_format_double(v), 0});
+    if (stores(code)) tags_.push_back({code, host_format_double(v), place()});
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbDxfFiler::writePoint2d(int code, const AcGePoint2d& p, int) {
@@ -212,9 +228,10 @@ Acad::ErrorStatus AcDbDxfFiler::writeVector3d(int code, const AcGeVector3d& v, i
     return writePoint3d(code, AcGePoint3d(v.x, v.y, v.z));
 }
 Acad::ErrorStatus AcDbDxfFiler::writeHandle(int code, const AcDbHandle& h) {
+    if (!stores(code)) return Acad::eOk;
     char buf[20];
     std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h.value()));
-    tags_.push_back({code, buf, 0});
+    tags_.push_back({code, buf, place()});
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbDxfFiler::writeObjectId(int code, const AcDbObjectId& id) { return writeHandle(code, id.handle()); }

@@ -243,10 +243,11 @@ bool crosses_fence(const std::vector<Seg>& segs, const std::vector<AcGePoint3d>&
 template <class Test>
 std::vector<AcDbObjectId> collect(const resbuf* filter, Test test) {
     std::vector<AcDbObjectId> out;
+    const EntityFilter passes(filter);
     for (AcDbObjectId id : model_space_entities(acdbHostApplicationServices()->workingDatabase())) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
-        bool ok = entity_matches_filter(ent, filter) && test(ent);
+        bool ok = passes.matches(ent) && test(ent);
         ent->close();
         if (ok) out.push_back(id);
     }
@@ -284,10 +285,11 @@ std::vector<AcDbObjectId> last_entity(const resbuf* filter) {
 
 std::vector<AcDbObjectId> filtered(const std::vector<AcDbObjectId>& ids, const resbuf* filter) {
     std::vector<AcDbObjectId> out;
+    const EntityFilter passes(filter);
     for (AcDbObjectId id : alive(ids)) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
-        if (entity_matches_filter(ent, filter)) out.push_back(id);
+        if (passes.matches(ent)) out.push_back(id);
         ent->close();
     }
     return out;
@@ -342,10 +344,11 @@ AcDbObjectId pick_entity(const AcGePoint3d& p, const resbuf* filter) {
     AcDbObjectId best;
     double best_d = std::numeric_limits<double>::infinity();
     AcGePoint2d q = p.convert2d();
+    const EntityFilter passes(filter);
     for (AcDbObjectId id : model_space_entities(acdbHostApplicationServices()->workingDatabase())) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
-        if (entity_matches_filter(ent, filter)) {
+        if (passes.matches(ent)) {
             double d = pick_shape(ent).distance(q);
             // The entity drawn last wins a tie, as the one on top.
             if (d <= reach && d <= best_d) { best_d = d; best = id; }

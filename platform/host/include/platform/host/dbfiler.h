@@ -6,6 +6,7 @@
 #include "platform/host/gegeom.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,13 @@ public:
     Acad::ErrorStatus writeObjectId(int code, const AcDbObjectId& id);
     Acad::ErrorStatus writeHandle(int code, const AcDbHandle& h);
     Acad::ErrorStatus writeResBuf(const resbuf& rb);
-    Acad::ErrorStatus writeTag(const DxfTag& t) { tags_.push_back(t); return Acad::eOk; }
+    Acad::ErrorStatus writeTag(const DxfTag& t);
+
+    /// Stores only the tags whose code is in `codes` (sorted; it must outlive the writing), for
+    /// readers that need a few groups of an object: the other writes are counted but neither
+    /// formatted nor stored. A stored tag's `line` is then its place among all the tags written
+    /// (0, 1, ...), which tells whether two stored tags were written one right after the other.
+    void host_keep_only(std::span<const int> codes) { keep_ = codes; keeping_ = true; }
 
     /// Reads the next item; strings are allocated into rb->resval.rstring (free with acutRelRb
     /// semantics: the caller owns them). 330-369 ids come back as enames of this database.
@@ -164,11 +171,19 @@ public:
     bool host_refused_non_finite() const { return refused_non_finite_; }
 
 private:
+    /// False when a tag of `code` is left out (it is counted); true when it is stored.
+    bool stores(int code);
+    /// The `line` of the next stored tag: its place when only some codes are kept, else 0.
+    std::int64_t place() { return keeping_ ? written_++ : 0; }
+
     AcDbDatabase* db_;
     Acad::ErrorStatus status_ = Acad::eOk;
     std::wstring message_;
     int precision_ = -1;
     std::vector<DxfTag> tags_;
+    std::span<const int> keep_;
+    bool keeping_ = false;
+    std::int64_t written_ = 0;
     size_t pos_ = 0, last_ = 0;
     bool markers_ = true;
     bool refused_non_finite_ = false;

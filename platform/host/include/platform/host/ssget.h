@@ -13,6 +13,7 @@
 #include "platform/host/resbuf.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 /// Selects entities into a new set `ss`.
@@ -48,9 +49,28 @@ int acedEntSel(const ACHAR* prompt, ads_name entres, ads_point ptres);
 
 class AcDbEntity;
 namespace platform::host {
+namespace editor { struct PreparedFilter; }
+/// A selection filter read once, for testing many entities: the test of entity_matches_filter.
+class EntityFilter {
+public:
+    explicit EntityFilter(const resbuf* filter);
+    ~EntityFilter();
+    EntityFilter(const EntityFilter&) = delete;
+    EntityFilter& operator=(const EntityFilter&) = delete;
+    /// Whether the open entity `ent` passes (null filter: true; malformed filter: false). Only
+    /// the groups of the codes the filter names are read from the entity.
+    bool matches(AcDbEntity* ent) const;
+
+private:
+    std::unique_ptr<editor::PreparedFilter> prepared_;
+    bool any_;
+};
 /// The filter test used by selection, for callers that hold an open entity (null filter: true).
 /// A malformed filter matches nothing.
 bool entity_matches_filter(AcDbEntity* ent, const resbuf* filter);
+/// The same test over every group the entity writes, whatever the filter looks at: the slower
+/// reference entity_matches_filter is checked against.
+bool entity_matches_filter_all_groups(AcDbEntity* ent, const resbuf* filter);
 /// Checks a filter's structure; the message says what is wrong.
 bool filter_is_valid(const resbuf* filter, std::wstring* message = nullptr);
 }  // namespace platform::host
