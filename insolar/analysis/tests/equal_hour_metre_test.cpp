@@ -1,0 +1,453 @@
+// TSunEqCurve on a drawing in metres: the same site drawn in millimetres and in metres (a tall box,
+// a low box and a building with a curved side) gives the same curves scaled by 1000, by the fitting
+// and the micro-region methods, and the curves and grid values of the metre drawing hold against
+// the hours of a step loop written here from the closed-form sun (shapely for the shadows).
+#include "cadhost_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace insolar_test;
+
+// The site in millimetres times U (1 in a millimetre drawing, 0.001 in a metre drawing): A, a box
+// 20 x 10 m and 30 m high; B, a tall box 10 x 20 m and 100 m high east of it; C, west of A, a
+// half disc of radius 10 m (its curved side south, its straight side north), 20 m high.
+const char* kSite = R"(
+import math
+BOXES = [((0, 0, 20000, 10000), 30000), ((40000, -5000, 50000, 15000), 100000)]
+ARC = ((-30000, 0), (-10000, 0), 20000)
+def footprints():
+    out = []
+    for (x0, y0, x1, y1), h in BOXES:
+        out.append(([(x0 * U, y0 * U), (x1 * U, y0 * U), (x1 * U, y1 * U), (x0 * U, y1 * U)], h * U))
+    (ax, ay), (bx, by), h = ARC
+    cx, r = (ax + bx) / 2, (bx - ax) / 2
+    n = 2000
+    arc = [((cx + r * math.cos(math.pi + math.pi * k / n)) * U, (ay + r * math.sin(math.pi + math.pi * k / n)) * U)
+           for k in range(n + 1)]
+    out.append((arc, h * U))
+    return out
+)";
+
+// The drawing: boxes as closed polylines, the half disc as a closed polyline with one bulge.
+const char* kDrawing = R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4 if U == 1 else 6
+doc.layers.add("SUN_BUILD")
+msp = doc.modelspace()
+for (x0, y0, x1, y1), h in BOXES:
+    p = msp.add_lwpolyline([(x0 * U, y0 * U), (x1 * U, y0 * U), (x1 * U, y1 * U), (x0 * U, y1 * U)], close=True,
+                           dxfattribs={"layer": "SUN_BUILD"})
+    p.dxf.thickness = h * U
+(ax, ay), (bx, by), h = ARC
+p = msp.add_lwpolyline([(ax * U, ay * U, 0, 0, 1), (bx * U, by * U, 0, 0, 0)], format="xyseb", close=True,
+                       dxfattribs={"layer": "SUN_BUILD"})
+p.dxf.thickness = h * U
+doc.saveas("site.dxf")
+)";
+
+// The step shadows by the closed-form sun (Beijing, winter solstice, 9:00 to 15:00): the hull of a
+// footprint and the footprint moved by the shadow of its top (every footprint is convex); and the
+// lit periods of a point, each lit step standing for half a step on either side.
+const char* kShadows = R"(
+from shapely.geometry import Polygon, Point, MultiPolygon, LineString
+from shapely.ops import unary_union
+from shapely import affinity
+LAT, DECL, START, END = 39.9, -23.45, 540, 900
+def sun(minute):
+    w, phi, d = math.radians(15 * (minute / 60 - 12)), math.radians(LAT), math.radians(DECL)
+    h = math.asin(math.sin(phi) * math.sin(d) + math.cos(phi) * math.cos(d) * math.cos(w))
+    sa = math.cos(d) * math.sin(w) / math.cos(h)
+    ca = (math.sin(h) * math.sin(phi) - math.sin(d)) / (math.cos(h) * math.cos(phi))
+    return h, math.atan2(sa, ca)
+FOOTPRINTS = footprints()
+_cache = {}
+def step_shadows(minute):
+    if minute in _cache:
+        return _cache[minute]
+    h, a = sun(minute)
+    out = None
+    if h > 0:
+        out = []
+        for pts, H in FOOTPRINTS:
+            dx, dy = H / math.tan(h) * math.sin(a), H / math.tan(h) * math.cos(a)
+            out.append(MultiPolygon([Polygon(pts), Polygon([(x + dx, y + dy) for x, y in pts])]).convex_hull)
+    _cache[minute] = out
+    return out
+def steps(step):
+    t = START
+    while t - END <= 0.001:
+        yield t
+        t += step
+def lit_periods(p, step):
+    runs, run = [], None
+    for t in steps(step):
+        sh = step_shadows(t)
+        if sh is None or any(s.contains(p) for s in sh):
+            run = None
+            continue
+        lo, hi = max(t - step / 2, START), min(t + step / 2, END)
+        if run is not None and abs(run[1] - lo) < 1e-9:
+            run[1] = hi
+        else:
+            run = [lo, hi]
+            runs.append(run)
+    return runs
+def near_edge(p, step, d):
+    return any(s.exterior.distance(p) < d for t in steps(step) for s in (step_shadows(t) or []))
+)";
+
+const std::string kPlace = "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=5\n";
+
+/// The python head that sets U for a drawing in metres or in millimetres.
+std::string unit_line(bool metres) { return metres ? "U = 0.001\n" : "U = 1\n"; }
+
+/// Draws the site in `dir` and runs `script` on it, keeping a copy with the custom entities made
+/// plain (plain.dxf), where the note's text shows its height.
+platform::CommandResult run(const fs::path& dir, bool metres, const std::string& script) {
+    python(dir, unit_line(metres) + kSite + kDrawing);
+    return cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support", "--plain plain.dxf");
+}
+
+// Reads a result: the audit, the curves of each level on SUN_SHADOW (LEVEL[value] a list of point
+// lists, with their closedness), the grid labels (position, text, height) and the heights and
+// positions of the note's texts in plain.dxf; "@DIR@" is the result's folder.
+const char* kReadResult = R"(
+def read_result(folder):
+    doc = ezdxf.readfile(folder + "/out.dxf")
+    r = {"audit": [e.message for e in doc.audit().errors], "levels": {}, "labels": [], "note": [], "layers": set()}
+    for e in doc.modelspace():
+        t = e.dxftype()
+        if t == "TEXT" and e.dxf.layer == "QV_GRID":
+            r["labels"].append((e.dxf.align_point[0], e.dxf.align_point[1], e.dxf.text, e.dxf.height))
+        if t not in ("LWPOLYLINE", "POLYLINE") or e.dxf.layer == "SUN_BUILD":
+            continue
+        r["layers"].add(e.dxf.layer)
+        x = e.get_xdata("_INSOLAR")
+        pts = [(p[0], p[1]) for p in e.get_points("xy")] if t == "LWPOLYLINE" else \
+              [(v.dxf.location[0], v.dxf.location[1]) for v in e.vertices]
+        r["levels"].setdefault(x[1].value, []).append((pts, bool(e.closed if t == "LWPOLYLINE" else e.is_closed)))
+    for e in ezdxf.readfile(folder + "/plain.dxf").modelspace():
+        if e.dxftype() == "TEXT" and e.dxf.layer == "PUB_TEXT":
+            r["note"].append((e.dxf.insert[0], e.dxf.insert[1], e.dxf.height))
+    return r
+def region_of(polys):
+    # Even-odd: the holes of a level come as polygons of their own.
+    region = Polygon()
+    for pts, closed in polys:
+        region = region.symmetric_difference(Polygon(pts).buffer(0))
+    return region
+def lines_of(polys, scale):
+    return unary_union([LineString([(x * scale, y * scale) for x, y in pts + (pts[:1] if closed else [])])
+                        for pts, closed in polys])
+)";
+
+/// Runs `code` (which prints the findings) after the site of `metres`, the closed form and the
+/// reader, in `dir`.
+std::string check(const fs::path& dir, bool metres, const std::string& code) {
+    return python(dir, unit_line(metres) + kSite + kShadows + kReadResult + code);
+}
+
+/// The value after `key` in `text` ("KEY value"); NaN when missing.
+double value_of(const std::string& text, const std::string& key) {
+    const auto at = text.find(key + " ");
+    if (at == std::string::npos) return std::nan("");
+    return std::atof(text.c_str() + at + key.size() + 1);
+}
+
+// The fitting method with a number grid of 2 m (2000 in millimetres) over the same window: every
+// label of the metre drawing stands where the millimetre one stands, scaled, with the same clock
+// text and a height 1000 times smaller; the curves of each level lie within a millimetre of the
+// millimetre curves scaled; the note sits at the window's corner with its text 0.35 m high. And
+// the labels' hours are the closed form's at their nodes.
+TEST(SunEqCurveMetres, FittingCurvesAndNumberGridScaleWithTheDrawingUnit) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path mm = fresh_dir("analysis", "eqmetre_fit_mm"), m = fresh_dir("analysis", "eqmetre_fit_m");
+    const std::string fields = "@1016=1,2,4\n@1275=0\n@1272=1\n@1008=1\n";
+    auto r = run(mm, false,
+                 "TSunEqCurve\n" + kPlace + fields + "@网格大小=2000\n@OK\nALL\n\n-60000,-40000\n80000,100000\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = run(m, true, "TSunEqCurve\n" + kPlace + fields + "@网格大小=2\n@OK\nALL\n\n-60,-40\n80,100\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string found = check(m, true, "MM = \"" + mm.string() + "\"\n" + R"(
+import random
+a, b = read_result(MM), read_result(".")
+print("AUDIT", len(a["audit"]) + len(b["audit"]))
+print("LABELS", len(a["labels"]), "SAME", int(len(a["labels"]) == len(b["labels"])))
+mm_labels = {(round(x), round(y)): (text, h) for x, y, text, h in a["labels"]}
+moved = other = 0
+for x, y, text, h in b["labels"]:
+    key = (round(x * 1000), round(y * 1000))
+    if key not in mm_labels:
+        moved += 1
+    elif mm_labels[key][0] != text or abs(mm_labels[key][1] - h * 1000) > 1e-6 * mm_labels[key][1]:
+        other += 1
+print("MOVED", moved, "OTHER", other)
+print("LEVELS", " ".join(sorted(a["levels"])), "|", " ".join(sorted(b["levels"])))
+worst = 0
+for level in a["levels"]:
+    la, lb = lines_of(a["levels"][level], 1), lines_of(b["levels"].get(level, []), 1000)
+    worst = max(worst, la.hausdorff_distance(lb))
+print("HAUSDORFF", worst)
+print("NOTE", len(b["note"]), min(h for x, y, h in b["note"]) if b["note"] else 0,
+      min(h for x, y, h in a["note"]) if a["note"] else 0)
+print("NOTEAT", min(x for x, y, h in b["note"]) if b["note"] else 0, max(y for x, y, h in b["note"]) if b["note"] else 0)
+# The hours at random labelled nodes of the metre drawing by the step loop, away from every
+# shadow's edge and from lit periods short enough for the standard's minimum to matter.
+rng = random.Random(3)
+checked = wrong = 0
+for x, y, text, h in rng.sample(b["labels"], len(b["labels"])):
+    if checked == 300:
+        break
+    p = Point(x, y)
+    if near_edge(p, 10, 0.005):
+        continue
+    runs = lit_periods(p, 10)
+    if any(hi - lo < 20 for lo, hi in runs):
+        continue
+    checked += 1
+    minutes = round(sum(hi - lo for lo, hi in runs))
+    if "%02d:%02d" % (minutes // 60, minutes % 60) != text:
+        wrong += 1
+        print("WRONG", x, y, text, minutes)
+print("CHECKED", checked, "WRONG", wrong)
+)");
+    EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
+    EXPECT_GT(value_of(found, "LABELS"), 2000) << found;
+    EXPECT_EQ(value_of(found, "SAME"), 1) << found;
+    EXPECT_NE(found.find("MOVED 0 OTHER 0"), std::string::npos) << found;
+    EXPECT_NE(found.find("LEVELS 01:00 02:00 04:00 | 01:00 02:00 04:00"), std::string::npos) << found;
+    EXPECT_LT(value_of(found, "HAUSDORFF"), 1.0) << found;
+    // The note: its lines 3.5 mm of paper at 1:100, 0.35 m; at the window's lower left corner.
+    ASSERT_GT(value_of(found, "NOTE"), 0) << found;
+    const auto note = found.substr(found.find("NOTE "));
+    double lines = 0, height_m = 0, height_mm = 0;
+    ASSERT_EQ(std::sscanf(note.c_str(), "NOTE %lf %lf %lf", &lines, &height_m, &height_mm), 3) << found;
+    EXPECT_NEAR(height_m, 0.35, 1e-9);
+    EXPECT_NEAR(height_mm, 350, 1e-6);
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(found.substr(found.find("NOTEAT")).c_str(), "NOTEAT %lf %lf", &x, &y), 2);
+    EXPECT_NEAR(x, -60, 1e-6);
+    EXPECT_LT(std::fabs(y + 40), 1.0) << "the note's first line hangs from the corner";
+    EXPECT_NE(found.find("CHECKED 300 WRONG 0"), std::string::npos) << found;
+}
+
+// The micro-region method, levels of 2 and 4 hours: each level's polygons in the metre drawing
+// cover the millimetre drawing's scaled by 1000 (areas times 1e6, the symmetric difference a
+// sliver), on SUN_SHADOW with the note at the origin, its text 0.35 m high; and random points of
+// the metre drawing farther than a millimetre from every curve lie inside a level's polygons
+// exactly when the step loop gives them fewer hours.
+TEST(SunEqCurveMetres, MicroRegionPolygonsScaleWithTheDrawingUnitAndHoldTheClosedForm) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path mm = fresh_dir("analysis", "eqmetre_micro_mm"), m = fresh_dir("analysis", "eqmetre_micro_m");
+    const std::string script = "TSunEqCurve\n" + kPlace + "@1016=2,4\n@微区法\n@OK\nALL\n\n";
+    for (const auto& [dir, metres] : {std::pair{mm, false}, std::pair{m, true}}) {
+        auto r = run(dir, metres, script);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
+    }
+    const std::string found = check(m, true, "MM = \"" + mm.string() + "\"\n" + R"(
+import random
+a, b = read_result(MM), read_result(".")
+print("AUDIT", len(a["audit"]) + len(b["audit"]))
+print("LAYERS", " ".join(sorted(b["layers"])))
+print("LEVELS", " ".join(sorted(a["levels"])), "|", " ".join(sorted(b["levels"])))
+print("OPEN", sum(1 for ps in b["levels"].values() for pts, closed in ps if not closed))
+worst_area = worst_sliver = 0
+for level in a["levels"]:
+    ra = region_of(a["levels"][level])
+    rb = affinity.scale(region_of(b["levels"].get(level, [])), 1000, 1000, origin=(0, 0))
+    worst_area = max(worst_area, abs(rb.area - ra.area) / ra.area)
+    # The sliver between them, as a mean width along the outline (millimetres).
+    worst_sliver = max(worst_sliver, ra.symmetric_difference(rb).area / ra.boundary.length)
+print("AREA", worst_area)
+print("SLIVER", worst_sliver)
+print("NOTE", len(b["note"]), min(h for x, y, h in b["note"]) if b["note"] else 0)
+levels = {int(v[:2]): region_of(ps) for v, ps in b["levels"].items()}
+edges = unary_union([lines_of(ps, 1) for ps in b["levels"].values()])
+rng = random.Random(11)
+checked = wrong = below = 0
+while checked < 200:
+    p = Point(rng.uniform(-80, 120), rng.uniform(-30, 150))
+    if edges.distance(p) < 0.001:
+        continue
+    runs = lit_periods(p, 10)
+    if any(hi - lo < 20 for lo, hi in runs):
+        continue
+    checked += 1
+    hours = sum(hi - lo for lo, hi in runs) / 60
+    for level, region in levels.items():
+        inside = region.contains(p)
+        below += inside
+        if inside != (hours < level - 1e-9):
+            wrong += 1
+            print("WRONG", p.x, p.y, hours, level, inside)
+print("CHECKED", checked, "BELOW", below, "WRONG", wrong)
+)");
+    EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
+    EXPECT_NE(found.find("LAYERS SUN_SHADOW\n"), std::string::npos) << found;
+    EXPECT_NE(found.find("LEVELS 02:00 04:00 | 02:00 04:00"), std::string::npos) << found;
+    EXPECT_EQ(value_of(found, "OPEN"), 0) << found;
+    EXPECT_LT(value_of(found, "AREA"), 1e-6) << found;
+    EXPECT_LT(value_of(found, "SLIVER"), 0.05) << found;
+    EXPECT_GT(value_of(found, "NOTE"), 0) << found;
+    const auto note = found.substr(found.find("NOTE "));
+    double lines = 0, height = 0;
+    ASSERT_EQ(std::sscanf(note.c_str(), "NOTE %lf %lf", &lines, &height), 2) << found;
+    EXPECT_NEAR(height, 0.35, 1e-9);
+    EXPECT_NE(found.find("CHECKED 200"), std::string::npos) << found;
+    EXPECT_GT(value_of(found, "BELOW"), 20) << "both sides of the curves are seen\n" << found;
+    EXPECT_EQ(value_of(found, "WRONG"), 0) << found;
+}
+
+// One level of the whole period (6 hours) draws the union of every step's shadows as one region:
+// its area in the metre drawing is the millimetre drawing's over 1e6, and both are the closed
+// form's union (within the part in a thousand that the 100 m building's long morning shadows make
+// of the smallest difference in the sun).
+TEST(SunEqCurveMetres, AWholePeriodLevelDrawsTheUnionOfTheShadowsInSquareMetres) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    double area[2] = {0, 0};
+    for (const bool metres : {false, true}) {
+        SCOPED_TRACE(metres ? "metres" : "millimetres");
+        const fs::path dir = fresh_dir("analysis", metres ? "eqmetre_whole_m" : "eqmetre_whole_mm");
+        // The method's step is 10 minutes (interval 5).
+        auto r = run(dir, metres, "TSunEqCurve\n" + kPlace + "@1016=6\n@微区法\n@OK\nALL\n\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string found = check(dir, metres, R"(
+from ezdxf.acis import api as acis
+doc = ezdxf.readfile("out.dxf")
+print("AUDIT", len(doc.audit().errors))
+total = 0
+regions = doc.modelspace().query("REGION")
+for region in regions:
+    for body in acis.load_dxf(region):
+        for lump in body.lumps():
+            for shell in lump.shells():
+                for face in shell.faces():
+                    rings = []
+                    for loop in face.loops():
+                        ring = []
+                        for co in loop.coedges():
+                            v = co.edge.end_vertex if co.sense else co.edge.start_vertex
+                            ring.append((v.point.location.x, v.point.location.y))
+                        rings.append(Polygon(ring))
+                    rings.sort(key=lambda r: -r.area)
+                    total += rings[0].area - sum(q.area for q in rings[1:])
+print("REGIONS", len(regions), "LAYER", regions[0].dxf.layer if len(regions) else "-")
+expected = unary_union([p for t in steps(10) for p in step_shadows(t)]).area
+print("RATIO", total / expected)
+print("AREAMM2 %.6f" % (total / U / U))
+)");
+        EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
+        EXPECT_NE(found.find("REGIONS 1 LAYER SUN_SHADOW"), std::string::npos) << found;
+        EXPECT_NEAR(value_of(found, "RATIO"), 1, 1e-3) << found;
+        area[metres ? 1 : 0] = value_of(found, "AREAMM2");
+    }
+    EXPECT_NEAR(area[1], area[0], 1e-9 * area[0]);
+}
+
+// Every entity of plain.dxf in two folders, the custom ones exploded, matched one to one: the
+// same type, layer, colour and text, and every point and length of the first (millimetres)
+// within 0.5 mm of the second's times 1000. Prints "UNMATCHED a b" and "ENTITIES n".
+const char* kSameDrawing = R"(
+import ezdxf
+def signatures(path, s):
+    out = []
+    for e in ezdxf.readfile(path).modelspace():
+        t = e.dxftype()
+        if e.dxf.layer == "SUN_BUILD":
+            continue
+        extra, pts, lengths = (), [], []
+        if t == "LINE":
+            pts = [e.dxf.start, e.dxf.end]
+        elif t == "TEXT":
+            pts, lengths, extra = [e.dxf.insert], [e.dxf.height], (e.dxf.text,)
+        elif t == "LWPOLYLINE":
+            pts, extra = [(x, y, e.dxf.elevation) for x, y in e.get_points("xy")], (e.closed,)
+        elif t == "POLYLINE":
+            pts, extra = [v.dxf.location for v in e.vertices], (e.is_closed, e.dxf.flags & 4)
+        elif t in ("CIRCLE", "ARC"):
+            pts, lengths = [e.dxf.center], [e.dxf.radius]
+        elif t == "3DFACE":
+            pts = [e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx2, e.dxf.vtx3]
+        else:
+            extra = ("unknown",)
+        values = [c * s for p in pts for c in p] + [v * s for v in lengths]
+        out.append(((t, e.dxf.layer, e.dxf.color, extra, len(values)), values))
+    return out
+def same_drawing(mm, m):
+    a, b = signatures(mm + "/plain.dxf", 1), signatures(m + "/plain.dxf", 1000)
+    left = {}
+    for key, values in b:
+        left.setdefault(key, []).append(values)
+    unmatched = 0
+    for key, values in a:
+        pool = left.get(key, [])
+        k = next((i for i, v in enumerate(pool) if max((abs(x - y) for x, y in zip(values, v)), default=0) < 0.5), -1)
+        if k < 0:
+            unmatched += 1
+            if unmatched < 5:
+                print("MISSING", key, values[:6])
+        else:
+            pool.pop(k)
+    rest = sum(len(p) for p in left.values())
+    for key, pool in left.items():
+        for v in pool[:2]:
+            print("EXTRA", key, v[:6])
+    print("UNMATCHED", unmatched, rest)
+    print("ENTITIES", len(a), len(b))
+)";
+
+// Facade lines on the metre drawing: a wall, then a slab whole (so a prompt mark, and a gap of 5 m
+// between walls that do not meet), with the number grid: every entity drawn, unfolded and on the
+// facade, is the millimetre drawing's scaled by 0.001, texts and their heights included.
+TEST(SunEqCurveMetres, FacadeLinesAreTheMillimetreOnesScaled) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const char* site = R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4 if U == 1 else 6
+doc.layers.add("SUN_BUILD")
+msp = doc.modelspace()
+def box(x0, y0, x1, y1, h):
+    p = msp.add_lwpolyline([(x0 * U, y0 * U), (x1 * U, y0 * U), (x1 * U, y1 * U), (x0 * U, y1 * U)], close=True,
+                           dxfattribs={"layer": "SUN_BUILD"})
+    p.dxf.thickness = h * U
+box(-200000, 0, 200000, 200, 20000)
+box(-10000, 20200, 10000, 30200, 0)
+box(40000, 20200, 50000, 30200, 0)
+doc.saveas("site.dxf")
+)";
+    struct Run {
+        bool metres;
+        std::string script;
+    };
+    const auto script = [](const std::string& slabs, const std::string& spacing, const std::string& picks) {
+        return "TPoly2Build\n" + slabs + "\n" + "TSunEqCurve\n" + kPlace +
+               "@1016=2\n@立面等照时线\n@1275=0\n@1272=1\n@1008=1\n@网格大小=" + spacing + "\n@OK\nALL\n\n" + picks;
+    };
+    const fs::path mm = fresh_dir("analysis", "eqmetre_facade_mm"), m = fresh_dir("analysis", "eqmetre_facade_m");
+    const Run runs[] = {
+        {false, script("0,30200\n45000,30200\n\n30000\n0", "2000", "0,20200\nS\n45000,30200\n\n0,-60000\n")},
+        {true, script("0,30.2\n45,30.2\n\n30\n0", "2", "0,20.2\nS\n45,30.2\n\n0,-60\n")},
+    };
+    for (const Run& run : runs) {
+        const fs::path& dir = run.metres ? m : mm;
+        python(dir, unit_line(run.metres) + site);
+        auto r = cadhost(dir, "site.dxf", run.script, fs::path(SUITE_SOURCE_DIR) / "support", "--plain plain.dxf");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("已选择1个平板建筑。"), std::string::npos) << r.output;
+    }
+    const std::string found = python(m, std::string(kSameDrawing) + "same_drawing(\"" + mm.string() + "\", \".\")\n");
+    EXPECT_NE(found.find("UNMATCHED 0 0"), std::string::npos) << found;
+    EXPECT_GT(value_of(found, "ENTITIES"), 500) << found;
+}
+
+}  // namespace
