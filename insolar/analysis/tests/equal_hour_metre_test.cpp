@@ -27,13 +27,13 @@ ARC = ((-30000, 0), (-10000, 0), 20000)
 def footprints():
     out = []
     for (x0, y0, x1, y1), h in BOXES:
-        out.append(([(x0 * U, y0 * U), (x1 * U, y0 * U), (x1 * U, y1 * U), (x0 * U, y1 * U)], h * U))
+        out.append(([(x0 * U, y0 * U), (x1 * U, y0 * U), (x1 * U, y1 * U), (x0 * U, y1 * U)], h * U, True))
     (ax, ay), (bx, by), h = ARC
     cx, r = (ax + bx) / 2, (bx - ax) / 2
     n = 2000
     arc = [((cx + r * math.cos(math.pi + math.pi * k / n)) * U, (ay + r * math.sin(math.pi + math.pi * k / n)) * U)
            for k in range(n + 1)]
-    out.append((arc, h * U))
+    out.append((arc, h * U, True))
     return out
 )";
 
@@ -54,9 +54,10 @@ p.dxf.thickness = h * U
 doc.saveas("site.dxf")
 )";
 
-// The step shadows by the closed-form sun (Beijing, winter solstice, 9:00 to 15:00): the hull of a
-// footprint and the footprint moved by the shadow of its top (every footprint is convex); and the
-// lit periods of a point, each lit step standing for half a step on either side.
+// The step shadows by the closed-form sun (Beijing, winter solstice, 9:00 to 15:00): a convex
+// footprint's is the hull of the footprint and the footprint moved by the shadow of its top; any
+// other's is the union of both with the band each side sweeps on the way. The lit periods of a
+// point: each lit step stands for half a step on either side.
 const char* kShadows = R"(
 from shapely.geometry import Polygon, Point, MultiPolygon, LineString
 from shapely.ops import unary_union
@@ -77,9 +78,14 @@ def step_shadows(minute):
     out = None
     if h > 0:
         out = []
-        for pts, H in FOOTPRINTS:
+        for pts, H, convex in FOOTPRINTS:
             dx, dy = H / math.tan(h) * math.sin(a), H / math.tan(h) * math.cos(a)
-            out.append(MultiPolygon([Polygon(pts), Polygon([(x + dx, y + dy) for x, y in pts])]).convex_hull)
+            moved = [(x + dx, y + dy) for x, y in pts]
+            if convex:
+                out.append(MultiPolygon([Polygon(pts), Polygon(moved)]).convex_hull)
+                continue
+            bands = [Polygon([pts[i - 1], pts[i], moved[i], moved[i - 1]]).buffer(0) for i in range(len(pts))]
+            out.append(unary_union([Polygon(pts), Polygon(moved)] + bands))
     _cache[minute] = out
     return out
 def steps(step):
@@ -102,7 +108,7 @@ def lit_periods(p, step):
             runs.append(run)
     return runs
 def near_edge(p, step, d):
-    return any(s.exterior.distance(p) < d for t in steps(step) for s in (step_shadows(t) or []))
+    return any(s.boundary.distance(p) < d for t in steps(step) for s in (step_shadows(t) or []))
 )";
 
 const std::string kPlace = "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=5\n";
@@ -112,8 +118,9 @@ std::string unit_line(bool metres) { return metres ? "U = 0.001\n" : "U = 1\n"; 
 
 /// Draws the site in `dir` and runs `script` on it, keeping a copy with the custom entities made
 /// plain (plain.dxf), where the note's text shows its height.
-platform::CommandResult run(const fs::path& dir, bool metres, const std::string& script) {
-    python(dir, unit_line(metres) + kSite + kDrawing);
+platform::CommandResult run(const fs::path& dir, bool metres, const std::string& script,
+                            const std::string& site = std::string(kSite) + kDrawing) {
+    python(dir, unit_line(metres) + site);
     return cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support", "--plain plain.dxf");
 }
 
@@ -152,8 +159,8 @@ def lines_of(polys, scale):
 
 /// Runs `code` (which prints the findings) after the site of `metres`, the closed form and the
 /// reader, in `dir`.
-std::string check(const fs::path& dir, bool metres, const std::string& code) {
-    return python(dir, unit_line(metres) + kSite + kShadows + kReadResult + code);
+std::string check(const fs::path& dir, bool metres, const std::string& code, const std::string& site = kSite) {
+    return python(dir, unit_line(metres) + site + kShadows + kReadResult + code);
 }
 
 /// The value after `key` in `text` ("KEY value"); NaN when missing.
@@ -448,6 +455,98 @@ doc.saveas("site.dxf")
     const std::string found = python(m, std::string(kSameDrawing) + "same_drawing(\"" + mm.string() + "\", \".\")\n");
     EXPECT_NE(found.find("UNMATCHED 0 0"), std::string::npos) << found;
     EXPECT_GT(value_of(found, "ENTITIES"), 500) << found;
+}
+
+// A curved slab 40 m high, a quarter ring of radii 20 m and 30 m whose hollow faces south, on the
+// drawing in metres. Its inner side takes the sun on its concave face, so its shadows are no hulls.
+const char* kCurvedSite = R"(
+import math
+C, R0, R1, A0, A1, H = (0, -40000), 20000, 30000, 45, 135, 40000
+def ring_point(r, a):
+    return ((C[0] + r * math.cos(math.radians(a))) * U, (C[1] + r * math.sin(math.radians(a))) * U)
+def footprints():
+    n = 400
+    outer = [ring_point(R1, A0 + (A1 - A0) * k / n) for k in range(n + 1)]
+    inner = [ring_point(R0, A1 - (A1 - A0) * k / n) for k in range(n + 1)]
+    return [(outer + inner, H * U, False)]
+)";
+const char* kCurvedDrawing = R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4 if U == 1 else 6
+doc.layers.add("SUN_BUILD")
+msp = doc.modelspace()
+b = math.tan(math.radians(A1 - A0) / 4)
+(x0, y0), (x1, y1), (x2, y2), (x3, y3) = ring_point(R1, A0), ring_point(R1, A1), ring_point(R0, A1), ring_point(R0, A0)
+p = msp.add_lwpolyline([(x0, y0, 0, 0, b), (x1, y1, 0, 0, 0), (x2, y2, 0, 0, -b), (x3, y3, 0, 0, 0)], format="xyseb",
+                       close=True, dxfattribs={"layer": "SUN_BUILD"})
+p.dxf.thickness = H * U
+doc.saveas("site.dxf")
+)";
+
+// Both methods on the curved slab: labels of the fitting grid (1 m) carry the step loop's hours;
+// no curve runs inside the slab; points of the micro-region method's polygons have fewer hours
+// than the level, points outside at least as many.
+TEST(SunEqCurveMetres, ACurvedSlabWithItsHollowToTheSunHoldsTheClosedFormByBothMethods) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const std::string site = std::string(kCurvedSite) + kCurvedDrawing;
+    const fs::path fit = fresh_dir("analysis", "eqmetre_curved_fit"), micro = fresh_dir("analysis", "eqmetre_curved_micro");
+    auto r = run(fit, true, "TSunEqCurve\n" + kPlace + "@1016=2,4\n@1275=0\n@1272=1\n@1008=1\n@网格大小=1\n@OK\nALL\n\n"
+                            "-50,-30\n50,70\n", site);
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = run(micro, true, "TSunEqCurve\n" + kPlace + "@1016=2,4\n@微区法\n@OK\nALL\n\n", site);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string found = check(micro, true, "FIT = \"" + fit.string() + "\"\n" + R"(
+import random
+a, b = read_result(FIT), read_result(".")
+print("AUDIT", len(a["audit"]) + len(b["audit"]))
+slab = Polygon(FOOTPRINTS[0][0]).buffer(-0.001)
+print("INSIDE", sum(1 for ps in list(a["levels"].values()) + list(b["levels"].values())
+                    for pts, closed in ps if lines_of([(pts, closed)], 1).intersects(slab)))
+rng = random.Random(5)
+checked = wrong = 0
+for x, y, text, h in rng.sample(a["labels"], len(a["labels"])):
+    if checked == 400:
+        break
+    p = Point(x, y)
+    if near_edge(p, 10, 0.005):
+        continue
+    runs = lit_periods(p, 10)
+    if any(hi - lo < 20 for lo, hi in runs):
+        continue
+    checked += 1
+    minutes = round(sum(hi - lo for lo, hi in runs))
+    if "%02d:%02d" % (minutes // 60, minutes % 60) != text:
+        wrong += 1
+        print("WRONGLABEL", x, y, text, minutes)
+print("LABELS", checked, "WRONG", wrong)
+levels = {int(v[:2]): region_of(ps) for v, ps in b["levels"].items()}
+print("LEVELS", " ".join(str(l) for l in sorted(levels)))
+edges = unary_union([lines_of(ps, 1) for ps in b["levels"].values()])
+checked = wrong = below = 0
+while checked < 200:
+    p = Point(rng.uniform(-60, 60), rng.uniform(-30, 80))
+    if edges.distance(p) < 0.001 or slab.contains(p):
+        continue
+    runs = lit_periods(p, 10)
+    if any(hi - lo < 20 for lo, hi in runs):
+        continue
+    checked += 1
+    hours = sum(hi - lo for lo, hi in runs) / 60
+    for level, region in levels.items():
+        inside = region.contains(p)
+        below += inside
+        if inside != (hours < level - 1e-9):
+            wrong += 1
+            print("WRONGPOINT", p.x, p.y, hours, level, inside)
+print("POINTS", checked, "BELOW", below, "WRONG", wrong)
+)", kCurvedSite);
+    EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
+    EXPECT_EQ(value_of(found, "INSIDE"), 0) << found;
+    EXPECT_NE(found.find("LABELS 400 WRONG 0"), std::string::npos) << found;
+    EXPECT_NE(found.find("LEVELS 2 4"), std::string::npos) << found;
+    EXPECT_NE(found.find("POINTS 200"), std::string::npos) << found;
+    EXPECT_GT(value_of(found, "BELOW"), 20) << found;
+    EXPECT_EQ(value_of(found, "WRONG"), 0) << found;
 }
 
 }  // namespace
