@@ -549,4 +549,25 @@ print("POINTS", checked, "BELOW", below, "WRONG", wrong)
     EXPECT_EQ(value_of(found, "WRONG"), 0) << found;
 }
 
+// Smoothed plan curves with the number grid, and an analysis plane 10 m up (10 in metres, 10000 in
+// millimetres): every entity of the metre drawing is the
+// millimetre drawing's scaled, spline-fit vertices, grid lines, labels and note included.
+TEST(SunEqCurveMetres, SmoothedCurvesOnARaisedPlaneAreTheMillimetreOnesScaled) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path mm = fresh_dir("analysis", "eqmetre_smooth_mm"), m = fresh_dir("analysis", "eqmetre_smooth_m");
+    const std::string fields = "@1016=1,2,3\n@1275=1\n@1272=1\n@1008=2\n";
+    auto r = run(mm, false, "TSunEqCurve\n" + kPlace + fields + "@1180=10000\n@网格大小=4000\n@OK\nALL\n\n"
+                                                               "-60000,-40000\n80000,100000\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = run(m, true, "TSunEqCurve\n" + kPlace + fields + "@1180=10\n@网格大小=4\n@OK\nALL\n\n-60,-40\n80,100\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string found = python(m, std::string(kSameDrawing) + "same_drawing(\"" + mm.string() + "\", \".\")\n" + R"(
+fitted = sum(1 for e in ezdxf.readfile("out.dxf").modelspace().query("POLYLINE") if e.dxf.flags & 4)
+print("FITTED", fitted)
+)");
+    EXPECT_NE(found.find("UNMATCHED 0 0"), std::string::npos) << found;
+    EXPECT_GT(value_of(found, "ENTITIES"), 300) << found;
+    EXPECT_GT(value_of(found, "FITTED"), 0) << found;
+}
+
 }  // namespace
