@@ -251,4 +251,47 @@ for e in doc.modelspace().query("LWPOLYLINE"):
         }
 }
 
+// TSeqSunWin on a tower 90 m high: 30 floors of windows 1.8 m wide from 1 m along the south side,
+// then the next along the side; TInsWin2p between two sill points, a pair closer than 1 mm placing
+// nothing. The windows, their floors and numbers are the millimetre drawing's scaled.
+TEST(InsertionInMetres, ThirtyFloorsAlongASideAndBetweenTwoPoints) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    for (const Unit& unit : kUnits) {
+        SCOPED_TRACE(unit.name);
+        fs::path dir = fresh_dir("analysis", "insertion_metres");
+        python(dir, "U = " + num(unit.u) + "\n" + replaced(kWindowSitePrelude, "@UNITS@", std::to_string(unit.insunits)) + R"(
+p = msp.add_lwpolyline([(0, 0), (0, 12000 * U), (30000 * U, 12000 * U), (30000 * U, 0)], close=True,
+                       dxfattribs={"layer": "SUN_BUILD", "thickness": 90000 * U})
+doc.saveas("site.dxf")
+)");
+        auto r = cadhost(dir, "site.dxf",
+                         "TSeqSunWin\n" + point(unit, 1000, 0) + "\n@重复层数=30\n@窗宽=" + num(1800 * unit.u) + "\n" +
+                             num(1000 * unit.u) + "\nL\n\n" + "TInsWin2p\n@重复层数=2\n@窗位=5\n" + point(unit, 30000, 2000) +
+                             "\n" + point(unit, 30000, 3200) + "\n" + point(unit, 30000, 5000) + "\n" +
+                             point(unit, 30000, 5000.5) + "\n\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const auto got = sun_inserts(dir);
+        // Two columns of 30 floors on the south side, then two floors between the points.
+        ASSERT_EQ(got.size(), 62u) << r.output;
+        const double tol = 1e-5 * 90000 * unit.u;
+        for (size_t i = 0; i < 60; ++i) {
+            const int column = static_cast<int>(i / 30), floor = static_cast<int>(i % 30) + 1;
+            SCOPED_TRACE("window " + std::to_string(i));
+            EXPECT_NEAR(got[i].x, (1000 + column * 2800) * unit.u, tol);
+            EXPECT_NEAR(got[i].y, 0, tol);
+            EXPECT_NEAR(got[i].z, (1500 + 3000 * (floor - 1)) * unit.u, tol);
+            EXPECT_NEAR(got[i].sx, 1800 * unit.u, tol);
+            EXPECT_EQ(got[i].texts, label_texts(floor, column + 1));
+        }
+        for (size_t i = 60; i < 62; ++i) {
+            EXPECT_NEAR(got[i].x, 30000 * unit.u, tol);
+            EXPECT_NEAR(got[i].y, 2000 * unit.u, tol);
+            EXPECT_NEAR(got[i].z, (1500 + 3000 * (i - 60)) * unit.u, tol);
+            EXPECT_NEAR(got[i].sx, 1200 * unit.u, tol);
+            EXPECT_NEAR(got[i].rotation, 90, 1e-3);
+            EXPECT_EQ(got[i].texts, label_texts(static_cast<int>(i) - 59, 5));
+        }
+    }
+}
+
 }  // namespace
