@@ -56,8 +56,9 @@ doc.saveas("site.dxf")
 
 // The step shadows by the closed-form sun (Beijing, winter solstice, 9:00 to 15:00): a convex
 // footprint's is the hull of the footprint and the footprint moved by the shadow of its top; any
-// other's is the union of both with the band each side sweeps on the way. The lit periods of a
-// point: each lit step stands for half a step on either side.
+// other's is the union of both with the band each side sweeps on the way; an obstruction's (FACES,
+// corners in drawing units) the polygons its faces cast. The lit periods of a point: each lit step
+// stands for half a step on either side.
 const char* kShadows = R"(
 from shapely.geometry import Polygon, Point, MultiPolygon, LineString
 from shapely.ops import unary_union
@@ -86,6 +87,12 @@ def step_shadows(minute):
                 continue
             bands = [Polygon([pts[i - 1], pts[i], moved[i], moved[i - 1]]).buffer(0) for i in range(len(pts))]
             out.append(unary_union([Polygon(pts), Polygon(moved)] + bands))
+        # Faces of an obstruction: each face's shadow is the polygon of its corners' shadows.
+        for face in globals().get("FACES", []):
+            k = 1 / math.tan(h)
+            shade = Polygon([(x + z * k * math.sin(a), y + z * k * math.cos(a)) for x, y, z in face]).buffer(0)
+            if shade.area > 0:
+                out.append(shade)
     _cache[minute] = out
     return out
 def steps(step):
@@ -135,7 +142,7 @@ def read_result(folder):
         t = e.dxftype()
         if t == "TEXT" and e.dxf.layer == "QV_GRID":
             r["labels"].append((e.dxf.align_point[0], e.dxf.align_point[1], e.dxf.text, e.dxf.height))
-        if t not in ("LWPOLYLINE", "POLYLINE") or e.dxf.layer == "SUN_BUILD":
+        if t not in ("LWPOLYLINE", "POLYLINE") or e.dxf.layer in ("SUN_BUILD", "SUN_ROOF"):
             continue
         r["layers"].add(e.dxf.layer)
         x = e.get_xdata("_INSOLAR")
@@ -568,6 +575,80 @@ print("FITTED", fitted)
     EXPECT_NE(found.find("UNMATCHED 0 0"), std::string::npos) << found;
     EXPECT_GT(value_of(found, "ENTITIES"), 300) << found;
     EXPECT_GT(value_of(found, "FITTED"), 0) << found;
+}
+
+// A round tower 80 m high (a circle of radius 8 m with its thickness) and an obstruction that is no
+// building, a polyface box 10 x 6 m and 25 m high on the roof layer, on the drawing in metres: the micro-region
+// polygons hold the step loop's hours on random points.
+const char* kTowerSite = R"(
+import math
+TOWER, RADIUS, TALL = (0, 40000), 8000, 80000
+BOX, BOX_H = (30000, 0, 40000, 6000), 25000
+def footprints():
+    n = 2000
+    ring = [((TOWER[0] + RADIUS * math.cos(2 * math.pi * k / n)) * U, (TOWER[1] + RADIUS * math.sin(2 * math.pi * k / n)) * U)
+            for k in range(n)]
+    return [(ring, TALL * U, True)]
+x0, y0, x1, y1 = [v * U for v in BOX]
+z1 = BOX_H * U
+corners = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+FACES = [[(x, y, z1) for x, y in corners]] + \
+        [[(ax, ay, 0), (bx, by, 0), (bx, by, z1), (ax, ay, z1)] for (ax, ay), (bx, by) in zip(corners, corners[1:] + corners[:1])]
+)";
+const char* kTowerDrawing = R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4 if U == 1 else 6
+doc.layers.add("SUN_BUILD")
+doc.layers.add("SUN_ROOF")
+msp = doc.modelspace()
+msp.add_circle((TOWER[0] * U, TOWER[1] * U), RADIUS * U, dxfattribs={"layer": "SUN_BUILD", "thickness": TALL * U})
+mesh = msp.add_polyface(dxfattribs={"layer": "SUN_ROOF"})
+for face in FACES + [[(x, y, 0) for x, y in corners]]:
+    mesh.append_face(face)
+mesh.optimize()
+doc.saveas("site.dxf")
+)";
+
+TEST(SunEqCurveMetres, ARoundTowerAndAMeshObstructionHoldTheClosedForm) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path m = fresh_dir("analysis", "eqmetre_tower");
+    auto r = run(m, true, "TSunEqCurve\n" + kPlace + "@1016=2,4\n@微区法\n@OK\nALL\n\n", std::string(kTowerSite) + kTowerDrawing);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string found = check(m, true, R"(
+import random
+b = read_result(".")
+print("AUDIT", len(b["audit"]))
+levels = {int(v[:2]): region_of(ps) for v, ps in b["levels"].items()}
+print("LEVELS", " ".join(str(l) for l in sorted(levels)))
+edges = unary_union([lines_of(ps, 1) for ps in b["levels"].values()])
+tower = Polygon(FOOTPRINTS[0][0]).buffer(0.001)
+box = Polygon(corners).buffer(0.001)
+rng = random.Random(17)
+checked = wrong = below = 0
+# Around the places below 4 hours, 10 m about.
+x0, y0, x1, y1 = levels[4].buffer(10).bounds
+while checked < 250:
+    p = Point(rng.uniform(x0, x1), rng.uniform(y0, y1))
+    if edges.distance(p) < 0.001 or tower.contains(p) or box.contains(p):
+        continue
+    runs = lit_periods(p, 10)
+    if any(hi - lo < 20 for lo, hi in runs):
+        continue
+    checked += 1
+    hours = sum(hi - lo for lo, hi in runs) / 60
+    for level, region in levels.items():
+        inside = region.contains(p)
+        below += inside
+        if inside != (hours < level - 1e-9):
+            wrong += 1
+            print("WRONGPOINT", p.x, p.y, hours, level, inside)
+print("POINTS", checked, "BELOW", below, "WRONG", wrong)
+)", kTowerSite);
+    EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
+    EXPECT_NE(found.find("LEVELS 2 4"), std::string::npos) << found;
+    EXPECT_NE(found.find("POINTS 250"), std::string::npos) << found;
+    EXPECT_GT(value_of(found, "BELOW"), 30) << found;
+    EXPECT_EQ(value_of(found, "WRONG"), 0) << found;
 }
 
 }  // namespace
