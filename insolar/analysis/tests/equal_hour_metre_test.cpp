@@ -651,4 +651,79 @@ print("POINTS", checked, "BELOW", below, "WRONG", wrong)
     EXPECT_EQ(value_of(found, "WRONG"), 0) << found;
 }
 
+// Facade lines on a curved wall in metres: a half-disc slab (radius 15 m, 30 m high, its arc to
+// the south) made by TPoly2Build, 24.8 m north of a long wall 20 m high; its arc wall picked. Every
+// vertex of the 2-hour line on the facade stands 5 mm out from the arc, and within one grid
+// spacing (1 m) along the facade and up it the lit time of the step loop passes 120 minutes: lit
+// while the sun is up, in front of the facade there and clear of the long wall.
+TEST(SunEqCurveMetres, FacadeLinesOnACurvedWallFollowTheClosedForm) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path m = fresh_dir("analysis", "eqmetre_facade_arc");
+    python(m, unit_line(true) + R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 6
+doc.layers.add("SUN_BUILD")
+msp = doc.modelspace()
+p = msp.add_lwpolyline([(-200, 0), (200, 0), (200, 0.2), (-200, 0.2)], close=True, dxfattribs={"layer": "SUN_BUILD"})
+p.dxf.thickness = 20
+msp.add_lwpolyline([(-15, 40, 0, 0, 1), (15, 40, 0, 0, 0)], format="xyseb", close=True)
+doc.saveas("site.dxf")
+)");
+    auto r = cadhost(m, "site.dxf",
+                     "TPoly2Build\n0,25\n\n30\n0\nTSunEqCurve\n" + kPlace +
+                         "@1016=2\n@立面等照时线\n@1275=0\n@1272=0\n@网格大小=1\n@OK\nALL\n\n0,25\n\n0,-60\n",
+                     fs::path(SUITE_SOURCE_DIR) / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("已选择1条墙线。"), std::string::npos) << r.output;
+    const std::string found = python(m, R"(
+import math
+LAT, DECL, START, END, STEP = 39.9, -23.45, 540, 900, 10
+CX, CY, R, WALL, WALL_Y = 0, 40, 15, 20, 0.2
+def sun(minute):
+    w, phi, d = math.radians(15 * (minute / 60 - 12)), math.radians(LAT), math.radians(DECL)
+    h = math.asin(math.sin(phi) * math.sin(d) + math.cos(phi) * math.cos(d) * math.cos(w))
+    sa = math.cos(d) * math.sin(w) / math.cos(h)
+    ca = (math.sin(h) * math.sin(phi) - math.sin(d)) / (math.cos(h) * math.cos(phi))
+    return h, math.atan2(sa, ca)
+def lit(angle, z):
+    # The point on the facade at `angle` from the centre, `z` high.
+    x, y = CX + R * math.cos(angle), CY + R * math.sin(angle)
+    total = 0
+    for t in range(START, END + 1, STEP):
+        h, a = sun(t)
+        toward = (-math.sin(a), -math.cos(a))
+        if h <= 0 or toward[0] * math.cos(angle) + toward[1] * math.sin(angle) <= 0:
+            continue
+        if math.cos(a) > 0 and z + (y - WALL_Y) * math.tan(h) / math.cos(a) < WALL:
+            continue
+        total += min(t + STEP / 2, END) - max(t - STEP / 2, START)
+    return total
+doc = ezdxf.readfile("out.dxf")
+print("AUDIT", len(doc.audit().errors))
+checked = off = wrong = 0
+for e in doc.modelspace().query("POLYLINE"):
+    if not e.is_3d_polyline or e.dxf.layer != "SUN_SHADOW":
+        continue
+    for v in e.vertices:
+        x, y, z = v.dxf.location
+        d = math.hypot(x - CX, y - CY)
+        if abs(d - (R + 0.005)) > 1e-6:
+            off += 1
+        angle = math.atan2(y - CY, x - CX)
+        # Away from the arc's ends and the facade's top and bottom.
+        if angle > -0.1 or angle < -math.pi + 0.1 or z < 1 or z > 29:
+            continue
+        checked += 1
+        around = [lit(angle + da / R, z + dz) for da in (-1, 0, 1) for dz in (-1, 0, 1)]
+        if not min(around) <= 120 <= max(around):
+            wrong += 1
+            print("WRONG", x, y, z, around)
+print("VERTICES", checked, "OFF", off, "WRONG", wrong)
+)");
+    EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
+    EXPECT_GT(value_of(found, "VERTICES"), 20) << found;
+    EXPECT_EQ(value_of(found, "OFF"), 0) << found;
+    EXPECT_EQ(value_of(found, "WRONG"), 0) << found;
+}
+
 }  // namespace
