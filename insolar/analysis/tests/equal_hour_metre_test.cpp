@@ -191,6 +191,9 @@ TEST(SunEqCurveMetres, FittingCurvesAndNumberGridScaleWithTheDrawingUnit) {
     ASSERT_EQ(r.status, 0) << r.output;
     r = run(m, true, "TSunEqCurve\n" + kPlace + fields + "@网格大小=2\n@OK\nALL\n\n-60,-40\n80,100\n");
     ASSERT_EQ(r.status, 0) << r.output;
+    // The dialog shows the grid of 1000 mm it starts with, and the plane's height, in metres.
+    EXPECT_NE(r.output.find("\"网格大小\" = \"1\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"计算高度\" = \"0\""), std::string::npos) << r.output;
     const std::string found = check(m, true, "MM = \"" + mm.string() + "\"\n" + R"(
 import random
 a, b = read_result(MM), read_result(".")
