@@ -162,6 +162,52 @@ def region_of(polys):
 def lines_of(polys, scale):
     return unary_union([LineString([(x * scale, y * scale) for x, y in pts + (pts[:1] if closed else [])])
                         for pts, closed in polys])
+def usable(p):
+    # The step loop's lit periods of p, or None near a shadow's edge (5 mm) or when a period is
+    # short enough for the standard's minimum to matter.
+    if near_edge(p, 10, 0.005):
+        return None
+    runs = lit_periods(p, 10)
+    return None if any(hi - lo < 20 for lo, hi in runs) else runs
+def label_verdict(labels, wanted, rng):
+    # Random grid labels against the step loop's hours at their nodes.
+    checked = wrong = 0
+    for x, y, text, h in rng.sample(labels, len(labels)):
+        if checked == wanted:
+            break
+        runs = usable(Point(x, y))
+        if runs is None:
+            continue
+        checked += 1
+        minutes = round(sum(hi - lo for lo, hi in runs))
+        if "%02d:%02d" % (minutes // 60, minutes % 60) != text:
+            wrong += 1
+            print("WRONGLABEL", x, y, text, minutes)
+    print("LABELS", checked, "WRONG", wrong)
+def level_regions(r):
+    return {int(v[:2]): region_of(ps) for v, ps in r["levels"].items()}
+def point_verdict(r, sample, wanted, away=lambda p: False):
+    # Random points farther than a millimetre from every curve (and not `away`): inside a level's
+    # polygons exactly when the step loop gives them fewer hours.
+    levels = level_regions(r)
+    edges = unary_union([lines_of(ps, 1) for ps in r["levels"].values()])
+    checked = wrong = below = 0
+    while checked < wanted:
+        p = sample()
+        if edges.distance(p) < 0.001 or away(p):
+            continue
+        runs = usable(p)
+        if runs is None:
+            continue
+        checked += 1
+        hours = sum(hi - lo for lo, hi in runs) / 60
+        for level, region in levels.items():
+            inside = region.contains(p)
+            below += inside
+            if inside != (hours < level - 1e-9):
+                wrong += 1
+                print("WRONGPOINT", p.x, p.y, hours, level, inside)
+    print("POINTS", checked, "BELOW", below, "WRONG", wrong)
 )";
 
 /// Runs `code` (which prints the findings) after the site of `metres`, the closed form and the
@@ -175,6 +221,18 @@ double value_of(const std::string& text, const std::string& key) {
     const auto at = text.find(key + " ");
     if (at == std::string::npos) return std::nan("");
     return std::atof(text.c_str() + at + key.size() + 1);
+}
+
+/// Expects the line point_verdict printed in `found`: `wanted` points checked, more than `below`
+/// of them inside a level's polygons (so both sides of the curves are seen), none wrong.
+void expect_point_verdict(const std::string& found, int wanted, int below) {
+    const auto at = found.find("POINTS ");
+    ASSERT_NE(at, std::string::npos) << found;
+    int checked = 0, inside = 0, wrong = -1;
+    ASSERT_EQ(std::sscanf(found.c_str() + at, "POINTS %d BELOW %d WRONG %d", &checked, &inside, &wrong), 3) << found;
+    EXPECT_EQ(checked, wanted) << found;
+    EXPECT_GT(inside, below) << found;
+    EXPECT_EQ(wrong, 0) << found;
 }
 
 // The fitting method with a number grid of 2 m (2000 in millimetres) over the same window: every
@@ -198,7 +256,7 @@ TEST(SunEqCurveMetres, FittingCurvesAndNumberGridScaleWithTheDrawingUnit) {
 import random
 a, b = read_result(MM), read_result(".")
 print("AUDIT", len(a["audit"]) + len(b["audit"]))
-print("LABELS", len(a["labels"]), "SAME", int(len(a["labels"]) == len(b["labels"])))
+print("GRID", len(a["labels"]), "SAME", int(len(a["labels"]) == len(b["labels"])))
 mm_labels = {(round(x), round(y)): (text, h) for x, y, text, h in a["labels"]}
 moved = other = 0
 for x, y, text, h in b["labels"]:
@@ -217,28 +275,10 @@ print("HAUSDORFF", worst)
 print("NOTE", len(b["note"]), min(h for x, y, h in b["note"]) if b["note"] else 0,
       min(h for x, y, h in a["note"]) if a["note"] else 0)
 print("NOTEAT", min(x for x, y, h in b["note"]) if b["note"] else 0, max(y for x, y, h in b["note"]) if b["note"] else 0)
-# The hours at random labelled nodes of the metre drawing by the step loop, away from every
-# shadow's edge and from lit periods short enough for the standard's minimum to matter.
-rng = random.Random(3)
-checked = wrong = 0
-for x, y, text, h in rng.sample(b["labels"], len(b["labels"])):
-    if checked == 300:
-        break
-    p = Point(x, y)
-    if near_edge(p, 10, 0.005):
-        continue
-    runs = lit_periods(p, 10)
-    if any(hi - lo < 20 for lo, hi in runs):
-        continue
-    checked += 1
-    minutes = round(sum(hi - lo for lo, hi in runs))
-    if "%02d:%02d" % (minutes // 60, minutes % 60) != text:
-        wrong += 1
-        print("WRONG", x, y, text, minutes)
-print("CHECKED", checked, "WRONG", wrong)
+label_verdict(b["labels"], 300, random.Random(3))
 )");
     EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
-    EXPECT_GT(value_of(found, "LABELS"), 2000) << found;
+    EXPECT_GT(value_of(found, "GRID"), 2000) << found;
     EXPECT_EQ(value_of(found, "SAME"), 1) << found;
     EXPECT_NE(found.find("MOVED 0 OTHER 0"), std::string::npos) << found;
     EXPECT_NE(found.find("LEVELS 01:00 02:00 04:00 | 01:00 02:00 04:00"), std::string::npos) << found;
@@ -254,7 +294,7 @@ print("CHECKED", checked, "WRONG", wrong)
     ASSERT_EQ(std::sscanf(found.substr(found.find("NOTEAT")).c_str(), "NOTEAT %lf %lf", &x, &y), 2);
     EXPECT_NEAR(x, -60, 1e-6);
     EXPECT_LT(std::fabs(y + 40), 1.0) << "the note's first line hangs from the corner";
-    EXPECT_NE(found.find("CHECKED 300 WRONG 0"), std::string::npos) << found;
+    EXPECT_NE(found.find("LABELS 300 WRONG 0"), std::string::npos) << found;
 }
 
 // The micro-region method, levels of 2 and 4 hours: each level's polygons in the metre drawing
@@ -288,26 +328,8 @@ for level in a["levels"]:
 print("AREA", worst_area)
 print("SLIVER", worst_sliver)
 print("NOTE", len(b["note"]), min(h for x, y, h in b["note"]) if b["note"] else 0)
-levels = {int(v[:2]): region_of(ps) for v, ps in b["levels"].items()}
-edges = unary_union([lines_of(ps, 1) for ps in b["levels"].values()])
 rng = random.Random(11)
-checked = wrong = below = 0
-while checked < 200:
-    p = Point(rng.uniform(-80, 120), rng.uniform(-30, 150))
-    if edges.distance(p) < 0.001:
-        continue
-    runs = lit_periods(p, 10)
-    if any(hi - lo < 20 for lo, hi in runs):
-        continue
-    checked += 1
-    hours = sum(hi - lo for lo, hi in runs) / 60
-    for level, region in levels.items():
-        inside = region.contains(p)
-        below += inside
-        if inside != (hours < level - 1e-9):
-            wrong += 1
-            print("WRONG", p.x, p.y, hours, level, inside)
-print("CHECKED", checked, "BELOW", below, "WRONG", wrong)
+point_verdict(b, lambda: Point(rng.uniform(-80, 120), rng.uniform(-30, 150)), 200)
 )");
     EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
     EXPECT_NE(found.find("LAYERS SUN_SHADOW\n"), std::string::npos) << found;
@@ -320,9 +342,7 @@ print("CHECKED", checked, "BELOW", below, "WRONG", wrong)
     double lines = 0, height = 0;
     ASSERT_EQ(std::sscanf(note.c_str(), "NOTE %lf %lf", &lines, &height), 2) << found;
     EXPECT_NEAR(height, 0.35, 1e-9);
-    EXPECT_NE(found.find("CHECKED 200"), std::string::npos) << found;
-    EXPECT_GT(value_of(found, "BELOW"), 20) << "both sides of the curves are seen\n" << found;
-    EXPECT_EQ(value_of(found, "WRONG"), 0) << found;
+    expect_point_verdict(found, 200, 20);
 }
 
 // One level of the whole period (6 hours) draws the union of every step's shadows as one region:
@@ -513,55 +533,20 @@ slab = Polygon(FOOTPRINTS[0][0]).buffer(-0.001)
 print("INSIDE", sum(1 for ps in list(a["levels"].values()) + list(b["levels"].values())
                     for pts, closed in ps if lines_of([(pts, closed)], 1).intersects(slab)))
 rng = random.Random(5)
-checked = wrong = 0
-for x, y, text, h in rng.sample(a["labels"], len(a["labels"])):
-    if checked == 400:
-        break
-    p = Point(x, y)
-    if near_edge(p, 10, 0.005):
-        continue
-    runs = lit_periods(p, 10)
-    if any(hi - lo < 20 for lo, hi in runs):
-        continue
-    checked += 1
-    minutes = round(sum(hi - lo for lo, hi in runs))
-    if "%02d:%02d" % (minutes // 60, minutes % 60) != text:
-        wrong += 1
-        print("WRONGLABEL", x, y, text, minutes)
-print("LABELS", checked, "WRONG", wrong)
-levels = {int(v[:2]): region_of(ps) for v, ps in b["levels"].items()}
-print("LEVELS", " ".join(str(l) for l in sorted(levels)))
-edges = unary_union([lines_of(ps, 1) for ps in b["levels"].values()])
-checked = wrong = below = 0
-while checked < 200:
-    p = Point(rng.uniform(-60, 60), rng.uniform(-30, 80))
-    if edges.distance(p) < 0.001 or slab.contains(p):
-        continue
-    runs = lit_periods(p, 10)
-    if any(hi - lo < 20 for lo, hi in runs):
-        continue
-    checked += 1
-    hours = sum(hi - lo for lo, hi in runs) / 60
-    for level, region in levels.items():
-        inside = region.contains(p)
-        below += inside
-        if inside != (hours < level - 1e-9):
-            wrong += 1
-            print("WRONGPOINT", p.x, p.y, hours, level, inside)
-print("POINTS", checked, "BELOW", below, "WRONG", wrong)
+label_verdict(a["labels"], 400, rng)
+print("LEVELS", " ".join(str(l) for l in sorted(level_regions(b))))
+point_verdict(b, lambda: Point(rng.uniform(-60, 60), rng.uniform(-30, 80)), 200, slab.contains)
 )", kCurvedSite);
     EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
     EXPECT_EQ(value_of(found, "INSIDE"), 0) << found;
     EXPECT_NE(found.find("LABELS 400 WRONG 0"), std::string::npos) << found;
     EXPECT_NE(found.find("LEVELS 2 4"), std::string::npos) << found;
-    EXPECT_NE(found.find("POINTS 200"), std::string::npos) << found;
-    EXPECT_GT(value_of(found, "BELOW"), 20) << found;
-    EXPECT_EQ(value_of(found, "WRONG"), 0) << found;
+    expect_point_verdict(found, 200, 20);
 }
 
 // Smoothed plan curves with the number grid, and an analysis plane 10 m up (10 in metres, 10000 in
-// millimetres): every entity of the metre drawing is the
-// millimetre drawing's scaled, spline-fit vertices, grid lines, labels and note included.
+// millimetres): every entity of the metre drawing is the millimetre drawing's scaled, spline-fit
+// vertices, grid lines, labels and note included.
 TEST(SunEqCurveMetres, SmoothedCurvesOnARaisedPlaneAreTheMillimetreOnesScaled) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     const fs::path mm = fresh_dir("analysis", "eqmetre_smooth_mm"), m = fresh_dir("analysis", "eqmetre_smooth_m");
@@ -621,37 +606,19 @@ TEST(SunEqCurveMetres, ARoundTowerAndAMeshObstructionHoldTheClosedForm) {
 import random
 b = read_result(".")
 print("AUDIT", len(b["audit"]))
-levels = {int(v[:2]): region_of(ps) for v, ps in b["levels"].items()}
+levels = level_regions(b)
 print("LEVELS", " ".join(str(l) for l in sorted(levels)))
-edges = unary_union([lines_of(ps, 1) for ps in b["levels"].values()])
 tower = Polygon(FOOTPRINTS[0][0]).buffer(0.001)
 box = Polygon(corners).buffer(0.001)
 rng = random.Random(17)
-checked = wrong = below = 0
 # Around the places below 4 hours, 10 m about.
 x0, y0, x1, y1 = levels[4].buffer(10).bounds
-while checked < 250:
-    p = Point(rng.uniform(x0, x1), rng.uniform(y0, y1))
-    if edges.distance(p) < 0.001 or tower.contains(p) or box.contains(p):
-        continue
-    runs = lit_periods(p, 10)
-    if any(hi - lo < 20 for lo, hi in runs):
-        continue
-    checked += 1
-    hours = sum(hi - lo for lo, hi in runs) / 60
-    for level, region in levels.items():
-        inside = region.contains(p)
-        below += inside
-        if inside != (hours < level - 1e-9):
-            wrong += 1
-            print("WRONGPOINT", p.x, p.y, hours, level, inside)
-print("POINTS", checked, "BELOW", below, "WRONG", wrong)
+point_verdict(b, lambda: Point(rng.uniform(x0, x1), rng.uniform(y0, y1)), 250,
+              lambda p: tower.contains(p) or box.contains(p))
 )", kTowerSite);
     EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
     EXPECT_NE(found.find("LEVELS 2 4"), std::string::npos) << found;
-    EXPECT_NE(found.find("POINTS 250"), std::string::npos) << found;
-    EXPECT_GT(value_of(found, "BELOW"), 30) << found;
-    EXPECT_EQ(value_of(found, "WRONG"), 0) << found;
+    expect_point_verdict(found, 250, 30);
 }
 
 // Facade lines on a curved wall in metres: a half-disc slab (radius 15 m, 30 m high, its arc to

@@ -2,6 +2,7 @@
 // and TChWinFlr give the numbers plan order gives (worked out here), the same as on the drawing in
 // millimetres; TExpBudSide and TMapSunWin draw and map the same geometry scaled by 0.001.
 #include "sun_inserts.h"
+#include "window_numbers.h"
 #include "window_site.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +30,6 @@ std::string num(double v) {
     return text;
 }
 
-/// One reference: block, corner (millimetres) and its two attribute texts.
-struct Drawn {
-    const char* block;
-    double x, y;
-    std::string label, number;
-};
-
-int floor_of(const std::string& label) { return std::atoi(label.substr(0, label.find('-')).c_str()); }
-
 /// A drawing in `unit` with the references of `drawn` (windows 1500 wide, texts 250 mm high) in
 /// that order, their sills 3000 apart by floor from 1500, and a building slab they stand on.
 fs::path draw_windows(const std::string& name, const Unit& unit, const std::vector<Drawn>& drawn) {
@@ -63,25 +55,6 @@ def put(block, x, y, label, number):
     return dir;
 }
 
-/// The numbers plan order gives the windows of `drawn` from 1: floor by floor, west to east by
-/// their middles, south to north where the middles lie within 100 mm in x.
-std::vector<int> plan_numbers(const std::vector<Drawn>& drawn) {
-    std::vector<size_t> order(drawn.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const Drawn &p = drawn[a], &q = drawn[b];
-        if (floor_of(p.label) != floor_of(q.label)) return floor_of(p.label) < floor_of(q.label);
-        if (std::abs(p.x - q.x) < 100) return p.y < q.y;
-        return p.x < q.x;
-    });
-    std::vector<int> number(drawn.size(), 0);
-    for (size_t i = 0; i < order.size(); ++i) {
-        const bool same_floor = i > 0 && floor_of(drawn[order[i]].label) == floor_of(drawn[order[i - 1]].label);
-        number[order[i]] = same_floor ? number[order[i - 1]] + 1 : 1;
-    }
-    return number;
-}
-
 // Windows and points whose middles lie 50 mm apart in x stand in one column (ordered by y), 150 mm
 // apart they do not: in metres the column is 0.1 m wide as it is 100 mm in millimetres.
 TEST(NumberingInMetres, PlanOrderTakesTheColumnWidthInTheDrawingUnit) {
@@ -92,7 +65,9 @@ TEST(NumberingInMetres, PlanOrderTakesTheColumnWidthInTheDrawingUnit) {
             {block, 5150, 0, "1-4", "4"},    {block, 5000, 6000, "1-5", "5"}, {block, 9000, 0, "2-7", "7"},
             {block, 9000, 3000, "2-8", "8"},
         };
-        const auto number = plan_numbers(drawn);
+        std::vector<size_t> all(drawn.size());
+        std::iota(all.begin(), all.end(), 0);
+        const auto number = plan_numbers(drawn, all, 1);
         const bool windows = std::string(block) == "_SUNWD";
         for (const Unit& unit : kUnits) {
             SCOPED_TRACE(std::string(block) + " in " + unit.name);
