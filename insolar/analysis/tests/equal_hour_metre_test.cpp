@@ -55,8 +55,9 @@ doc.saveas("site.dxf")
 )";
 
 // The step shadows by the closed-form sun (Beijing, winter solstice, 9:00 to 15:00): a convex
-// footprint's is the hull of the footprint and the footprint moved by the shadow of its top; any
-// other's is the union of both with the band each side sweeps on the way; an obstruction's (FACES,
+// footprint's (pts, height, convex, base 0 if not given) is the hull of the footprint moved by the
+// shadows of its base and of its top; any other's is the union of both with the band each side
+// sweeps on the way; an obstruction's (FACES,
 // corners in drawing units) the polygons its faces cast. The lit periods of a point: each lit step
 // stands for half a step on either side.
 const char* kShadows = R"(
@@ -79,17 +80,18 @@ def step_shadows(minute):
     out = None
     if h > 0:
         out = []
-        for pts, H, convex in FOOTPRINTS:
-            dx, dy = H / math.tan(h) * math.sin(a), H / math.tan(h) * math.cos(a)
-            moved = [(x + dx, y + dy) for x, y in pts]
+        k = 1 / math.tan(h)
+        for fp in FOOTPRINTS:
+            pts, H, convex = fp[:3]
+            base = fp[3] if len(fp) > 3 else 0
+            low, high = [[(x + z * k * math.sin(a), y + z * k * math.cos(a)) for x, y in pts] for z in (base, base + H)]
             if convex:
-                out.append(MultiPolygon([Polygon(pts), Polygon(moved)]).convex_hull)
+                out.append(MultiPolygon([Polygon(low), Polygon(high)]).convex_hull)
                 continue
-            bands = [Polygon([pts[i - 1], pts[i], moved[i], moved[i - 1]]).buffer(0) for i in range(len(pts))]
-            out.append(unary_union([Polygon(pts), Polygon(moved)] + bands))
+            bands = [Polygon([low[i - 1], low[i], high[i], high[i - 1]]).buffer(0) for i in range(len(pts))]
+            out.append(unary_union([Polygon(low), Polygon(high)] + bands))
         # Faces of an obstruction: each face's shadow is the polygon of its corners' shadows.
         for face in globals().get("FACES", []):
-            k = 1 / math.tan(h)
             shade = Polygon([(x + z * k * math.sin(a), y + z * k * math.cos(a)) for x, y, z in face]).buffer(0)
             if shade.area > 0:
                 out.append(shade)
@@ -694,6 +696,52 @@ print("VERTICES", checked, "OFF", off, "WRONG", wrong)
     EXPECT_GT(value_of(found, "VERTICES"), 20) << found;
     EXPECT_EQ(value_of(found, "OFF"), 0) << found;
     EXPECT_EQ(value_of(found, "WRONG"), 0) << found;
+}
+
+// A block raised on stilts, 30 x 12 m from 12 m up to 30 m, beside a box 20 m high, on the drawing
+// in metres: the ground under the block is no footprint; its shadows are the bands between the
+// shadows of its base and of its top. Grid labels (1 m) and micro-region polygons, under the block
+// too, hold the step loop's hours.
+TEST(SunEqCurveMetres, ABlockOnStiltsShadesTheBandBetweenItsBaseAndTopShadows) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const char* site = R"(
+def footprints():
+    block = [(0, 0), (30, 0), (30, 12), (0, 12)]
+    box = [(50, 0), (60, 0), (60, 10), (50, 10)]
+    return [(block, 18, True, 12), (box, 20, True)]
+)";
+    const std::string drawing = std::string(site) + R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 6
+doc.layers.add("SUN_BUILD")
+msp = doc.modelspace()
+for fp in footprints():
+    p = msp.add_lwpolyline(fp[0], close=True, dxfattribs={"layer": "SUN_BUILD", "thickness": fp[1],
+                                                          "elevation": fp[3] if len(fp) > 3 else 0})
+doc.saveas("site.dxf")
+)";
+    const fs::path fit = fresh_dir("analysis", "eqmetre_stilts_fit"), micro = fresh_dir("analysis", "eqmetre_stilts_micro");
+    auto r = run(fit, true, "TSunEqCurve\n" + kPlace + "@1016=2,4\n@1275=0\n@1272=1\n@1008=1\n@网格大小=1\n@OK\nALL\n\n"
+                            "-40,-10\n80,100\n", "import math\n" + drawing);
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = run(micro, true, "TSunEqCurve\n" + kPlace + "@1016=2,4\n@微区法\n@OK\nALL\n\n", "import math\n" + drawing);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string found = check(micro, true, "FIT = \"" + fit.string() + "\"\n" + R"(
+import random
+a, b = read_result(FIT), read_result(".")
+print("AUDIT", len(a["audit"]) + len(b["audit"]))
+under = Polygon(FOOTPRINTS[0][0])
+print("UNDER", sum(1 for x, y, text, h in a["labels"] if under.contains(Point(x, y))))
+rng = random.Random(23)
+label_verdict(a["labels"], 400, rng)
+x0, y0, x1, y1 = level_regions(b)[4].buffer(10).bounds
+box = Polygon(FOOTPRINTS[1][0]).buffer(0.001)
+point_verdict(b, lambda: Point(rng.uniform(x0, x1), rng.uniform(y0, y1)), 200, box.contains)
+)", std::string("import math\n") + site);
+    EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
+    EXPECT_GT(value_of(found, "UNDER"), 300) << "the ground under the block is labelled\n" << found;
+    EXPECT_NE(found.find("LABELS 400 WRONG 0"), std::string::npos) << found;
+    expect_point_verdict(found, 200, 20);
 }
 
 }  // namespace
