@@ -228,7 +228,8 @@ for e in doc.modelspace().query("LWPOLYLINE"):
 
 // TSeqSunWin on a tower 90 m high: 30 floors of windows 1.8 m wide from 1 m along the south side,
 // then the next along the side; TInsWin2p between two sill points, a pair closer than 1 mm placing
-// nothing. The windows, their floors and numbers are the millimetre drawing's scaled.
+// nothing. The windows, their floors and numbers are the millimetre drawing's scaled, and
+// TOrderSunWin renumbers all 62 floor by floor.
 TEST(InsertionInMetres, ThirtyFloorsAlongASideAndBetweenTwoPoints) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     for (const Unit& unit : kUnits) {
@@ -265,6 +266,18 @@ doc.saveas("site.dxf")
             EXPECT_NEAR(got[i].sx, 1200 * unit.u, tol);
             EXPECT_NEAR(got[i].rotation, 90, 1e-3);
             EXPECT_EQ(got[i].texts, label_texts(static_cast<int>(i) - 59, 5));
+        }
+        // Renumbered from 3 in plan order: on each floor the south side's two columns by x, then,
+        // on floors 1 and 2, the window of the east side.
+        fs::copy_file(dir / "out.dxf", dir / "inserted.dxf", fs::copy_options::overwrite_existing);
+        r = cadhost(dir, "inserted.dxf", "TOrderSunWin\nALL\n\n3\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const auto renumbered = sun_inserts(dir);
+        ASSERT_EQ(renumbered.size(), got.size());
+        for (size_t i = 0; i < renumbered.size(); ++i) {
+            const int floor = i < 60 ? static_cast<int>(i % 30) + 1 : static_cast<int>(i) - 59;
+            const int number = i < 60 ? 3 + static_cast<int>(i / 30) : 5;
+            EXPECT_EQ(renumbered[i].texts, label_texts(floor, number)) << "window " << i;
         }
     }
 }
