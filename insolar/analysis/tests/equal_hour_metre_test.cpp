@@ -37,12 +37,17 @@ def footprints():
     return out
 )";
 
-// The drawing: boxes as closed polylines, the half disc as a closed polyline with one bulge.
-const char* kDrawing = R"(
+// The head of every drawing here: millimetres or metres by U, the building and roof layers.
+const char* kDrawingHead = R"(
 doc = ezdxf.new("R2010")
 doc.header["$INSUNITS"] = 4 if U == 1 else 6
 doc.layers.add("SUN_BUILD")
+doc.layers.add("SUN_ROOF")
 msp = doc.modelspace()
+)";
+
+// The drawing: boxes as closed polylines, the half disc as a closed polyline with one bulge.
+const std::string kDrawing = std::string(kDrawingHead) + R"(
 for (x0, y0, x1, y1), h in BOXES:
     p = msp.add_lwpolyline([(x0 * U, y0 * U), (x1 * U, y0 * U), (x1 * U, y1 * U), (x0 * U, y1 * U)], close=True,
                            dxfattribs={"layer": "SUN_BUILD"})
@@ -54,16 +59,10 @@ p.dxf.thickness = h * U
 doc.saveas("site.dxf")
 )";
 
-// The step shadows by the closed-form sun (Beijing, winter solstice, 9:00 to 15:00): a convex
-// footprint's (pts, height, convex, base 0 if not given) is the hull of the footprint moved by the
-// shadows of its base and of its top; any other's is the union of both with the band each side
-// sweeps on the way; an obstruction's (FACES,
-// corners in drawing units) the polygons its faces cast. The lit periods of a point: each lit step
-// stands for half a step on either side.
-const char* kShadows = R"(
-from shapely.geometry import Polygon, Point, MultiPolygon, LineString
-from shapely.ops import unary_union
-from shapely import affinity
+// The sun of the standard formulas (Beijing, winter solstice, 9:00 to 15:00): altitude and
+// azimuth from the south, west positive, in radians.
+const char* kSun = R"(
+import math
 LAT, DECL, START, END = 39.9, -23.45, 540, 900
 def sun(minute):
     w, phi, d = math.radians(15 * (minute / 60 - 12)), math.radians(LAT), math.radians(DECL)
@@ -71,6 +70,17 @@ def sun(minute):
     sa = math.cos(d) * math.sin(w) / math.cos(h)
     ca = (math.sin(h) * math.sin(phi) - math.sin(d)) / (math.cos(h) * math.cos(phi))
     return h, math.atan2(sa, ca)
+)";
+
+// The step shadows by that sun: a convex footprint's (pts, height, convex, base 0 if not given) is
+// the hull of the footprint moved by the shadows of its base and of its top; any other's is the
+// union of both with the band each side sweeps on the way; an obstruction's (FACES, corners in
+// drawing units) the polygons its faces cast. The lit periods of a point: each lit step stands for
+// half a step on either side.
+const std::string kShadows = std::string(kSun) + R"(
+from shapely.geometry import Polygon, Point, MultiPolygon, LineString
+from shapely.ops import unary_union
+from shapely import affinity
 FOOTPRINTS = footprints()
 _cache = {}
 def step_shadows(minute):
@@ -450,11 +460,7 @@ def same_drawing(mm, m):
 // facade, is the millimetre drawing's scaled by 0.001, texts and their heights included.
 TEST(SunEqCurveMetres, FacadeLinesAreTheMillimetreOnesScaled) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
-    const char* site = R"(
-doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = 4 if U == 1 else 6
-doc.layers.add("SUN_BUILD")
-msp = doc.modelspace()
+    const std::string site = std::string(kDrawingHead) + R"(
 def box(x0, y0, x1, y1, h):
     p = msp.add_lwpolyline([(x0 * U, y0 * U), (x1 * U, y0 * U), (x1 * U, y1 * U), (x0 * U, y1 * U)], close=True,
                            dxfattribs={"layer": "SUN_BUILD"})
@@ -502,11 +508,7 @@ def footprints():
     inner = [ring_point(R0, A1 - (A1 - A0) * k / n) for k in range(n + 1)]
     return [(outer + inner, H * U, False)]
 )";
-const char* kCurvedDrawing = R"(
-doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = 4 if U == 1 else 6
-doc.layers.add("SUN_BUILD")
-msp = doc.modelspace()
+const std::string kCurvedDrawing = std::string(kDrawingHead) + R"(
 b = math.tan(math.radians(A1 - A0) / 4)
 (x0, y0), (x1, y1), (x2, y2), (x3, y3) = ring_point(R1, A0), ring_point(R1, A1), ring_point(R0, A1), ring_point(R0, A0)
 p = msp.add_lwpolyline([(x0, y0, 0, 0, b), (x1, y1, 0, 0, 0), (x2, y2, 0, 0, -b), (x3, y3, 0, 0, 0)], format="xyseb",
@@ -585,12 +587,7 @@ corners = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
 FACES = [[(x, y, z1) for x, y in corners]] + \
         [[(ax, ay, 0), (bx, by, 0), (bx, by, z1), (ax, ay, z1)] for (ax, ay), (bx, by) in zip(corners, corners[1:] + corners[:1])]
 )";
-const char* kTowerDrawing = R"(
-doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = 4 if U == 1 else 6
-doc.layers.add("SUN_BUILD")
-doc.layers.add("SUN_ROOF")
-msp = doc.modelspace()
+const std::string kTowerDrawing = std::string(kDrawingHead) + R"(
 msp.add_circle((TOWER[0] * U, TOWER[1] * U), RADIUS * U, dxfattribs={"layer": "SUN_BUILD", "thickness": TALL * U})
 mesh = msp.add_polyface(dxfattribs={"layer": "SUN_ROOF"})
 for face in FACES + [[(x, y, 0) for x, y in corners]]:
@@ -631,11 +628,7 @@ point_verdict(b, lambda: Point(rng.uniform(x0, x1), rng.uniform(y0, y1)), 250,
 TEST(SunEqCurveMetres, FacadeLinesOnACurvedWallFollowTheClosedForm) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     const fs::path m = fresh_dir("analysis", "eqmetre_facade_arc");
-    python(m, unit_line(true) + R"(
-doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = 6
-doc.layers.add("SUN_BUILD")
-msp = doc.modelspace()
+    python(m, unit_line(true) + kDrawingHead + R"(
 p = msp.add_lwpolyline([(-200, 0), (200, 0), (200, 0.2), (-200, 0.2)], close=True, dxfattribs={"layer": "SUN_BUILD"})
 p.dxf.thickness = 20
 msp.add_lwpolyline([(-15, 40, 0, 0, 1), (15, 40, 0, 0, 0)], format="xyseb", close=True)
@@ -647,16 +640,9 @@ doc.saveas("site.dxf")
                      fs::path(SUITE_SOURCE_DIR) / "support");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("已选择1条墙线。"), std::string::npos) << r.output;
-    const std::string found = python(m, R"(
-import math
-LAT, DECL, START, END, STEP = 39.9, -23.45, 540, 900, 10
+    const std::string found = python(m, std::string(kSun) + R"(
+STEP = 10
 CX, CY, R, WALL, WALL_Y = 0, 40, 15, 20, 0.2
-def sun(minute):
-    w, phi, d = math.radians(15 * (minute / 60 - 12)), math.radians(LAT), math.radians(DECL)
-    h = math.asin(math.sin(phi) * math.sin(d) + math.cos(phi) * math.cos(d) * math.cos(w))
-    sa = math.cos(d) * math.sin(w) / math.cos(h)
-    ca = (math.sin(h) * math.sin(phi) - math.sin(d)) / (math.cos(h) * math.cos(phi))
-    return h, math.atan2(sa, ca)
 def lit(angle, z):
     # The point on the facade at `angle` from the centre, `z` high.
     x, y = CX + R * math.cos(angle), CY + R * math.sin(angle)
@@ -710,11 +696,7 @@ def footprints():
     box = [(50, 0), (60, 0), (60, 10), (50, 10)]
     return [(block, 18, True, 12), (box, 20, True)]
 )";
-    const std::string drawing = std::string(site) + R"(
-doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = 6
-doc.layers.add("SUN_BUILD")
-msp = doc.modelspace()
+    const std::string drawing = std::string(site) + kDrawingHead + R"(
 for fp in footprints():
     p = msp.add_lwpolyline(fp[0], close=True, dxfattribs={"layer": "SUN_BUILD", "thickness": fp[1],
                                                           "elevation": fp[3] if len(fp) > 3 else 0})
