@@ -120,14 +120,15 @@ void add_grid_lines(const TADSGePoint3d& origin, double g, int rows, int columns
 /// The fitting method: the hour grid over a window, a curve per level cut off every footprint.
 void fit_curves(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& obstructions,
                 TDPtrList<double>& levels, const EqualHourSettings& s, AcDbObjectId curve_layer,
-                AcDbObjectId grid_layer) {
+                AcDbObjectId grid_layer, const std::pair<TADSGePoint3d, TADSGePoint3d>* window) {
     TSqTable2<float> grid;
     TADSGePoint3d origin;
     int columns = 0, rows = 0;
     if (!CalcMultiPointSunlight(buildings, obstructions, s.rule, s.grid_size, s.longitude, s.latitude, s.declination,
                                 s.start, s.end, s.step, s.height, s.number_grid ? 1 : 0, /*compact=*/true,
-                                s.label_step, columns, rows, origin, grid, grid_layer, /*askWindow=*/true,
-                                /*detailed=*/0, TADSGePoint3d(0, 0, 0), TADSGePoint3d(0, 0, 0)))
+                                s.label_step, columns, rows, origin, grid, grid_layer, /*askWindow=*/!window,
+                                /*detailed=*/0, window ? window->first : TADSGePoint3d(0, 0, 0),
+                                window ? window->second : TADSGePoint3d(0, 0, 0)))
         return;
     TPGeFitGraph graph;
     if (!VskSubExport::PrepareFit(origin, s.grid_size, rows + 1, columns + 1, grid, graph)) return;
@@ -161,6 +162,13 @@ void fit_curves(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& ob
 }
 
 }  // namespace
+
+void insolar::analysis::FitEqualHourCurves(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& obstructions,
+                                           TDPtrList<double>& levels, const EqualHourSettings& s,
+                                           AcDbObjectId curve_layer, AcDbObjectId grid_layer,
+                                           const std::pair<TADSGePoint3d, TADSGePoint3d>* window) {
+    fit_curves(buildings, obstructions, levels, s, curve_layer, grid_layer, window);
+}
 
 void TSunEqCurve() {
     const double unit = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
@@ -219,5 +227,5 @@ void TSunEqCurve() {
     if (s.micro_region)
         DrawMicroRegionCurves(levels, outlines, pairs, obstructions, s, curve_layer);
     else
-        fit_curves(buildings, obstructions, levels, s, curve_layer, grid_layer);
+        fit_curves(buildings, obstructions, levels, s, curve_layer, grid_layer, nullptr);
 }

@@ -7,7 +7,10 @@
 #include "platform/host/dbid.h"
 #include "platform/mfc/afx.h"
 
+#include <utility>
+
 class TShadowSource;
+class TSunBuilding;
 
 namespace insolar::analysis {
 
@@ -30,5 +33,21 @@ struct EqualHourSettings {
 void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& outlines,
                            TDPtrList<TADSGePoint3d>& pairs, TDPtrList<TShadowSource>& obstructions,
                            const EqualHourSettings& s, AcDbObjectId layer);
+
+/// The fitting method: the hour grid of the grid engine over a window (asked when `window` is
+/// null, else its two corners), a curve per level traced through it and cut off every footprint,
+/// the number grid when asked, and the note at the grid's origin.
+void FitEqualHourCurves(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& obstructions,
+                        TDPtrList<double>& levels, const EqualHourSettings& s, AcDbObjectId curve_layer,
+                        AcDbObjectId grid_layer, const std::pair<TADSGePoint3d, TADSGePoint3d>* window = nullptr);
+
+namespace detail {
+/// Where the last micro-region run spent its wall time (seconds), for the benchmark.
+struct MicroRegionTimes {
+    int micro_regions = 0;
+    double shadows = 0, division = 0, sunlight = 0, merge = 0;
+};
+MicroRegionTimes& micro_region_times();
+}  // namespace detail
 
 }  // namespace insolar::analysis

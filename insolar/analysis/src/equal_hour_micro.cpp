@@ -8,6 +8,7 @@
 #include "insolar/analysis/grid_engine.h"
 #include "insolar/analysis/reference_note.h"
 
+#include "insolar/core/elapsed_time.h"
 #include "insolar/core/time_list.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
@@ -63,11 +64,17 @@ std::unique_ptr<AcDbRegion> unite_outlines(const StepShadows& step) {
     return united;
 }
 
-/// Prints the time taken since `started` ("共耗时" whole seconds of wall time).
+/// Seconds of wall time since `from`, and `from` moved to now.
+double lap(std::chrono::steady_clock::time_point& from) {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - from).count();
+    from = now;
+    return seconds;
+}
+
+/// Prints the time taken since `started` ("共耗时" wall time, rounded to whole seconds).
 void print_time(std::chrono::steady_clock::time_point started) {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-    acutPrintf(L"\n共耗时%lld秒", static_cast<long long>(seconds));
+    acutPrintf(L"\n共耗时%ld秒", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
 }
 
 /// Regions found by a search of `curves`, outer boundaries included when `with_outer`. False,
@@ -116,6 +123,11 @@ void nest_parts(TDPtrList<QVGeRegion>& found, const std::vector<int>& outside, T
 
 }  // namespace
 
+detail::MicroRegionTimes& detail::micro_region_times() {
+    static MicroRegionTimes times;
+    return times;
+}
+
 void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& outlines,
                            TDPtrList<TADSGePoint3d>& pairs, TDPtrList<TShadowSource>& obstructions,
                            const EqualHourSettings& s, AcDbObjectId layer) {
@@ -125,6 +137,9 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
         return;
     }
     const auto started = std::chrono::steady_clock::now();
+    detail::MicroRegionTimes& times = detail::micro_region_times();
+    times = {};
+    auto mark = started;
     const int count = (s.end - s.start) / step + 1;
 
     std::vector<ShadowCaster> casters;
@@ -158,6 +173,8 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
             }
         }
     }
+
+    times.shadows = lap(mark);
 
     // One level of the whole period: the places with less are those in any shadow at any step. A
     // step with the sun down leaves every place short of it, so then the division decides.
@@ -196,6 +213,8 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
         micro.Append(new XBaseRegion(polygon));
     }
     if (!full_period) nest_parts(found, outside, micro);
+    times.micro_regions = micro.Length();
+    times.division = lap(mark);
     if (full_period) {
         for (int i : outside) {
             QVGePoly2D boundary(1);
@@ -239,6 +258,8 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
         }
     }
 
+    times.sunlight = lap(mark);
+
     // Per level, the micro-regions below it merge into polygons: their shared edges go, and the
     // outlines of their unions remain.
     acutPrintf(L"\n合并微区...\n");
@@ -270,6 +291,7 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
         }
         group.MakeUnnamedGroup();
     }
+    times.merge = lap(mark);
     print_time(started);
     AddReferenceNote(AcGePoint3d(0, 0, 0), /*attachment=*/5, /*pageWidth=*/100);
 }

@@ -4,6 +4,7 @@
 
 #include "step_shadows.h"
 
+#include "insolar/core/elapsed_time.h"
 #include "insolar/core/shadow_source.h"
 #include "insolar/core/sun_building.h"
 #include "insolar/core/sun_xdata.h"
@@ -277,7 +278,6 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
         }
     }
     acedRestoreStatusBar();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-    acutPrintf(L"\n多点分析共耗时%lld sec；", static_cast<long long>(seconds));
+    acutPrintf(L"\n多点分析共耗时%ld sec；", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
     return true;
 }

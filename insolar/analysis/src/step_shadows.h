@@ -5,6 +5,8 @@
 #include "nexcore/ge_poly.h"
 #include "nexcore/tdptrlist.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,7 +32,18 @@ struct StepShadows {
     bool sun_up = false;
     std::vector<std::unique_ptr<QVGePoly2D>> outlines;                // casters first, then obstructions
     std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>> boxes;       // in the turned frame
+    std::vector<std::vector<TADSGePoint3d>> rings;                    // vertices of straight outlines, else empty
     double turn[16] = {};
+    /// The turned boxes by the cells of a grid over their extents: the boxes of cell c are
+    /// items[start[c]] .. items[start[c + 1] - 1], in outline order.
+    struct BoxGrid {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0, cell_x = 1, cell_y = 1;
+        int columns = 0, rows = 0;
+        std::vector<int> start, items;
+        /// The cell column and row of a turned coordinate (clamped, never decreasing).
+        int Column(double x) const { return std::clamp(static_cast<int>(std::floor((x - x0) / cell_x)), 0, columns - 1); }
+        int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - y0) / cell_y)), 0, rows - 1); }
+    } grid;
 
     /// Finds the step's shadows on the plane at `height`: the sun's position at `minute`, each
     /// caster's and each obstruction's shadow (failed ones are left out) and their turned boxes.
@@ -39,7 +52,9 @@ struct StepShadows {
                  TDPtrList<TShadowSource>& obstructions, double height);
     /// True when `point` is unlit at this step: the sun is down, or the point lies strictly inside
     /// an outline (a point on an outline is lit). With `prefilter` only outlines whose turned box
-    /// holds the turned point strictly get the polygon test.
+    /// holds the turned point strictly get the polygon test, and a straight outline whose edges all
+    /// lie well beyond the distance precision from the point is decided by its crossing parity
+    /// alone; without it every outline gets PtInPoly2D.
     bool Shades(const TADSGePoint3d& point, bool prefilter = true) const;
 };
 

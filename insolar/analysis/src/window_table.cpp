@@ -9,6 +9,7 @@
 
 #include "insolar_items.h"
 
+#include "insolar/core/elapsed_time.h"
 #include "insolar/core/model_selector.h"
 #include "insolar/core/parallel_periods.h"
 #include "insolar/core/sun_model.h"
@@ -103,10 +104,6 @@ CString clock_text(double minutes) { return CDegree(minutes / 60.0).FormatTime(f
 /// Hours of a clock text.
 double hours_of(const wchar_t* text) { return CDegree(text).GetValue(); }
 
-/// Windows per call of the threaded period routine: the user-break test and the progress meter
-/// run between calls.
-constexpr int kBatch = 32;
-
 /// A model that lends the buildings and obstructions of models 0..last (owning nothing): the
 /// obstructions of the cumulative groups.
 std::unique_ptr<TSunBuildingEx> cumulative_model(Models& models, int last) {
@@ -153,24 +150,23 @@ bool analyse_windows(Windows& windows, Models& models, int groups, const Params&
     acedSetStatusBarProgressMeter(L"窗日照分析", 0, count);
     for (int l = 0; l < groups; ++l) {
         std::unique_ptr<TSunBuildingEx> model = cumulative_model(models, l);
-        for (int first = 0; first < count; first += kBatch) {
-            if (acedUsrBrk()) {
-                acedRestoreStatusBar();
-                return false;
-            }
-            acedSetStatusBarProgressMeterPos((l * count + first) / groups);
-            const int last = std::min(count, first + kBatch);
-            model->Windows.Reset();
-            for (int i = first; i < last; ++i) model->Windows.Append(windows[i].get());
-            Result<std::vector<TTimeList>> periods = insolar::core::ComputeWindowPeriods(*model, param, 0, insolar::core::LastStep::kInRange);
-            model->Windows.Reset();
-            if (!periods) {
-                acedRestoreStatusBar();
-                acutPrintf(L"\n%ls", platform::win::widen(periods.error().message).c_str());
-                return false;
-            }
-            for (int i = first; i < last; ++i) store_group(*windows[i], (*periods)[i - first], p);
+        for (int i = 0; i < count; ++i) model->Windows.Append(windows[i].get());
+        // One run per group: its workers and their obstacle copies serve every window, while this
+        // thread watches for the user break and moves the meter.
+        auto watch = [&](std::size_t done) {
+            if (acedUsrBrk()) return false;
+            acedSetStatusBarProgressMeterPos((l * count + static_cast<int>(done)) / groups);
+            return true;
+        };
+        Result<std::optional<std::vector<TTimeList>>> periods = insolar::core::ComputeWindowPeriodsWatched(
+            *model, param, 0, insolar::core::LastStep::kInRange, watch);
+        model->Windows.Reset();
+        if (!periods || !*periods) {
+            acedRestoreStatusBar();
+            if (!periods) acutPrintf(L"\n%ls", platform::win::widen(periods.error().message).c_str());
+            return false;
         }
+        for (int i = 0; i < count; ++i) store_group(*windows[i], (**periods)[i], p);
     }
     acedRestoreStatusBar();
     return true;
@@ -390,7 +386,8 @@ void TWinSunAna() {
 
     Models models;
     for (int i = 0; i <= kMaxGroups; ++i) models.push_back(std::make_unique<TSunBuildingEx>(true));
-    TSunModelSelector selector(TSunModelSelector::kReadXData);
+    // The windows are in the selections too; as obstacles they would only cost time.
+    TSunModelSelector selector(TSunModelSelector::kReadXData | TSunModelSelector::kNoSunBlocks);
     for (int g = 0; g < groups.Length(); ++g)
         if (selector.SelectGroup(groups[g], models[g]->Buildings, models[g]->Sources) != RTNORM) return;
     if (groups.Length() == 0) {
@@ -432,9 +429,7 @@ void TWinSunAna() {
     std::stable_sort(windows.begin(), windows.end(),
                      [&](const auto& a, const auto& b) { return compare(a.get(), b.get()) < 0; });
 
-    const double seconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count() / 1000;
-    acutPrintf(L"\n共耗时%ld秒；", std::lround(seconds));
+    acutPrintf(L"\n共耗时%ld秒；", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
 
     InitTextStyle(8);
     TDbSheet* sheet = build_sheet(windows, groups, p, grouped, building, total, AcGePoint3d(at.x, at.y, at.z), u);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -41,12 +42,13 @@ doc.saveas("site.dxf")
 const char* kBoxes = "BOXES = [(0, 0, 20000, 10000, 30000), (40000, -5000, 50000, 15000, 20000)]\n";
 
 // The step shadows of the boxes by the closed-form sun: the hull of the footprint and the
-// footprint moved by the shadow of its top. Beijing, winter solstice, 9:00 to 15:00.
+// footprint moved by the shadow of its top. Beijing (39.9042° as the place list of the dialog has
+// it), winter solstice, 9:00 to 15:00.
 const char* kShadows = R"(
 import math
 from shapely.geometry import Polygon, Point, MultiPolygon
 from shapely.ops import unary_union
-LAT, DECL, START, END = 39.9, -23.45, 540, 900
+LAT, DECL, START, END = 39.9042, -23.45, 540, 900
 def sun(minute):
     w, phi, d = math.radians(15 * (minute / 60 - 12)), math.radians(LAT), math.radians(DECL)
     h = math.asin(math.sin(phi) * math.sin(d) + math.cos(phi) * math.cos(d) * math.cos(w))
@@ -175,9 +177,9 @@ TEST(SunEqCurveMicro, AWholePeriodLevelDrawsTheUnionOfEveryStepShadowAtTheMethod
         double area = 0;
         ASSERT_EQ(std::sscanf(regions[0].c_str(), "REGION %63s %lf", layer, &area), 2);
         EXPECT_EQ(std::string(layer), "SUN_SHADOW");
-        // Within a tenth of the difference the step makes.
+        // Exact up to rounding: the difference the step makes is 4.5e-3.
         const double expected = c.step == 6 ? area6 : area10;
-        EXPECT_NEAR(area, expected, 1e-3 * expected);
+        EXPECT_NEAR(area, expected, 1e-9 * expected);
     }
 }
 
@@ -211,6 +213,7 @@ std::vector<Curve> curves_of(const std::vector<std::string>& out) {
 /// The curves as "POLY hours x y ..." lines in polygons.txt of `dir`, for kVerdict.
 void write_polygons(const fs::path& dir, const std::vector<Curve>& curves) {
     std::ostringstream polygons;
+    polygons.precision(17);   // the drawing's coordinates as read, not rounded to six digits
     for (const Curve& c : curves) {
         polygons << "POLY " << std::stoi(c.value);
         for (auto [x, y] : c.points) polygons << " " << x << " " << y;
@@ -427,6 +430,100 @@ TEST(SunEqCurveMicro, BreakAndRefusals) {
         EXPECT_TRUE(starting(out, "CURVE").empty());
         EXPECT_TRUE(starting(out, "REGION").empty());
         EXPECT_TRUE(starting(out, "NOTE").empty());
+    }
+}
+
+// At a terminal: a break in each pass (9:00 to 15:00 at a ten-minute step is 37 break tests in the
+// shadow pass; "@BREAK n" lets the first n - 1 pass) ends the command in that pass's meter, which is
+// then cleared, and keeps the drawing as it was.
+TEST(SunEqCurveMicro, ABreakInAnyPassClearsItsMeterAndEndsTheCommand) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "util-linux script is not installed";
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* meter;
+        const char* not_reached;
+    };
+    const Case cases[] = {
+        {"the shadow pass", script("2", 5) + "@BREAK 20\n", "阴影轮廓", "划分微区..."},
+        {"the merge of the step regions", script("6", 5) + "@BREAK 45\n", "合并轮廓", "共耗时"},
+        {"the micro-region pass", script("2", 5) + "@BREAK 45\n", "计算微区的日照时间", "合并微区..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("analysis", "eqmicro_break");
+        python(dir, std::string(kBoxes) + kFootprint + kSite);
+        auto r = cadhost_on_terminal(dir, "site.dxf", c.script, fs::path(SUITE_SOURCE_DIR) / "support");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string meter = std::string("\r") + c.meter + " [";
+        const std::size_t broke = r.output.find("*Break*");
+        ASSERT_NE(broke, std::string::npos) << r.output;
+        const std::size_t shown = r.output.rfind(meter, broke);
+        ASSERT_NE(shown, std::string::npos) << "the break comes in this pass: " << r.output;
+        // Not at its first test: the meter has moved on.
+        EXPECT_EQ(r.output.substr(r.output.find(']', shown) + 1, 4).find("  0%"), std::string::npos) << r.output;
+        for (const char* later : {"阴影轮廓 [", "合并轮廓 [", "计算微区的日照时间 ["})
+            EXPECT_EQ(r.output.find(later, broke), std::string::npos) << "no meter after the break: " << r.output;
+        EXPECT_NE(r.output.find("\r" + std::string(std::string(c.meter).size() + 40, ' ') + "\r", broke), std::string::npos)
+            << "the meter is cleared: " << r.output;
+        EXPECT_EQ(r.output.find(c.not_reached), std::string::npos) << r.output;
+        const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+        EXPECT_TRUE(starting(out, "AUDIT").empty());
+        EXPECT_TRUE(starting(out, "CURVE").empty());
+        EXPECT_TRUE(starting(out, "REGION").empty());
+        EXPECT_TRUE(starting(out, "NOTE").empty());
+    }
+}
+
+// Three hundred seeded random boxes (8 to 30 m wide, 15 to 100 m high, overlapping at will on a
+// 600 m square) at the method's two steps: the run ends normally, every polygon is closed and valid
+// for shapely, the drawing passes the audit, and random points get their hours right by the test's
+// own step loop (each step's shadows united once).
+TEST(SunEqCurveMicro, ThreeHundredRandomBoxesGiveValidPolygons) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const std::string boxes = R"(
+import random
+_rng = random.Random(300)
+BOXES = []
+for _ in range(300):
+    x, y = _rng.uniform(0, 600000), _rng.uniform(0, 600000)
+    w, d, h = _rng.uniform(8000, 30000), _rng.uniform(8000, 30000), _rng.uniform(15000, 100000)
+    BOXES.append((x, y, x + w, y + d, h))
+)";
+    struct Case {
+        int interval, step;
+    };
+    for (const Case c : {Case{3, 6}, Case{5, 10}}) {
+        SCOPED_TRACE("step " + std::to_string(c.step));
+        fs::path dir = fresh_dir("analysis", "eqmicro_300_" + std::to_string(c.step));
+        auto r = run(dir, script("2,4", c.interval), boxes);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("发生例外情况"), std::string::npos) << r.output;
+        const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+        EXPECT_TRUE(starting(out, "AUDIT").empty()) << starting(out, "AUDIT").front();
+        EXPECT_EQ(starting(out, "NOTE").size(), 1u);
+        const std::vector<Curve> curves = curves_of(out);
+        ASSERT_GT(curves.size(), 100u) << r.output;
+        for (const Curve& curve : curves) EXPECT_EQ(curve.closed, 1);
+        write_polygons(dir, curves);
+        const std::string verdict = python(dir, boxes + "STEP = " + std::to_string(c.step) + "\n" + kFootprint +
+                                                    kShadows + kVerdict + R"(
+from shapely.prepared import prep
+invalid = sum(1 for ps in polys.values() for q in ps if not q.is_valid)
+_united = {}
+def step_shadows(minute, hulls=step_shadows):
+    if minute not in _united:
+        sh = hulls(minute)
+        _united[minute] = None if sh is None else [prep(unary_union(sh))]
+    return _united[minute]
+rng = random.Random(11)
+print("INVALID", invalid, "POLYGONS", sum(len(ps) for ps in polys.values()))
+print(verdict(lambda: Point(rng.uniform(-100000, 700000), rng.uniform(-50000, 900000)), STEP, 60))
+)");
+        EXPECT_NE(verdict.find("INVALID 0 "), std::string::npos) << verdict;
+        EXPECT_NE(verdict.find("CHECKED 60 WRONG 0"), std::string::npos) << verdict;
     }
 }
 

@@ -60,6 +60,10 @@ void append(TDPtrList<T>& list, std::unique_ptr<T> item) {
 
 using BuildingAs = TSunModelSelector::BuildingAs;
 
+/// A window or point block: the model filter admits block references only as those. They cast no
+/// shadow (their faces are never exploded), so callers that want obstacles alone skip them.
+bool is_sun_block(const TEntitySet& entity) { return entity.GetType() == L"INSERT"; }
+
 void classify(const TEntitySet& entity, int read_xdata, BuildingAs as, TDPtrList<TSunBuilding>* buildings,
               TDPtrList<TShadowSource>& sources) {
     if (auto building = building_of(entity, read_xdata)) {
@@ -117,7 +121,12 @@ int TSunModelSelector::select_records(TDPtrList<TSunBuilding>* buildings, TDPtrL
     TPickEntSet set;
     const int status = select(set, filter, prompt);
     if (status != RTNORM) return status;
-    for (int i = 0; i < set.Length(); ++i) classify(set[i], read_xdata(), as, buildings, sources);
+    const bool no_blocks = (Flags & kNoSunBlocks) != 0;
+    for (int i = 0; i < set.Length(); ++i) {
+        const TEntitySet entity = set[i];
+        if (no_blocks && is_sun_block(entity)) continue;
+        classify(entity, read_xdata(), as, buildings, sources);
+    }
     return RTNORM;
 }
 
@@ -181,8 +190,10 @@ int TSunModelSelector::SelectGroup(const wchar_t* group, TDPtrList<TSunBuilding>
     TPickEntSet set;
     if (set.Get(L"X", nullptr, nullptr, filter) != RTNORM) return RTERROR;
     CheckModelCoordinates(set);
+    const bool no_blocks = (Flags & kNoSunBlocks) != 0;
     for (int i = 0; i < set.Length(); ++i) {
         const TEntitySet entity = set[i];
+        if (no_blocks && is_sun_block(entity)) continue;
         if (auto building = building_of(entity, /*read_xdata=*/1)) {
             if (same_ignoring_case(building->Group, group)) append(buildings, std::move(building));
             continue;

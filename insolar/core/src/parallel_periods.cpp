@@ -1,7 +1,8 @@
 // Window and point periods over threads. The item lists of a model move their cursors when read,
 // so no two threads share one: each worker gets its own copy of the buildings and obstructions
 // with its own spatial index, and takes windows or points by number from a shared counter. Each
-// result depends on its window alone, so the thread count never changes an answer.
+// result depends on its window alone, so the thread count never changes an answer. A watched run
+// keeps the calling thread free for the host: it polls the watch and may stop the counter.
 #include "insolar/core/parallel_periods.h"
 
 #include "insolar/shell/sun_settings.h"
@@ -10,10 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -60,18 +64,28 @@ std::unique_ptr<TSunBuildingEx> obstacle_copy(TSunBuildingEx& model) {
     return c;
 }
 
-// Runs job(model, i) for i in 0..count-1 on `threads` workers, each with its own model copy.
+// How often a watched run calls its watch.
+constexpr std::chrono::milliseconds kWatchInterval{20};
+
+// Runs job(model, i) for i in 0..count-1 on `threads` workers, each with its own model copy made
+// once for the whole run. Without a watch the calling thread is one of the workers; with one it
+// only watches (see ComputeWindowPeriodsWatched). False when the watch stopped the run.
 template <typename Job>
-Result<void> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, const Job& job) {
+Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, const Job& job,
+                      const RunWatch* watch = nullptr) {
+    if (watch && !(*watch)(0)) return false;
     const int n = EffectiveThreadCount(threads, count);
     std::vector<std::unique_ptr<TSunBuildingEx>> copies;
     for (int k = 0; k < n; ++k) copies.push_back(obstacle_copy(model));   // on this thread: reads move cursors
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> next{0}, done{0};
     std::mutex failure_lock;
     std::string failure;
     auto work = [&](TSunBuildingEx& own) {
         try {
-            for (std::size_t i = next++; i < count; i = next++) job(own, i);
+            for (std::size_t i = next++; i < count; i = next++) {
+                job(own, i);
+                ++done;
+            }
         } catch (const std::exception& e) {
             std::lock_guard<std::mutex> hold(failure_lock);
             if (failure.empty()) failure = e.what();
@@ -79,22 +93,47 @@ Result<void> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
         }
     };
     std::vector<std::thread> workers;
-    for (int k = 1; k < n; ++k) workers.emplace_back(work, std::ref(*copies[k]));
-    work(*copies[0]);
+    bool stopped = false;
+    std::exception_ptr watch_failure;   // thrown on once the workers are joined
+    if (!watch) {
+        for (int k = 1; k < n; ++k) workers.emplace_back(work, std::ref(*copies[k]));
+        work(*copies[0]);
+    } else {
+        std::mutex running_lock;
+        std::condition_variable finished;
+        int running = n;
+        auto watched = [&](TSunBuildingEx& own) {
+            work(own);
+            std::lock_guard<std::mutex> hold(running_lock);
+            if (--running == 0) finished.notify_one();
+        };
+        for (int k = 0; k < n; ++k) workers.emplace_back(watched, std::ref(*copies[k]));
+        std::unique_lock<std::mutex> hold(running_lock);
+        while (!finished.wait_for(hold, kWatchInterval, [&] { return running == 0; })) {
+            if (stopped) continue;
+            hold.unlock();
+            bool go = false;
+            try {
+                go = (*watch)(done.load());
+            } catch (...) {
+                watch_failure = std::current_exception();
+            }
+            if (!go) {
+                stopped = true;
+                next = count;   // the workers finish the window in hand and take no other
+            }
+            hold.lock();
+        }
+    }
     for (std::thread& t : workers) t.join();
+    if (watch_failure) std::rethrow_exception(watch_failure);
     if (!failure.empty()) return platform::fail("日照时段计算失败：" + failure);
-    return {};
-}
-}  // namespace
-
-int EffectiveThreadCount(int requested, std::size_t jobs) {
-    std::size_t n = requested > 0 ? static_cast<std::size_t>(requested) : std::thread::hardware_concurrency();
-    n = std::min(n, jobs);
-    return static_cast<int>(std::max<std::size_t>(n, 1));
+    return !stopped;
 }
 
-Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const TSunAnaParam& param, int threads,
-                                                    LastStep last) {
+// The periods of model.Windows; std::nullopt when `watch` stopped the run.
+Result<std::optional<std::vector<TTimeList>>> window_periods(TSunBuildingEx& model, const TSunAnaParam& param,
+                                                             int threads, LastStep last, const RunWatch* watch) {
     Result<void> steps = CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step);
     if (!steps) return platform::Unexpected(steps.error());
     const TSunStdSet& rules = *GetCurSunStd();
@@ -114,11 +153,35 @@ Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const
     }
     std::vector<TTimeList> out(jobs.size());
     const StepSuns suns(param);
-    Result<void> ran = run_jobs(model, jobs.size(), threads, [&](TSunBuildingEx& own, std::size_t i) {
-        if (jobs[i].any) core_detail::walk_window(own, param, rules, jobs[i].rays, *jobs[i].window, &suns, out[i]);
-    });
+    Result<bool> ran = run_jobs(
+        model, jobs.size(), threads,
+        [&](TSunBuildingEx& own, std::size_t i) {
+            if (jobs[i].any) core_detail::walk_window(own, param, rules, jobs[i].rays, *jobs[i].window, &suns, out[i]);
+        },
+        watch);
     if (!ran) return platform::Unexpected(ran.error());
-    return out;
+    if (!*ran) return std::optional<std::vector<TTimeList>>();
+    return std::optional<std::vector<TTimeList>>(std::move(out));
+}
+}  // namespace
+
+int EffectiveThreadCount(int requested, std::size_t jobs) {
+    std::size_t n = requested > 0 ? static_cast<std::size_t>(requested) : std::thread::hardware_concurrency();
+    n = std::min(n, jobs);
+    return static_cast<int>(std::max<std::size_t>(n, 1));
+}
+
+Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const TSunAnaParam& param, int threads,
+                                                    LastStep last) {
+    Result<std::optional<std::vector<TTimeList>>> periods = window_periods(model, param, threads, last, nullptr);
+    if (!periods) return platform::Unexpected(periods.error());
+    return std::move(**periods);
+}
+
+Result<std::optional<std::vector<TTimeList>>> ComputeWindowPeriodsWatched(TSunBuildingEx& model,
+                                                                          const TSunAnaParam& param, int threads,
+                                                                          LastStep last, const RunWatch& watch) {
+    return window_periods(model, param, threads, last, &watch);
 }
 
 Result<std::vector<TTimeList>> ComputePointPeriods(TSunBuildingEx& model, const TSunAnaParam& param,
@@ -128,7 +191,7 @@ Result<std::vector<TTimeList>> ComputePointPeriods(TSunBuildingEx& model, const 
     const TSunStdSet& rules = *GetCurSunStd();
     std::vector<TTimeList> out(points.size());
     const StepSuns suns(param);
-    Result<void> ran = run_jobs(model, points.size(), threads, [&](TSunBuildingEx& own, std::size_t i) {
+    Result<bool> ran = run_jobs(model, points.size(), threads, [&](TSunBuildingEx& own, std::size_t i) {
         core_detail::walk_point(own, param, rules, points[i], &suns, out[i]);
     });
     if (!ran) return platform::Unexpected(ran.error());

@@ -29,18 +29,18 @@ TADSGePoint3d polar(const TADSGePoint3d& from, double angle, double distance) {
     return to;
 }
 
-// The text of an attribute as a fixed buffer holds it.
-std::wstring attribute_text(TEntitySet& attribute) {
-    TWCString text;
-    attribute.GetData(1, text);
-    std::wstring s = text.str();
+// The text of an attribute as a fixed buffer holds it, read from the attribute itself.
+std::wstring attribute_text(const TEntitySet& attribute) {
+    TAcDbObjectPtr obj(attribute.ObjectId());
+    const AcDbAttribute* a = !obj ? nullptr : AcDbAttribute::cast(obj.get());
+    std::wstring s = a ? a->textStringConst() : L"";
     if (s.size() > kAttributeBuffer - 1) s.resize(kAttributeBuffer - 1);
     return s;
 }
 
 // Steps from `from` to the entity after it; true when that is an attribute.
 bool next_attribute(const TEntitySet& from, TEntitySet& next) {
-    return from.GetNext(next) == RTNORM && next.Is(L"ATTRIB");
+    return from.GetNext(next) == RTNORM && next.GetType() == L"ATTRIB";
 }
 }  // namespace
 

@@ -217,6 +217,30 @@ TEST(ModelSelection, SelectGroupMatchesIgnoringCase) {
     }
 }
 
+// Window and point blocks pass the model filter; a caller that wants obstacles alone drops them
+// before any record is made, and every obstacle stays.
+TEST(ModelSelection, SunBlocksAreLeftOutOnRequest) {
+    Drawing d;
+    using S = TSunModelSelector;
+    for (int flags : {S::kSelectAll | S::kReadXData, S::kSelectAll | S::kReadXData | S::kNoSunBlocks}) {
+        SCOPED_TRACE(flags);
+        const bool dropped = (flags & S::kNoSunBlocks) != 0;
+        TSunModelSelector selector(flags);
+        TDPtrList<TSunBuilding> buildings(1);
+        TDPtrList<TShadowSource> sources(1);
+        ASSERT_EQ(selector.SelectBuildings(buildings, sources, L""), RTNORM);
+        EXPECT_EQ(d.labels(buildings), kBuildings);
+        EXPECT_EQ(d.labels(sources), kSources);
+        // The group query keeps obstructions without faces: the named window unless dropped.
+        TDPtrList<TSunBuilding> group_buildings(1);
+        TDPtrList<TShadowSource> group_sources(1);
+        ASSERT_EQ(selector.SelectGroup(L"", group_buildings, group_sources), RTNORM);
+        EXPECT_EQ(d.labels(group_sources), dropped ? Labels{} : Labels{"window"});
+        ASSERT_EQ(selector.SelectGroup(L"g1", group_buildings, group_sources), RTNORM);
+        EXPECT_EQ(d.labels(group_buildings), (Labels{"slab", "lw-closed", "balcony"}));
+    }
+}
+
 TEST(ModelSelection, DrawingWithoutModelObjects) {
     VskSubExport::RegisterEntityClasses();
     EditorSession session("");

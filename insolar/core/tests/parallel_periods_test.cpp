@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cwchar>
 #include <random>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -247,6 +249,93 @@ TEST(ParallelPeriods, TheTableSamplesNoStepPastTheEnd) {
         }
         EXPECT_GT(to_the_end, 0) << "some window is lit at the end of the range";
     }
+}
+
+// 8:00 to 16:00 about 大寒 at latitude 39.9.
+TSunAnaParam about_dahan(int step) {
+    TSunAnaParam p;
+    p.Latitude = 39.9;
+    p.Declination = -20.2;
+    p.StartMinute = 480;
+    p.EndMinute = 960;
+    p.Step = step;
+    return p;
+}
+
+// A watched run leaves the calling thread to its watch: the periods are those of the one-by-one
+// loop, the watch runs on the calling thread and sees the count of finished windows grow from 0,
+// and a false answer stops the run with no periods.
+TEST(ParallelPeriods, AWatchedRunReportsProgressAndStopsOnRequest) {
+    CurrentStandard standard;
+    District d(7, 16);
+    TSunAnaParam p = about_dahan(5);
+    const int count = d.model.Windows.Length();
+    std::vector<TTimeList> want(count);
+    for (int i = 0; i < count; ++i) d.model.GetWindowSunPeriods(p, *d.model.Windows[i], want[i]);
+    const std::thread::id caller = std::this_thread::get_id();
+    using insolar::core::LastStep;
+    for (int threads : {1, 3, 0}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        std::vector<std::size_t> seen;
+        bool on_caller = true;
+        auto got = insolar::core::ComputeWindowPeriodsWatched(d.model, p, threads, LastStep::kPastEnd,
+                                                              [&](std::size_t done) {
+                                                                  seen.push_back(done);
+                                                                  on_caller &= std::this_thread::get_id() == caller;
+                                                                  return true;
+                                                              });
+        ASSERT_TRUE(got.has_value()) << got.error().message;
+        ASSERT_TRUE(got->has_value());
+        ASSERT_EQ((*got)->size(), want.size());
+        for (int i = 0; i < count; ++i) EXPECT_TRUE(same_periods((**got)[i], want[i])) << "window " << i;
+        EXPECT_TRUE(on_caller);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), 0u);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_LE(seen.back(), static_cast<std::size_t>(count));
+    }
+
+    // Refused at once: nothing runs.
+    int calls = 0;
+    auto refused = insolar::core::ComputeWindowPeriodsWatched(d.model, p, 2, LastStep::kPastEnd, [&](std::size_t) {
+        ++calls;
+        return false;
+    });
+    ASSERT_TRUE(refused.has_value()) << refused.error().message;
+    EXPECT_FALSE(refused->has_value());
+    EXPECT_EQ(calls, 1);
+
+    // Stopped while running: the windows lent forty times over at a one-minute step keep one
+    // worker busy far longer than the watch's interval.
+    TSunBuildingEx lent(/*owns=*/false);
+    for (int i = 0; i < d.model.Buildings.Length(); ++i) lent.Buildings.Append(d.model.Buildings[i]);
+    for (int i = 0; i < d.model.Sources.Length(); ++i) lent.Sources.Append(d.model.Sources[i]);
+    for (int k = 0; k < 40; ++k)
+        for (int i = 0; i < count; ++i) lent.Windows.Append(d.model.Windows[i]);
+    lent.CalcExtents();
+    p.Step = 1;
+    calls = 0;
+    std::size_t last_done = 0;
+    auto stopped = insolar::core::ComputeWindowPeriodsWatched(lent, p, 1, LastStep::kPastEnd, [&](std::size_t done) {
+        last_done = done;
+        return ++calls < 2;
+    });
+    ASSERT_TRUE(stopped.has_value()) << stopped.error().message;
+    EXPECT_FALSE(stopped->has_value());
+    EXPECT_EQ(calls, 2);
+    EXPECT_LT(last_done, static_cast<std::size_t>(lent.Windows.Length()));
+
+    // A watch that throws stops the run too; its exception reaches the caller after the workers
+    // are joined.
+    calls = 0;
+    EXPECT_THROW((void)insolar::core::ComputeWindowPeriodsWatched(lent, p, 2, LastStep::kPastEnd,
+                                                                  [&](std::size_t) {
+                                                                      if (++calls == 2) throw std::runtime_error("gone");
+                                                                      return true;
+                                                                  }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(d.model.HasRayIndex()) << "the caller's model is left as it was";
 }
 
 TEST(ParallelPeriods, UnusableStepsAreRefusedBeforeAnyWork) {

@@ -21,6 +21,9 @@ void expect_point(const TADSGePoint3d& p, double x, double y, double z = 0) {
     EXPECT_NEAR(p.z, z, 1e-9);
 }
 
+const std::wstring kLong300 = std::wstring(250, L'户') + std::wstring(50, L'x');
+const std::wstring kLong255 = std::wstring(250, L'户') + std::wstring(5, L'x');
+
 TEST(WinSunlightInfo, NumbersFromTheAttributes) {
     CurrentStandard standard;
     Drawing dwg;
@@ -35,6 +38,8 @@ TEST(WinSunlightInfo, NumbersFromTheAttributes) {
         {"floor and window", {L"3-12", L"12"}, 3, 12, L""},
         {"a letter first gives floor 0", {L"A-1", L"2"}, 0, 2, L""},
         {"household from the third", {L"3-12", L"12", L"1202室"}, 3, 12, L"1202室"},
+        // Texts are read as into a buffer of 256 characters.
+        {"a household of 300 characters keeps 255", {L"3-12", L"12", kLong300.c_str()}, 3, 12, kLong255.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 // obstructions (a relation table and the drawing's building groups, or three selections).
 #include "insolar/reports/approval_tables.h"
 
+#include "insolar/core/elapsed_time.h"
 #include "insolar/core/model_selector.h"
 #include "insolar/core/model_shadow.h"
 #include "insolar/core/result_table.h"
@@ -370,10 +371,8 @@ bool relation_path(Family family) {
     if (!insolar::reports::WriteApprovalTables(jobs, run, at, [] { return acedUsrBrk() != 0; })) return true;
 
     if (family == Family::Windows) {
-        // Wall-clock time, in whole seconds.
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-        acutPrintf(L"\n共耗时%ld秒；", static_cast<long>(elapsed.count()));
+        // Wall-clock time, rounded to whole seconds.
+        acutPrintf(L"\n共耗时%ld秒；", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "insolar/core/result_table.h"
 #include "insolar/reports/shading_rule.h"
 
+#include "insolar/core/elapsed_time.h"
 #include "insolar/core/model_selector.h"
 #include "insolar/core/shadow_range.h"
 #include "insolar/core/sun_model.h"
@@ -166,8 +167,7 @@ void TSubObjTbl() {
     if (!VskExport::AddToModelSpace(sheet.get(), 1).isNull()) sheet.release();
 
     // Wall-clock seconds, rounded.
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    acutPrintf(L"\n共耗时%ld秒；", std::lround(elapsed.count()));
+    acutPrintf(L"\n共耗时%ld秒；", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
 
     if (advanced) check_drawing(objects, subjects);
 }

@@ -10,7 +10,6 @@
 #include "platform/host/acstatus.h"
 
 #include <algorithm>
-#include <map>
 #include <numeric>
 
 using namespace nexcore::geo;
@@ -20,6 +19,7 @@ using Segs = std::vector<QVGeCurveSegment>;
 
 Segs take_all(TDPtrList<QVGeCurveSegment>& list) {
     Segs out;
+    out.reserve(static_cast<std::size_t>(list.Length()));
     for (int i = 0; i < list.Length(); ++i) {
         // The cursor of the list makes walking it in order linear; the const access starts over.
         const QVGeCurveSegment& s = *list[i];
@@ -115,7 +115,20 @@ QVGeCurveSegment piece_of(const QVGeCurveSegment& s, double t0, double t1) {
     return QVGeCurveSegment(s.PointAt(t0), s.PointAt(t1), s.GetArcAngle() * (t1 - t0), s.IsVisible());
 }
 
-/// Clusters of points: any two within tol end up in one cluster (grid of cell size tol).
+/// A hash of grid cells and of pairs of node ids.
+struct PairHash {
+    std::size_t operator()(const std::pair<long long, long long>& c) const {
+        unsigned long long h = static_cast<unsigned long long>(c.first) * 0x9E3779B97F4A7C15ULL +
+                               static_cast<unsigned long long>(c.second);
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93ULL;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+};
+
+/// Clusters of points: any two within tol end up in one cluster. The points are binned in a grid
+/// of cell size tol, each cell's points chained through `next_` from the cell's slot in an
+/// open-addressing table.
 class PointClusters {
 public:
     explicit PointClusters(double tol) : tol_(tol > 0 ? tol : 1e-12) {}
@@ -123,15 +136,19 @@ public:
         int id = static_cast<int>(pts_.size());
         pts_.push_back(p);
         parent_.push_back(id);
+        if (2 * (used_ + 1) > slots_.size()) grow();
         auto cx = cell(p.x), cy = cell(p.y);
         for (long long i = cx - 1; i <= cx + 1; ++i)
             for (long long j = cy - 1; j <= cy + 1; ++j) {
-                auto it = grid_.find({i, j});
-                if (it == grid_.end()) continue;
-                for (int other : it->second)
-                    if (plan_dist(pts_[other], p) <= tol_) unite(other, id);
+                const Slot& slot = slots_[find(i, j)];
+                if (slot.head < 0) continue;
+                for (int other = slot.head; other >= 0; other = next_[static_cast<std::size_t>(other)])
+                    if (plan_dist(pts_[static_cast<std::size_t>(other)], p) <= tol_) unite(other, id);
             }
-        grid_[{cx, cy}].push_back(id);
+        Slot& own = slots_[find(cx, cy)];
+        if (own.head < 0) own.x = cx, own.y = cy, ++used_;
+        next_.push_back(own.head);
+        own.head = id;
         return id;
     }
     int root(int i) {
@@ -139,9 +156,28 @@ public:
         return i;
     }
     const TADSGePoint3d& point(int i) { return pts_[root(i)]; }
+    /// One more than the largest point id.
+    int size() const { return static_cast<int>(pts_.size()); }
 
 private:
+    struct Slot {
+        long long x = 0, y = 0;
+        int head = -1;   // -1: free
+    };
     long long cell(double v) const { return static_cast<long long>(std::floor(v / tol_)); }
+    /// The slot of cell (x, y), or the free slot where it would go.
+    std::size_t find(long long x, long long y) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = PairHash()({x, y}) & mask;
+        while (slots_[at].head >= 0 && (slots_[at].x != x || slots_[at].y != y)) at = (at + 1) & mask;
+        return at;
+    }
+    void grow() {
+        std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.head >= 0) slots_[find(s.x, s.y)] = s;
+    }
     void unite(int a, int b) {
         a = root(a);
         b = root(b);
@@ -149,14 +185,16 @@ private:
     }
     double tol_;
     std::vector<TADSGePoint3d> pts_;
-    std::vector<int> parent_;
-    std::map<std::pair<long long, long long>, std::vector<int>> grid_;
+    std::vector<int> parent_, next_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
 };
 
 /// The pieces of every curve of `in` between its cuts (parameters, any order), pieces no longer
 /// than `tol` left out.
 Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
     Segs pieces;
+    pieces.reserve(in.size());
     for (std::size_t k = 0; k < in.size(); ++k) {
         std::vector<double>& t = cuts[k];
         t.push_back(0);
@@ -223,30 +261,61 @@ bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol
     return false;
 }
 
-/// The curves of `in` without repeats (kept: the first of each); ends are matched through point
-/// clusters, so that only curves sharing both ends are compared.
-Segs remove_dups(const Segs& in, double tol, bool drop_short) {
+/// The curves of `in` (those `take` accepts) grouped by their two end clusters (either way round):
+/// calls group(members) once a group with its curves' indices, ascending.
+template <class Take, class Group>
+void for_each_end_group(const Segs& in, double tol, Take take, Group group) {
     PointClusters clusters(tol);
     std::vector<std::pair<int, int>> ends;
     ends.reserve(in.size());
     for (const QVGeCurveSegment& s : in) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
-    std::map<std::pair<int, int>, std::vector<std::size_t>> kept_by_ends;
-    Segs out;
+    struct Keyed {
+        int a, b;
+        std::size_t k;
+        bool operator<(const Keyed& o) const { return a != o.a ? a < o.a : b != o.b ? b < o.b : k < o.k; }
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(in.size());
     for (std::size_t k = 0; k < in.size(); ++k) {
-        const QVGeCurveSegment& s = in[k];
-        if (drop_short && s.GetLength() <= tol) continue;
+        if (!take(k)) continue;
         int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
-        std::vector<std::size_t>& same_ends = kept_by_ends[{std::min(a, b), std::max(a, b)}];
-        bool dup = false;
-        for (std::size_t j : same_ends)
-            if (same_curve(s, out[j], tol)) {
-                dup = true;
-                break;
-            }
-        if (dup) continue;
-        same_ends.push_back(out.size());
-        out.push_back(s);
+        keyed.push_back({std::min(a, b), std::max(a, b), k});
     }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::size_t> members;
+    for (std::size_t i = 0; i < keyed.size();) {
+        std::size_t j = i;
+        members.clear();
+        for (; j < keyed.size() && keyed[j].a == keyed[i].a && keyed[j].b == keyed[i].b; ++j) members.push_back(keyed[j].k);
+        group(members);
+        i = j;
+    }
+}
+
+/// The curves of `in` without repeats (kept: the first of each); ends are matched through point
+/// clusters, so that only curves sharing both ends are compared.
+Segs remove_dups(const Segs& in, double tol, bool drop_short) {
+    std::vector<char> keep(in.size(), 0);
+    std::vector<std::size_t> kept;
+    for_each_end_group(
+        in, tol, [&](std::size_t k) { return !drop_short || in[k].GetLength() > tol; },
+        [&](const std::vector<std::size_t>& members) {
+            kept.clear();
+            for (std::size_t k : members) {
+                bool dup = false;
+                for (std::size_t j : kept)
+                    if (same_curve(in[k], in[j], tol)) {
+                        dup = true;
+                        break;
+                    }
+                if (dup) continue;
+                kept.push_back(k);
+                keep[k] = 1;
+            }
+        });
+    Segs out;
+    for (std::size_t k = 0; k < in.size(); ++k)
+        if (keep[k]) out.push_back(in[k]);
     return out;
 }
 
@@ -312,7 +381,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         if (e.from == e.to) e.alive = false;
     }
     // Prune dangling edges until every node has at least two.
-    std::map<int, int> degree;
+    std::vector<int> degree(static_cast<std::size_t>(clusters.size()), 0);
     for (const Edge& e : edges)
         if (e.alive) ++degree[e.from], ++degree[e.to];
     for (bool changed = true; changed;) {
@@ -331,7 +400,8 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         double angle, curvature;
     };
     std::vector<Half> halves(edges.size() * 2);
-    std::map<int, std::vector<int>> around;
+    // The half-edges leaving each node (by cluster id; nodes are visited in ascending id).
+    std::vector<std::vector<int>> around(static_cast<std::size_t>(clusters.size()));
     for (std::size_t k = 0; k < edges.size(); ++k) {
         if (!edges[k].alive) continue;
         const QVGeCurveSegment& s = *edges[k].seg;
@@ -348,37 +418,46 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         }
     }
     constexpr double kAngleTie = 1e-9;
-    std::map<int, int> slot;   // half-edge -> position around its node
-    for (auto& [node, list] : around) {
+    std::vector<int> slot(halves.size(), 0);   // half-edge -> position around its node
+    for (auto& list : around) {
         std::sort(list.begin(), list.end(), [&](int a, int b) {
             if (std::fabs(halves[a].angle - halves[b].angle) > kAngleTie) return halves[a].angle < halves[b].angle;
             return halves[a].curvature < halves[b].curvature;   // curving left counts as further round
         });
         for (std::size_t i = 0; i < list.size(); ++i) slot[list[i]] = static_cast<int>(i);
     }
+    // The walks first, as runs of half-edges; the outlines are built once their number is known.
     std::vector<char> used(halves.size(), 0);
-    std::vector<QVGePoly2D> faces;
-    for (auto& [node, list] : around) {
+    std::vector<int> walked;
+    std::vector<std::pair<std::size_t, std::size_t>> walks;   // [first, last) in walked
+    for (const auto& list : around) {
         for (int start : list) {
             if (used[start]) continue;
-            QVGePoly2D face(1);
+            const std::size_t first = walked.size();
             int h = start;
             std::size_t guard = 0;
             while (!used[h] && guard++ <= halves.size()) {
                 used[h] = 1;
-                const Edge& e = edges[h / 2];
-                bool fwd = h % 2 == 0;
-                double arc = e.seg->GetArcAngle();
-                face.AppendNode(fwd ? e.seg->StartPoint() : e.seg->EndPoint(), fwd ? arc : -arc, e.seg->IsVisible());
+                walked.push_back(h);
                 // At the far node, the next edge clockwise from the way back.
                 int twin = h ^ 1;
                 const std::vector<int>& out = around[halves[h].to];
                 int pos = slot[twin];
                 h = out[(pos + out.size() - 1) % out.size()];
             }
-            if (h == start && face.Length() >= 2) faces.push_back(std::move(face));
+            if (h == start && walked.size() - first >= 2) walks.emplace_back(first, walked.size());
+            else walked.resize(first);
         }
     }
+    std::vector<QVGePoly2D> faces(walks.size(), QVGePoly2D(1));
+    for (std::size_t f = 0; f < walks.size(); ++f)
+        for (std::size_t i = walks[f].first; i < walks[f].second; ++i) {
+            const int h = walked[i];
+            const Edge& e = edges[static_cast<std::size_t>(h / 2)];
+            const bool fwd = h % 2 == 0;
+            const double arc = e.seg->GetArcAngle();
+            faces[f].AppendNode(fwd ? e.seg->StartPoint() : e.seg->EndPoint(), fwd ? arc : -arc, e.seg->IsVisible());
+        }
     return faces;
 }
 
@@ -410,19 +489,14 @@ int TdRemoveDupCurves(TDPtrList<QVGeCurveSegment>& curves, int drop_short, int o
 int TdSpecialRemoveDupCurve(TDPtrList<QVGeCurveSegment>& curves) {
     const double tol = VskGeLib::g_distZero;
     Segs all = take_all(curves);
-    PointClusters clusters(tol);
-    std::vector<std::pair<int, int>> ends;
-    for (const QVGeCurveSegment& s : all) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
-    std::map<std::pair<int, int>, std::vector<std::size_t>> by_ends;
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
-        by_ends[{std::min(a, b), std::max(a, b)}].push_back(k);
-    }
     std::vector<char> shared(all.size(), 0);
-    for (auto& [key, list] : by_ends)
-        for (std::size_t i = 0; i < list.size(); ++i)
-            for (std::size_t j = i + 1; j < list.size(); ++j)
-                if (same_curve(all[list[i]], all[list[j]], tol)) shared[list[i]] = shared[list[j]] = 1;
+    for_each_end_group(
+        all, tol, [](std::size_t) { return true; },
+        [&](const std::vector<std::size_t>& list) {
+            for (std::size_t i = 0; i < list.size(); ++i)
+                for (std::size_t j = i + 1; j < list.size(); ++j)
+                    if (same_curve(all[list[i]], all[list[j]], tol)) shared[list[i]] = shared[list[j]] = 1;
+        });
     Segs kept;
     for (std::size_t k = 0; k < all.size(); ++k)
         if (!shared[k]) kept.push_back(all[k]);
@@ -479,7 +553,9 @@ void TSearchRegionFromCurve::InitStart(TDPtrList<QVGeCurveSegment>& curves) {
     const double tol = VskGeLib::g_distZero;
     regions_.clear();
     next_ = 0;
-    for (QVGePoly2D& f : trace_faces(prepared(curves, tol), tol))
+    std::vector<QVGePoly2D> faces = trace_faces(prepared(curves, tol), tol);
+    regions_.reserve(faces.size());
+    for (QVGePoly2D& f : faces)
         if (with_outer_ || f.SignedArea() > 0) regions_.push_back(std::move(f));
 }
 

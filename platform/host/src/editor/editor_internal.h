@@ -111,6 +111,9 @@ std::string drawing_dir();
 void replace_drawing(std::unique_ptr<AcDbDatabase> db);
 void set_document_file(const std::wstring& path);
 void install_break_handler();
+/// True for a script's break line: "@BREAK" (`count` 1) or "@BREAK n" (`count` n, at least 1), the
+/// n-th break test while the line is next breaks.
+bool break_line(const std::wstring& text, int& count);
 /// Records that the drawing as it is now was written to a file (nothing left to save at QUIT).
 void note_drawing_saved();
 /// QUIT: at a terminal, first offers to save changes that no save and no --out will write.

@@ -152,7 +152,7 @@ Answer read_answer(const std::wstring& prompt, bool allow_move) {
         if (line->is_command()) {
             std::wstring t = trim(platform::win::widen(line->text));
             std::wstring u = upper(t);
-            if (u == L"@ESC" || u == L"@BREAK") {
+            if (int count = 0; u == L"@ESC" || break_line(u, count)) {
                 print_line(L"*Cancel*");
                 a.kind = Answer::Cancel;
                 return a;

@@ -6,7 +6,9 @@
 #include "platform/mfc/ui/script_reader.h"
 #include "platform/win/codepage.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cwctype>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -36,6 +38,21 @@ extern "C" void on_interrupt(int) { g_interrupt = 1; }
 }  // namespace
 
 namespace platform::host::editor {
+bool break_line(const std::wstring& text, int& count) {
+    const std::wstring t = trim(text);
+    if (t.size() < 6 || upper(t.substr(0, 6)) != L"@BREAK") return false;
+    const std::wstring rest = trim(t.substr(6));
+    if (rest.empty()) {
+        count = 1;
+        return true;
+    }
+    if (t.size() > 6 && !std::iswspace(t[6])) return false;
+    if (rest.size() > 6 || !std::all_of(rest.begin(), rest.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        return false;
+    count = std::max(1, std::stoi(rest));
+    return true;
+}
+
 void install_break_handler() {
     struct sigaction sa {};
     sa.sa_handler = on_interrupt;
@@ -53,12 +70,16 @@ int acedUsrBrk() {
     auto& reader = ui::current_reader();
     if (reader.is_terminal()) return 0;
     auto next = reader.peek_line();
-    if (next && next->is_command() && trim(platform::win::widen(next->text)) == L"@BREAK") {
-        reader.next_line();
-        print_line(L"*Break*");
-        return 1;
-    }
-    return 0;
+    int wanted = 0;
+    if (!next || !next->is_command() || !break_line(platform::win::widen(next->text), wanted)) return 0;
+    // "@BREAK n" lets n - 1 tests of the same line pass: the break comes in a later pass of the work.
+    static int seen_line = 0, seen = 0;
+    if (seen_line != next->number) seen_line = next->number, seen = 0;
+    if (++seen < wanted) return 0;
+    seen_line = 0;
+    reader.next_line();
+    print_line(L"*Break*");
+    return 1;
 }
 
 int acedSetStatusBarProgressMeter(const ACHAR* label, int minPos, int maxPos) {

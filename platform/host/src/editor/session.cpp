@@ -228,7 +228,8 @@ Result<void> run_command_loop() {
             }
                 if (line->is_command()) {
                 std::wstring u = upper(trim(platform::win::widen(line->text)));
-                if (u == L"@ESC" || u == L"@BREAK") continue;
+                int count = 0;
+                if (u == L"@ESC" || break_line(u, count)) continue;
                 auto offered = ui::offer_panel_line(*line);
                 if (!offered) { reader.reject(offered.error().message); continue; }
                 if (*offered) { ui::pump_messages(); continue; }

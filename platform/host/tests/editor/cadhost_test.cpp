@@ -237,6 +237,28 @@ edtestplug
     expect_in_order(r.out, expected);
 }
 
+// "@BREAK n" lets the work's first n - 1 break tests pass and breaks at the n-th; a break line the
+// work never reaches is passed over at the command prompt.
+TEST(CadhostSession, CountedBreakLinesBreakLaterTests) {
+    struct Case {
+        const char* line;
+        const char* work;
+    };
+    const Case cases[] = {{"@BREAK", "EDTEST work 0"},   {"@break 1", "EDTEST work 0"},
+                          {"@BREAK 2", "EDTEST work 1"}, {"@BREAK  3", "EDTEST work 2"},
+                          {"@BREAK 9", "EDTEST work 3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        fs::path dir = temp_dir("editor_counted_break");
+        HostRun r = cadhost(dir, "--load edtestplug",
+                            std::string("EDASK\n1,2\n\ng\nALL\n\n7,8\n") + c.line + "\nEDVARS\n");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const char* expected[] = {c.work, "EDTEST osmode"};
+        expect_in_order(r.out, expected);
+        EXPECT_EQ(r.out.find("unknown command line"), std::string::npos) << r.out;
+    }
+}
+
 // Call lines carry texts with escaped quotes and backslashes, Chinese, numbers and nil exactly;
 // posted calls keep a ";" or a line end inside their quoted texts.
 TEST(CadhostSession, LispCallLinesCarryTheirArgumentsExactly) {

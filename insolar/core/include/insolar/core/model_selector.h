@@ -20,6 +20,7 @@ public:
     static constexpr int kAddSet = 2;         // AddSet joins every selection
     static constexpr int kSubtractSet = 4;    // SubtractSet leaves every selection (after AddSet joined)
     static constexpr int kReadXData = 8;      // records read their "_INSOLAR" names and groups
+    static constexpr int kNoSunBlocks = 16;   // window and point blocks are dropped before any record is made
 
     /// How a selection keeps buildings: as buildings, as obstructions when their outline has
     /// arcs, or always as obstructions.
@@ -51,7 +52,7 @@ public:
     /// The buildings and obstructions of the whole drawing (model objects with "_INSOLAR" data;
     /// names always read) whose group equals `group` ignoring case; obstructions are kept even
     /// without faces. RTNORM, also when nothing matches `group`; RTERROR when the drawing has no
-    /// such objects at all. Flags are not read.
+    /// such objects at all. Of the flags only kNoSunBlocks is read.
     int SelectGroup(const wchar_t* group, TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& sources);
 
     int Flags;

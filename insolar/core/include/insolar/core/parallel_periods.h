@@ -7,6 +7,8 @@
 #include "platform/result.h"
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace insolar::core {
@@ -24,6 +26,18 @@ enum class LastStep { kPastEnd, kInRange };
 /// nothing, when the step range is unusable (the message of CheckTimeSteps).
 [[nodiscard]] Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const TSunAnaParam& param,
                                                                   int threads, LastStep last = LastStep::kPastEnd);
+
+/// The watcher of a long run, called on the calling thread with the number of windows finished so
+/// far; it answers false to stop the run.
+using RunWatch = std::function<bool(std::size_t done)>;
+
+/// ComputeWindowPeriods for a run that must stay interruptible: the calling thread computes
+/// nothing but calls `watch` once before the workers start and then every few milliseconds while
+/// they run, so that `watch` may use the host (user break, progress meter). When `watch` answers
+/// false the workers take no further window and the result holds no periods (std::nullopt).
+/// Periods are those of ComputeWindowPeriods.
+[[nodiscard]] Result<std::optional<std::vector<TTimeList>>> ComputeWindowPeriodsWatched(
+    TSunBuildingEx& model, const TSunAnaParam& param, int threads, LastStep last, const RunWatch& watch);
 
 /// Sunlit periods of every oriented point of `points` against `model`, one list per point; as
 /// ComputeWindowPeriods.

@@ -93,7 +93,7 @@ int acedTrans(const ads_point pt, const resbuf* from, const resbuf* to, int disp
 int acedGrRead(int track, int* type, resbuf* result);
 
 /// True once when the user asked for a break: Ctrl-C at a terminal, or the next script line is
-/// "@BREAK" (which is consumed).
+/// "@BREAK" (which is consumed); "@BREAK n" breaks at the n-th test while it is next.
 int acedUsrBrk();
 
 /// The status-bar progress meter, drawn on standard error when it is a terminal.
