@@ -59,11 +59,11 @@ p.dxf.thickness = h * U
 doc.saveas("site.dxf")
 )";
 
-// The sun of the standard formulas (Beijing, winter solstice, 9:00 to 15:00): altitude and
-// azimuth from the south, west positive, in radians.
+// The sun of the standard formulas (Beijing at 39.9042° as the dialog's place list has it, winter
+// solstice, 9:00 to 15:00): altitude and azimuth from the south, west positive, in radians.
 const char* kSun = R"(
 import math
-LAT, DECL, START, END = 39.9, -23.45, 540, 900
+LAT, DECL, START, END = 39.9042, -23.45, 540, 900
 def sun(minute):
     w, phi, d = math.radians(15 * (minute / 60 - 12)), math.radians(LAT), math.radians(DECL)
     h = math.asin(math.sin(phi) * math.sin(d) + math.cos(phi) * math.cos(d) * math.cos(w))
@@ -359,8 +359,7 @@ point_verdict(b, lambda: Point(rng.uniform(-80, 120), rng.uniform(-30, 150)), 20
 
 // One level of the whole period (6 hours) draws the union of every step's shadows as one region:
 // its area in the metre drawing is the millimetre drawing's over 1e6, and both are the closed
-// form's union (within the part in a thousand that the 100 m building's long morning shadows make
-// of the smallest difference in the sun).
+// form's union.
 TEST(SunEqCurveMetres, AWholePeriodLevelDrawsTheUnionOfTheShadowsInSquareMetres) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     double area[2] = {0, 0};
@@ -397,7 +396,7 @@ print("AREAMM2 %.6f" % (total / U / U))
 )");
         EXPECT_EQ(value_of(found, "AUDIT"), 0) << found;
         EXPECT_NE(found.find("REGIONS 1 LAYER SUN_SHADOW"), std::string::npos) << found;
-        EXPECT_NEAR(value_of(found, "RATIO"), 1, 1e-3) << found;
+        EXPECT_NEAR(value_of(found, "RATIO"), 1, 1e-6) << found;
         area[metres ? 1 : 0] = value_of(found, "AREAMM2");
     }
     EXPECT_NEAR(area[1], area[0], 1e-9 * area[0]);
