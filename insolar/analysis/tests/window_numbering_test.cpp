@@ -2,6 +2,7 @@
 // TChWinFlr and TChWinidx with one number for many. The expected numbers are worked out here from
 // the positions and floors the fixture draws.
 #include "sun_inserts.h"
+#include "window_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,6 @@
 namespace {
 
 using namespace insolar_test;
-
-/// One reference the fixture draws: block, corner, first and second attribute ("" for none).
-struct Drawn {
-    const char* block;
-    double x, y;
-    std::string label, number;
-};
-
-/// The floor number a label carries: its digits before the hyphen.
-int floor_of(const std::string& label) { return std::atoi(label.substr(0, label.find('-')).c_str()); }
 
 /// A drawing with the references of `drawn` (windows 1500 wide, rotation 0) in that order, and a
 /// building slab the windows stand on, which no command here touches.
@@ -54,24 +45,6 @@ def put(block, x, y, label, number):
     code += "doc.saveas(\"site.dxf\")\n";
     python(dir, code);
     return dir;
-}
-
-/// The numbers plan order gives the references of `drawn` (indices into it), from `start`: floor
-/// by floor from the lowest, west to east, south to north where centres lie within 100 in x.
-std::vector<int> plan_numbers(const std::vector<Drawn>& drawn, const std::vector<size_t>& selected, int start) {
-    std::vector<size_t> order = selected;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const Drawn &p = drawn[a], &q = drawn[b];
-        if (floor_of(p.label) != floor_of(q.label)) return floor_of(p.label) < floor_of(q.label);
-        if (std::abs(p.x - q.x) < 100) return p.y < q.y;
-        return p.x < q.x;
-    });
-    std::vector<int> number(drawn.size(), 0);
-    for (size_t i = 0; i < order.size(); ++i) {
-        const bool same_floor = i > 0 && floor_of(drawn[order[i]].label) == floor_of(drawn[order[i - 1]].label);
-        number[order[i]] = same_floor ? number[order[i - 1]] + 1 : start;
-    }
-    return number;
 }
 
 /// The texts each reference had drawn, as the result lists them.
