@@ -82,6 +82,9 @@ struct TSunBuildingEx::RayIndexState {
     std::vector<TSunBuilding*> buildings;
     std::vector<TShadowSource*> sources;
     std::vector<int> candidates;
+    insolar::core::RayFan fans[2];
+    const insolar::core::FanSteps* fan_steps[2] = {nullptr, nullptr};
+    int last_blocker[2] = {-1, -1};
 };
 
 TSunBuildingEx::TSunBuildingEx(bool owns)
@@ -176,6 +179,50 @@ int TSunBuildingEx::IsRayBlockedIndexed(const TADSGePoint3d& point, const TADSGe
             TShadowSource* src = s.sources[k - building_count];
             if (is_own_balcony(src->Balcony, src->Name, window)) continue;
             if (int r = src->IsPointShaded(point, lightVector)) return r;
+        }
+    }
+    return 0;
+}
+
+bool TSunBuildingEx::PrepareRayFan(int slot, const TADSGePoint3d& point, const insolar::core::FanSteps& steps,
+                                   const std::vector<char>& use, TWinSunlightInfo* window) {
+    if (!rayIndex_ || g_bRayBoxTest == 0) return false;
+    RayIndexState& s = *rayIndex_;
+    const int building_count = static_cast<int>(s.buildings.size());
+    s.fans[slot].build(s.index, point, steps, use, [&](int k) {
+        if (k >= building_count) {
+            const TShadowSource* src = s.sources[k - building_count];
+            return is_own_balcony(src->Balcony, src->Name, window);
+        }
+        const TSunBuilding* b = s.buildings[k];
+        return is_own_balcony(b->Balcony, b->Name, window) || is_attached_to(*b, window);
+    });
+    s.fan_steps[slot] = &steps;
+    s.last_blocker[slot] = -1;
+    return true;
+}
+
+// A blocked ray meets the box of the item that blocks it, so the index and the full scan would reach
+// that item and answer non-zero too: the last blocker is tried first without asking the fan.
+int TSunBuildingEx::IsFanRayBlocked(int slot, int step, const TADSGePoint3d& point, const TADSGePoint3d& light,
+                                    TWinSunlightInfo* window) {
+    RayIndexState& s = *rayIndex_;
+    if (!s.fan_steps[slot]->filed(step)) return IsRayBlocked(point, light, window);
+    const std::span<const int> items = s.fans[slot].candidates(step);
+    if (items.empty() || !SegmentHitsBox(point, light, ExtMin, ExtMax)) return 0;
+    const int building_count = static_cast<int>(s.buildings.size());
+    auto shades = [&](int k) {
+        return k < building_count ? s.buildings[k]->IsPointShaded(point, light)
+                                  : s.sources[k - building_count]->IsPointShaded(point, light);
+    };
+    int& last = s.last_blocker[slot];
+    if (last >= 0)
+        if (int r = shades(last)) return r;
+    for (int k : items) {
+        if (k == last) continue;
+        if (int r = shades(k)) {
+            last = k;
+            return r;
         }
     }
     return 0;
