@@ -210,8 +210,13 @@ int TSunBuildingEx::IsFanRayBlocked(int slot, int step, const TADSGePoint3d& poi
     if (!s.fan_steps[slot]->filed(step)) return IsRayBlocked(point, light, window);
     const std::span<const int> items = s.fans[slot].candidates(step);
     if (items.empty() || !SegmentHitsBox(point, light, ExtMin, ExtMax)) return 0;
+    // The index's own slab test drops the items whose box the ray misses in space (the box test
+    // looks at three plan and elevation views of it, which a ray passing over a roof may all meet).
+    insolar::core::SunRayIndex::Segment part;
+    if (!s.index.segment(point, far_end(light), part)) return 0;
     const int building_count = static_cast<int>(s.buildings.size());
     auto shades = [&](int k) {
+        if (!s.index.may_meet(k, part)) return 0;
         return k < building_count ? s.buildings[k]->IsPointShaded(point, light)
                                   : s.sources[k - building_count]->IsPointShaded(point, light);
     };

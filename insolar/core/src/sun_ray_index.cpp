@@ -160,26 +160,37 @@ void SunRayIndex::candidates(const TADSGePoint3d& start, const TADSGePoint3d& en
     out.erase(std::unique(out.begin(), out.end()), out.end());
     // The slab test of the segment part against each box grown by the margin: cheaper than the
     // caller's box test and never stricter.
-    const double o[3] = {start.x, start.y, start.z}, w[3] = {wx, wy, wz};
-    auto may_meet = [&](int item) {
-        if (open_[item]) return true;
-        const RayIndexBox& b = boxes_[item];
-        const double lo[3] = {b.min.x - m, b.min.y - m, b.min.z - m}, hi[3] = {b.max.x + m, b.max.y + m, b.max.z + m};
-        double t0 = t_lo, t1 = t_hi;
-        for (int a = 0; a < 3; ++a) {
-            if (w[a] == 0) {
-                if (o[a] < lo[a] || o[a] > hi[a]) return false;
-                continue;
-            }
-            double u0 = (lo[a] - o[a]) / w[a], u1 = (hi[a] - o[a]) / w[a];
-            if (u0 > u1) std::swap(u0, u1);
-            t0 = std::max(t0, u0);
-            t1 = std::min(t1, u1);
-            if (t0 > t1) return false;
+    const Segment part{{start.x, start.y, start.z}, {wx, wy, wz}, t_lo, t_hi};
+    out.erase(std::remove_if(out.begin(), out.end(), [&](int item) { return !may_meet(item, part); }), out.end());
+}
+
+bool SunRayIndex::segment(const TADSGePoint3d& start, const TADSGePoint3d& end, Segment& out) const {
+    const double m = margin_;
+    out = {{start.x, start.y, start.z}, {end.x - start.x, end.y - start.y, end.z - start.z}, 0, 1};
+    if (nx_ == 0 || !(out.w[2] > 0)) return true;
+    out.t_lo = std::max(0.0, (zmin_ - m - start.z) / out.w[2]);
+    out.t_hi = std::min(1.0, (zmax_ + m - start.z) / out.w[2]);
+    return out.t_lo <= out.t_hi;
+}
+
+bool SunRayIndex::may_meet(int item, const Segment& s) const {
+    if (open_[item]) return true;
+    const double m = margin_;
+    const RayIndexBox& b = boxes_[item];
+    const double lo[3] = {b.min.x - m, b.min.y - m, b.min.z - m}, hi[3] = {b.max.x + m, b.max.y + m, b.max.z + m};
+    double t0 = s.t_lo, t1 = s.t_hi;
+    for (int a = 0; a < 3; ++a) {
+        if (s.w[a] == 0) {
+            if (s.o[a] < lo[a] || s.o[a] > hi[a]) return false;
+            continue;
         }
-        return true;
-    };
-    out.erase(std::remove_if(out.begin(), out.end(), [&](int item) { return !may_meet(item); }), out.end());
+        double u0 = (lo[a] - s.o[a]) / s.w[a], u1 = (hi[a] - s.o[a]) / s.w[a];
+        if (u0 > u1) std::swap(u0, u1);
+        t0 = std::max(t0, u0);
+        t1 = std::min(t1, u1);
+        if (t0 > t1) return false;
+    }
+    return true;
 }
 
 FanSteps::FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<char>& up)

@@ -29,6 +29,17 @@ public:
 
     int item_count() const { return item_count_; }
 
+    /// The segment `start` .. `end` as the slab test takes it: its direction and the part of it
+    /// between the lowest bottom and the highest top of the boxes; false when there is no such part.
+    struct Segment {
+        double o[3], w[3];
+        double t_lo, t_hi;
+    };
+    bool segment(const TADSGePoint3d& start, const TADSGePoint3d& end, Segment& out) const;
+    /// Whether the part `s` may meet item `item`'s box grown by the margin; never false when the
+    /// segment meets the closed box.
+    bool may_meet(int item, const Segment& s) const;
+
 private:
     friend class RayFan;
     static int cell_of(double v, double origin, double size, int count);
