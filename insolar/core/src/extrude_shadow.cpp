@@ -69,12 +69,17 @@ int side_of(double sx, double sy, double ex, double ey, double qx, double qy) {
     return QVGeLine(TADSGePoint3d(sx, sy, 0), TADSGePoint3d(ex, ey, 0)).OnWhichSide(TADSGePoint3d(qx, qy, 0));
 }
 
-// outward_dot of the straight segment a-b, with the same arithmetic.
-double outward_dot(const TADSGePoint3d& a, const TADSGePoint3d& b, const double* light) {
+// Whether outward_dot of the straight segment a-b is above kDotTol, with the same arithmetic; the
+// unit direction is formed only where the plain dot product is too close to the tolerance to tell.
+bool turned_away(const TADSGePoint3d& a, const TADSGePoint3d& b, const double* light) {
     const double vx = b.x - a.x, vy = b.y - a.y, vz = b.z - a.z;
+    const double dot = vy * light[0] - vx * light[1];
+    const double size = std::fabs(vx) + std::fabs(vy) + std::fabs(vz);   // at least the length
+    if (dot <= 0) return false;
+    if (dot > kDotTol * size * (1 + kSquareGuard)) return true;
     const double length = std::sqrt(vx * vx + vy * vy + vz * vz);
-    if (!(length > 0)) return 0;
-    return vy / length * light[0] - vx / length * light[1];
+    if (!(length > 0)) return false;
+    return vy / length * light[0] - vx / length * light[1] > kDotTol;
 }
 
 // PtInPoly2D(q, poly) != 0 for the closed polygon of the n plan points xs, ys, when q lies so far
@@ -128,7 +133,7 @@ int shaded_by_straight_prism(const TADSGePoint3d& point, const QVGePoly2D& outli
         for (int i = 0; i < n; ++i) {
             const TADSGePoint3d t1 = i + 1 < n ? nodes[i + 1] + topShift : first;
             const TADSGePoint3d s1 = i + 1 < n ? nodes[i + 1] + baseShift : firstBase;
-            const bool faces = !(outward_dot(t0, t1, light) > kDotTol);
+            const bool faces = !turned_away(t0, t1, light);
             if (faces && side_of(s1.x, s1.y, t1.x, t1.y, qx, qy) != side_of(s0.x, s0.y, t0.x, t0.y, qx, qy) &&
                 side_of(t0.x, t0.y, t1.x, t1.y, qx, qy) != side_of(s0.x, s0.y, s1.x, s1.y, qx, qy))
                 return 1;

@@ -26,6 +26,7 @@ public:
     /// Step k's light, when `up(k)`.
     bool up(int k) const { return steps_[k].up; }
     const TADSGePoint3d& light(int k) const { return steps_[k].light; }
+    double minute(int k) const { return steps_[k].minute; }
     int size() const { return static_cast<int>(steps_.size()); }
     /// The steps' rays for the ray fans of test points.
     const insolar::core::FanSteps& fan() const { return *fan_; }

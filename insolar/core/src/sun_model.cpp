@@ -11,6 +11,7 @@
 #include "nexcore/ge_region.h"
 #include "platform/host/dbregion.h"
 
+#include <algorithm>
 #include <cassert>
 #include <vector>
 
@@ -58,6 +59,14 @@ void widen_box(TADSGePoint3d& lo, TADSGePoint3d& hi, const TADSGePoint3d& a, con
     hi = MaxPoint(hi, b);
 }
 
+// Whether the box lo..hi, in order on every axis, lies within min..max.
+bool within(const TADSGePoint3d& lo, const TADSGePoint3d& hi, const TADSGePoint3d& min, const TADSGePoint3d& max) {
+    return lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z && lo.x >= min.x && lo.y >= min.y && lo.z >= min.z &&
+           hi.x <= max.x && hi.y <= max.y && hi.z <= max.z;
+}
+
+bool same_point(const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
 // The far end of the sun ray as a segment, as the box test takes it.
 TADSGePoint3d far_end(const TADSGePoint3d& vector) {
     return {vector.x * -kFarScale, vector.y * -kFarScale, vector.z * -kFarScale};
@@ -85,6 +94,9 @@ struct TSunBuildingEx::RayIndexState {
     insolar::core::RayFan fans[2];
     const insolar::core::FanSteps* fan_steps[2] = {nullptr, nullptr};
     int last_blocker[2] = {-1, -1};
+    // Whether every item's box lay within the model's box, as it was when the index was built.
+    bool boxes_within = false;
+    TADSGePoint3d within_min, within_max;
 };
 
 TSunBuildingEx::TSunBuildingEx(bool owns)
@@ -160,6 +172,11 @@ void TSunBuildingEx::BuildRayIndex() {
     rayIndex_ = std::make_unique<RayIndexState>(boxes);
     rayIndex_->buildings = std::move(buildings);
     rayIndex_->sources = std::move(sources);
+    rayIndex_->boxes_within = std::all_of(boxes.begin(), boxes.end(), [&](const insolar::core::RayIndexBox& b) {
+        return within(b.min, b.max, ExtMin, ExtMax);
+    });
+    rayIndex_->within_min = ExtMin;
+    rayIndex_->within_max = ExtMax;
 }
 
 void TSunBuildingEx::DropRayIndex() { rayIndex_.reset(); }
@@ -209,7 +226,11 @@ int TSunBuildingEx::IsFanRayBlocked(int slot, int step, const TADSGePoint3d& poi
     RayIndexState& s = *rayIndex_;
     if (!s.fan_steps[slot]->filed(step)) return IsRayBlocked(point, light, window);
     const std::span<const int> items = s.fans[slot].candidates(step);
-    if (items.empty() || !SegmentHitsBox(point, light, ExtMin, ExtMax)) return 0;
+    if (items.empty()) return 0;
+    // The box test's clip parameters only widen with the box, so a ray that misses the model's box
+    // misses every box within it: the model's test decides nothing more then.
+    const bool within_model = s.boxes_within && same_point(s.within_min, ExtMin) && same_point(s.within_max, ExtMax);
+    if (!within_model && !SegmentHitsBox(point, light, ExtMin, ExtMax)) return 0;
     // The index's own slab test drops the items whose box the ray misses in space (the box test
     // looks at three plan and elevation views of it, which a ray passing over a roof may all meet).
     insolar::core::SunRayIndex::Segment part;

@@ -77,8 +77,8 @@ bool outside_facade(const TADSGePoint3d& light, const AcGeVector3d& normal, cons
 // longer than the tolerance (windows) rather than longer than 0 (points). The walk goes on to the
 // first step whose half step reaches past the end minute, which may lie past it; `in_range`
 // samples no step past the end minute (within kRangeEndTol), as the window table does.
-void walk_steps(const TSunAnaParam& p, const std::function<bool(double)>& lit,
-                const std::function<void(double, double)>& emit, bool strict_last, bool in_range = false) {
+template <class Lit, class Emit>
+void walk_steps(const TSunAnaParam& p, const Lit& lit, const Emit& emit, bool strict_last, bool in_range = false) {
     const double step = p.Step;
     const double end = p.EndMinute;
     double t = p.StartMinute, run_start = t, run_end = t;
@@ -190,8 +190,10 @@ bool walk_fans(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSe
     for (int k = 0; k < suns.size(); ++k) use[k] = suns.up(k) && !outside_facade(suns.light(k), normal, rules);
     for (int j = 0; j < count; ++j)
         if (!model.PrepareRayFan(j, points[j], suns.fan(), use, window)) return false;
+    int next = 0;   // the walk takes the table's steps in turn
     auto lit = [&](double t) {
-        const int k = suns.step_of(t);
+        const int k = next < suns.size() && suns.minute(next) == t ? next : suns.step_of(t);
+        next = k + 1;
         if (k < 0) {   // not a table step: the general test
             TADSGePoint3d light;
             if (!suns.at(t, light) || outside_facade(light, normal, rules)) return false;

@@ -34,6 +34,9 @@ constexpr double kAngleSlack = 1e-9, kSlopeSlack = 1e-9;
 // Steps whose light has less plan run or rise than these (of a unit vector) are not filed: their
 // direction round the horizon or their slope is too uncertain.
 constexpr double kLeastRun = 1e-3, kLeastRise = 1e-4;
+// The steps in use bound their items by two half-planes when their directions span less pseudo-angle
+// than this (about 160°), with a slack of this many angle slacks and radians more.
+constexpr double kConeSpan = 1.8, kConeSlacks = 10, kConeSlack = 1e-6;
 // An item whose plan box spans this much pseudo-angle (about 135°) seen from the point is met at
 // every step.
 constexpr double kWideSpan = 1.5;
@@ -194,7 +197,8 @@ bool SunRayIndex::may_meet(int item, const Segment& s) const {
 }
 
 FanSteps::FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<char>& up)
-    : angle_(lights.size(), 0), slope_(lights.size(), 0), filed_(lights.size(), 0) {
+    : angle_(lights.size(), 0), slope_(lights.size(), 0), ux_(lights.size(), 0), uy_(lights.size(), 0),
+      filed_(lights.size(), 0) {
     for (std::size_t k = 0; k < lights.size(); ++k) {
         if (!up[k]) continue;
         const TADSGePoint3d& l = lights[k];
@@ -203,6 +207,8 @@ FanSteps::FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<c
         if (!(run > kLeastRun * length && rise > kLeastRise * length)) continue;
         angle_[k] = pseudo_angle(-l.x, -l.y);
         slope_[k] = rise / run;
+        ux_[k] = -l.x / run;
+        uy_[k] = -l.y / run;
         filed_[k] = 1;
         least_run_ = std::min(least_run_, run / length);
         least_rise_ = std::min(least_rise_, rise / length);
@@ -231,20 +237,48 @@ void RayFan::build(const SunRayIndex& index, const TADSGePoint3d& point, const F
             kSlopeSlack + 4 * scale / kFarScale * (1 / steps.least_rise_ + 1 / steps.least_run_);
         const double px = point.x, py = point.y, pz = point.z;
 
+        // The cone of the directions of the steps in use: the arc round the horizon outside the
+        // largest gap between them, bounded by the rays a (clockwise end) and b, when it is
+        // narrow enough for two half-planes to bound it.
+        int a = -1, b = -1, first = -1, last = -1;
+        double gap = -1;
+        for (std::size_t j = 0; j < steps.order_.size(); ++j) {
+            if (!use[steps.order_[j]]) continue;
+            if (last >= 0 && steps.sorted_[j] - steps.sorted_[last] > gap)
+                gap = steps.sorted_[j] - steps.sorted_[last], a = static_cast<int>(j), b = last;
+            if (first < 0) first = static_cast<int>(j);
+            last = static_cast<int>(j);
+        }
+        if (steps.sorted_[first] + 4 - steps.sorted_[last] > gap)
+            gap = steps.sorted_[first] + 4 - steps.sorted_[last], a = first, b = last;
+        const bool cone = 4 - gap < kConeSpan;
+        const double ax = cone ? steps.ux_[steps.order_[a]] : 0, ay = cone ? steps.uy_[steps.order_[a]] : 0;
+        const double bx = cone ? steps.ux_[steps.order_[b]] : 0, by = cone ? steps.uy_[steps.order_[b]] : 0;
+        const double cone_slack = kConeSlacks * angle_slack + kConeSlack;
+
         // Each item within reach once: its plan box from the point, then the steps it may meet.
         auto file = [&](int i) {
-            if (skip(i)) return;
-            const RayIndexBox& b = index.boxes_[i];
-            const double top = b.max.z + m;
+            const RayIndexBox& box = index.boxes_[i];
+            const double top = box.max.z + m;
             if (top < pz) return;   // the ray rises from above the box
-            const double x0 = b.min.x - m, x1 = b.max.x + m, y0 = b.min.y - m, y1 = b.max.y + m;
+            const double x0 = box.min.x - m, x1 = box.max.x + m, y0 = box.min.y - m, y1 = box.max.y + m;
             if (px >= x0 - m && px <= x1 + m && py >= y0 - m && py <= y1 + m) {
-                near_.push_back(i);
+                if (!skip(i)) near_.push_back(i);
                 return;
             }
             const double dx = std::max({x0 - px, px - x1, 0.0}), dy = std::max({y0 - py, py - y1, 0.0});
-            const double highest = (top - pz) / std::hypot(dx, dy) * (1 + slope_slack);
+            const double highest = (top - pz) / std::sqrt(dx * dx + dy * dy) * (1 + slope_slack);
             if (highest < least_slope) return;
+            if (cone) {   // wholly clockwise of a or wholly anticlockwise of b: met by no step in use
+                bool before = true, after = true;
+                for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+                    const double vx = x - px, vy = y - py, size = cone_slack * (std::fabs(vx) + std::fabs(vy));
+                    before = before && ax * vy - ay * vx < -size;
+                    after = after && bx * vy - by * vx > size;
+                }
+                if (before || after) return;
+            }
+            if (skip(i)) return;
             const double ref = pseudo_angle((x0 + x1) / 2 - px, (y0 + y1) / 2 - py);
             double lo = 0, hi = 0;
             for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {

@@ -74,6 +74,7 @@ private:
     friend class RayFan;
     std::vector<double> angle_;    // pseudo-angle of the ray's plan direction, 0 to 4
     std::vector<double> slope_;    // rise of the ray per unit of plan run
+    std::vector<double> ux_, uy_;  // unit plan direction of the ray
     std::vector<char> filed_;
     std::vector<int> order_;       // filed steps by angle_
     std::vector<double> sorted_;   // angle_ of order_
