@@ -37,9 +37,9 @@ std::unique_ptr<TSunBuilding> copy_of(const TSunBuilding& b) {
     return c;
 }
 
-std::unique_ptr<TShadowSource> copy_of(TShadowSource& s) {
+std::unique_ptr<TShadowSource> copy_of(const TShadowSource& s) {
     auto c = std::make_unique<TShadowSource>();
-    for (int i = 0; i < s.Length(); ++i) c->Append(new QVGe3DFace(*s[i]));
+    s.ForEachItem([&](const QVGe3DFace* face) { c->Append(new QVGe3DFace(*face)); });
     c->Name = s.Name;
     c->Group = s.Group;
     c->Handle = s.Handle;
@@ -49,13 +49,31 @@ std::unique_ptr<TShadowSource> copy_of(TShadowSource& s) {
     return c;
 }
 
-// A worker's own model: copies of the obstacles with the same extents, indexed.
-std::unique_ptr<TSunBuildingEx> obstacle_copy(TSunBuildingEx& model) {
+// The obstacles of a model by pointer, with its extents: read on the calling thread, since reads of
+// the item lists move their cursors; the items themselves are then only read through const access.
+struct Obstacles {
+    std::vector<const TSunBuilding*> buildings;
+    std::vector<const TShadowSource*> sources;
+    TADSGePoint3d ext_min, ext_max;
+};
+
+Obstacles obstacles_of(TSunBuildingEx& model) {
+    Obstacles o;
+    for (int i = 0; i < model.Buildings.Length(); ++i) o.buildings.push_back(model.Buildings[i]);
+    for (int i = 0; i < model.Sources.Length(); ++i) o.sources.push_back(model.Sources[i]);
+    o.ext_min = model.ExtMin;
+    o.ext_max = model.ExtMax;
+    return o;
+}
+
+// A worker's own model: copies of the obstacles with the same extents, indexed. Made on the worker's
+// thread, so that the workers copy at the same time.
+std::unique_ptr<TSunBuildingEx> obstacle_copy(const Obstacles& o) {
     auto c = std::make_unique<TSunBuildingEx>(/*owns=*/true);
-    for (int i = 0; i < model.Buildings.Length(); ++i) c->Buildings.Append(copy_of(*model.Buildings[i]).release());
-    for (int i = 0; i < model.Sources.Length(); ++i) c->Sources.Append(copy_of(*model.Sources[i]).release());
-    c->ExtMin = model.ExtMin;
-    c->ExtMax = model.ExtMax;
+    for (const TSunBuilding* b : o.buildings) c->Buildings.Append(copy_of(*b).release());
+    for (const TShadowSource* s : o.sources) c->Sources.Append(copy_of(*s).release());
+    c->ExtMin = o.ext_min;
+    c->ExtMax = o.ext_max;
     c->BuildRayIndex();
     return c;
 }
@@ -64,14 +82,14 @@ std::unique_ptr<TSunBuildingEx> obstacle_copy(TSunBuildingEx& model) {
 template <typename Job>
 Result<void> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, const Job& job) {
     const int n = EffectiveThreadCount(threads, count);
-    std::vector<std::unique_ptr<TSunBuildingEx>> copies;
-    for (int k = 0; k < n; ++k) copies.push_back(obstacle_copy(model));   // on this thread: reads move cursors
+    const Obstacles obstacles = obstacles_of(model);
     std::atomic<std::size_t> next{0};
     std::mutex failure_lock;
     std::string failure;
-    auto work = [&](TSunBuildingEx& own) {
+    auto work = [&] {
         try {
-            for (std::size_t i = next++; i < count; i = next++) job(own, i);
+            std::unique_ptr<TSunBuildingEx> own = obstacle_copy(obstacles);
+            for (std::size_t i = next++; i < count; i = next++) job(*own, i);
         } catch (const std::exception& e) {
             std::lock_guard<std::mutex> hold(failure_lock);
             if (failure.empty()) failure = e.what();
@@ -79,8 +97,8 @@ Result<void> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
         }
     };
     std::vector<std::thread> workers;
-    for (int k = 1; k < n; ++k) workers.emplace_back(work, std::ref(*copies[k]));
-    work(*copies[0]);
+    for (int k = 1; k < n; ++k) workers.emplace_back(work);
+    work();
     for (std::thread& t : workers) t.join();
     if (!failure.empty()) return platform::fail("日照时段计算失败：" + failure);
     return {};
@@ -106,6 +124,7 @@ Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const
         bool any;
     };
     std::vector<Job> jobs;
+    jobs.reserve(static_cast<std::size_t>(model.Windows.Length()));
     for (int i = 0; i < model.Windows.Length(); ++i) {
         Job j{model.Windows[i], {}, false};
         j.any = core_detail::window_rays(*j.window, rules, j.rays);
