@@ -70,6 +70,13 @@ struct District {
         model.Buildings.Append(new TSunBuilding);   // empty: open extents, never shades
         model.CalcExtents();
     }
+    // The boxes of the buildings, then the obstructions, in the ray index's order.
+    std::vector<insolar::core::RayIndexBox> boxes() {
+        std::vector<insolar::core::RayIndexBox> out;
+        for (int i = 0; i < model.Buildings.Length(); ++i) out.push_back({model.Buildings[i]->ExtMin, model.Buildings[i]->ExtMax});
+        for (int i = 0; i < model.Sources.Length(); ++i) out.push_back({model.Sources[i]->ExtMin, model.Sources[i]->ExtMax});
+        return out;
+    }
     static TWCString platform_name(int i) {
         wchar_t text[16];
         swprintf(text, 16, L"B%d", i);
@@ -120,11 +127,7 @@ TEST(SunRayIndex, KeepsEveryItemTheBoxTestKeeps) {
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(::testing::Message() << "district " << seed);
         District d(seed);
-        std::vector<insolar::core::RayIndexBox> boxes;
-        for (int i = 0; i < d.model.Buildings.Length(); ++i)
-            boxes.push_back({d.model.Buildings[i]->ExtMin, d.model.Buildings[i]->ExtMax});
-        for (int i = 0; i < d.model.Sources.Length(); ++i)
-            boxes.push_back({d.model.Sources[i]->ExtMin, d.model.Sources[i]->ExtMax});
+        const std::vector<insolar::core::RayIndexBox> boxes = d.boxes();
         const insolar::core::SunRayIndex index(boxes);
         d.model.BuildRayIndex();
 
@@ -188,11 +191,7 @@ TEST(RayFan, FilesEveryItemTheRayMeetsAndAnswersAsTheFullScan) {
         m->Buildings[4]->Name = m->Windows[0]->BuildingName;
         m->Buildings[4]->AttachWindow = m->Windows[0]->WindowNo;
     }
-    std::vector<insolar::core::RayIndexBox> boxes;
-    for (int i = 0; i < d.model.Buildings.Length(); ++i)
-        boxes.push_back({d.model.Buildings[i]->ExtMin, d.model.Buildings[i]->ExtMax});
-    for (int i = 0; i < d.model.Sources.Length(); ++i)
-        boxes.push_back({d.model.Sources[i]->ExtMin, d.model.Sources[i]->ExtMax});
+    const std::vector<insolar::core::RayIndexBox> boxes = d.boxes();
     const insolar::core::SunRayIndex index(boxes);
 
     std::mt19937 rng(5);
