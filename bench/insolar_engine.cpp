@@ -4,8 +4,14 @@
 // casting the same rays (test point toward the sun, for the steps in which the sun is up and in
 // front of the facade) as the bound we measure ourselves against. Exits 1 when the fast loop's
 // periods differ from the reference.
-// Each loop runs --repeat times (default 3); the fastest run counts.
+// Each loop runs --repeat times (default 3); the fastest run counts. On large districts the full
+// scan of the reference loop takes too long: --check-every K runs it on every K-th window only (its
+// time scaled up to all windows), and --reference indexed gives it the model's ray index (the
+// one-by-one indexed path, which never uses the fast loop's per-window fans).
 //   bench_insolar_engine [--buildings N] [--windows M per building] [--threads T] [--repeat R]
+//                        [--check-every K] [--reference full|indexed]
+// The cases we measure: --buildings 64 --windows 16, --buildings 512 --windows 10, and the district
+// of 50,000 windows: --buildings 5000 --windows 10 --threads 8 --check-every 50 --reference indexed.
 #include "insolar_district.h"
 
 #include "insolar/core/parallel_periods.h"
@@ -120,8 +126,30 @@ long cast_all(const bench::EmbreeScene& scene, const std::vector<CastRay>& rays,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // This benchmark's own options, the district's to the shared parser.
+    int check_every = 1;
+    bool indexed_reference = false;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (i + 1 < argc && !std::strcmp(argv[i], "--check-every")) {
+            check_every = std::atoi(argv[++i]);
+        } else if (i + 1 < argc && !std::strcmp(argv[i], "--reference")) {
+            const char* how = argv[++i];
+            indexed_reference = !std::strcmp(how, "indexed");
+            if (!indexed_reference && std::strcmp(how, "full")) {
+                std::fprintf(stderr, "--reference is full or indexed\n");
+                return 2;
+            }
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    if (check_every < 1) {
+        std::fprintf(stderr, "--check-every must be at least 1\n");
+        return 2;
+    }
     bench::DistrictArgs args;
-    if (!bench::parse_district_args(argc, argv, /*threads=*/true, args)) return 2;
+    if (!bench::parse_district_args(static_cast<int>(rest.size()), rest.data(), /*threads=*/true, args)) return 2;
     const bench::DistrictSpec& spec = args.spec;
     const int threads = args.threads;
     const int repeat = args.repeat;
@@ -148,13 +176,21 @@ int main(int argc, char** argv) {
     std::vector<Rate> rates;
     std::vector<TTimeList> reference;
     double best = 1e300;
+    if (indexed_reference) model.BuildRayIndex();
+    int checked = 0;
     for (int k = 0; k < repeat; ++k) {
         reference.assign(windows, TTimeList());
+        checked = 0;
         const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < windows; ++i) model.GetWindowSunPeriods(p, *model.Windows[i], reference[i]);
+        for (int i = 0; i < windows; i += check_every, ++checked)
+            model.GetWindowSunPeriods(p, *model.Windows[i], reference[i]);
         best = std::min(best, seconds_since(t0));
     }
-    rates.push_back({"reference loop, 1 thread", best});
+    model.DropRayIndex();
+    if (check_every > 1 || indexed_reference)
+        std::printf("reference loop: %s scan, %d of %d windows, time scaled to all\n",
+                    indexed_reference ? "indexed" : "full", checked, windows);
+    rates.push_back({"reference loop, 1 thread", best * windows / checked});
 
     bool identical = true;
     for (int n : {1, all}) {
@@ -167,7 +203,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s\n", fast.error().message.c_str());
                 return 1;
             }
-            for (int i = 0; i < windows; ++i) identical = identical && same((*fast)[i], reference[i]);
+            for (int i = 0; i < windows; i += check_every) identical = identical && same((*fast)[i], reference[i]);
         }
         rates.push_back({n == 1 ? "optimised loop, 1 thread" : "optimised loop, all threads", best});
     }
@@ -195,8 +231,11 @@ int main(int argc, char** argv) {
     }
     std::printf("Embree / optimised, 1 thread: %.1f\n", rates[1].seconds / rates[3].seconds);
     std::printf("Embree / optimised, all threads: %.1f\n", rates[2].seconds / rates[4].seconds);
-    std::printf("rays cast: %zu; lit window-minutes: engine %.0f, Embree %ld\n", rays.size(),
-                lit_minutes(reference), open);
+    if (check_every == 1)
+        std::printf("rays cast: %zu; lit window-minutes: engine %.0f, Embree %ld\n", rays.size(),
+                    lit_minutes(reference), open);
+    else
+        std::printf("rays cast: %zu; Embree lit rays %ld\n", rays.size(), open);
 #else
     std::printf("Embree not built: no bound (install libembree-dev)\n");
 #endif

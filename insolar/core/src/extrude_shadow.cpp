@@ -8,8 +8,10 @@
 #include "nexcore/kernel_globals.h"
 #include "platform/host/acstatus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 constexpr double kPi = std::numbers::pi;
@@ -17,6 +19,14 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kStraightArc = 1e-6;
 // Dot products of a side's normal with the light within this of 0 count as "along the light".
 constexpr double kDotTol = 1e-9;
+// The side test compares squares within this relative guard of the snap distance, and only for
+// squared lengths in this range, far from underflow and overflow; elsewhere it takes the root.
+constexpr double kSquareGuard = 1e-6, kLeastSquare = 1e-200, kMostSquare = 1e200;
+// A point this far from every side of a polygon of at most kPlainCorners corners is plainly
+// inside or outside it: far beyond the snap distance PtInPoly2D allows a boundary and far beyond
+// rounding, so every ray it tries counts the same crossings.
+constexpr double kClearSnaps = 1000, kClearRelative = 1e-8;
+constexpr int kPlainCorners = 5;
 
 const TADSGePoint3d& node(const QVGePoly2D& poly, int i) {
     return static_cast<const TDPtrList<TADSGePoint3d>&>(poly)[i];
@@ -45,10 +55,61 @@ bool in_arc_band(const TADSGePoint3d& q, const QVGeCurveSegment& base, double sx
     return base.Intersection(QVGeLine(TADSGePoint3d(q.x - sx, q.y - sy, q.z), q), p1, p2) > 0;
 }
 
+// QVGeLine(s, e).OnWhichSide(q): 0 within the snap distance of the line, else the side. The
+// square root is taken only where the cross product is too close to the snap distance to tell.
+int side_of(double sx, double sy, double ex, double ey, double qx, double qy) {
+    const double dx = ex - sx, dy = ey - sy;
+    const double cross = dx * (qy - sy) - dy * (qx - sx);
+    const double length2 = dx * dx + dy * dy;
+    const double bound = VskGeLib::_DIST_SNAP * VskGeLib::_DIST_SNAP * length2;
+    if (length2 > kLeastSquare && length2 < kMostSquare) {
+        if (cross * cross > bound * (1 + kSquareGuard)) return cross > 0 ? 1 : -1;
+        if (cross * cross < bound * (1 - kSquareGuard)) return 0;
+    }
+    return QVGeLine(TADSGePoint3d(sx, sy, 0), TADSGePoint3d(ex, ey, 0)).OnWhichSide(TADSGePoint3d(qx, qy, 0));
+}
+
+// Whether outward_dot of the straight segment a-b is above kDotTol, with the same arithmetic; the
+// unit direction is formed only where the plain dot product is too close to the tolerance to tell.
+bool turned_away(const TADSGePoint3d& a, const TADSGePoint3d& b, const double* light) {
+    const double vx = b.x - a.x, vy = b.y - a.y, vz = b.z - a.z;
+    const double dot = vy * light[0] - vx * light[1];
+    const double size = std::fabs(vx) + std::fabs(vy) + std::fabs(vz);   // at least the length
+    if (dot <= 0) return false;
+    if (dot > kDotTol * size * (1 + kSquareGuard)) return true;
+    const double length = std::sqrt(vx * vx + vy * vy + vz * vz);
+    if (!(length > 0)) return false;
+    return vy / length * light[0] - vx / length * light[1] > kDotTol;
+}
+
+// PtInPoly2D(q, poly) != 0 for the closed polygon of the n plan points xs, ys, when q lies so far
+// from every side that the answer is plain: then the crossings of a level ray tell it. -1 when q
+// is too near a side, or there are too many corners for PtInPoly2D's tries to be sure of a ray
+// clear of them all.
+int plainly_inside(const double* xs, const double* ys, int n, double qx, double qy) {
+    if (n < 3 || n > kPlainCorners) return -1;
+    double scale = std::max(std::fabs(qx), std::fabs(qy));
+    for (int i = 0; i < n; ++i) scale = std::max({scale, std::fabs(xs[i]), std::fabs(ys[i])});
+    const double clear = kClearSnaps * VskGeLib::_DIST_SNAP + kClearRelative * scale;
+    bool inside = false;
+    for (int i = 0; i < n; ++i) {
+        const int j = i + 1 < n ? i + 1 : 0;
+        const double ax = xs[i], ay = ys[i], vx = xs[j] - ax, vy = ys[j] - ay, wx = qx - ax, wy = qy - ay;
+        const double length2 = vx * vx + vy * vy;
+        const double t = length2 > 0 ? std::clamp((wx * vx + wy * vy) / length2, 0.0, 1.0) : 0.0;
+        const double ex = wx - t * vx, ey = wy - t * vy;
+        if (!(ex * ex + ey * ey > clear * clear)) return -1;
+        if ((ay > qy) != (ys[j] > qy) && ax + (qy - ay) * vx / vy > qx) inside = !inside;
+    }
+    return inside ? 1 : 0;
+}
+
 // The steps of shaded_by_prism for an outline of straight sides only (every arc value exactly 0):
 // the shadows' nodes are the outline's moved by the same shifts ProjectOutlineShadow computes, so
-// they are reckoned on the stack, and the top's shadow for the last test is written over the nodes
-// of this thread's scratch outline. The point tests run on each worker's own thread.
+// they are reckoned on the stack with the same arithmetic, and the line side tests skip their
+// square roots where the answer is plain. The top's shadow goes to PtInPoly2D, on this thread's
+// scratch outline, only when the point lies near one of its sides. The point tests run on each
+// worker's own thread.
 int shaded_by_straight_prism(const TADSGePoint3d& point, const QVGePoly2D& outline, double elevation, double height,
                              const double* light) {
     const double dTop = elevation + height - point.z;
@@ -61,34 +122,45 @@ int shaded_by_straight_prism(const TADSGePoint3d& point, const QVGePoly2D& outli
     const TADSGePoint3d baseShift = elevation > point.z ? TADSGePoint3d(scaled[0] * f, scaled[1] * f, 0) : TADSGePoint3d(0, 0, 0);
 
     const int n = outline.Length();
+    thread_local std::vector<TADSGePoint3d> nodes;
+    nodes.clear();
+    outline.ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(*p); });
+
+    const double qx = point.x, qy = point.y;
+    if (n >= 2) {
+        const TADSGePoint3d first = nodes[0] + topShift, firstBase = nodes[0] + baseShift;
+        TADSGePoint3d t0 = first, s0 = firstBase;
+        for (int i = 0; i < n; ++i) {
+            const TADSGePoint3d t1 = i + 1 < n ? nodes[i + 1] + topShift : first;
+            const TADSGePoint3d s1 = i + 1 < n ? nodes[i + 1] + baseShift : firstBase;
+            const bool faces = !turned_away(t0, t1, light);
+            if (faces && side_of(s1.x, s1.y, t1.x, t1.y, qx, qy) != side_of(s0.x, s0.y, t0.x, t0.y, qx, qy) &&
+                side_of(t0.x, t0.y, t1.x, t1.y, qx, qy) != side_of(s0.x, s0.y, s1.x, s1.y, qx, qy))
+                return 1;
+            t0 = t1;
+            s0 = s1;
+        }
+    }
+    thread_local std::vector<double> xs, ys;
+    xs.resize(n);
+    ys.resize(n);
+    for (int i = 0; i < n; ++i) {
+        xs[i] = nodes[i].x + topShift.x;
+        ys[i] = nodes[i].y + topShift.y;
+    }
+    const int plain = plainly_inside(xs.data(), ys.data(), n, qx, qy);
+    if (plain >= 0) return plain;
     thread_local QVGePoly2D top(1);
     if (top.Length() != n) {
         top.Reset();
         for (int i = 0; i < n; ++i) top.AppendNode(TADSGePoint3d(), 0, 0);
     }
-    for (int i = 0; i < n; ++i) *top[i] = node(outline, i);   // the outline's nodes, shifted below
-
-    const TADSGePoint3d q(point.x, point.y, 0);
-    if (n >= 2) {
-        TADSGePoint3d first = *top[0] + topShift, firstBase = *top[0] + baseShift;
-        TADSGePoint3d t0 = first, s0 = firstBase;
-        for (int i = 0; i < n; ++i) {
-            const TADSGePoint3d t1 = i + 1 < n ? *top[i + 1] + topShift : first;
-            const TADSGePoint3d s1 = i + 1 < n ? *top[i + 1] + baseShift : firstBase;
-            const QVGeCurveSegment t(t0, t1, 0, 0), s(s0, s1, 0, 0);
-            t0 = t1;
-            s0 = s1;
-            if (outward_dot(t, light) > kDotTol) continue;
-            QVGeLine c1(s.StartPoint(), t.StartPoint()), c2(s.EndPoint(), t.EndPoint());
-            if (c2.OnWhichSide(q) != c1.OnWhichSide(q) && t.OnWhichSide1(q) != s.OnWhichSide1(q)) return 1;
-        }
-    }
     for (int i = 0; i < n; ++i) {
         TADSGePoint3d& p = *top[i];
-        p = p + topShift;
+        p = nodes[i] + topShift;
         p.z = 0;
     }
-    return PtInPoly2D(q, top) != 0 ? 1 : 0;
+    return PtInPoly2D(TADSGePoint3d(qx, qy, 0), top) != 0 ? 1 : 0;
 }
 
 bool all_straight(const QVGePoly2D& outline) {

@@ -41,9 +41,9 @@ std::unique_ptr<TSunBuilding> copy_of(const TSunBuilding& b) {
     return c;
 }
 
-std::unique_ptr<TShadowSource> copy_of(TShadowSource& s) {
+std::unique_ptr<TShadowSource> copy_of(const TShadowSource& s) {
     auto c = std::make_unique<TShadowSource>();
-    for (int i = 0; i < s.Length(); ++i) c->Append(new QVGe3DFace(*s[i]));
+    s.ForEachItem([&](const QVGe3DFace* face) { c->Append(new QVGe3DFace(*face)); });
     c->Name = s.Name;
     c->Group = s.Group;
     c->Handle = s.Handle;
@@ -53,13 +53,31 @@ std::unique_ptr<TShadowSource> copy_of(TShadowSource& s) {
     return c;
 }
 
-// A worker's own model: copies of the obstacles with the same extents, indexed.
-std::unique_ptr<TSunBuildingEx> obstacle_copy(TSunBuildingEx& model) {
+// The obstacles of a model by pointer, with its extents: read on the calling thread, since reads of
+// the item lists move their cursors; the items themselves are then only read through const access.
+struct Obstacles {
+    std::vector<const TSunBuilding*> buildings;
+    std::vector<const TShadowSource*> sources;
+    TADSGePoint3d ext_min, ext_max;
+};
+
+Obstacles obstacles_of(TSunBuildingEx& model) {
+    Obstacles o;
+    for (int i = 0; i < model.Buildings.Length(); ++i) o.buildings.push_back(model.Buildings[i]);
+    for (int i = 0; i < model.Sources.Length(); ++i) o.sources.push_back(model.Sources[i]);
+    o.ext_min = model.ExtMin;
+    o.ext_max = model.ExtMax;
+    return o;
+}
+
+// A worker's own model: copies of the obstacles with the same extents, indexed. Made on the worker's
+// thread, so that the workers copy at the same time.
+std::unique_ptr<TSunBuildingEx> obstacle_copy(const Obstacles& o) {
     auto c = std::make_unique<TSunBuildingEx>(/*owns=*/true);
-    for (int i = 0; i < model.Buildings.Length(); ++i) c->Buildings.Append(copy_of(*model.Buildings[i]).release());
-    for (int i = 0; i < model.Sources.Length(); ++i) c->Sources.Append(copy_of(*model.Sources[i]).release());
-    c->ExtMin = model.ExtMin;
-    c->ExtMax = model.ExtMax;
+    for (const TSunBuilding* b : o.buildings) c->Buildings.Append(copy_of(*b).release());
+    for (const TShadowSource* s : o.sources) c->Sources.Append(copy_of(*s).release());
+    c->ExtMin = o.ext_min;
+    c->ExtMax = o.ext_max;
     c->BuildRayIndex();
     return c;
 }
@@ -75,15 +93,15 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
                       const RunWatch* watch = nullptr) {
     if (watch && !(*watch)(0)) return false;
     const int n = EffectiveThreadCount(threads, count);
-    std::vector<std::unique_ptr<TSunBuildingEx>> copies;
-    for (int k = 0; k < n; ++k) copies.push_back(obstacle_copy(model));   // on this thread: reads move cursors
+    const Obstacles obstacles = obstacles_of(model);
     std::atomic<std::size_t> next{0}, done{0};
     std::mutex failure_lock;
     std::string failure;
-    auto work = [&](TSunBuildingEx& own) {
+    auto work = [&] {
         try {
+            std::unique_ptr<TSunBuildingEx> own = obstacle_copy(obstacles);
             for (std::size_t i = next++; i < count; i = next++) {
-                job(own, i);
+                job(*own, i);
                 ++done;
             }
         } catch (const std::exception& e) {
@@ -96,18 +114,18 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
     bool stopped = false;
     std::exception_ptr watch_failure;   // thrown on once the workers are joined
     if (!watch) {
-        for (int k = 1; k < n; ++k) workers.emplace_back(work, std::ref(*copies[k]));
-        work(*copies[0]);
+        for (int k = 1; k < n; ++k) workers.emplace_back(work);
+        work();
     } else {
         std::mutex running_lock;
         std::condition_variable finished;
         int running = n;
-        auto watched = [&](TSunBuildingEx& own) {
-            work(own);
+        auto watched = [&] {
+            work();
             std::lock_guard<std::mutex> hold(running_lock);
             if (--running == 0) finished.notify_one();
         };
-        for (int k = 0; k < n; ++k) workers.emplace_back(watched, std::ref(*copies[k]));
+        for (int k = 0; k < n; ++k) workers.emplace_back(watched);
         std::unique_lock<std::mutex> hold(running_lock);
         while (!finished.wait_for(hold, kWatchInterval, [&] { return running == 0; })) {
             if (stopped) continue;
@@ -145,6 +163,7 @@ Result<std::optional<std::vector<TTimeList>>> window_periods(TSunBuildingEx& mod
         bool any;
     };
     std::vector<Job> jobs;
+    jobs.reserve(static_cast<std::size_t>(model.Windows.Length()));
     for (int i = 0; i < model.Windows.Length(); ++i) {
         Job j{model.Windows[i], {}, false};
         j.any = core_detail::window_rays(*j.window, rules, j.rays);

@@ -3,9 +3,11 @@
 // windows does the set-up (which reads the drawing and the settings) on the calling thread and
 // the walks on workers, and computes the sun of each step once for all of them.
 #include "insolar/core/sun_model.h"
+#include "insolar/core/sun_ray_index.h"
 #include "insolar/core/time_list.h"
 #include "platform/host/gegeom.h"
 
+#include <memory>
 #include <vector>
 
 class TSunStdSet;
@@ -19,6 +21,15 @@ public:
     /// The light at minute `t` (from the table when `t` is one of its steps); false when the sun
     /// is at or below the horizon.
     bool at(double t, TADSGePoint3d& light) const;
+    /// The number of the table step at minute `t`, -1 when `t` is none of them.
+    int step_of(double t) const;
+    /// Step k's light, when `up(k)`.
+    bool up(int k) const { return steps_[k].up; }
+    const TADSGePoint3d& light(int k) const { return steps_[k].light; }
+    double minute(int k) const { return steps_[k].minute; }
+    int size() const { return static_cast<int>(steps_.size()); }
+    /// The steps' rays for the ray fans of test points.
+    const insolar::core::FanSteps& fan() const { return *fan_; }
 
 private:
     struct Step {
@@ -28,6 +39,7 @@ private:
     };
     TSunAnaParam param_;
     std::vector<Step> steps_;
+    std::unique_ptr<insolar::core::FanSteps> fan_;
 };
 
 /// What the steps of one window test.

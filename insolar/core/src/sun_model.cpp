@@ -11,6 +11,7 @@
 #include "nexcore/ge_region.h"
 #include "platform/host/dbregion.h"
 
+#include <algorithm>
 #include <cassert>
 #include <vector>
 
@@ -58,6 +59,14 @@ void widen_box(TADSGePoint3d& lo, TADSGePoint3d& hi, const TADSGePoint3d& a, con
     hi = MaxPoint(hi, b);
 }
 
+// Whether the box lo..hi, in order on every axis, lies within min..max.
+bool within(const TADSGePoint3d& lo, const TADSGePoint3d& hi, const TADSGePoint3d& min, const TADSGePoint3d& max) {
+    return lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z && lo.x >= min.x && lo.y >= min.y && lo.z >= min.z &&
+           hi.x <= max.x && hi.y <= max.y && hi.z <= max.z;
+}
+
+bool same_point(const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
 // The far end of the sun ray as a segment, as the box test takes it.
 TADSGePoint3d far_end(const TADSGePoint3d& vector) {
     return {vector.x * -kFarScale, vector.y * -kFarScale, vector.z * -kFarScale};
@@ -82,6 +91,12 @@ struct TSunBuildingEx::RayIndexState {
     std::vector<TSunBuilding*> buildings;
     std::vector<TShadowSource*> sources;
     std::vector<int> candidates;
+    insolar::core::RayFan fans[2];
+    const insolar::core::FanSteps* fan_steps[2] = {nullptr, nullptr};
+    int last_blocker[2] = {-1, -1};
+    // Whether every item's box lay within the model's box, as it was when the index was built.
+    bool boxes_within = false;
+    TADSGePoint3d within_min, within_max;
 };
 
 TSunBuildingEx::TSunBuildingEx(bool owns)
@@ -157,6 +172,11 @@ void TSunBuildingEx::BuildRayIndex() {
     rayIndex_ = std::make_unique<RayIndexState>(boxes);
     rayIndex_->buildings = std::move(buildings);
     rayIndex_->sources = std::move(sources);
+    rayIndex_->boxes_within = std::all_of(boxes.begin(), boxes.end(), [&](const insolar::core::RayIndexBox& b) {
+        return within(b.min, b.max, ExtMin, ExtMax);
+    });
+    rayIndex_->within_min = ExtMin;
+    rayIndex_->within_max = ExtMax;
 }
 
 void TSunBuildingEx::DropRayIndex() { rayIndex_.reset(); }
@@ -176,6 +196,59 @@ int TSunBuildingEx::IsRayBlockedIndexed(const TADSGePoint3d& point, const TADSGe
             TShadowSource* src = s.sources[k - building_count];
             if (is_own_balcony(src->Balcony, src->Name, window)) continue;
             if (int r = src->IsPointShaded(point, lightVector)) return r;
+        }
+    }
+    return 0;
+}
+
+bool TSunBuildingEx::PrepareRayFan(int slot, const TADSGePoint3d& point, const insolar::core::FanSteps& steps,
+                                   const std::vector<char>& use, TWinSunlightInfo* window) {
+    if (!rayIndex_ || g_bRayBoxTest == 0) return false;
+    RayIndexState& s = *rayIndex_;
+    const int building_count = static_cast<int>(s.buildings.size());
+    s.fans[slot].build(s.index, point, steps, use, [&](int k) {
+        if (k >= building_count) {
+            const TShadowSource* src = s.sources[k - building_count];
+            return is_own_balcony(src->Balcony, src->Name, window);
+        }
+        const TSunBuilding* b = s.buildings[k];
+        return is_own_balcony(b->Balcony, b->Name, window) || is_attached_to(*b, window);
+    });
+    s.fan_steps[slot] = &steps;
+    s.last_blocker[slot] = -1;
+    return true;
+}
+
+// A blocked ray meets the box of the item that blocks it, so the index and the full scan would reach
+// that item and answer non-zero too: the last blocker is tried first without asking the fan.
+int TSunBuildingEx::IsFanRayBlocked(int slot, int step, const TADSGePoint3d& point, const TADSGePoint3d& light,
+                                    TWinSunlightInfo* window) {
+    RayIndexState& s = *rayIndex_;
+    if (!s.fan_steps[slot]->filed(step)) return IsRayBlocked(point, light, window);
+    const std::span<const int> items = s.fans[slot].candidates(step);
+    if (items.empty()) return 0;
+    // The box test's clip parameters only widen with the box, so a ray that misses the model's box
+    // misses every box within it: the model's test decides nothing more then.
+    const bool within_model = s.boxes_within && same_point(s.within_min, ExtMin) && same_point(s.within_max, ExtMax);
+    if (!within_model && !SegmentHitsBox(point, light, ExtMin, ExtMax)) return 0;
+    // The index's own slab test drops the items whose box the ray misses in space (the box test
+    // looks at three plan and elevation views of it, which a ray passing over a roof may all meet).
+    insolar::core::SunRayIndex::Segment part;
+    if (!s.index.segment(point, far_end(light), part)) return 0;
+    const int building_count = static_cast<int>(s.buildings.size());
+    auto shades = [&](int k) {
+        if (!s.index.may_meet(k, part)) return 0;
+        return k < building_count ? s.buildings[k]->IsPointShaded(point, light)
+                                  : s.sources[k - building_count]->IsPointShaded(point, light);
+    };
+    int& last = s.last_blocker[slot];
+    if (last >= 0)
+        if (int r = shades(last)) return r;
+    for (int k : items) {
+        if (k == last) continue;
+        if (int r = shades(k)) {
+            last = k;
+            return r;
         }
     }
     return 0;

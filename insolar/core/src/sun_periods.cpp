@@ -29,6 +29,7 @@ constexpr double kWholeDegreeTol = 1e-6;  // 14.9999995° counts as 15°
 constexpr double kClipAll = 100000;       // a window wider than any day
 constexpr double kLengthTol = 1e-6;       // period lengths (minutes) this close compare equal
 constexpr double kFacingClipTol = 1e-3;   // a clipped period shorter than this (minutes) is dropped
+constexpr double kSquareTol = 1e-9;       // a dot product within this of the sizes' product is square
 enum { kEffectiveInFacing = 0, kEffectiveMinAngle = 1 };
 enum { kSillMidpoint = 0, kFullWindow = 1 };
 
@@ -52,6 +53,16 @@ bool steps_usable(const TSunAnaParam& p) {
 // The facade and minimum-angle tests of one step: true when the sun lies behind the facade
 // (normal `normal`) or, under the minimum-angle rule, too close to the wall plane.
 bool outside_facade(const TADSGePoint3d& light, const AcGeVector3d& normal, const TSunStdSet& rules) {
+    // Unless the minimum angle is above 0 (an angle at or below 90° never rounds to a negative
+    // whole degree), only the angle's side of 90° counts, and the sign of the dot product tells it
+    // unless the two vectors are too close to square for the angle's rounding.
+    if (rules.EffectiveRule != kEffectiveMinAngle || rules.MinWallAngle <= 0) {
+        const double dot = -(light.x * normal.x + light.y * normal.y + light.z * normal.z);
+        const double size = (std::fabs(light.x) + std::fabs(light.y) + std::fabs(light.z)) *
+                            (std::fabs(normal.x) + std::fabs(normal.y) + std::fabs(normal.z));
+        if (dot > kSquareTol * size) return false;
+        if (dot < -kSquareTol * size) return true;
+    }
     const double theta = AcGeVector3d(-light.x, -light.y, -light.z).angleTo(normal);
     if (theta > kHalfPi) return true;
     if (rules.EffectiveRule == kEffectiveMinAngle &&
@@ -66,8 +77,8 @@ bool outside_facade(const TADSGePoint3d& light, const AcGeVector3d& normal, cons
 // longer than the tolerance (windows) rather than longer than 0 (points). The walk goes on to the
 // first step whose half step reaches past the end minute, which may lie past it; `in_range`
 // samples no step past the end minute (within kRangeEndTol), as the window table does.
-void walk_steps(const TSunAnaParam& p, const std::function<bool(double)>& lit,
-                const std::function<void(double, double)>& emit, bool strict_last, bool in_range = false) {
+template <class Lit, class Emit>
+void walk_steps(const TSunAnaParam& p, const Lit& lit, const Emit& emit, bool strict_last, bool in_range = false) {
     const double step = p.Step;
     const double end = p.EndMinute;
     double t = p.StartMinute, run_start = t, run_end = t;
@@ -112,26 +123,36 @@ TTimeSeg facing_minutes(double facingAngle) {
 namespace insolar::core_detail {
 
 StepSuns::StepSuns(const TSunAnaParam& param) : param_(param) {
-    if (!CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step)) return;
     // The same sums as walk_steps, so the minutes compare equal; one step past the end is the
     // furthest a walk goes.
-    for (double t = param.StartMinute; t <= param.EndMinute + param.Step; t += param.Step) {
-        Step s{t, false, {}};
-        s.up = sun_at(param, t, s.light);
-        steps_.push_back(s);
+    if (CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step))
+        for (double t = param.StartMinute; t <= param.EndMinute + param.Step; t += param.Step) {
+            Step s{t, false, {}};
+            s.up = sun_at(param, t, s.light);
+            steps_.push_back(s);
+        }
+    std::vector<TADSGePoint3d> lights;
+    std::vector<char> up;
+    for (const Step& s : steps_) {
+        lights.push_back(s.light);
+        up.push_back(s.up ? 1 : 0);
     }
+    fan_ = std::make_unique<insolar::core::FanSteps>(lights, up);
+}
+
+int StepSuns::step_of(double t) const {
+    const double k = std::round((t - param_.StartMinute) / param_.Step);
+    if (k >= 0 && k < static_cast<double>(steps_.size()) && steps_[static_cast<size_t>(k)].minute == t)
+        return static_cast<int>(k);
+    return -1;
 }
 
 bool StepSuns::at(double t, TADSGePoint3d& light) const {
-    const double k = std::round((t - param_.StartMinute) / param_.Step);
-    if (k >= 0 && k < static_cast<double>(steps_.size())) {
-        const Step& s = steps_[static_cast<size_t>(k)];
-        if (s.minute == t) {
-            if (s.up) light = s.light;
-            return s.up;
-        }
-    }
-    return sun_at(param_, t, light);
+    const int k = step_of(t);
+    if (k < 0) return sun_at(param_, t, light);
+    const Step& s = steps_[k];
+    if (s.up) light = s.light;
+    return s.up;
 }
 
 bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, WindowRays& out) {
@@ -158,8 +179,46 @@ void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const Wi
     walk_steps(param, lit, emit, /*strict_last=*/true, rays.in_range);
 }
 
+// The walk of a window or point over a step table with a ray fan per test point: the facade test
+// of each step once, then each point's fan files the items its rays may meet. The answers are
+// those of the model's IsRayBlocked. False, with nothing walked, when the model has no fans to use.
+bool walk_fans(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const StepSuns& suns,
+               const TADSGePoint3d* points, int count, const AcGeVector3d& normal, TWinSunlightInfo* window,
+               const std::function<void(double, double)>& emit, bool strict_last, bool in_range) {
+    thread_local std::vector<char> use;
+    use.assign(suns.size(), 0);
+    for (int k = 0; k < suns.size(); ++k) use[k] = suns.up(k) && !outside_facade(suns.light(k), normal, rules);
+    for (int j = 0; j < count; ++j)
+        if (!model.PrepareRayFan(j, points[j], suns.fan(), use, window)) return false;
+    int next = 0;   // the walk takes the table's steps in turn
+    auto lit = [&](double t) {
+        const int k = next < suns.size() && suns.minute(next) == t ? next : suns.step_of(t);
+        next = k + 1;
+        if (k < 0) {   // not a table step: the general test
+            TADSGePoint3d light;
+            if (!suns.at(t, light) || outside_facade(light, normal, rules)) return false;
+            for (int j = 0; j < count; ++j)
+                if (model.IsRayBlocked(points[j], light, window)) return false;
+            return true;
+        }
+        if (!use[k]) return false;
+        for (int j = 0; j < count; ++j)
+            if (model.IsFanRayBlocked(j, k, points[j], suns.light(k), window)) return false;
+        return true;
+    };
+    walk_steps(param, lit, emit, strict_last, in_range);
+    return true;
+}
+
 void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
                  TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out) {
+    if (suns) {
+        const TADSGePoint3d points[2] = {rays.first, rays.second};
+        auto emit = [&](double s, double e) { append_period(out, s, e, rays.in_facing ? &rays.facing : nullptr); };
+        if (walk_fans(model, param, rules, *suns, points, rays.full ? 2 : 1, rays.normal, &window, emit,
+                      /*strict_last=*/true, rays.in_range))
+            return;
+    }
     walk_window_by(param, rules, rays, suns,
                    [&](const TADSGePoint3d& point, const TADSGePoint3d& light) {
                        return model.IsRayBlocked(point, light, &window) != 0;
@@ -175,13 +234,16 @@ void walk_point(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdS
     if (in_facing && !(facing.End - facing.Start > 0)) return;
     const TADSGePoint3d point = pointDir.GetPoint();
     const AcGeVector3d normal(std::cos(d), std::sin(d), 0);
+    auto emit = [&](double s, double e) { append_period(out, s, e, in_facing ? &facing : nullptr); };
+    if (suns && walk_fans(model, param, rules, *suns, &point, 1, normal, nullptr, emit, /*strict_last=*/false,
+                          /*in_range=*/false))
+        return;
     auto lit = [&](double t) {
         TADSGePoint3d light;
         if (!(suns ? suns->at(t, light) : sun_at(param, t, light))) return false;
         if (outside_facade(light, normal, rules)) return false;
         return !model.IsRayBlocked(point, light, nullptr);
     };
-    auto emit = [&](double s, double e) { append_period(out, s, e, in_facing ? &facing : nullptr); };
     walk_steps(param, lit, emit, /*strict_last=*/false);
 }
 

@@ -22,6 +22,40 @@ bool is_open(const RayIndexBox& b) {
         if (!(std::fabs(v) < kOpenBox)) return true;
     return b.min.x > b.max.x || b.min.y > b.max.y || b.min.z > b.max.z;
 }
+
+// A fan grows the boxes by this many index margins, and counts a point this close to a box in plan
+// as within it.
+constexpr double kFanMargins = 10;
+// The box test runs the sun ray to a far point at this scale of the light vector, from the point
+// itself: the direction it tests is off the light's by the point's coordinates over this length.
+constexpr double kFarScale = 1e15;
+// Rounding and the far point's offset stay far below these slacks of the pseudo-angle and slope.
+constexpr double kAngleSlack = 1e-9, kSlopeSlack = 1e-9;
+// Steps whose light has less plan run or rise than these (of a unit vector) are not filed: their
+// direction round the horizon or their slope is too uncertain.
+constexpr double kLeastRun = 1e-3, kLeastRise = 1e-4;
+// The steps in use bound their items by two half-planes when their directions span less pseudo-angle
+// than this (about 160°), with a slack of this many angle slacks and radians more.
+constexpr double kConeSpan = 1.8, kConeSlacks = 10, kConeSlack = 1e-6;
+// An item whose plan box spans this much pseudo-angle (about 135°) seen from the point is met at
+// every step.
+constexpr double kWideSpan = 1.5;
+
+// A pseudo-angle of the plan direction (x, y): 0 to 4 round the full turn, counter-clockwise from
+// +x, rising with the true angle, and 2 apart for opposite directions.
+double pseudo_angle(double x, double y) {
+    double a;
+    if (y >= 0) a = x >= 0 ? y / (x + y) : 1 - x / (y - x);
+    else a = x < 0 ? 2 - y / (-x - y) : 3 + x / (x - y);
+    return a >= 4 ? a - 4 : a;
+}
+
+// `a` taken into (-2, 2].
+double wrap_half(double a) {
+    if (a > 2) return a - 4;
+    if (a <= -2) return a + 4;
+    return a;
+}
 }  // namespace
 
 int SunRayIndex::cell_of(double v, double origin, double size, int count) {
@@ -54,6 +88,7 @@ SunRayIndex::SunRayIndex(const std::vector<RayIndexBox>& boxes) : item_count_(st
     }
     if (bounded.empty()) return;
 
+    scale_ = scale;
     margin_ = kRelativeMargin * (scale + 1);
     x0_ -= margin_, y0_ -= margin_, x1 += margin_, y1 += margin_;
     const double w = x1 - x0_, h = y1 - y0_;
@@ -128,26 +163,191 @@ void SunRayIndex::candidates(const TADSGePoint3d& start, const TADSGePoint3d& en
     out.erase(std::unique(out.begin(), out.end()), out.end());
     // The slab test of the segment part against each box grown by the margin: cheaper than the
     // caller's box test and never stricter.
-    const double o[3] = {start.x, start.y, start.z}, w[3] = {wx, wy, wz};
-    auto may_meet = [&](int item) {
-        if (open_[item]) return true;
-        const RayIndexBox& b = boxes_[item];
-        const double lo[3] = {b.min.x - m, b.min.y - m, b.min.z - m}, hi[3] = {b.max.x + m, b.max.y + m, b.max.z + m};
-        double t0 = t_lo, t1 = t_hi;
-        for (int a = 0; a < 3; ++a) {
-            if (w[a] == 0) {
-                if (o[a] < lo[a] || o[a] > hi[a]) return false;
-                continue;
-            }
-            double u0 = (lo[a] - o[a]) / w[a], u1 = (hi[a] - o[a]) / w[a];
-            if (u0 > u1) std::swap(u0, u1);
-            t0 = std::max(t0, u0);
-            t1 = std::min(t1, u1);
-            if (t0 > t1) return false;
+    const Segment part{{start.x, start.y, start.z}, {wx, wy, wz}, t_lo, t_hi};
+    out.erase(std::remove_if(out.begin(), out.end(), [&](int item) { return !may_meet(item, part); }), out.end());
+}
+
+bool SunRayIndex::segment(const TADSGePoint3d& start, const TADSGePoint3d& end, Segment& out) const {
+    const double m = margin_;
+    out = {{start.x, start.y, start.z}, {end.x - start.x, end.y - start.y, end.z - start.z}, 0, 1};
+    if (nx_ == 0 || !(out.w[2] > 0)) return true;
+    out.t_lo = std::max(0.0, (zmin_ - m - start.z) / out.w[2]);
+    out.t_hi = std::min(1.0, (zmax_ + m - start.z) / out.w[2]);
+    return out.t_lo <= out.t_hi;
+}
+
+bool SunRayIndex::may_meet(int item, const Segment& s) const {
+    if (open_[item]) return true;
+    const double m = margin_;
+    const RayIndexBox& b = boxes_[item];
+    const double lo[3] = {b.min.x - m, b.min.y - m, b.min.z - m}, hi[3] = {b.max.x + m, b.max.y + m, b.max.z + m};
+    double t0 = s.t_lo, t1 = s.t_hi;
+    for (int a = 0; a < 3; ++a) {
+        if (s.w[a] == 0) {
+            if (s.o[a] < lo[a] || s.o[a] > hi[a]) return false;
+            continue;
         }
-        return true;
-    };
-    out.erase(std::remove_if(out.begin(), out.end(), [&](int item) { return !may_meet(item); }), out.end());
+        double u0 = (lo[a] - s.o[a]) / s.w[a], u1 = (hi[a] - s.o[a]) / s.w[a];
+        if (u0 > u1) std::swap(u0, u1);
+        t0 = std::max(t0, u0);
+        t1 = std::min(t1, u1);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+FanSteps::FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<char>& up)
+    : angle_(lights.size(), 0), slope_(lights.size(), 0), ux_(lights.size(), 0), uy_(lights.size(), 0),
+      filed_(lights.size(), 0) {
+    for (std::size_t k = 0; k < lights.size(); ++k) {
+        if (!up[k]) continue;
+        const TADSGePoint3d& l = lights[k];
+        const double length = std::sqrt(l.x * l.x + l.y * l.y + l.z * l.z);
+        const double run = std::hypot(l.x, l.y), rise = -l.z;
+        if (!(run > kLeastRun * length && rise > kLeastRise * length)) continue;
+        angle_[k] = pseudo_angle(-l.x, -l.y);
+        slope_[k] = rise / run;
+        ux_[k] = -l.x / run;
+        uy_[k] = -l.y / run;
+        filed_[k] = 1;
+        least_run_ = std::min(least_run_, run / length);
+        least_rise_ = std::min(least_rise_, rise / length);
+        order_.push_back(static_cast<int>(k));
+    }
+    std::sort(order_.begin(), order_.end(), [&](int a, int b) { return angle_[a] < angle_[b]; });
+    for (int k : order_) sorted_.push_back(angle_[k]);
+}
+
+void RayFan::build(const SunRayIndex& index, const TADSGePoint3d& point, const FanSteps& steps,
+                   const std::vector<char>& use, const std::function<bool(int)>& skip) {
+    const int step_count = steps.size();
+    near_.clear();
+    filed_.clear();
+    double least_slope = -1;
+    for (int k = 0; k < step_count; ++k)
+        if (use[k] && steps.filed(k) && (least_slope < 0 || steps.slope_[k] < least_slope)) least_slope = steps.slope_[k];
+
+    if (least_slope >= 0) {
+        for (int i : index.always_)
+            if (!skip(i)) near_.push_back(i);
+        const double scale = std::max({index.scale_, std::fabs(point.x), std::fabs(point.y), std::fabs(point.z)});
+        const double m = kFanMargins * index.margin_;
+        const double angle_slack = kAngleSlack + 2 * scale / (kFarScale * steps.least_run_);
+        const double slope_slack =
+            kSlopeSlack + 4 * scale / kFarScale * (1 / steps.least_rise_ + 1 / steps.least_run_);
+        const double px = point.x, py = point.y, pz = point.z;
+
+        // The cone of the directions of the steps in use: the arc round the horizon outside the
+        // largest gap between them, bounded by the rays a (clockwise end) and b, when it is
+        // narrow enough for two half-planes to bound it.
+        int a = -1, b = -1, first = -1, last = -1;
+        double gap = -1;
+        for (std::size_t j = 0; j < steps.order_.size(); ++j) {
+            if (!use[steps.order_[j]]) continue;
+            if (last >= 0 && steps.sorted_[j] - steps.sorted_[last] > gap)
+                gap = steps.sorted_[j] - steps.sorted_[last], a = static_cast<int>(j), b = last;
+            if (first < 0) first = static_cast<int>(j);
+            last = static_cast<int>(j);
+        }
+        if (steps.sorted_[first] + 4 - steps.sorted_[last] > gap)
+            gap = steps.sorted_[first] + 4 - steps.sorted_[last], a = first, b = last;
+        const bool cone = 4 - gap < kConeSpan;
+        const double ax = cone ? steps.ux_[steps.order_[a]] : 0, ay = cone ? steps.uy_[steps.order_[a]] : 0;
+        const double bx = cone ? steps.ux_[steps.order_[b]] : 0, by = cone ? steps.uy_[steps.order_[b]] : 0;
+        const double cone_slack = kConeSlacks * angle_slack + kConeSlack;
+
+        // Each item within reach once: its plan box from the point, then the steps it may meet.
+        auto file = [&](int i) {
+            const RayIndexBox& box = index.boxes_[i];
+            const double top = box.max.z + m;
+            if (top < pz) return;   // the ray rises from above the box
+            const double x0 = box.min.x - m, x1 = box.max.x + m, y0 = box.min.y - m, y1 = box.max.y + m;
+            if (px >= x0 - m && px <= x1 + m && py >= y0 - m && py <= y1 + m) {
+                if (!skip(i)) near_.push_back(i);
+                return;
+            }
+            const double dx = std::max({x0 - px, px - x1, 0.0}), dy = std::max({y0 - py, py - y1, 0.0});
+            const double highest = (top - pz) / std::sqrt(dx * dx + dy * dy) * (1 + slope_slack);
+            if (highest < least_slope) return;
+            if (cone) {   // wholly clockwise of a or wholly anticlockwise of b: met by no step in use
+                bool before = true, after = true;
+                for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+                    const double vx = x - px, vy = y - py, size = cone_slack * (std::fabs(vx) + std::fabs(vy));
+                    before = before && ax * vy - ay * vx < -size;
+                    after = after && bx * vy - by * vx > size;
+                }
+                if (before || after) return;
+            }
+            if (skip(i)) return;
+            const double ref = pseudo_angle((x0 + x1) / 2 - px, (y0 + y1) / 2 - py);
+            double lo = 0, hi = 0;
+            for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+                const double d = wrap_half(pseudo_angle(x - px, y - py) - ref);
+                lo = std::min(lo, d);
+                hi = std::max(hi, d);
+            }
+            if (hi - lo > kWideSpan) {
+                near_.push_back(i);
+                return;
+            }
+            double from = ref + lo - angle_slack;
+            if (from < 0) from += 4;
+            if (from >= 4) from -= 4;
+            const double to = from + (hi - lo) + 2 * angle_slack;
+            auto take = [&](double a, double b) {
+                auto it = std::lower_bound(steps.sorted_.begin(), steps.sorted_.end(), a);
+                for (; it != steps.sorted_.end() && *it <= b; ++it) {
+                    const int k = steps.order_[it - steps.sorted_.begin()];
+                    if (use[k] && steps.slope_[k] <= highest) filed_.emplace_back(k, i);
+                }
+            };
+            take(from, to);
+            if (to >= 4) take(0, to - 4);
+        };
+
+        if (index.nx_ > 0 && pz <= index.zmax_ + m) {
+            const double reach = (index.zmax_ + m - pz) / least_slope * (1 + slope_slack) + 4 * m;
+            const double x_end = index.x0_ + index.cx_ * index.nx_, y_end = index.y0_ + index.cy_ * index.ny_;
+            if (px + reach >= index.x0_ && px - reach <= x_end && py + reach >= index.y0_ && py - reach <= y_end) {
+                const int c0 = SunRayIndex::cell_of(px - reach, index.x0_, index.cx_, index.nx_);
+                const int c1 = SunRayIndex::cell_of(px + reach, index.x0_, index.cx_, index.nx_);
+                const int r0 = SunRayIndex::cell_of(py - reach, index.y0_, index.cy_, index.ny_);
+                const int r1 = SunRayIndex::cell_of(py + reach, index.y0_, index.cy_, index.ny_);
+                if (seen_.size() != static_cast<std::size_t>(index.item_count_) || ++visit_ == 0) {
+                    seen_.assign(index.item_count_, 0);
+                    visit_ = 1;
+                }
+                for (int r = r0; r <= r1; ++r)
+                    for (int c = c0; c <= c1; ++c) {
+                        const int cell_no = r * index.nx_ + c;
+                        for (int e = index.cell_start_[cell_no]; e < index.cell_start_[cell_no + 1]; ++e) {
+                            const int i = index.cell_items_[e];
+                            if (seen_[i] == visit_) continue;
+                            seen_[i] = visit_;
+                            file(i);
+                        }
+                    }
+            }
+        }
+    }
+
+    // Per step: the near items, then the filed ones.
+    start_.assign(static_cast<std::size_t>(step_count) + 1, 0);
+    const int near_count = static_cast<int>(near_.size());
+    if (near_count)
+        for (int k = 0; k < step_count; ++k)
+            if (use[k] && steps.filed(k)) start_[k + 1] = near_count;
+    for (const auto& [k, i] : filed_) ++start_[k + 1];
+    for (int k = 0; k < step_count; ++k) start_[k + 1] += start_[k];
+    items_.resize(start_[step_count]);
+    // Filled back to front through the ends, which leaves start_[k + 1] at the start of step k.
+    for (auto it = filed_.rbegin(); it != filed_.rend(); ++it) items_[--start_[it->first + 1]] = it->second;
+    if (near_count)
+        for (int k = 0; k < step_count; ++k)
+            if (use[k] && steps.filed(k))
+                for (int j = near_count - 1; j >= 0; --j) items_[--start_[k + 1]] = near_[j];
+    start_.erase(start_.begin());
+    start_.push_back(static_cast<int>(items_.size()));
 }
 
 }  // namespace insolar::core

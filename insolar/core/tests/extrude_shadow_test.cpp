@@ -463,3 +463,79 @@ TEST(IsPointShadedByOutlines, AnyPrismOfTheList) {
     EXPECT_EQ(IsPointShadedByOutlines(high, outlines, pairs, light), 0);
 }
 }  // namespace
+
+// Whether the ray from p along d (upward) meets the convex prism over the corners (clockwise, as the
+// model keeps outlines), its faces moved out by `grow` (in by a negative grow). Exact geometry: the
+// ray's parameter interval clipped by each side's half-plane and by the height range.
+bool ray_meets_prism(const Corners& corners, double elevation, double height, const TADSGePoint3d& p,
+                     const TADSGePoint3d& d, double grow) {
+    double s0 = 0, s1 = 1e300;
+    auto clip = [&](double at0, double rate) {   // keep s where at0 + s * rate >= 0
+        if (rate == 0) return at0 >= 0;
+        const double s = -at0 / rate;
+        if (rate > 0) s0 = std::max(s0, s);
+        else s1 = std::min(s1, s);
+        return s0 <= s1;
+    };
+    const std::size_t n = corners.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [ax, ay] = corners[i];
+        const auto [bx, by] = corners[(i + 1) % n];
+        const double ex = bx - ax, ey = by - ay, len = std::hypot(ex, ey);
+        // Inside a clockwise outline is to the right of each side: -cross / len + grow >= 0.
+        if (!clip(-(ex * (p.y - ay) - ey * (p.x - ax)) / len + grow, -(ex * d.y - ey * d.x) / len)) return false;
+    }
+    if (!clip(p.z - (elevation - grow), d.z)) return false;
+    return clip(elevation + height + grow - p.z, -d.z);
+}
+
+// The point test of prisms with straight sides against the exact ray: shaded exactly when the ray
+// toward the sun meets the prism, for points and suns clear of its faces by 5 mm either way (closer
+// ones are left to the tolerances). Triangles to pentagons take the plain crossing count for the
+// top's shadow, the hexagon the general point-in-polygon test. The points lie no lower than the
+// prism's base: a ray that enters through the bottom face is another matter (see below).
+TEST(IsPointInBuildingShadow, StraightPrismsShadeExactlyWhereTheRayMeetsThem) {
+    struct Case {
+        const char* name;
+        Corners corners;   // clockwise
+        double elevation, height;
+    } cases[] = {
+        {"rectangle", {{0, 0}, {0, 12000}, {30000, 12000}, {30000, 0}}, 0, 45000},
+        {"raised rectangle", {{0, 0}, {0, 12000}, {30000, 12000}, {30000, 0}}, 6000, 19000},
+        {"triangle", {{0, 0}, {8000, 20000}, {25000, 3000}}, 0, 30000},
+        {"pentagon", {{0, 0}, {-6000, 9000}, {4000, 18000}, {16000, 12000}, {14000, -2000}}, 3000, 40000},
+        {"hexagon", {{0, 0}, {-8000, 8000}, {-4000, 16000}, {6000, 18000}, {14000, 10000}, {10000, -2000}}, 0, 60000},
+    };
+    constexpr double kClear = 5;   // mm
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVGePoly2D outline = outline_of(c.corners);
+        std::mt19937 rng(11);
+        auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+        int shaded = 0, open = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const double altitude = uni(0.02, 1.4), azimuth = uni(-kPi, kPi);
+            const TADSGePoint3d toward(std::cos(altitude) * std::cos(azimuth), std::cos(altitude) * std::sin(azimuth),
+                                       std::sin(altitude));
+            TADSGePoint3d p(uni(-60000, 90000), uni(-60000, 80000), uni(c.elevation + kClear, 50000));
+            if (i % 2) {   // back from a point of the prism's box along the ray
+                const TADSGePoint3d aim(uni(-8000, 30000), uni(-2000, 20000), uni(c.elevation, c.elevation + c.height));
+                const double back = uni(500, 60000);
+                p = TADSGePoint3d(aim.x - toward.x * back, aim.y - toward.y * back, aim.z - toward.z * back);
+                if (p.z < c.elevation + kClear) continue;
+            }
+            if (ray_meets_prism(c.corners, c.elevation, c.height, p, TADSGePoint3d(0, 0, 0), kClear))
+                continue;   // the point itself lies in or at the prism
+            const bool inner = ray_meets_prism(c.corners, c.elevation, c.height, p, toward, -kClear);
+            const bool outer = ray_meets_prism(c.corners, c.elevation, c.height, p, toward, kClear);
+            if (inner != outer) continue;
+            const double light[3] = {-toward.x, -toward.y, -toward.z};
+            ASSERT_EQ(IsPointInBuildingShadow(p, outline, c.elevation, c.height, light), inner ? 1 : 0)
+                << "point (" << p.x << ", " << p.y << ", " << p.z << "), altitude " << altitude << ", azimuth "
+                << azimuth;
+            (inner ? shaded : open)++;
+        }
+        EXPECT_GT(shaded, 200);
+        EXPECT_GT(open, 200);
+    }
+}

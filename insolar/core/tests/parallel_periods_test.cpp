@@ -6,6 +6,7 @@
 #include "insolar/core/sun_position.h"
 #include "insolar/core/sun_ray_index.h"
 #include "insolar/core/time_list.h"
+#include "insolar/shell/sun_config.h"
 
 #include "model_fixtures.h"
 #include "nexcore/guards.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cwchar>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -70,6 +72,13 @@ struct District {
         model.Buildings.Append(new TSunBuilding);   // empty: open extents, never shades
         model.CalcExtents();
     }
+    // The boxes of the buildings, then the obstructions, in the ray index's order.
+    std::vector<insolar::core::RayIndexBox> boxes() {
+        std::vector<insolar::core::RayIndexBox> out;
+        for (int i = 0; i < model.Buildings.Length(); ++i) out.push_back({model.Buildings[i]->ExtMin, model.Buildings[i]->ExtMax});
+        for (int i = 0; i < model.Sources.Length(); ++i) out.push_back({model.Sources[i]->ExtMin, model.Sources[i]->ExtMax});
+        return out;
+    }
     static TWCString platform_name(int i) {
         wchar_t text[16];
         swprintf(text, 16, L"B%d", i);
@@ -120,11 +129,7 @@ TEST(SunRayIndex, KeepsEveryItemTheBoxTestKeeps) {
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(::testing::Message() << "district " << seed);
         District d(seed);
-        std::vector<insolar::core::RayIndexBox> boxes;
-        for (int i = 0; i < d.model.Buildings.Length(); ++i)
-            boxes.push_back({d.model.Buildings[i]->ExtMin, d.model.Buildings[i]->ExtMax});
-        for (int i = 0; i < d.model.Sources.Length(); ++i)
-            boxes.push_back({d.model.Sources[i]->ExtMin, d.model.Sources[i]->ExtMax});
+        const std::vector<insolar::core::RayIndexBox> boxes = d.boxes();
         const insolar::core::SunRayIndex index(boxes);
         d.model.BuildRayIndex();
 
@@ -152,6 +157,133 @@ TEST(SunRayIndex, KeepsEveryItemTheBoxTestKeeps) {
         EXPECT_GT(kept, 1000);
         EXPECT_GT(hits, 300);
     }
+}
+
+// Whether the ray from p along d meets the closed box lo..hi: exact slab clipping.
+bool ray_meets_box(const TADSGePoint3d& p, const TADSGePoint3d& d, const TADSGePoint3d& lo, const TADSGePoint3d& hi) {
+    const double o[3] = {p.x, p.y, p.z}, w[3] = {d.x, d.y, d.z}, a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
+    double s0 = 0, s1 = 1e300;
+    for (int k = 0; k < 3; ++k) {
+        if (w[k] == 0) {
+            if (o[k] < a[k] || o[k] > b[k]) return false;
+            continue;
+        }
+        double u0 = (a[k] - o[k]) / w[k], u1 = (b[k] - o[k]) / w[k];
+        if (u0 > u1) std::swap(u0, u1);
+        s0 = std::max(s0, u0);
+        s1 = std::min(s1, u1);
+        if (s0 > s1) return false;
+    }
+    return true;
+}
+
+// A ray fan files, for every step in use, each item whose box the step's ray meets (against exact
+// slab clipping written here), and answers as the full scan: from window test points, from points
+// in, on and above the boxes, for a day's suns and for suns low, high and near the zenith (those it
+// leaves to the general test), with some steps out of use. Own balconies and attached parts are
+// left out for their windows only.
+TEST(RayFan, FilesEveryItemTheRayMeetsAndAnswersAsTheFullScan) {
+    CurrentStandard standard;
+    TPushValue<int> box_test(g_bRayBoxTest, 1);
+    TPushValue<int> flags(TSunConfig::Flags, TSunConfig::Flags | TSunConfig::kIgnoreOwnBalconies);
+    District d(5, 25), full_scan(5, 25);
+    // Building 3 is a balcony of its own building's name, building 4 a part attached to window 1.
+    for (TSunBuildingEx* m : {&d.model, &full_scan.model}) {
+        m->Buildings[3]->Balcony = 1;
+        m->Buildings[4]->Name = m->Windows[0]->BuildingName;
+        m->Buildings[4]->AttachWindow = m->Windows[0]->WindowNo;
+    }
+    const std::vector<insolar::core::RayIndexBox> boxes = d.boxes();
+    const insolar::core::SunRayIndex index(boxes);
+
+    std::mt19937 rng(5);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    std::vector<TADSGePoint3d> lights;
+    std::vector<char> up;
+    for (double t = 7.5; t <= 16.5; t += 1.0 / 12) {   // a winter day at latitude 39.9
+        double h = 0, a = 0;
+        CalcSunPosition(120, 39.9, -20.2, t, &h, &a, nullptr);
+        lights.push_back(SunLightVector(h, a));
+        up.push_back(h > 0);
+    }
+    const std::size_t day = lights.size();
+    for (double altitude : {0.00005, 0.001, 0.3, 1.2, 1.5705, 1.5707963})   // grazing to the zenith
+        for (double azimuth : {-2.0, 0.4, 2.9}) {
+            lights.push_back(SunLightVector(altitude, azimuth));
+            up.push_back(1);
+        }
+    const insolar::core::FanSteps steps(lights, up);
+    // All but a few steps; and the day's alone, whose directions span a narrow cone round the point.
+    std::vector<std::vector<char>> uses(2);
+    for (std::size_t k = 0; k < lights.size(); ++k) {
+        uses[0].push_back(up[k] && k % 7 != 3);
+        uses[1].push_back(up[k] && k < day);
+    }
+
+    struct Point {
+        TADSGePoint3d at;
+        TWinSunlightInfo* window;
+    };
+    std::vector<Point> points;
+    for (int i = 0; i < d.model.Windows.Length(); i += 3)
+        points.push_back({d.model.Windows[i]->GetTestPoint(), d.model.Windows[i]});
+    points.push_back({d.model.Windows[0]->GetTestPoint(), d.model.Windows[0]});
+    for (int i = 0; i < 40; ++i) {
+        const TSunBuilding* b = d.model.Buildings[i % (d.model.Buildings.Length() - 1)];
+        const TADSGePoint3d& lo = b->ExtMin;
+        const TADSGePoint3d& hi = b->ExtMax;
+        switch (i % 4) {
+        case 0: points.push_back({{uni(lo.x, hi.x), uni(lo.y, hi.y), uni(lo.z, hi.z)}, nullptr}); break;   // inside
+        case 1: points.push_back({{lo.x, uni(lo.y, hi.y), uni(lo.z, hi.z)}, nullptr}); break;              // on a face
+        case 2: points.push_back({{hi.x, hi.y, uni(0, 20000)}, nullptr}); break;                            // on an edge
+        default: points.push_back({{uni(-40000, 240000), uni(-40000, 240000), uni(0, 120000)}, nullptr}); break;
+        }
+    }
+    const int building_count = d.model.Buildings.Length();
+    auto skipped = [&](int k, const TWinSunlightInfo* w) {
+        if (!w || k >= building_count) return false;
+        const TSunBuilding* b = d.model.Buildings[k];
+        const bool same = std::wcscmp(w->BuildingName.c_str(), b->Name.c_str()) == 0;
+        return (b->Balcony && same) || (b->AttachWindow == w->WindowNo && same);
+    };
+
+    auto twin = [&](const TWinSunlightInfo* w) {   // the same window of the full-scan model
+        for (int i = 0; i < d.model.Windows.Length(); ++i)
+            if (d.model.Windows[i] == w) return full_scan.model.Windows[i];
+        return static_cast<TWinSunlightInfo*>(nullptr);
+    };
+    insolar::core::RayFan fan;
+    d.model.BuildRayIndex();
+    int met = 0, blocked = 0, general = 0;
+    for (const std::vector<char>& use : uses) {
+        for (const Point& pt : points) {
+            fan.build(index, pt.at, steps, use, [&](int k) { return skipped(k, pt.window); });
+            ASSERT_TRUE(d.model.PrepareRayFan(0, pt.at, steps, use, pt.window));
+            for (int k = 0; k < steps.size(); ++k) {
+                if (!use[k]) continue;
+                const TADSGePoint3d& l = lights[k];
+                const std::span<const int> got = fan.candidates(k);
+                if (!steps.filed(k)) {
+                    EXPECT_TRUE(got.empty());
+                    ++general;
+                }
+                for (int i = 0; i < static_cast<int>(boxes.size()) && steps.filed(k); ++i) {
+                    if (!ray_meets_box(pt.at, TADSGePoint3d(-l.x, -l.y, -l.z), boxes[i].min, boxes[i].max)) continue;
+                    const bool filed = std::find(got.begin(), got.end(), i) != got.end();
+                    EXPECT_EQ(filed, !skipped(i, pt.window)) << "item " << i << ", step " << k;
+                    ++met;
+                }
+                const int fast = d.model.IsFanRayBlocked(0, k, pt.at, l, pt.window);
+                const int full = full_scan.model.IsRayBlocked(pt.at, l, pt.window ? twin(pt.window) : nullptr);
+                ASSERT_EQ(fast != 0, full != 0) << "step " << k << " from (" << pt.at.x << ", " << pt.at.y << ", "
+                                                << pt.at.z << ")";
+                blocked += full != 0;
+            }
+        }
+    }
+    EXPECT_GT(met, 1000);
+    EXPECT_GT(blocked, 500);
+    EXPECT_GT(general, 50);
 }
 
 bool same_periods(TTimeList& a, TTimeList& b) {

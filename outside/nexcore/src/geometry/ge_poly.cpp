@@ -83,13 +83,13 @@ QVGePoly2D::QVGePoly2D(const AcDbEntity* entity) {
 }
 
 QVGePoly2D::QVGePoly2D(const QVGePoly2D& other) : TADSGePointList(1), flag_(other.flag_), info_(other.info_) {
-    for (int i = 0; i < other.Length(); ++i) TDPtrList::Append(new TADSGePoint3d(other[i]));
+    other.ForEachItem([&](const TADSGePoint3d* p) { TDPtrList::Append(new TADSGePoint3d(*p)); });
 }
 
 QVGePoly2D& QVGePoly2D::operator=(const QVGePoly2D& other) {
     if (this == &other) return *this;
     TDPtrList::Reset();
-    for (int i = 0; i < other.Length(); ++i) TDPtrList::Append(new TADSGePoint3d(other[i]));
+    other.ForEachItem([&](const TADSGePoint3d* p) { TDPtrList::Append(new TADSGePoint3d(*p)); });
     flag_ = other.flag_;
     info_ = other.info_;
     return *this;

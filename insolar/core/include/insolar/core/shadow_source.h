@@ -35,9 +35,9 @@ public:
     /// Multiplies every vertex by `factor`.
     void Scale(double factor);
 
-    TWCString Name{256};
-    TWCString Group{256};
-    TWCString Handle{256};
+    TWCString Name;
+    TWCString Group;
+    TWCString Handle;
     int Balcony = 0;
     TADSGePoint3d ExtMin;
     TADSGePoint3d ExtMax;

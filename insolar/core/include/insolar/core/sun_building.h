@@ -78,9 +78,9 @@ public:
     QVGePoly2D Outline;
     double Elevation = 0;
     double Height = 0;
-    TWCString Name{256};
-    TWCString Group{256};
-    TWCString Handle{256};
+    TWCString Name;
+    TWCString Group;
+    TWCString Handle;
     int Balcony = 0;        // 1: a balcony entity on the balcony layer
     int AttachWindow = 0;   // window of the same-named building this part belongs to; 0 none
     int AttachFloor = 0;    // floor of that window; 0 every floor

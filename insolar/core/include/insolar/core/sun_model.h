@@ -11,12 +11,16 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AcDbRegion;
 class TShadowOneDay;
 class TSunGlassWall;
 class TTimeList;
 class TObjectSubjectRel;
+namespace insolar::core {
+class FanSteps;
+}
 
 namespace nexcore {
 /// Day-shadow cache entries and curtain walls are defined by the modules that make them; those
@@ -75,6 +79,16 @@ public:
     /// Back to the full scan.
     void DropRayIndex();
     bool HasRayIndex() const { return rayIndex_ != nullptr; }
+    /// Prepares ray fan `slot` (0 or 1) for the rays from `point` along the steps of `steps` marked
+    /// in `use`, for `window` (may be null) as IsRayBlocked takes it. False, and the fan is not to be
+    /// used, when there is no ray index or the box test is off.
+    bool PrepareRayFan(int slot, const TADSGePoint3d& point, const insolar::core::FanSteps& steps,
+                       const std::vector<char>& use, TWinSunlightInfo* window);
+    /// Non-zero exactly when IsRayBlocked(point, light, window) is, for a step `step` marked in use
+    /// of prepared fan `slot`, with the fan's point and window and the step's light; the item that blocked the last ray
+    /// of the fan is tried first.
+    int IsFanRayBlocked(int slot, int step, const TADSGePoint3d& point, const TADSGePoint3d& light,
+                        TWinSunlightInfo* window);
     /// Appends every obstruction as new planar faces owned by `out`.
     void GetObstacleFaces(TDPtrList<QVGePFace3D>& out);
 

@@ -4,6 +4,8 @@
 // any number of threads may query one index at the same time.
 #include "nexcore/ge_point.h"
 
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace insolar::core {
@@ -27,7 +29,19 @@ public:
 
     int item_count() const { return item_count_; }
 
+    /// The segment `start` .. `end` as the slab test takes it: its direction and the part of it
+    /// between the lowest bottom and the highest top of the boxes; false when there is no such part.
+    struct Segment {
+        double o[3], w[3];
+        double t_lo, t_hi;
+    };
+    bool segment(const TADSGePoint3d& start, const TADSGePoint3d& end, Segment& out) const;
+    /// Whether the part `s` may meet item `item`'s box grown by the margin; never false when the
+    /// segment meets the closed box.
+    bool may_meet(int item, const Segment& s) const;
+
 private:
+    friend class RayFan;
     static int cell_of(double v, double origin, double size, int count);
 
     int item_count_ = 0;
@@ -39,8 +53,60 @@ private:
     int nx_ = 0, ny_ = 0;
     double zmin_ = 0, zmax_ = 0;
     double margin_ = 0;
+    double scale_ = 0;                    // largest coordinate magnitude of a bounded box
     std::vector<int> cell_start_;         // nx_*ny_ + 1 offsets into cell_items_
     std::vector<int> cell_items_;
+};
+
+/// The sun rays of a run's steps, for the ray fans of its test points: each step's light vector
+/// (pointing down from the sun) with its direction round the horizon and its rise per unit of run.
+/// Built once per run and then only read.
+class FanSteps {
+public:
+    /// `lights[k]` is step k's light vector, used only where `up[k]` is set.
+    FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<char>& up);
+    int size() const { return static_cast<int>(angle_.size()); }
+    /// Whether a fan files candidates for step k: the sun is up and not so near the zenith or the
+    /// horizon that its direction round the horizon says too little.
+    bool filed(int k) const { return filed_[k] != 0; }
+
+private:
+    friend class RayFan;
+    std::vector<double> angle_;    // pseudo-angle of the ray's plan direction, 0 to 4
+    std::vector<double> slope_;    // rise of the ray per unit of plan run
+    std::vector<double> ux_, uy_;  // unit plan direction of the ray
+    std::vector<char> filed_;
+    std::vector<int> order_;       // filed steps by angle_
+    std::vector<double> sorted_;   // angle_ of order_
+    double least_run_ = 1;         // the smallest plan run and rise of a filed step's light
+    double least_rise_ = 1;
+};
+
+/// The items whose box a sun ray from one point may meet, filed per step: the rays of a test
+/// point over a run turn round it, so rather than walking the grid once per step, the fan looks
+/// once at the items within reach and files each under the steps whose direction round the
+/// horizon falls within the item's plan box as seen from the point and whose sun is low enough to
+/// pass under its top. Never leaves out an item whose box (grown by a margin above rounding) the
+/// ray meets, so the caller's exact tests give the answers of a full scan. One fan per thread; a
+/// fan is rebuilt for every point and keeps its buffers.
+class RayFan {
+public:
+    /// Files the items of `index` for the rays from `point` along every filed step of `steps`
+    /// marked in `use`, leaving out items for which `skip` holds.
+    void build(const SunRayIndex& index, const TADSGePoint3d& point, const FanSteps& steps,
+               const std::vector<char>& use, const std::function<bool(int)>& skip);
+    /// The items filed for step k, in no particular order.
+    std::span<const int> candidates(int k) const {
+        return {items_.data() + start_[k], static_cast<std::size_t>(start_[k + 1] - start_[k])};
+    }
+
+private:
+    std::vector<int> start_;                  // steps + 1 offsets into items_
+    std::vector<int> items_;
+    std::vector<int> near_;                   // items met at every step
+    std::vector<std::pair<int, int>> filed_;  // (step, item)
+    std::vector<unsigned> seen_;              // visit marks of the grid walk
+    unsigned visit_ = 0;
 };
 
 }  // namespace insolar::core

@@ -116,6 +116,13 @@ public:
         return -1;
     }
 
+    /// Calls visit(item) for each item from the head, null items included; the cursor does not
+    /// move (a walk by const index would start from an end at every item).
+    template <class F>
+    void ForEachItem(F&& visit) const {
+        for (const Node* n = head_; n; n = n->next) visit(static_cast<const T*>(n->item));
+    }
+
     int Length() const { return count_; }
     /// The first or last item, null when the list is empty; the cursor does not move.
     T* Head() const { return head_ ? head_->item : nullptr; }
