@@ -464,8 +464,8 @@ TEST(IsPointShadedByOutlines, AnyPrismOfTheList) {
 }
 }  // namespace
 
-// Whether the ray from p along d (upward) meets the convex prism over the corners (clockwise, as the
-// model keeps outlines), its faces moved out by `grow` (in by a negative grow). Exact geometry: the
+// Whether the ray from p along d (upward) meets the convex prism over the corners (counter-clockwise,
+// as the model keeps outlines), its faces moved out by `grow` (in by a negative grow). Exact geometry: the
 // ray's parameter interval clipped by each side's half-plane and by the height range.
 bool ray_meets_prism(const Corners& corners, double elevation, double height, const TADSGePoint3d& p,
                      const TADSGePoint3d& d, double grow) {
@@ -482,8 +482,8 @@ bool ray_meets_prism(const Corners& corners, double elevation, double height, co
         const auto [ax, ay] = corners[i];
         const auto [bx, by] = corners[(i + 1) % n];
         const double ex = bx - ax, ey = by - ay, len = std::hypot(ex, ey);
-        // Inside a clockwise outline is to the right of each side: -cross / len + grow >= 0.
-        if (!clip(-(ex * (p.y - ay) - ey * (p.x - ax)) / len + grow, -(ex * d.y - ey * d.x) / len)) return false;
+        // Inside a counter-clockwise outline is to the left of each side: cross / len + grow >= 0.
+        if (!clip((ex * (p.y - ay) - ey * (p.x - ax)) / len + grow, (ex * d.y - ey * d.x) / len)) return false;
     }
     if (!clip(p.z - (elevation - grow), d.z)) return false;
     return clip(elevation + height + grow - p.z, -d.z);
@@ -492,19 +492,20 @@ bool ray_meets_prism(const Corners& corners, double elevation, double height, co
 // The point test of prisms with straight sides against the exact ray: shaded exactly when the ray
 // toward the sun meets the prism, for points and suns clear of its faces by 5 mm either way (closer
 // ones are left to the tolerances). Triangles to pentagons take the plain crossing count for the
-// top's shadow, the hexagon the general point-in-polygon test. The points lie no lower than the
-// prism's base: a ray that enters through the bottom face is another matter (see below).
+// top's shadow, the hexagon the general point-in-polygon test. Points below a raised prism's base
+// are included: their rays enter through the bottom face.
 TEST(IsPointInBuildingShadow, StraightPrismsShadeExactlyWhereTheRayMeetsThem) {
     struct Case {
         const char* name;
-        Corners corners;   // clockwise
+        Corners corners;   // counter-clockwise
         double elevation, height;
     } cases[] = {
-        {"rectangle", {{0, 0}, {0, 12000}, {30000, 12000}, {30000, 0}}, 0, 45000},
-        {"raised rectangle", {{0, 0}, {0, 12000}, {30000, 12000}, {30000, 0}}, 6000, 19000},
-        {"triangle", {{0, 0}, {8000, 20000}, {25000, 3000}}, 0, 30000},
-        {"pentagon", {{0, 0}, {-6000, 9000}, {4000, 18000}, {16000, 12000}, {14000, -2000}}, 3000, 40000},
-        {"hexagon", {{0, 0}, {-8000, 8000}, {-4000, 16000}, {6000, 18000}, {14000, 10000}, {10000, -2000}}, 0, 60000},
+        {"rectangle", {{0, 0}, {30000, 0}, {30000, 12000}, {0, 12000}}, 0, 45000},
+        {"raised rectangle", {{0, 0}, {30000, 0}, {30000, 12000}, {0, 12000}}, 6000, 19000},
+        {"thin raised slab", {{0, 0}, {30000, 0}, {30000, 1500}, {0, 1500}}, 3000, 300},
+        {"triangle", {{0, 0}, {25000, 3000}, {8000, 20000}}, 0, 30000},
+        {"pentagon", {{0, 0}, {14000, -2000}, {16000, 12000}, {4000, 18000}, {-6000, 9000}}, 3000, 40000},
+        {"hexagon", {{0, 0}, {10000, -2000}, {14000, 10000}, {6000, 18000}, {-4000, 16000}, {-8000, 8000}}, 0, 60000},
     };
     constexpr double kClear = 5;   // mm
     for (const Case& c : cases) {
@@ -512,17 +513,16 @@ TEST(IsPointInBuildingShadow, StraightPrismsShadeExactlyWhereTheRayMeetsThem) {
         const QVGePoly2D outline = outline_of(c.corners);
         std::mt19937 rng(11);
         auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-        int shaded = 0, open = 0;
+        int shaded = 0, open = 0, entering_below = 0;
         for (int i = 0; i < 4000; ++i) {
             const double altitude = uni(0.02, 1.4), azimuth = uni(-kPi, kPi);
             const TADSGePoint3d toward(std::cos(altitude) * std::cos(azimuth), std::cos(altitude) * std::sin(azimuth),
                                        std::sin(altitude));
-            TADSGePoint3d p(uni(-60000, 90000), uni(-60000, 80000), uni(c.elevation + kClear, 50000));
+            TADSGePoint3d p(uni(-60000, 90000), uni(-60000, 80000), uni(c.elevation - 8000, 50000));
             if (i % 2) {   // back from a point of the prism's box along the ray
                 const TADSGePoint3d aim(uni(-8000, 30000), uni(-2000, 20000), uni(c.elevation, c.elevation + c.height));
                 const double back = uni(500, 60000);
                 p = TADSGePoint3d(aim.x - toward.x * back, aim.y - toward.y * back, aim.z - toward.z * back);
-                if (p.z < c.elevation + kClear) continue;
             }
             if (ray_meets_prism(c.corners, c.elevation, c.height, p, TADSGePoint3d(0, 0, 0), kClear))
                 continue;   // the point itself lies in or at the prism
@@ -534,8 +534,10 @@ TEST(IsPointInBuildingShadow, StraightPrismsShadeExactlyWhereTheRayMeetsThem) {
                 << "point (" << p.x << ", " << p.y << ", " << p.z << "), altitude " << altitude << ", azimuth "
                 << azimuth;
             (inner ? shaded : open)++;
+            if (inner && p.z < c.elevation) ++entering_below;
         }
-        EXPECT_GT(shaded, 200);
+        EXPECT_GT(shaded, 100);
         EXPECT_GT(open, 200);
+        if (c.elevation > 0) EXPECT_GT(entering_below, 20) << "rays through the bottom face were tried";
     }
 }
