@@ -6,6 +6,7 @@
 
 #include "platform/host/dbents.h"
 #include "platform/host/dbsymtb.h"
+#include "platform/host/dxf.h"
 #include "platform/host/rxobject.h"
 #include "platform/host/ssget.h"
 #include "platform/win/codepage.h"
@@ -341,6 +342,49 @@ TEST(SelectionFilter, WildcardForms) {
         EXPECT_EQ(platform::host::entity_matches_filter(&e, f), c.expected);
         EXPECT_EQ(platform::host::entity_matches_filter_all_groups(&e, f), c.expected);
         acutRelRb(f);
+    }
+}
+
+/// A second savable custom entity beside OneText.
+class Marker : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(Marker);
+};
+AcRxClass* Marker::gpDesc = nullptr;
+AcRxClass* Marker::desc() { return gpDesc; }
+AcRxClass* Marker::isA() const { return gpDesc; }
+void Marker::rxInit() {
+    gpDesc = newAcRxClass(L"Marker", L"AcDbEntity", 0, 0, 0, [] { return static_cast<AcRxObject*>(new Marker()); },
+                          L"MARKER", L"FILTERTEST");
+}
+
+// The CLASS records of plug-in classes follow the order in which their first objects are written,
+// whatever order the classes have in memory: the same drawing saved twice gives the same bytes.
+TEST(DxfWrite, PlugInClassesAreListedInTheOrderTheirFirstObjectsAreWritten) {
+    Marker::rxInit();
+    OneText::rxInit();
+    acrxBuildClassHierarchy();
+    for (bool marker_first : {true, false}) {
+        SCOPED_TRACE(marker_first ? "MARKER first" : "ONE_TEXT first");
+        AcDbDatabase db;
+        AcDbBlockTableRecord* ms = nullptr;
+        ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+        std::vector<AcDbEntity*> made = {new Marker, new OneText, new Marker};
+        if (!marker_first) std::swap(made[0], made[1]);
+        for (AcDbEntity* e : made) {
+            ms->appendAcDbEntity(e);
+            e->close();
+        }
+        ms->close();
+        auto text = platform::host::write_dxf_text(db);
+        ASSERT_TRUE(text) << text.error().message;
+        const auto marker = text->find("CLASS\n  1\nMARKER\n"), one = text->find("CLASS\n  1\nONE_TEXT\n");
+        ASSERT_NE(marker, std::string::npos);
+        ASSERT_NE(one, std::string::npos);
+        EXPECT_EQ(marker < one, marker_first);
+        auto again = platform::host::write_dxf_text(db);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, *text);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -110,7 +111,8 @@ private:
     AcDbDatabase::Impl& im_;
     const DxfWriteOptions& opt_;
     TextChunks out_;
-    std::set<const AcRxClass*> custom_used_;
+    // Plug-in classes in the order their first object was written (the order of their CLASS records).
+    std::vector<const AcRxClass*> custom_used_;
     std::vector<std::string> warnings_;
     std::optional<ProxyGraphicsTables> graphics_tables_;
     std::string non_finite_;
@@ -302,7 +304,8 @@ void Saver::write_entity(AcDbEntity* e, AcDbObjectId owner) {
     }
     if (!is_builtin_class(e->isA())) {
         if (opt_.plain) { write_plain(e, owner); return; }
-        custom_used_.insert(e->isA());
+        if (std::find(custom_used_.begin(), custom_used_.end(), e->isA()) == custom_used_.end())
+            custom_used_.push_back(e->isA());
     }
     AcDbDxfFiler f(&db_);
     if (host_detail::dxf_out_all(e, &f) != Acad::eOk) {
