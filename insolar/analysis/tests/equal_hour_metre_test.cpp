@@ -3,6 +3,7 @@
 // and the micro-region methods, and the curves and grid values of the metre drawing hold against
 // the hours of a step loop written here from the closed-form sun (shapely for the shadows).
 #include "cadhost_run.h"
+#include "region_area.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ def point_verdict(r, sample, wanted, away=lambda p: False):
 /// Runs `code` (which prints the findings) after the site of `metres`, the closed form and the
 /// reader, in `dir`.
 std::string check(const fs::path& dir, bool metres, const std::string& code, const std::string& site = kSite) {
-    return python(dir, unit_line(metres) + site + kShadows + kReadResult + code);
+    return python(dir, unit_line(metres) + site + kShadows + kReadResult + insolar_test::kRegionAreaPy + code);
 }
 
 /// The value after `key` in `text` ("KEY value"); NaN when missing.
@@ -370,25 +371,10 @@ TEST(SunEqCurveMetres, AWholePeriodLevelDrawsTheUnionOfTheShadowsInSquareMetres)
         auto r = run(dir, metres, "TSunEqCurve\n" + kPlace + "@1016=6\n@微区法\n@OK\nALL\n\n");
         ASSERT_EQ(r.status, 0) << r.output;
         const std::string found = check(dir, metres, R"(
-from ezdxf.acis import api as acis
 doc = ezdxf.readfile("out.dxf")
 print("AUDIT", len(doc.audit().errors))
-total = 0
 regions = doc.modelspace().query("REGION")
-for region in regions:
-    for body in acis.load_dxf(region):
-        for lump in body.lumps():
-            for shell in lump.shells():
-                for face in shell.faces():
-                    rings = []
-                    for loop in face.loops():
-                        ring = []
-                        for co in loop.coedges():
-                            v = co.edge.end_vertex if co.sense else co.edge.start_vertex
-                            ring.append((v.point.location.x, v.point.location.y))
-                        rings.append(Polygon(ring))
-                    rings.sort(key=lambda r: -r.area)
-                    total += rings[0].area - sum(q.area for q in rings[1:])
+total = sum(region_area(region) for region in regions)
 print("REGIONS", len(regions), "LAYER", regions[0].dxf.layer if len(regions) else "-")
 expected = unary_union([p for t in steps(10) for p in step_shadows(t)]).area
 print("RATIO", total / expected)

@@ -2,6 +2,7 @@
 // the closed-form sun (shapely for the polygons): the union of all step shadows for a level of the
 // whole period, and the sunlight of random points against the curves of shorter levels.
 #include "cadhost_run.h"
+#include "region_area.h"
 
 #include <gtest/gtest.h>
 
@@ -91,26 +92,11 @@ def lit_periods(p, step):
 // the largest loop of a face its outline and the others its holes), the audit, the note and the
 // closed polylines as "CURVE colour value group" with "V x y" lines.
 const char* kRead = R"(
-from ezdxf.acis import api as acis
 doc = ezdxf.readfile("out.dxf")
 for e in doc.audit().errors:
     print("AUDIT", e.message)
 for region in doc.modelspace().query("REGION"):
-    total = 0
-    for body in acis.load_dxf(region):
-        for lump in body.lumps():
-            for shell in lump.shells():
-                for face in shell.faces():
-                    rings = []
-                    for loop in face.loops():
-                        ring = []
-                        for co in loop.coedges():
-                            v = co.edge.end_vertex if co.sense else co.edge.start_vertex
-                            ring.append((v.point.location.x, v.point.location.y))
-                        rings.append(Polygon(ring))
-                    rings.sort(key=lambda r: -r.area)
-                    total += rings[0].area - sum(r.area for r in rings[1:])
-    print("REGION %s %.1f" % (region.dxf.layer, total))
+    print("REGION %s %.1f" % (region.dxf.layer, region_area(region)))
 groups = {}
 for name, group in doc.groups:
     for e in group:
@@ -167,7 +153,7 @@ TEST(SunEqCurveMicro, AWholePeriodLevelDrawsTheUnionOfEveryStepShadowAtTheMethod
         auto r = run(dir, script("6", c.interval));
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
-        const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+        const auto out = lines_of(python(dir, std::string(insolar_test::kRegionAreaPy) + kRead));
         EXPECT_TRUE(starting(out, "AUDIT").empty());
         EXPECT_TRUE(starting(out, "NOTE").empty()) << "no note";
         EXPECT_TRUE(starting(out, "CURVE").empty());
@@ -263,7 +249,7 @@ TEST(SunEqCurveMicro, LevelPolygonsHoldExactlyThePointsWithLessSunlight) {
     ASSERT_EQ(r.status, 0) << r.output;
     for (const char* said : {"划分微区...", "求阴影次数...", "合并微区...", "共耗时"})
         EXPECT_NE(r.output.find(said), std::string::npos) << said;
-    const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+    const auto out = lines_of(python(dir, std::string(insolar_test::kRegionAreaPy) + kRead));
     EXPECT_TRUE(starting(out, "AUDIT").empty()) << out.front();
     EXPECT_EQ(starting(out, "NOTE").size(), 1u);
     const std::vector<Curve> curves = curves_of(out);
@@ -315,7 +301,7 @@ nested = unary_union([shades(t, low) for t in (660, 720, 780)])
                       "@1246=13:00\n@1016=1\n@微区法\n@OK\nALL\n\n",
                  site);
     ASSERT_EQ(r.status, 0) << r.output;
-    const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+    const auto out = lines_of(python(dir, std::string(insolar_test::kRegionAreaPy) + kRead));
     EXPECT_TRUE(starting(out, "AUDIT").empty());
     const std::vector<Curve> curves = curves_of(out);
     ASSERT_FALSE(curves.empty()) << r.output;
@@ -349,7 +335,7 @@ TEST(SunEqCurveMicro, TheFittingGridAgreesWithTheMicroRegionCurves) {
     fs::path dir = fresh_dir("analysis", "eqmicro_vs_micro");
     r = run(dir, script("2,4", 5));
     ASSERT_EQ(r.status, 0) << r.output;
-    write_polygons(dir, curves_of(lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead))));
+    write_polygons(dir, curves_of(lines_of(python(dir, std::string(insolar_test::kRegionAreaPy) + kRead))));
     const std::string verdict = python(dir, "from shapely.geometry import Point, Polygon\n"
                                             "from shapely.ops import unary_union\n"
                                             "GRID = \"" + (grid_dir / "out.dxf").string() + "\"\n" +
@@ -397,7 +383,7 @@ TEST(SunEqCurveMicro, WithTheSunDownAtSomeStepsNoPlaceReachesTheWholePeriod) {
                       "@1246=10:00\n@1016=4\n@微区法\n@OK\nALL\n\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
-    const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+    const auto out = lines_of(python(dir, std::string(insolar_test::kRegionAreaPy) + kRead));
     EXPECT_TRUE(starting(out, "AUDIT").empty());
     EXPECT_TRUE(starting(out, "REGION").empty());
     EXPECT_FALSE(starting(out, "CURVE").empty());
@@ -425,7 +411,7 @@ TEST(SunEqCurveMicro, BreakAndRefusals) {
             EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         }
         EXPECT_EQ(r.output.find("共耗时"), std::string::npos) << r.output;
-        const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+        const auto out = lines_of(python(dir, std::string(insolar_test::kRegionAreaPy) + kRead));
         EXPECT_TRUE(starting(out, "AUDIT").empty());
         EXPECT_TRUE(starting(out, "CURVE").empty());
         EXPECT_TRUE(starting(out, "REGION").empty());
@@ -468,7 +454,7 @@ TEST(SunEqCurveMicro, ABreakInAnyPassClearsItsMeterAndEndsTheCommand) {
         EXPECT_NE(r.output.find("\r" + std::string(std::string(c.meter).size() + 40, ' ') + "\r", broke), std::string::npos)
             << "the meter is cleared: " << r.output;
         EXPECT_EQ(r.output.find(c.not_reached), std::string::npos) << r.output;
-        const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+        const auto out = lines_of(python(dir, std::string(insolar_test::kRegionAreaPy) + kRead));
         EXPECT_TRUE(starting(out, "AUDIT").empty());
         EXPECT_TRUE(starting(out, "CURVE").empty());
         EXPECT_TRUE(starting(out, "REGION").empty());
@@ -501,7 +487,7 @@ for _ in range(300):
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("发生例外情况"), std::string::npos) << r.output;
-        const auto out = lines_of(python(dir, std::string("from shapely.geometry import Polygon\n") + kRead));
+        const auto out = lines_of(python(dir, std::string(insolar_test::kRegionAreaPy) + kRead));
         EXPECT_TRUE(starting(out, "AUDIT").empty()) << starting(out, "AUDIT").front();
         EXPECT_EQ(starting(out, "NOTE").size(), 1u);
         const std::vector<Curve> curves = curves_of(out);
