@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <string_view>
 
 HOST_RX_DEFINE(AcDbSymbolTableRecord, AcDbObject, 0, 0, 0, nullptr, nullptr, nullptr)
 HOST_RX_DEFINE(AcDbBlockTableRecord, AcDbSymbolTableRecord, 0, 0, 0, L"BLOCK_RECORD", nullptr, []() -> AcRxObject* { return new AcDbBlockTableRecord(); })
@@ -25,10 +26,22 @@ HOST_RX_DEFINE(AcDbRegAppTable, AcDbSymbolTable, 0, 0, 0, nullptr, nullptr, null
 
 namespace {
 std::wstring wide(const std::string& s) { return platform::win::widen(s); }
-std::wstring folded(const std::wstring& name) {
-    std::wstring f = name;
-    for (wchar_t& c : f) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+// Record names are matched without regard to case. Names are mostly ASCII and tables are looked up
+// for every entity drawn, so ASCII letters are folded here rather than through the locale's table.
+wchar_t fold(wchar_t c) {
+    if (c < 0x80) return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
+    return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+}
+std::wstring folded(std::wstring_view name) {
+    std::wstring f(name);
+    for (wchar_t& c : f) c = fold(c);
     return f;
+}
+bool same_folded(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
 }
 std::wstring record_name(const AcDbObject* o) {
     if (auto* rec = AcDbSymbolTableRecord::cast(o)) return rec->name();
@@ -250,12 +263,13 @@ void AcDbLinetypeTableRecord::write_record_tags(AcDbDxfFiler* f) const {
 Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbObjectId& id, bool getErased) const {
     id.setNull();
     if (!name) return Acad::eInvalidInput;
-    auto bucket = by_name_.find(folded(name));
+    const std::wstring_view wanted(name);
+    auto bucket = by_name_.find(folded(wanted));
     if (bucket == by_name_.end()) return Acad::eKeyNotFound;
     for (const AcDbObjectId& r : bucket->second) {
         AcDbObject* o = r.stub() ? r.stub()->object : nullptr;
         if (!o || (o->isErased() && !getErased)) continue;
-        if (wcscasecmp(record_name(o).c_str(), name) == 0) { id = r; return Acad::eOk; }
+        if (same_folded(record_name(o), wanted)) { id = r; return Acad::eOk; }
     }
     return Acad::eKeyNotFound;
 }

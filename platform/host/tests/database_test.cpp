@@ -186,6 +186,22 @@ TEST(SymbolTables, AddLookupAndRegisteredApplications) {
     EXPECT_EQ(layers->getAt(L"Lay_Sun_Window", found), Acad::eOk);
     EXPECT_EQ(found, layerId);
     EXPECT_EQ(layers->getAt(L"missing", found), Acad::eKeyNotFound);
+    for (const wchar_t* name : {L"Straße", L"建筑_Äpfel", L"Z"}) {
+        auto* more = new AcDbLayerTableRecord();
+        ASSERT_EQ(more->setName(name), Acad::eOk);
+        ASSERT_EQ(layers->add(more), Acad::eOk);
+        more->close();
+    }
+    struct Lookup {
+        const wchar_t* name;
+        bool found;
+    } lookups[] = {
+        {L"straße", true},   {L"STRAßE", true},      {L"STRASSE", false},   {L"Straß", false},
+        {L"Straßee", false}, {L"建筑_Äpfel", true}, {L"建筑_ÄPFEL", true}, {L"建筑_ÄPFE", false},
+        {L"z", true},        {L"[", false},          {L"", false},
+    };
+    for (const Lookup& l : lookups)
+        EXPECT_EQ(layers->getAt(l.name, found), l.found ? Acad::eOk : Acad::eKeyNotFound) << "\"" << l.name << "\"";
     layers->close();
 
     auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
