@@ -3,7 +3,7 @@
 // and the micro-region methods, and the curves and grid values of the metre drawing hold against
 // the hours of a step loop written here from the closed-form sun (shapely for the shadows).
 #include "cadhost_run.h"
-#include "region_area.h"
+#include "equal_hour_py.h"
 
 #include <gtest/gtest.h>
 
@@ -60,25 +60,11 @@ p.dxf.thickness = h * U
 doc.saveas("site.dxf")
 )";
 
-// The sun of the standard formulas (Beijing at 39.9042° as the dialog's place list has it, winter
-// solstice, 9:00 to 15:00): altitude and azimuth from the south, west positive, in radians.
-const char* kSun = R"(
-import math
-LAT, DECL, START, END = 39.9042, -23.45, 540, 900
-def sun(minute):
-    w, phi, d = math.radians(15 * (minute / 60 - 12)), math.radians(LAT), math.radians(DECL)
-    h = math.asin(math.sin(phi) * math.sin(d) + math.cos(phi) * math.cos(d) * math.cos(w))
-    sa = math.cos(d) * math.sin(w) / math.cos(h)
-    ca = (math.sin(h) * math.sin(phi) - math.sin(d)) / (math.cos(h) * math.cos(phi))
-    return h, math.atan2(sa, ca)
-)";
-
-// The step shadows by that sun: a convex footprint's (pts, height, convex, base 0 if not given) is
-// the hull of the footprint moved by the shadows of its base and of its top; any other's is the
-// union of both with the band each side sweeps on the way; an obstruction's (FACES, corners in
-// drawing units) the polygons its faces cast. The lit periods of a point: each lit step stands for
-// half a step on either side.
-const std::string kShadows = std::string(kSun) + R"(
+// The step shadows by the closed-form sun: a convex footprint's (pts, height, convex, base 0 if not
+// given) is the hull of the footprint moved by the shadows of its base and of its top; any other's
+// is the union of both with the band each side sweeps on the way; an obstruction's (FACES, corners
+// in drawing units) the polygons its faces cast. Then the step loop and near_edge.
+const std::string kShadows = std::string(insolar_test::kSunPy) + R"(
 from shapely.geometry import Polygon, Point, MultiPolygon, LineString
 from shapely.ops import unary_union
 from shapely import affinity
@@ -108,25 +94,7 @@ def step_shadows(minute):
                 out.append(shade)
     _cache[minute] = out
     return out
-def steps(step):
-    t = START
-    while t - END <= 0.001:
-        yield t
-        t += step
-def lit_periods(p, step):
-    runs, run = [], None
-    for t in steps(step):
-        sh = step_shadows(t)
-        if sh is None or any(s.contains(p) for s in sh):
-            run = None
-            continue
-        lo, hi = max(t - step / 2, START), min(t + step / 2, END)
-        if run is not None and abs(run[1] - lo) < 1e-9:
-            run[1] = hi
-        else:
-            run = [lo, hi]
-            runs.append(run)
-    return runs
+)" + insolar_test::kStepLoopPy + R"(
 def near_edge(p, step, d):
     return any(s.boundary.distance(p) < d for t in steps(step) for s in (step_shadows(t) or []))
 )";
@@ -625,7 +593,7 @@ doc.saveas("site.dxf")
                      fs::path(SUITE_SOURCE_DIR) / "support");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("已选择1条墙线。"), std::string::npos) << r.output;
-    const std::string found = python(m, std::string(kSun) + R"(
+    const std::string found = python(m, std::string(insolar_test::kSunPy) + R"(
 STEP = 10
 CX, CY, R, WALL, WALL_Y = 0, 40, 15, 20, 0.2
 def lit(angle, z):

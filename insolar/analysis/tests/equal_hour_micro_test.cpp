@@ -2,7 +2,7 @@
 // the closed-form sun (shapely for the polygons): the union of all step shadows for a level of the
 // whole period, and the sunlight of random points against the curves of shorter levels.
 #include "cadhost_run.h"
-#include "region_area.h"
+#include "equal_hour_py.h"
 
 #include <gtest/gtest.h>
 
@@ -45,17 +45,9 @@ const char* kBoxes = "BOXES = [(0, 0, 20000, 10000, 30000), (40000, -5000, 50000
 // The step shadows of the boxes by the closed-form sun: the hull of the footprint and the
 // footprint moved by the shadow of its top. Beijing (39.9042° as the place list of the dialog has
 // it), winter solstice, 9:00 to 15:00.
-const char* kShadows = R"(
-import math
+const std::string kShadows = std::string(insolar_test::kSunPy) + R"(
 from shapely.geometry import Polygon, Point, MultiPolygon
 from shapely.ops import unary_union
-LAT, DECL, START, END = 39.9042, -23.45, 540, 900
-def sun(minute):
-    w, phi, d = math.radians(15 * (minute / 60 - 12)), math.radians(LAT), math.radians(DECL)
-    h = math.asin(math.sin(phi) * math.sin(d) + math.cos(phi) * math.cos(d) * math.cos(w))
-    sa = math.cos(d) * math.sin(w) / math.cos(h)
-    ca = (math.sin(h) * math.sin(phi) - math.sin(d)) / (math.cos(h) * math.cos(phi))
-    return h, math.atan2(sa, ca)
 def step_shadows(minute):
     h, a = sun(minute)
     if h <= 0:
@@ -66,27 +58,7 @@ def step_shadows(minute):
         dx, dy = H / math.tan(h) * math.sin(a), H / math.tan(h) * math.cos(a)
         out.append(MultiPolygon([Polygon(pts), Polygon([(x + dx, y + dy) for x, y in pts])]).convex_hull)
     return out
-def steps(step):
-    t = START
-    while t - END <= 0.001:
-        yield t
-        t += step
-def lit_periods(p, step):
-    runs, run = [], None
-    for t in steps(step):
-        sh = step_shadows(t)
-        shaded = sh is None or any(s.contains(p) for s in sh)
-        if shaded:
-            run = None
-        else:
-            lo, hi = max(t - step / 2, START), min(t + step / 2, END)
-            if run is not None and abs(run[1] - lo) < 1e-9:
-                run[1] = hi
-            else:
-                run = [lo, hi]
-                runs.append(run)
-    return runs
-)";
+)" + insolar_test::kStepLoopPy;
 
 // The REGION entities of out.dxf on SUN_SHADOW as "REGION area" (faces from ezdxf's ACIS reader,
 // the largest loop of a face its outline and the others its holes), the audit, the note and the
