@@ -17,28 +17,19 @@ using namespace control_ids;
 
 namespace {
 
-void add_control(ui::DialogTemplate& t, int id, ui::ControlKind kind, const wchar_t* text, DWORD style = 0) {
-    ui::ControlTemplate c;
-    c.id = id;
-    c.kind = kind;
-    c.text = text;
-    c.style = style;
-    t.controls.push_back(c);
-}
-
 // Each spin follows its edit and is its buddy: the arrows write the number into it.
 constexpr DWORD kBuddySpin = UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS;
 
 /// An edit labelled `label`, with its spin when `spin` is not 0.
 void add_edit(ui::DialogTemplate& t, const wchar_t* label, int edit, int spin = 0) {
-    add_control(t, -1, ui::ControlKind::Static, label);
-    add_control(t, edit, ui::ControlKind::Edit, L"");
-    if (spin) add_control(t, spin, ui::ControlKind::Spin, L"", kBuddySpin);
+    t.add_control(-1, ui::ControlKind::Static, label);
+    t.add_control(edit, ui::ControlKind::Edit, L"");
+    if (spin) t.add_control(spin, ui::ControlKind::Spin, L"", kBuddySpin);
 }
 
 void add_combo(ui::DialogTemplate& t, const wchar_t* label, int combo) {
-    add_control(t, -1, ui::ControlKind::Static, label);
-    add_control(t, combo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN);
+    t.add_control(-1, ui::ControlKind::Static, label);
+    t.add_control(combo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN);
 }
 
 /// The point panel of TInsSunPt, the bitmap of its mode toolbar and the buttons' tooltips.

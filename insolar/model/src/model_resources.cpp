@@ -15,15 +15,6 @@ namespace insolar::model {
 using namespace control_ids;
 
 namespace {
-/// Appends a control to `t`, in tab order.
-void add(ui::DialogTemplate& t, int id, ui::ControlKind kind, const wchar_t* text = L"", DWORD style = 0) {
-    ui::ControlTemplate c;
-    c.id = id;
-    c.kind = kind;
-    c.text = text;
-    c.style = style;
-    t.controls.push_back(c);
-}
 /// The sun cutter panel: the place, date and time block (standard, interval and standard time
 /// hidden), the heights and contour options, and the bitmap and tooltips of its mode toolbar.
 void add_cutter_panel(ui::ResourceModule& m) {
@@ -33,44 +24,44 @@ void add_cutter_panel(ui::ResourceModule& m) {
     t.font_name = L"宋体";
     t.font_size = 9;
     auto hidden = [&](int id, ui::ControlKind kind, const wchar_t* text = L"", DWORD style = 0) {
-        add(t, id, kind, text, style);
+        t.add_control(id, kind, text, style);
         t.controls.back().hidden = true;
     };
     hidden(1315, ui::ControlKind::Static, L"日照标准:");
     hidden(TSunDataSet::kStdCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWNLIST);
-    add(t, -1, ui::ControlKind::Static, L"地点:");
-    add(t, TSunDataSet::kPlaceCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWNLIST);
+    t.add_control(-1, ui::ControlKind::Static, L"地点:");
+    t.add_control(TSunDataSet::kPlaceCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWNLIST);
     hidden(TSunDataSet::kPickPlace, ui::ControlKind::Button, L"地点选择");
-    add(t, -1, ui::ControlKind::Static, L"纬度:");
-    add(t, TSunDataSet::kLatitude, ui::ControlKind::Edit, L"", ES_READONLY);
-    add(t, -1, ui::ControlKind::Static, L"经度:");
-    add(t, TSunDataSet::kLongitude, ui::ControlKind::Edit, L"", ES_READONLY);
-    add(t, -1, ui::ControlKind::Static, L"时差:");
-    add(t, TSunDataSet::kTimeDiff, ui::ControlKind::Edit, L"", ES_READONLY);
-    add(t, -1, ui::ControlKind::Static, L"时间:");
-    add(t, TSunDataSet::kDatePicker, ui::ControlKind::DateTime);
-    add(t, -1, ui::ControlKind::Static, L"节气:");
-    add(t, TSunDataSet::kSTermCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWNLIST);
-    add(t, -1, ui::ControlKind::Static, L"开始:");
-    add(t, TSunDataSet::kStartEdit, ui::ControlKind::Edit);
-    add(t, -1, ui::ControlKind::Static, L"结束:");
-    add(t, TSunDataSet::kEndEdit, ui::ControlKind::Edit);
+    t.add_control(-1, ui::ControlKind::Static, L"纬度:");
+    t.add_control(TSunDataSet::kLatitude, ui::ControlKind::Edit, L"", ES_READONLY);
+    t.add_control(-1, ui::ControlKind::Static, L"经度:");
+    t.add_control(TSunDataSet::kLongitude, ui::ControlKind::Edit, L"", ES_READONLY);
+    t.add_control(-1, ui::ControlKind::Static, L"时差:");
+    t.add_control(TSunDataSet::kTimeDiff, ui::ControlKind::Edit, L"", ES_READONLY);
+    t.add_control(-1, ui::ControlKind::Static, L"时间:");
+    t.add_control(TSunDataSet::kDatePicker, ui::ControlKind::DateTime);
+    t.add_control(-1, ui::ControlKind::Static, L"节气:");
+    t.add_control(TSunDataSet::kSTermCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWNLIST);
+    t.add_control(-1, ui::ControlKind::Static, L"开始:");
+    t.add_control(TSunDataSet::kStartEdit, ui::ControlKind::Edit);
+    t.add_control(-1, ui::ControlKind::Static, L"结束:");
+    t.add_control(TSunDataSet::kEndEdit, ui::ControlKind::Edit);
     hidden(TSunDataSet::kIntervalEdit, ui::ControlKind::Edit);
     hidden(TSunDataSet::kIntervalSpin, ui::ControlKind::Spin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS);
     hidden(1120, ui::ControlKind::Static, L"分钟");
     hidden(TSunDataSet::kStdTime, ui::ControlKind::Button, L"标准时间");
-    add(t, -1, ui::ControlKind::Static, L"计算高度:");
-    add(t, CCutterDlg::kCalcHeightEdit, ui::ControlKind::Edit);
-    add(t, -1, ui::ControlKind::Static, L"等高线高度：从");
-    add(t, CCutterDlg::kLowestEdit, ui::ControlKind::Edit);
-    add(t, -1, ui::ControlKind::Static, L"到");
-    add(t, CCutterDlg::kTopEdit, ui::ControlKind::Edit);
-    add(t, -1, ui::ControlKind::Static, L",间隔;");
-    add(t, CCutterDlg::kIntervalEdit, ui::ControlKind::Edit);
-    add(t, CCutterDlg::kMergeCheck, ui::ControlKind::CheckBox, L"自动与相邻光线切割器的等高线合并");
-    add(t, CCutterDlg::kShowAllCheck, ui::ControlKind::CheckBox, L"显示所有等高线");
-    add(t, IDOK, ui::ControlKind::Button, L"确定", WS_GROUP);
-    add(t, IDCANCEL, ui::ControlKind::Button, L"退出");
+    t.add_control(-1, ui::ControlKind::Static, L"计算高度:");
+    t.add_control(CCutterDlg::kCalcHeightEdit, ui::ControlKind::Edit);
+    t.add_control(-1, ui::ControlKind::Static, L"等高线高度：从");
+    t.add_control(CCutterDlg::kLowestEdit, ui::ControlKind::Edit);
+    t.add_control(-1, ui::ControlKind::Static, L"到");
+    t.add_control(CCutterDlg::kTopEdit, ui::ControlKind::Edit);
+    t.add_control(-1, ui::ControlKind::Static, L",间隔;");
+    t.add_control(CCutterDlg::kIntervalEdit, ui::ControlKind::Edit);
+    t.add_control(CCutterDlg::kMergeCheck, ui::ControlKind::CheckBox, L"自动与相邻光线切割器的等高线合并");
+    t.add_control(CCutterDlg::kShowAllCheck, ui::ControlKind::CheckBox, L"显示所有等高线");
+    t.add_control(IDOK, ui::ControlKind::Button, L"确定", WS_GROUP);
+    t.add_control(IDCANCEL, ui::ControlKind::Button, L"退出");
     m.add_dialog(t);
     m.add_bitmap(CCutterDlg::kToolbarId, {3 * 16, 15});
     const wchar_t* tips[3] = {L"两点自由绘制", L"选择日照窗自动生成", L"选墙边自动生成"};
@@ -85,28 +76,28 @@ ui::ResourceModule& model_resources() {
         t.id = CBuildElev::IDD;
         t.caption = L"建筑标高选项";
         // Tab order gives the radio indexes: top 0, height 1, base 2.
-        add(t, kTopElevationRadio, ui::ControlKind::Radio, L"标注建筑顶标高", WS_GROUP);
-        add(t, kHeightRadio, ui::ControlKind::Radio, L"标注建筑高度");
-        add(t, kBaseElevationRadio, ui::ControlKind::Radio, L"标注建筑底标高");
-        add(t, IDOK, ui::ControlKind::Button, L"确定", WS_GROUP);
-        add(t, IDCANCEL, ui::ControlKind::Button, L"取消");
+        t.add_control(kTopElevationRadio, ui::ControlKind::Radio, L"标注建筑顶标高", WS_GROUP);
+        t.add_control(kHeightRadio, ui::ControlKind::Radio, L"标注建筑高度");
+        t.add_control(kBaseElevationRadio, ui::ControlKind::Radio, L"标注建筑底标高");
+        t.add_control(IDOK, ui::ControlKind::Button, L"确定", WS_GROUP);
+        t.add_control(IDCANCEL, ui::ControlKind::Button, L"取消");
         m->add_dialog(t);
 
         ui::DialogTemplate balcony;
         balcony.id = CSunBalconyDlg::IDD;
         balcony.caption = L"绘制阳台";
-        add(balcony, -1, ui::ControlKind::Static, L"阳台高度:");
-        add(balcony, kRailHeightEdit, ui::ControlKind::Edit);
-        add(balcony, -1, ui::ControlKind::Static, L"伸出距离:");
-        add(balcony, kProjectionEdit, ui::ControlKind::Edit);
-        add(balcony, -1, ui::ControlKind::Static, L"标高:");
-        add(balcony, kElevationEdit, ui::ControlKind::Edit);
-        add(balcony, -1, ui::ControlKind::Static, L"层高:");
-        add(balcony, kFloorHeightCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN);
-        add(balcony, -1, ui::ControlKind::Static, L"重复层数:");
-        add(balcony, kFloorsEdit, ui::ControlKind::Edit);
+        balcony.add_control(-1, ui::ControlKind::Static, L"阳台高度:");
+        balcony.add_control(kRailHeightEdit, ui::ControlKind::Edit);
+        balcony.add_control(-1, ui::ControlKind::Static, L"伸出距离:");
+        balcony.add_control(kProjectionEdit, ui::ControlKind::Edit);
+        balcony.add_control(-1, ui::ControlKind::Static, L"标高:");
+        balcony.add_control(kElevationEdit, ui::ControlKind::Edit);
+        balcony.add_control(-1, ui::ControlKind::Static, L"层高:");
+        balcony.add_control(kFloorHeightCombo, ui::ControlKind::ComboBox, L"", CBS_DROPDOWN);
+        balcony.add_control(-1, ui::ControlKind::Static, L"重复层数:");
+        balcony.add_control(kFloorsEdit, ui::ControlKind::Edit);
         // The spin follows its edit and is its buddy: the arrows write the number into it.
-        add(balcony, kFloorsSpin, ui::ControlKind::Spin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS);
+        balcony.add_control(kFloorsSpin, ui::ControlKind::Spin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS);
         m->add_dialog(balcony);
         // The kind toolbar: five 16 x 15 images, and its tooltips by button id.
         m->add_bitmap(CSunBalconyDlg::kToolbarId, {5 * 16, 15});

@@ -13,12 +13,7 @@ public:
         t_.caption = caption;
     }
     Builder& add(int id, ui::ControlKind kind, const wchar_t* text = L"", DWORD style = 0) {
-        ui::ControlTemplate c;
-        c.id = id;
-        c.kind = kind;
-        c.text = text;
-        c.style = style;
-        t_.controls.push_back(c);
+        t_.add_control(id, kind, text, style);
         return *this;
     }
     Builder& label(const wchar_t* text, int id = -1) { return add(id, ui::ControlKind::Static, text); }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/mfc/win_types.h"
@@ -63,6 +64,16 @@ struct DialogTemplate {
     std::wstring font_name;
     int font_size = 9;
     int cx = 0, cy = 0;
+
+    /// Appends a control after the others (the tab order).
+    void add_control(int control_id, ControlKind kind, const wchar_t* text = L"", DWORD control_style = 0) {
+        ControlTemplate c;
+        c.id = control_id;
+        c.kind = kind;
+        c.text = text;
+        c.style = control_style;
+        controls.push_back(std::move(c));
+    }
 };
 
 /// A menu item; `popup` non-empty makes it a submenu. An id of 0 with empty text is a separator.
