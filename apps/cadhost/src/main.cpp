@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
                      platform::host::session_usage().c_str());
         return 2;
     }
+    options->process_exit = true;
     return platform::host::run_cadhost(*options);
 }

@@ -26,12 +26,9 @@ AcDbHostApplicationServices* acdbHostApplicationServices() {
 
 AcDbStub* AcDbDatabase::Impl::stub_for(std::uint64_t handle) {
     auto it = stubs.find(handle);
-    if (it != stubs.end()) return it->second.get();
-    auto stub = std::make_unique<AcDbStub>();
-    stub->db = self;
-    stub->handle = handle;
-    AcDbStub* raw = stub.get();
-    stubs.emplace(handle, std::move(stub));
+    if (it != stubs.end()) return it->second;
+    AcDbStub* raw = &slots.emplace_back(AcDbStub{self, handle, nullptr});
+    stubs.emplace(handle, raw);
     order.push_back(raw);
     if (handle >= next_handle && handle < kLastHandle) next_handle = handle + 1;
     return raw;
@@ -101,6 +98,7 @@ void AcDbDatabase::Impl::clear() {
     }
     stubs.clear();
     order.clear();
+    slots.clear();
     next_handle = 1;
     block_table = layer_table = style_table = ltype_table = appid_table = nod = AcDbObjectId();
     tables.clear();
@@ -201,7 +199,7 @@ Acad::ErrorStatus AcDbDatabase::getAcDbObjectId(AcDbObjectId& id, bool createIfN
     id.setNull();
     if (h.isNull()) return Acad::eNullHandle;
     auto it = impl_->stubs.find(h.value());
-    if (it != impl_->stubs.end()) { id = AcDbObjectId(it->second.get()); return Acad::eOk; }
+    if (it != impl_->stubs.end()) { id = AcDbObjectId(it->second); return Acad::eOk; }
     if (!createIfNotFound) return Acad::eUnknownHandle;
     id = AcDbObjectId(impl_->stub_for(h.value()));
     return Acad::eOk;

@@ -3,6 +3,7 @@
 #include "platform/host/dbdatabase.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,7 +19,8 @@ struct AcDbStub {
 
 struct AcDbDatabase::Impl {
     AcDbDatabase* self = nullptr;
-    std::unordered_map<std::uint64_t, std::unique_ptr<AcDbStub>> stubs;
+    std::unordered_map<std::uint64_t, AcDbStub*> stubs;   // into `slots`
+    std::deque<AcDbStub> slots;     // every slot, in creation order; a deque never moves them
     std::vector<AcDbStub*> order;   // slots in creation order
     std::uint64_t next_handle = 1;
     /// The largest handle a DXF file can hold (16 hex digits).

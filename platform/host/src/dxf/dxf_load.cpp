@@ -19,6 +19,7 @@
 #include <cwchar>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <set>
 
 namespace platform::host {
@@ -184,6 +185,9 @@ private:
     Result<void> add_entity_group(const std::vector<Range>& group, AcDbBlockTableRecord* owner);
     void add_proxy_entity(const std::vector<Range>& group, AcDbBlockTableRecord* owner, const Parsed& head);
     AcDbObject* add_table_record(Parsed&& p, Range rec, AcDbSymbolTable* table, Result<void>& err);
+    /// The registered class of a DXF record name, null when none: looked up once per name, since
+    /// a drawing names few types many times over.
+    AcRxClass* class_of(const std::string& dxf_name);
 
     AcDbDatabase& db_;
     AcDbDatabase::Impl& im_;
@@ -197,7 +201,14 @@ private:
     AcDbBlockTableRecord* paper_ = nullptr;
     size_t skipped_ = 0;
     std::optional<HeapGrowth> heap_;   // for large texts only
+    std::unordered_map<std::string, AcRxClass*> classes_;   // by DXF name, as looked up so far
 };
+
+AcRxClass* Loader::class_of(const std::string& dxf_name) {
+    auto it = classes_.find(dxf_name);
+    if (it == classes_.end()) it = classes_.emplace(dxf_name, host_class_by_dxf_name(wide(dxf_name))).first;
+    return it->second;
+}
 
 Result<void> Loader::find_sections() {
     size_t i = 0;
@@ -445,7 +456,7 @@ Result<void> Loader::add_entity_group(const std::vector<Range>& group, AcDbBlock
             if (t.code == 67) { std::int64_t v = 0; host_parse_int(t.value, v); paper = v != 0; break; }
         owner = paper && paper_ ? paper_ : model_;
     }
-    if (merge_ && !head.markers && !host_class_by_dxf_name(wide(type))) {
+    if (merge_ && !head.markers && !class_of(type)) {
         ++skipped_;   // an R12 record we do not model cannot be carried into a newer file
         return {};
     }
@@ -459,7 +470,7 @@ Result<void> Loader::add_entity_group(const std::vector<Range>& group, AcDbBlock
         else if (flags & 8) cls = AcDb3dPolyline::desc();
         else cls = AcDb2dPolyline::desc();
     } else if (type != "VERTEX" && type != "SEQEND" && type != "ATTRIB") {
-        cls = host_class_by_dxf_name(wide(type));
+        cls = class_of(type);
         if (cls && (!cls->isDerivedFrom(AcDbEntity::desc()) || cls == AcDbProxyEntity::desc())) cls = nullptr;
     }
     AcDbEntity* ent = cls ? AcDbEntity::cast(cls->create()) : nullptr;
@@ -805,7 +816,18 @@ Result<void> Loader::finish() {
 
 void set_class_application_loader(ClassApplicationLoader loader) { class_application_loader() = std::move(loader); }
 
+namespace {
+// The CAD program's own classes are kept as read on purpose; no plug-in provides them.
+bool is_cad_application(const std::string& application) {
+    return application == "ObjectDBX Classes" || application.starts_with("AutoCAD") || application.starts_with("ACDB_");
+}
+}  // namespace
+
 std::vector<UnloadedClass> unloaded_classes(AcDbDatabase& db) {
+    // Most drawings name no plug-in class: then there is no object to look at.
+    bool any = false;
+    for (const auto& record : db.host_impl().classes) any = any || !is_cad_application(class_names(record).second);
+    if (!any) return {};
     std::map<std::wstring, std::size_t> kept;   // proxies by their DXF name
     for (AcDbStub* s : db.host_impl().order) {
         if (!s->object || s->object->isErased()) continue;
@@ -815,9 +837,7 @@ std::vector<UnloadedClass> unloaded_classes(AcDbDatabase& db) {
     std::vector<UnloadedClass> out;
     for (const auto& record : db.host_impl().classes) {
         auto [dxf_name, application] = class_names(record);
-        // The CAD program's own classes are kept as read on purpose; no plug-in provides them.
-        if (application == "ObjectDBX Classes" || application.starts_with("AutoCAD") || application.starts_with("ACDB_"))
-            continue;
+        if (is_cad_application(application)) continue;
         auto it = kept.find(platform::win::widen(dxf_name));
         if (it == kept.end() || it->second == 0) continue;
         out.push_back({it->first, platform::win::widen(application), it->second});

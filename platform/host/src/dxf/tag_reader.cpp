@@ -51,8 +51,11 @@ Result<DxfTagList> split_tags(std::string_view text, const std::string& name) {
     std::int64_t line = 0;
     auto next_line = [&](std::string_view& out) {
         if (pos >= text.size()) return false;
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
+        // Lines are short: a plain scan beats a search call per byte for either line end.
+        const char* at = text.data() + pos;
+        const char* stop = text.data() + text.size();
+        while (at != stop && *at != '\n' && *at != '\r') ++at;
+        size_t end = static_cast<size_t>(at - text.data());
         out = text.substr(pos, end - pos);
         pos = end;
         if (pos < text.size() && text[pos] == '\r') ++pos;

@@ -367,7 +367,9 @@ int run_cadhost(const SessionOptions& o) {
             report(plot_model_space(*cur, o.plot, plot));
         }
     }
-    // The drawing goes first: its objects may be of classes that plug-ins remove at unload.
+    // The drawing goes first: its objects may be of classes that plug-ins remove at unload. When
+    // the process ends next, freeing a large drawing object by object would only cost time.
+    if (o.process_exit) (void)session().db.release();
     replace_drawing(nullptr);
     set_class_application_loader(nullptr);
     unload_all_plugins();

@@ -18,6 +18,9 @@ struct SessionOptions {
     std::optional<PlotSize> plot_size;  // --plot-size WxH
     bool list_commands = false;
     bool help = false;
+    /// The process ends with the session (the cadhost program): the last drawing is then left to
+    /// go with the process instead of being freed object by object.
+    bool process_exit = false;
 };
 
 /// Parses cadhost's arguments; fails naming the unknown option or the missing value.
