@@ -27,8 +27,10 @@ public:
     char* data() const { return data_; }
 
 private:
+    static constexpr size_t kHugePage = size_t{2} << 20;
     char* data_ = nullptr;
-    size_t size_ = 0;
+    char* map_ = nullptr;   // the mapping, when `data_` was aligned inside it
+    size_t size_ = 0;       // of the mapping
 };
 
 /// While it lives, the heap grows in steps of `step` bytes, and `populate` makes the pages of
@@ -89,7 +91,7 @@ private:
         std::uint32_t size;
         std::int32_t code;
     };
-    static constexpr unsigned kBlockBits = 16;
+    static constexpr unsigned kBlockBits = 17;   // 2 MiB of tags: one large page
     static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
     const Tag& at(size_t i) const {
         assert(i < size_ && block(i >> kBlockBits) && "tag read after its block was released");

@@ -2,6 +2,7 @@
 #include "dxf_internal.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <malloc.h>
 #include <new>
 #include <unistd.h>
@@ -15,22 +16,40 @@ PageBuffer::PageBuffer(size_t size) : size_(size) {
     if (size == 0) return;
     // MAP_POPULATE makes every page present in this one call: touching them one by one costs a
     // page fault each 4 KiB, which took about half the time of loading a large drawing.
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (size < kHugePage) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<char*>(p);
+        return;
+    }
+    // Large buffers in 2 MiB pages where the system lends them: filling them page by page of
+    // 4 KiB spent most of its time in address translation.
+    size_ = size + kHugePage;
+    void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
-    data_ = static_cast<char*>(p);
+    map_ = static_cast<char*>(p);
+    auto at = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+    data_ = reinterpret_cast<char*>(at);
+    (void)::madvise(data_, size, MADV_HUGEPAGE);
+    if (::madvise(data_, size, MADV_POPULATE_WRITE) != 0) {
+        // Older kernels: fault the pages in now, one write each.
+        for (size_t i = 0; i < size; i += 4096) data_[i] = 0;
+    }
 }
 
 PageBuffer::~PageBuffer() {
-    if (data_) ::munmap(data_, size_);
+    if (data_) ::munmap(map_ ? map_ : data_, size_);
 }
 
 PageBuffer::PageBuffer(PageBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)), map_(std::exchange(other.map_, nullptr)),
+      size_(std::exchange(other.size_, 0)) {}
 
 PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
     if (this != &other) {
-        if (data_) ::munmap(data_, size_);
+        if (data_) ::munmap(map_ ? map_ : data_, size_);
         data_ = std::exchange(other.data_, nullptr);
+        map_ = std::exchange(other.map_, nullptr);
         size_ = std::exchange(other.size_, 0);
     }
     return *this;
@@ -53,6 +72,7 @@ void HeapGrowth::populate() {
         // Pages already touched stay as they are; a range no longer mapped is left alone.
         auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
         auto from = reinterpret_cast<std::uintptr_t>(brk_) & ~(page - 1);
+        (void)::madvise(reinterpret_cast<void*>(from), reinterpret_cast<std::uintptr_t>(now) - from, MADV_HUGEPAGE);
         (void)::madvise(reinterpret_cast<void*>(from), reinterpret_cast<std::uintptr_t>(now) - from, MADV_POPULATE_WRITE);
     }
     brk_ = now;
