@@ -98,6 +98,7 @@ void AcDbDatabase::Impl::clear() {
     }
     stubs.clear();
     order.clear();
+    proxies_read.clear();
     slots.clear();
     next_handle = 1;
     block_table = layer_table = style_table = ltype_table = appid_table = nod = AcDbObjectId();

@@ -22,6 +22,7 @@ struct AcDbDatabase::Impl {
     std::unordered_map<std::uint64_t, AcDbStub*> stubs;   // into `slots`
     std::deque<AcDbStub> slots;     // every slot, in creation order; a deque never moves them
     std::vector<AcDbStub*> order;   // slots in creation order
+    std::vector<AcDbStub*> proxies_read;   // the slots of the proxies loading made
     std::uint64_t next_handle = 1;
     /// The largest handle a DXF file can hold (16 hex digits).
     static constexpr std::uint64_t kLastHandle = ~std::uint64_t{0};

@@ -374,6 +374,7 @@ AcDbObject* Loader::add_table_record(Parsed&& p, Range rec, AcDbSymbolTable* tab
     }
     AcDbStub* stub = claim(p.handle);
     im_.attach(stub, obj);
+    if (AcDbProxyObject::cast(obj)) im_.proxies_read.push_back(stub);
     obj->setOwnerId(table->objectId());
     table->host_add_record(obj->objectId());
     return obj;
@@ -430,6 +431,7 @@ void Loader::add_proxy_entity(const std::vector<Range>& group, AcDbBlockTableRec
     for (const DxfTag& t : head.body) proxy->host_read_common(t);
     AcDbStub* stub = claim(head.handle);
     im_.attach(stub, proxy);
+    im_.proxies_read.push_back(stub);
     proxy->setOwnerId(owner->objectId());
     owner->host_entities().push_back(proxy->objectId());
     if (merge_) {
@@ -665,6 +667,7 @@ Result<void> Loader::read_objects(Range r) {
             obj = proxy;
         }
         im_.attach(claim(p.handle), obj);
+        if (AcDbProxyObject::cast(obj)) im_.proxies_read.push_back(obj->objectId().stub());
         if (p.has_owner) {
             AcDbDxfFiler f(&db_);
             obj->setOwnerId(f.id_from_handle(p.owner));
@@ -824,12 +827,8 @@ bool is_cad_application(const std::string& application) {
 }  // namespace
 
 std::vector<UnloadedClass> unloaded_classes(AcDbDatabase& db) {
-    // Most drawings name no plug-in class: then there is no object to look at.
-    bool any = false;
-    for (const auto& record : db.host_impl().classes) any = any || !is_cad_application(class_names(record).second);
-    if (!any) return {};
     std::map<std::wstring, std::size_t> kept;   // proxies by their DXF name
-    for (AcDbStub* s : db.host_impl().order) {
+    for (AcDbStub* s : db.host_impl().proxies_read) {
         if (!s->object || s->object->isErased()) continue;
         if (auto* e = AcDbProxyEntity::cast(s->object)) ++kept[e->originalDxfName()];
         else if (auto* o = AcDbProxyObject::cast(s->object)) ++kept[o->originalDxfName()];

@@ -48,9 +48,9 @@ struct UnloadedClass {
     std::wstring application;   // the application the drawing's CLASSES section names for it
     std::size_t count = 0;
 };
-/// The classes of `db` that the drawing names in its CLASSES section, whose objects were kept as
-/// read, in the order of that section. The CAD program's own classes ("ObjectDBX Classes",
-/// "ACDB_MLEADERSTYLE_CLASS"...) are left out: they are kept as read by design.
+/// The classes of `db` that the drawing names in its CLASSES section, whose objects loading kept
+/// as read (those still there), in the order of that section. The CAD program's own classes
+/// ("ObjectDBX Classes", "ACDB_MLEADERSTYLE_CLASS"...) are left out: they are kept as read by design.
 std::vector<UnloadedClass> unloaded_classes(AcDbDatabase& db);
 
 /// The drawing's unit follows its $INSUNITS until the kernel's configuration object exists; the
