@@ -136,13 +136,21 @@ void Saver::ensure_references() {
     std::set<std::wstring, bool (*)(const std::wstring&, const std::wstring&)> layers(
         [](const std::wstring& a, const std::wstring& b) { return wcscasecmp(a.c_str(), b.c_str()) < 0; });
     auto styles = layers, ltypes = layers, apps = layers;
+    // Entities one after another mostly name the same layer, line type and style: a name equal to
+    // the one noted before is in its set already. The names live as long as their objects.
+    const std::wstring *last_layer = nullptr, *last_ltype = nullptr, *last_style = nullptr;
+    auto note = [](auto& set, const std::wstring*& last, const std::wstring& name) {
+        if (last && *last == name) return;
+        set.insert(name);
+        last = &name;
+    };
     for (AcDbStub* s : im_.order) {
         AcDbObject* o = s->object;
         if (!o || o->isErased()) continue;
         if (auto* e = AcDbEntity::cast(o)) {
-            layers.insert(e->layer_name());
-            ltypes.insert(e->linetype_name());
-            if (auto* t = AcDbText::cast(e)) styles.insert(t->style_name());
+            note(layers, last_layer, e->layer_name());
+            note(ltypes, last_ltype, e->linetype_name());
+            if (auto* t = AcDbText::cast(e)) note(styles, last_style, t->style_name());
         }
         if (auto* l = AcDbLayerTableRecord::cast(o)) ltypes.insert(l->linetype_name());
         if (resbuf* xd = o->xData()) {
