@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -482,3 +483,38 @@ TEST(DxfWrite, FailureLeavesTheTargetAlone) {
 }
 
 }  // namespace
+
+TEST(DxfWrite, NamesMissingFromTheTablesAreAddedOnceWhateverTheirCase) {
+    // Entities naming layers, line types and text styles the file's tables lack, in runs and
+    // alternating, in both cases: each name gets one record, and the entities keep their names.
+    const std::string base = *platform::host::write_dxf_text(*std::make_unique<AcDbDatabase>());
+    std::string lines;
+    const char* layers[] = {"墙", "WALL", "WALL", "wall", "ROOF", "WALL", "Roof", "墙"};
+    const char* ltypes[] = {"DOTS", "DOTS", "dots", "CONTINUOUS", "DASH2", "DOTS", "Dash2", "DASH2"};
+    for (int i = 0; i < 8; ++i) {
+        lines += std::string("  0\nLINE\n100\nAcDbEntity\n  8\n") + layers[i] + "\n  6\n" + ltypes[i] +
+                 "\n100\nAcDbLine\n 10\n" + std::to_string(i) + "\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n 31\n0\n";
+        lines += std::string("  0\nTEXT\n100\nAcDbEntity\n  8\n") + layers[7 - i] +
+                 "\n100\nAcDbText\n 10\n0\n 20\n0\n 30\n0\n 40\n2.5\n  1\nx\n  7\n" + (i % 3 ? "HZ" : "hz") +
+                 "\n100\nAcDbText\n";
+    }
+    auto db = platform::host::read_dxf_text(insert_into_section(base, "ENTITIES", lines), "refs.dxf");
+    ASSERT_TRUE(db) << db.error().message;
+    auto text = platform::host::write_dxf_text(**db);
+    ASSERT_TRUE(text) << text.error().message;
+    auto records = [&](const std::string& table, const std::string& name) {
+        // Records of `table` whose group 2 equals `name` ignoring ASCII case.
+        size_t from = text->find("  0\nTABLE\n  2\n" + table + "\n"), to = text->find("  0\nENDTAB\n", from);
+        int n = 0;
+        for (size_t at = text->find("\n  2\n", from + 1); at < to; at = text->find("\n  2\n", at + 1)) {
+            size_t end = text->find('\n', at + 5);
+            n += strcasecmp(text->substr(at + 5, end - at - 5).c_str(), name.c_str()) == 0;
+        }
+        return n;
+    };
+    for (const char* l : {"墙", "WALL", "ROOF"}) EXPECT_EQ(records("LAYER", l), 1) << l;
+    for (const char* t : {"DOTS", "DASH2"}) EXPECT_EQ(records("LTYPE", t), 1) << t;
+    EXPECT_EQ(records("STYLE", "HZ"), 1);
+    EXPECT_NE(text->find("  8\nwall\n"), std::string::npos);
+    EXPECT_NE(text->find("  8\nRoof\n"), std::string::npos);
+}
