@@ -266,7 +266,9 @@ TDbSheet* build_sheet(Windows& windows, TWCStringList& groups, const Params& p, 
     }
     if (k > 0 && rows - 1 > run_first) sheet->MergeCells(run_first, 0, rows - 1, 0);
 
-    // Stacks of windows with equal results become one row with the range of their numbers.
+    // Stacks of windows with equal results become one row with the range of their numbers; the
+    // rows folded away go at the end, all at once.
+    std::vector<int> folded;
     for (int e = 2, f = 3; f < sheet->GetRowNum();) {
         bool same = std::wcscmp(cell(e, 0).GetText(), cell(f, 0).GetText()) == 0;
         for (int c = 3; same && c < columns; ++c) same = std::wcscmp(cell(e, c).GetText(), cell(f, c).GetText()) == 0;
@@ -279,8 +281,9 @@ TDbSheet* build_sheet(Windows& windows, TWCStringList& groups, const Params& p, 
         cell(e, 1).SetText(FormatValueRange(low, std::wcstod(cell(f, 1).GetText(), nullptr), true));
         ParseTimeRange(cell(e, 2).GetText(), low, high);
         cell(e, 2).SetText(FormatValueRange(low, std::wcstod(cell(f, 2).GetText(), nullptr), false));
-        sheet->RemoveRow(f);
+        folded.push_back(f++);
     }
+    sheet->RemoveRows(std::move(folded));
     if (o) {
         const int col = 2 * n + 3, last = sheet->GetRowNum() - 1;
         int e = 2;

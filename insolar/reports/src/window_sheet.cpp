@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,7 @@ void widen_range(TGridCell& cell, double value, bool whole) {
 /// column 0 (and column 1 with `two_keys`); the floor range goes to `floor_column`, the sill range
 /// to column 3, households (`household_column` >= 0) are collected.
 void fold(TDbSheet& sheet, int first, bool two_keys, int floor_column, int household_column, int last_compared) {
+    std::vector<int> folded;   // removed at the end, all at once
     for (int a = first, f = first + 1; f < sheet.GetRowNum();) {
         bool same = same_text(sheet(a, 0).GetText(), sheet(f, 0).GetText()) &&
                     (!two_keys || same_text(sheet(a, 1).GetText(), sheet(f, 1).GetText()));
@@ -71,8 +73,9 @@ void fold(TDbSheet& sheet, int first, bool two_keys, int floor_column, int house
                 sheet(a, household_column).SetText((anchor + L"\n" + other).c_str());
         }
         widen_range(sheet(a, kSillColumn), std::wcstod(sheet(f, kSillColumn).GetText(), nullptr), /*whole=*/false);
-        sheet.RemoveRow(f);
+        folded.push_back(f++);
     }
+    sheet.RemoveRows(std::move(folded));
 }
 
 /// Windows a failing row stands for: 1, or hi - lo + 1 for a folded floor range "lo～hi".
@@ -236,13 +239,15 @@ void FoldRows(TDbSheet& sheet, const FoldRules& rules) {
         merge_runs(sheet, h, 1, 0, same_text_no_case);
         fold(sheet, h, /*two_keys=*/true, /*floor_column=*/2, /*household_column=*/-1, last_compared);
         if (!rules.skip_upper) break;
+        std::vector<int> upper_rows;
         for (int g = sheet.GetRowNum() - 1; g >= h + 1; --g) {
             if (same_text(sheet(g - 1, 0).GetText(), sheet(g, 0).GetText()) &&
                 same_text(sheet(g - 1, 1).GetText(), sheet(g, 1).GetText()) &&
                 sheet(g, upper).GetGridStyle().GetTextColor() == 0 &&
                 sheet(g - 1, upper).GetGridStyle().GetTextColor() == 0)
-                sheet.RemoveRow(g);
+                upper_rows.push_back(g);
         }
+        sheet.RemoveRows(std::move(upper_rows));
         break;
     }
 }

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +98,67 @@ TEST_F(SheetTest, MergeRefusesBadBlocksAndReplacesOverlaps) {
     EXPECT_FALSE(s.RemoveRow(3));
     EXPECT_FALSE(s.RemoveColumn(-1));
     EXPECT_FALSE(s.AddColumnAt(5, new TSheetColumn()));
+}
+
+// Each cell's merge as the list of merges says: the last merge holding the cell, or none.
+void expect_cells_follow_ranges(const TDbSheet& s) {
+    for (int i = 0; i < s.GetRowNum(); ++i)
+        for (int j = 0; j < s.GetColumnNum(); ++j) {
+            const TGridRange* holder = nullptr;
+            for (const TGridRange& r : s.GetRanges())
+                if (r.Contains(i, j)) holder = &r;
+            ASSERT_EQ(s(i, j).IsRange(), holder != nullptr) << i << "," << j;
+            if (holder) ASSERT_EQ(s(i, j).GetRange(), *holder) << i << "," << j;
+        }
+}
+
+TEST_F(SheetTest, RemovingManyRowsAtOnceLeavesWhatRemovingThemOneByOneLeaves) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int rows = 3 + static_cast<int>(random() % 14), cols = 1 + static_cast<int>(random() % 4);
+        auto one = make_sheet(rows, cols), many = make_sheet(rows, cols);
+        for (TDbSheet* s : {one.get(), many.get()})
+            for (int i = 0; i < rows; ++i) {
+                s->GetRow(i)->SetHeight(5 + i);
+                for (int j = 0; j < cols; ++j) (*s)(i, j).SetText(std::to_wstring(100 * i + j).c_str());
+            }
+        // Blocks of every shape, some dissolving earlier ones; each merge keeps every cell right.
+        for (int m = 0; m < 6; ++m) {
+            int r0 = static_cast<int>(random() % rows), r1 = static_cast<int>(random() % rows);
+            int c0 = static_cast<int>(random() % cols), c1 = static_cast<int>(random() % cols);
+            const bool merged = one->MergeCells(r0, c0, r1, c1);
+            ASSERT_EQ(many->MergeCells(r0, c0, r1, c1), merged);
+            ASSERT_NO_FATAL_FAILURE(expect_cells_follow_ranges(*many));
+        }
+        // A random set of rows, given out of order and with a repeat, against removing them from
+        // the top one at a time (each index lowered by the rows gone before it).
+        std::vector<int> gone;
+        for (int i = 0; i < rows; ++i)
+            if (random() % 3 == 0) gone.push_back(i);
+        int removed = 0;
+        for (int g : gone) ASSERT_TRUE(one->RemoveRow(g - removed++));
+        std::vector<int> given = gone;
+        std::shuffle(given.begin(), given.end(), random);
+        if (!given.empty()) given.push_back(given.front());
+        ASSERT_TRUE(many->RemoveRows(given));
+
+        ASSERT_EQ(many->GetRowNum(), one->GetRowNum());
+        EXPECT_EQ(many->GetRanges(), one->GetRanges());
+        for (int i = 0; i < one->GetRowNum(); ++i) {
+            EXPECT_EQ(many->GetRow(i)->GetHeight(), one->GetRow(i)->GetHeight());
+            for (int j = 0; j < cols; ++j) EXPECT_STREQ((*many)(i, j).GetText(), (*one)(i, j).GetText());
+        }
+        ASSERT_NO_FATAL_FAILURE(expect_cells_follow_ranges(*many));
+    }
+    // A bad index refuses the whole call.
+    auto s = make_sheet(4, 2);
+    s->MergeCells(1, 0, 3, 0);
+    EXPECT_FALSE(s->RemoveRows({1, 4}));
+    EXPECT_FALSE(s->RemoveRows({-1}));
+    EXPECT_EQ(s->GetRowNum(), 4);
+    EXPECT_EQ(s->GetRanges().size(), 1u);
+    EXPECT_TRUE(s->RemoveRows({}));
 }
 
 TEST_F(SheetTest, RowHeightsGrowWithWrappedText) {

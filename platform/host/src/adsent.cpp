@@ -8,7 +8,10 @@
 #include "platform/host/dbsymtb.h"
 #include "platform/win/codepage.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <unordered_map>
+#include <vector>
 #include <numbers>
 
 namespace {
@@ -20,6 +23,35 @@ AcDbEntity* entity_of(const ads_name name) {
     return AcDbEntity::cast(id.stub()->object);
 }
 AcDbObjectId id_of(const AcDbObject* o) { return o ? o->objectId() : AcDbObjectId(); }
+
+/// The place of `id` in `ids` (ids.size() when absent). Walks ask again and again in one list,
+/// often for entities far from the start (from an insert's last attribute to the entity after
+/// the insert): once two searches in a long list find it unchanged, its places are indexed, and
+/// an indexed place is used only when it still holds `id`.
+size_t place_of(const std::vector<AcDbObjectId>& ids, AcDbObjectId id) {
+    struct Index {
+        const AcDbObjectId* data = nullptr;
+        size_t size = 0;
+        int searches = 0;   // searched in a row in this list as it is
+        std::unordered_map<const AcDbStub*, size_t> places;
+    };
+    static thread_local Index index;
+    constexpr size_t kLong = 256;
+    const bool same_list = index.data == ids.data() && index.size == ids.size();
+    if (same_list && !index.places.empty()) {
+        auto it = index.places.find(id.stub());
+        if (it != index.places.end() && it->second < ids.size() && ids[it->second] == id) return it->second;
+    }
+    size_t i = static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+    if (ids.size() < kLong) return i;
+    if (!same_list) index = Index{ids.data(), ids.size(), 0, {}};
+    if (++index.searches == 2) {
+        index.places.clear();
+        index.places.reserve(ids.size());
+        for (size_t k = 0; k < ids.size(); ++k) index.places.emplace(ids[k].stub(), k);   // first places kept
+    }
+    return i;
+}
 
 void append(resbuf*& head, resbuf*& tail, resbuf* rb) {
     if (!rb) return;
@@ -196,11 +228,7 @@ int acdbEntNext(const ads_name name, ads_name result) {
     auto* btr = AcDbBlockTableRecord::cast(space.isValid() ? space.stub()->object : nullptr);
     if (!btr) return RTERROR;
     const auto& ids = btr->host_entities();
-    size_t i = 0;
-    if (e) {
-        while (i < ids.size() && ids[i] != id_of(e)) ++i;
-        ++i;
-    }
+    size_t i = e ? place_of(ids, id_of(e)) + 1 : 0;
     for (; i < ids.size(); ++i)
         if (ids[i].isValid() && !ids[i].isErased()) return give(ids[i]);
     return RTERROR;

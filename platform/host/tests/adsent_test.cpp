@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -131,6 +133,69 @@ TEST_F(EntGet, WalkIntoAttributesAndErase) {
     ASSERT_EQ(acdbEntLast(last), RTNORM);
     acdbGetObjectId(id, last);
     EXPECT_EQ(id, ref_);
+}
+
+TEST_F(EntGet, LongWalksStepPastInsertsAndSeeEntitiesAddedOrErased) {
+    // Hundreds of points with an insert of two attributes after every tenth: from each insert's
+    // last attribute the walk goes on to the entity after the insert, again and again.
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, db_.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    std::vector<AcDbObjectId> expected = {line_, ref_, point_};   // the fixture's, in order
+    std::vector<AcDbObjectId> inserts;
+    for (int i = 0; i < 600; ++i) {
+        AcDbObjectId id;
+        auto* pt = new AcDbPoint(AcGePoint3d(i, 0, 0));
+        ms->appendAcDbEntity(id, pt);
+        pt->close();
+        expected.push_back(id);
+        if (i % 10 == 0) {
+            auto* ref = new AcDbBlockReference(AcGePoint3d(i, 1, 0), db_.modelSpaceId());
+            ref->appendAttribute(new AcDbAttribute(AcGePoint3d(i, 1, 0), L"1", L"A"));
+            ref->appendAttribute(new AcDbAttribute(AcGePoint3d(i, 2, 0), L"2", L"B"));
+            ms->appendAcDbEntity(id, ref);
+            ref->close();
+            expected.push_back(id);
+            inserts.push_back(id);
+        }
+    }
+    ms->close();
+    auto after_insert = [](AcDbObjectId insert) {
+        ads_name cur, next;
+        acdbGetAdsName(cur, insert);
+        for (int k = 0; k < 3; ++k) {   // two attributes, then past the insert
+            if (acdbEntNext(cur, next) != RTNORM) return AcDbObjectId();
+            cur[0] = next[0];
+            cur[1] = next[1];
+        }
+        AcDbObjectId id;
+        acdbGetObjectId(id, cur);
+        return id;
+    };
+    auto expected_after = [&](AcDbObjectId insert) {
+        auto at = std::find(expected.begin(), expected.end(), insert);
+        return at + 1 == expected.end() ? AcDbObjectId() : *(at + 1);
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        for (auto it = inserts.rbegin(); it != inserts.rend(); ++it) ASSERT_EQ(after_insert(*it), expected_after(*it));
+        // The drawing changes between passes: a point after the last insert, then the entity
+        // after the first one erased.
+        if (pass == 0) {
+            AcDbObjectId id;
+            ASSERT_EQ(acdbOpenObject(ms, db_.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+            auto* pt = new AcDbPoint(AcGePoint3d(-1, -1, 0));
+            ms->appendAcDbEntity(id, pt);
+            pt->close();
+            ms->close();
+            expected.push_back(id);
+        } else if (pass == 1) {
+            AcDbObjectId victim = expected_after(inserts.front());
+            ads_name name;
+            acdbGetAdsName(name, victim);
+            ASSERT_EQ(acdbEntDel(name), RTNORM);
+            expected.erase(std::find(expected.begin(), expected.end(), victim));
+        }
+    }
 }
 
 TEST_F(EntGet, AnglesAreRadiansInListsAndDegreesInTheFile) {

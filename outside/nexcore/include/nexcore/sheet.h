@@ -198,6 +198,10 @@ public:
     /// Remove one row or column; later ones move down by one index and merges shrink or move
     /// with them (a merge reduced to one cell ends). False for a bad index.
     bool RemoveRow(int row);
+    /// Removes the rows at `rows`, numbered as before any of them goes (in any order, repeats
+    /// counted once): the same sheet as removing them one by one, in one pass. False, with
+    /// nothing removed, when an index is bad.
+    bool RemoveRows(std::vector<int> rows);
     bool RemoveColumn(int column);
     /// Inserts `column` (taken over) before `index` (GetColumnNum() appends) with empty cells in
     /// its style or the default; merges spanning the place widen. False (and `column` deleted) for

@@ -150,11 +150,21 @@ bool TDbSheet::MergeCells(int r0, int c0, int r1, int c1) {
     if (r0 < 0 || c0 < 0 || r1 >= GetRowNum() || c1 >= GetColumnNum()) return false;
     if (r0 == r1 && c0 == c1) return false;
     TGridRange n(r0, c0, r1, c1);
-    std::erase_if(ranges_, [&](const TGridRange& r) {
+    const size_t dissolved = std::erase_if(ranges_, [&](const TGridRange& r) {
         return !(r.GetCoordMax(1) < r0 || r.GetCoordMin(1) > r1 || r.GetCoordMax(0) < c0 || r.GetCoordMin(0) > c1);
     });
     ranges_.push_back(n);
-    SyncRanges();
+    if (dissolved) {
+        SyncRanges();
+        return true;
+    }
+    // Nothing else changed: only the new block's cells learn their range (a whole pass per merge
+    // made tables of many merges slow to build).
+    for (int i = r0; i <= r1; ++i)
+        for (int j = c0; j <= c1; ++j) {
+            cells_[i][j].in_range_ = true;
+            cells_[i][j].range_ = n;
+        }
     return true;
 }
 
@@ -194,6 +204,44 @@ bool TDbSheet::RemoveRow(int row) {
     rows_.erase(rows_.begin() + row);
     cells_.erase(cells_.begin() + row);
     ranges_after_removal(ranges_, 1, row);
+    SyncRanges();
+    return true;
+}
+
+bool TDbSheet::RemoveRows(std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty()) return true;
+    if (rows.front() < 0 || rows.back() >= GetRowNum()) return false;
+    // Rows and cells close up in one pass.
+    size_t to = 0, next = 0;
+    for (size_t from = 0; from < rows_.size(); ++from) {
+        if (next < rows.size() && rows[next] == static_cast<int>(from)) {
+            ++next;
+            continue;
+        }
+        if (to != from) {
+            rows_[to] = std::move(rows_[from]);
+            cells_[to] = std::move(cells_[from]);
+        }
+        ++to;
+    }
+    rows_.resize(to);
+    cells_.resize(to);
+    // A merge moves up by the rows gone above it and shrinks by those gone inside it; one left a
+    // single cell or none ends: as one removal after another would leave it.
+    auto gone_before = [&](int row) {
+        return static_cast<int>(std::lower_bound(rows.begin(), rows.end(), row) - rows.begin());
+    };
+    for (auto& r : ranges_) {
+        const int lo = r.GetCoordMin(1), hi = r.GetCoordMax(1);
+        r.SetCoordMin(1, lo - gone_before(lo));
+        r.SetCoordMax(1, hi - gone_before(hi + 1));
+    }
+    std::erase_if(ranges_, [](const TGridRange& r) {
+        return r.GetCoordMax(0) < r.GetCoordMin(0) || r.GetCoordMax(1) < r.GetCoordMin(1) ||
+               (r.GetCoordMin(0) == r.GetCoordMax(0) && r.GetCoordMin(1) == r.GetCoordMax(1));
+    });
     SyncRanges();
     return true;
 }
@@ -322,20 +370,26 @@ int TDbSheet::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
     if (rows_.empty() || columns_.empty()) return 1;
     s.Polyline({P(0, top), P(width, top), P(width, height), P(0, height)}, true);
     int R = GetRowNum(), C = GetColumnNum();
+    // Row tops and column lefts, summed as RowY and ColumnX sum them (once, not per cell).
+    std::vector<double> ys(static_cast<size_t>(R) + 1), xs(static_cast<size_t>(C) + 1);
+    for (int r = 0; r <= R; ++r) ys[r] = r == 0 ? RowY(0) : ys[r - 1] + rows_[r - 1].GetHeight();
+    for (int c = 0; c <= C; ++c) xs[c] = c == 0 ? ColumnX(0) : xs[c - 1] + columns_[c - 1]->GetWidth();
+    auto row_y = [&](int r) { return ys[static_cast<size_t>(r)]; };
+    auto column_x = [&](int c) { return xs[static_cast<size_t>(c)]; };
     // Inner lines, each cut where it would cross a merged block.
     auto inside_merge = [&](int r, int c, int r2, int c2) {
         const TGridCell& a = cells_[r][c];
         return a.IsRange() && a.GetRange().Contains(r2, c2);
     };
     for (int r = 1; r < R; ++r) {
-        double y = RowY(r);
+        double y = row_y(r);
         for (int c = 0; c < C; ++c)
-            if (!inside_merge(r - 1, c, r, c)) s.Line(P(ColumnX(c), y), P(ColumnX(c + 1), y));
+            if (!inside_merge(r - 1, c, r, c)) s.Line(P(column_x(c), y), P(column_x(c + 1), y));
     }
     for (int c = 1; c < C; ++c) {
-        double x = ColumnX(c);
+        double x = column_x(c);
         for (int r = 0; r < R; ++r)
-            if (!inside_merge(r, c - 1, r, c)) s.Line(P(x, RowY(r)), P(x, RowY(r + 1)));
+            if (!inside_merge(r, c - 1, r, c)) s.Line(P(x, row_y(r)), P(x, row_y(r + 1)));
     }
     for (int r = 0; r < R; ++r)
         for (int c = 0; c < C; ++c) {
@@ -346,7 +400,7 @@ int TDbSheet::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
                 r1 = cell.GetRange().GetCoordMax(1);
                 c1 = cell.GetRange().GetCoordMax(0);
             }
-            AcGePoint3d a = P(ColumnX(c), RowY(r)), b = P(ColumnX(c1 + 1), RowY(r1 + 1));
+            AcGePoint3d a = P(column_x(c), row_y(r)), b = P(column_x(c1 + 1), row_y(r1 + 1));
             draw_cell_text(s, CellLines(r, c), EffectiveStyle(r, c), a.x, a.y, b.x, b.y, z, k);
         }
     return 1;
