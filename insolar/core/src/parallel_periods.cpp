@@ -7,6 +7,7 @@
 
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
+#include "model_internal.h"
 #include "period_walk_internal.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -149,38 +149,36 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
     return !stopped;
 }
 
-// The periods of model.Windows; std::nullopt when `watch` stopped the run.
-Result<std::optional<std::vector<TTimeList>>> window_periods(TSunBuildingEx& model, const TSunAnaParam& param,
-                                                             int threads, LastStep last, const RunWatch* watch) {
+// The periods of model.Windows, each into (*out)[i] when `out` is given and then to `take` when
+// that is; false when `watch` stopped the run.
+Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, int threads, LastStep last,
+                            const RunWatch* watch, std::vector<TTimeList>* out, const WindowPeriodsTaker* take) {
     Result<void> steps = CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step);
     if (!steps) return platform::Unexpected(steps.error());
     const TSunStdSet& rules = *GetCurSunStd();
 
-    // Set-up on this thread: test points read the drawing's units and the settings.
-    struct Job {
-        TWinSunlightInfo* window;
-        core_detail::WindowRays rays;
-        bool any;
-    };
-    std::vector<Job> jobs;
-    jobs.reserve(static_cast<std::size_t>(model.Windows.Length()));
-    for (int i = 0; i < model.Windows.Length(); ++i) {
-        Job j{model.Windows[i], {}, false};
-        j.any = core_detail::window_rays(*j.window, rules, j.rays);
-        j.rays.in_range = last == LastStep::kInRange;
-        jobs.push_back(j);
-    }
-    std::vector<TTimeList> out(jobs.size());
+    // Read on this thread: the window list (its reads move its cursor) and the drawing's unit. The
+    // workers set up each window's rays from these alone.
+    std::vector<TWinSunlightInfo*> windows;
+    windows.reserve(static_cast<std::size_t>(model.Windows.Length()));
+    for (int i = 0; i < model.Windows.Length(); ++i) windows.push_back(model.Windows[i]);
+    if (out) out->resize(windows.size());
+    const double unit = core_detail::unit_factor();
+    const bool in_range = last == LastStep::kInRange;
     const StepSuns suns(param);
-    Result<bool> ran = run_jobs(
-        model, jobs.size(), threads,
+    return run_jobs(
+        model, windows.size(), threads,
         [&](TSunBuildingEx& own, std::size_t i) {
-            if (jobs[i].any) core_detail::walk_window(own, param, rules, jobs[i].rays, *jobs[i].window, &suns, out[i]);
+            TTimeList mine;
+            TTimeList& periods = out ? (*out)[i] : mine;
+            core_detail::WindowRays rays;
+            if (core_detail::window_rays(*windows[i], rules, unit, rays)) {
+                rays.in_range = in_range;
+                core_detail::walk_window(own, param, rules, rays, *windows[i], &suns, periods);
+            }
+            if (take) (*take)(i, periods);
         },
         watch);
-    if (!ran) return platform::Unexpected(ran.error());
-    if (!*ran) return std::optional<std::vector<TTimeList>>();
-    return std::optional<std::vector<TTimeList>>(std::move(out));
 }
 }  // namespace
 
@@ -192,15 +190,15 @@ int EffectiveThreadCount(int requested, std::size_t jobs) {
 
 Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const TSunAnaParam& param, int threads,
                                                     LastStep last) {
-    Result<std::optional<std::vector<TTimeList>>> periods = window_periods(model, param, threads, last, nullptr);
-    if (!periods) return platform::Unexpected(periods.error());
-    return std::move(**periods);
+    std::vector<TTimeList> out;
+    Result<bool> ran = window_periods(model, param, threads, last, nullptr, &out, nullptr);
+    if (!ran) return platform::Unexpected(ran.error());
+    return out;
 }
 
-Result<std::optional<std::vector<TTimeList>>> ComputeWindowPeriodsWatched(TSunBuildingEx& model,
-                                                                          const TSunAnaParam& param, int threads,
-                                                                          LastStep last, const RunWatch& watch) {
-    return window_periods(model, param, threads, last, &watch);
+Result<bool> ComputeWindowPeriodsWatched(TSunBuildingEx& model, const TSunAnaParam& param, int threads, LastStep last,
+                                         const RunWatch& watch, const WindowPeriodsTaker& take) {
+    return window_periods(model, param, threads, last, &watch, nullptr, &take);
 }
 
 Result<std::vector<TTimeList>> ComputePointPeriods(TSunBuildingEx& model, const TSunAnaParam& param,
