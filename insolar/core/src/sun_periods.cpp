@@ -369,11 +369,10 @@ void TWinSunlightInfo::FormatSunPeriods(TWCString& out, bool inFacing) {
             s = std::max(f.Start, s);
             e = std::min(f.End, e);
         }
-        CString item;
-        item.Format(L"%s～%s", CDegree(s / kMinutesPerHour).FormatTime(false).GetString(),
-                    CDegree(e / kMinutesPerHour).FormatTime(false).GetString());
         if (!text.empty()) text += L"\r\n";
-        text += item.GetString();
+        text += CDegree(s / kMinutesPerHour).FormatTime(false).GetString();
+        text += L'～';
+        text += CDegree(e / kMinutesPerHour).FormatTime(false).GetString();
     }
     out = text.empty() ? L"0" : text.c_str();
 }
