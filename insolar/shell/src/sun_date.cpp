@@ -84,8 +84,18 @@ bool same_day(const TSunDate& a, const TSunDate& b) { return a.Month == b.Month 
 
 /// Appends `v` as "%.2d" writes it: at least two digits.
 void append_two_digits(std::wstring& out, std::int32_t v) {
-    if (v >= 0 && v < 10) out += L'0';
-    out += std::to_wstring(v);
+    if (v < 0) {   // only the magnitude of the most negative value stays negative
+        out += std::to_wstring(v);
+        return;
+    }
+    wchar_t digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<wchar_t>(L'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    if (n < 2) digits[n++] = L'0';
+    while (n > 0) out += digits[--n];
 }
 
 /// The integer at the start of `text` ("" and non-digits give 0), as the C library reads it.
