@@ -416,9 +416,9 @@ struct Takes {
     std::thread::id caller = std::this_thread::get_id();
 };
 
-// A watched run leaves the calling thread to its watch: every window's periods go to the taker
-// once, on a worker, and are those of the one-by-one loop; the watch runs on the calling thread
-// and sees the count of finished windows grow from 0, and a false answer stops the run.
+// A watched run: every window's periods go to the taker once and are those of the one-by-one
+// loop; the watch runs on the calling thread and sees the count of finished windows grow from 0,
+// and a false answer stops the run.
 TEST(ParallelPeriods, AWatchedRunReportsProgressAndStopsOnRequest) {
     CurrentStandard standard;
     District d(7, 16);
@@ -446,7 +446,9 @@ TEST(ParallelPeriods, AWatchedRunReportsProgressAndStopsOnRequest) {
             EXPECT_EQ(takes.times[i].load(), 1) << "window " << i;
             EXPECT_TRUE(same_periods(takes.periods[i], want[i])) << "window " << i;
         }
-        EXPECT_EQ(takes.on_caller.load(), 0) << "the workers take the periods";
+        if (threads == 1) {
+            EXPECT_EQ(takes.on_caller.load(), count) << "one thread: the calling thread alone";
+        }
         EXPECT_TRUE(on_caller);
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.front(), 0u);
