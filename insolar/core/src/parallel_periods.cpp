@@ -178,17 +178,23 @@ Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, in
     const double unit = core_detail::unit_factor();
     const bool in_range = last == LastStep::kInRange;
     const StepSuns suns(param);
+    auto walk = [&](TSunBuildingEx& own, std::size_t i, TTimeList& periods) {
+        core_detail::WindowRays rays;
+        if (core_detail::window_rays(*windows[i], rules, unit, rays)) {
+            rays.in_range = in_range;
+            core_detail::walk_window(own, param, rules, rays, *windows[i], &suns, periods);
+        }
+        if (take) (*take)(i, periods);
+    };
     return run_jobs(
         model, windows.size(), threads,
         [&](TSunBuildingEx& own, std::size_t i) {
-            TTimeList mine;
-            TTimeList& periods = out ? (*out)[i] : mine;
-            core_detail::WindowRays rays;
-            if (core_detail::window_rays(*windows[i], rules, unit, rays)) {
-                rays.in_range = in_range;
-                core_detail::walk_window(own, param, rules, rays, *windows[i], &suns, periods);
+            if (out) {
+                walk(own, i, (*out)[i]);
+            } else {
+                TTimeList periods;   // a list allocates even when empty: only when needed
+                walk(own, i, periods);
             }
-            if (take) (*take)(i, periods);
         },
         watch);
 }
