@@ -10,14 +10,22 @@ run alternately (old and new back to back):
   command   TWinSunAna on the prepared site (buildings, names, windows) and the save, less the load
             and save of the same drawing without it;
   analysis  the same, less the same command left at the table point (selections, windows read,
-            dialogs): the periods, the table and the table's part of the save.
+            dialogs): the periods, the table and the table's part of the save;
+  step      the analysis step alone, timed from outside: the same command run with its output on a
+            pseudo-terminal (so that every line arrives as it is written), from the echo of the
+            table point to the line "共耗时N秒；" (the periods of every window, their texts, the
+            filter and the sort).
 With --engine (bench_insolar_site_engine) the windows of the prepared site are read back here and
-one call of the threaded period routine on the same buildings and windows is timed for comparison.
+one call of the threaded period routine on the same buildings and windows is timed for comparison,
+once per repeat in its own process: its first call there is cold, as the window table's is in
+cadhost, and the calls after it are warm. The step is quoted against both.
 
 usage: /usr/bin/python3 bench/insolar_site.py --cadhost BUILD/bin/cadhost [--cadhost OTHER/bin/cadhost]
            [--engine BUILD/bin/bench_insolar_site_engine] [--repeat R] [--work DIR]"""
 import argparse
 import os
+import pty
+import re
 import statistics
 import subprocess
 import sys
@@ -33,6 +41,7 @@ FLOOR = 3000
 WINDOW_FLOORS = 11
 WINDOW_WIDTH = 1500
 WINDOW_AT = (6000, 16500, 27000)         # left sill points along the south facade
+TABLE_POINT = "-60000,%d" % (ROWS * PITCH_Y + 20000)
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUPPORT = os.path.join(os.path.dirname(HERE), "support")
 
@@ -83,7 +92,7 @@ def analysis_script(place=True):
     winter solstice, an interval of one minute (the step, by config.ini). Without `place` the
     table point is refused, so the command ends before any period is computed."""
     site = "W -1000,-1000 %d,%d\n" % (COLUMNS * PITCH_X, ROWS * PITCH_Y)
-    point = "-60000,%d\n" % (ROWS * PITCH_Y + 20000) if place else "\n"
+    point = TABLE_POINT + "\n" if place else "\n"
     return "TWinSunAna\n" + site + "\n" + site + "\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=1\n@OK\n" + point
 
 
@@ -96,6 +105,48 @@ def run(cadhost, work, drawing, script, out):
     if r.returncode != 0:
         sys.exit("cadhost failed (%d): %s\n%s%s" % (r.returncode, " ".join(cmd), r.stdout[-2000:], r.stderr[-2000:]))
     return elapsed, r.stdout
+
+
+def step_time(cadhost, work, drawing, script, out):
+    """Seconds from the echo of the table point to the elapsed-time line, cadhost writing to a
+    pseudo-terminal."""
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), CADHOST_SUPPORT_DIR=SUPPORT)
+    cmd = [cadhost, "--load", "insolar", drawing, "--script", script, "--out", out]
+    point = ("表格位置:" + TABLE_POINT).encode()
+    done = "共耗时".encode()
+    master, slave = pty.openpty()
+    p = subprocess.Popen(cmd, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=slave, stderr=slave)
+    os.close(slave)
+    seen, start, end = b"", None, None
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:   # the program has ended and closed the terminal
+            break
+        if not chunk:
+            break
+        now = time.perf_counter()
+        seen += chunk
+        if start is None and point in seen:
+            start, seen = now, seen[seen.index(point):]
+        if start is not None and end is None and done in seen:
+            end = now
+    os.close(master)
+    if p.wait() != 0 or start is None or end is None:
+        sys.exit("cadhost on a terminal failed or did not show the analysis step: %s\n%s"
+                 % (" ".join(cmd), seen[-2000:].decode("utf-8", "replace")))
+    return end - start
+
+
+def engine_calls(engine, data, repeat):
+    """The engine's report and its cold first call and the median of its warm calls, in seconds."""
+    r = subprocess.run([engine, data, "--repeat", str(repeat)], capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit("engine run failed: %s" % r.stderr)
+    m = re.search(r"first \(cold\) call ([0-9.]+) ms, median of \d+ warm calls ([0-9.]+) ms", r.stdout)
+    if not m:
+        sys.exit("engine run printed no call times:\n%s" % r.stdout)
+    return r.stdout, float(m.group(1)) / 1000, float(m.group(2)) / 1000
 
 
 def window_count(path):
@@ -141,31 +192,46 @@ def main():
     windows = window_count(os.path.join(work, "prepared0.dxf"))
     print("site: %d buildings, %d windows; work folder %s" % (len(buildings()), windows, work))
 
-    times = {k: {"total": [], "with": [], "left": [], "without": []} for k in range(len(hosts))}
+    data = os.path.join(work, "engine_input.txt")
+    if a.engine:
+        write_engine_input(os.path.join(work, "prepared0.dxf"), data)
+    times = {k: {"total": [], "with": [], "left": [], "without": [], "step": []} for k in range(len(hosts))}
+    cold, warm, report = [], [], ""
     for _ in range(a.repeat):
         for k, c in enumerate(hosts):
             times[k]["total"].append(run(c, work, "site.dxf", "full.scr", "full%d.dxf" % k)[0])
             times[k]["with"].append(run(c, work, "prepared%d.dxf" % k, "analysis.scr", "analysed%d.dxf" % k)[0])
             times[k]["left"].append(run(c, work, "prepared%d.dxf" % k, "left.scr", "left%d.dxf" % k)[0])
             times[k]["without"].append(run(c, work, "prepared%d.dxf" % k, "nothing.scr", "unchanged%d.dxf" % k)[0])
+            times[k]["step"].append(step_time(c, work, "prepared%d.dxf" % k, "analysis.scr", "stepped%d.dxf" % k))
+        if a.engine:
+            report, first, rest = engine_calls(a.engine, data, a.repeat)
+            cold.append(first)
+            warm.append(rest)
     for k, c in enumerate(hosts):
         t = times[k]
         total, with_, left, without = (statistics.median(t[n]) for n in ("total", "with", "left", "without"))
         print("%s: total %.2f s; TWinSunAna %.2f s, of which periods and table %.2f s (runs on the prepared site: "
               "%.2f s with the table, %.2f s left at the table point, %.2f s without; medians of %d)"
               % (c, total, with_ - without, with_ - left, with_, left, without, a.repeat))
+    for k, c in enumerate(hosts):
+        print("%s: analysis step %.1f ms (table point to \"共耗时\" on a terminal; median of %d: %s)"
+              % (c, statistics.median(times[k]["step"]) * 1000, a.repeat,
+                 " ".join("%.1f" % (x * 1000) for x in times[k]["step"])))
     if len(hosts) > 1:
         same = all(open(os.path.join(work, "analysed%d.dxf" % k), "rb").read() ==
                    open(os.path.join(work, "analysed0.dxf"), "rb").read() for k in range(len(hosts)))
         print("analysed drawings byte-identical across programs: %s" % ("yes" if same else "NO"))
 
     if a.engine:
-        data = os.path.join(work, "engine_input.txt")
-        write_engine_input(os.path.join(work, "prepared0.dxf"), data)
-        r = subprocess.run([a.engine, data, "--repeat", str(a.repeat)], capture_output=True, text=True)
-        sys.stdout.write(r.stdout)
-        if r.returncode != 0:
-            sys.exit("engine run failed: %s" % r.stderr)
+        sys.stdout.write(report)
+        first, rest = statistics.median(cold), statistics.median(warm)
+        print("engine call: cold (first in its process) %.1f ms, warm %.1f ms (medians of %d processes)"
+              % (first * 1000, rest * 1000, a.repeat))
+        for k, c in enumerate(hosts):
+            step = statistics.median(times[k]["step"])
+            print("%s: analysis step / engine call: %.2f against the cold call, %.2f against the warm calls"
+                  % (c, step / first, step / rest))
 
 
 if __name__ == "__main__":

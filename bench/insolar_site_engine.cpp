@@ -5,7 +5,8 @@
 // true solar time), Beijing, the winter solstice, 9:00 to 15:00 at a one-minute step.
 //   bench_insolar_site_engine INPUT [--repeat R] [--threads T]
 // INPUT lines: "B x0 y0 x1 y1 height" and "W x y z rotation width height" (insertion point,
-// radians, the window block's X and Z scales), in millimetres.
+// radians, the window block's X and Z scales), in millimetres. The first call of the process is
+// reported apart (cold) from the median and best of the R calls after it (warm).
 #include "insolar_district.h"
 
 #include "insolar/core/parallel_periods.h"
@@ -100,12 +101,17 @@ int main(int argc, char** argv) {
     p.StartMinute = kStartMinute;
     p.EndMinute = kEndMinute;
     p.Step = 1;
+    // The first call is cold, as the window table's is in a fresh cadhost: new threads, their
+    // first allocations, pages touched for the first time. The `repeat` calls after it are warm.
+    double first = 0;
     std::vector<double> runs;
     double lit = 0;
-    for (int k = 0; k < repeat; ++k) {
+    for (int k = 0; k <= repeat; ++k) {
         const auto t0 = std::chrono::steady_clock::now();
         auto periods = insolar::core::ComputeWindowPeriods(model, p, threads, insolar::core::LastStep::kInRange);
-        runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (k == 0) first = took;
+        else runs.push_back(took);
         if (!periods) {
             std::fprintf(stderr, "%s\n", periods.error().message.c_str());
             return 1;
@@ -120,5 +126,7 @@ int main(int argc, char** argv) {
                 model.Buildings.Length(), model.Windows.Length(), static_cast<int>(kEndMinute - kStartMinute) + 1,
                 insolar::core::EffectiveThreadCount(threads, model.Windows.Length()), runs[runs.size() / 2], runs[0],
                 lit);
+    std::printf("engine: first (cold) call %.1f ms, median of %d warm calls %.1f ms\n", first * 1000,
+                static_cast<int>(runs.size()), runs[runs.size() / 2] * 1000);
     return 0;
 }

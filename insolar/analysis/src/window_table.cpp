@@ -116,7 +116,9 @@ std::unique_ptr<TSunBuildingEx> cumulative_model(Models& models, int last) {
     return merged;
 }
 
-/// Stores `periods` as the window's period list and appends the group's three texts.
+/// Stores `periods` as the window's period list and appends the group's three texts. The run's
+/// threads call it for different windows at once: it reads the window, `periods`, `p` and the current standard
+/// (which nothing changes meanwhile), and uses no host call.
 void store_group(TWinSunlightInfo& w, const TTimeList& periods, const Params& p) {
     w.Periods.Reset();
     for (int i = 0; i < periods.GetLength(); ++i) {
@@ -151,22 +153,23 @@ bool analyse_windows(Windows& windows, Models& models, int groups, const Params&
     for (int l = 0; l < groups; ++l) {
         std::unique_ptr<TSunBuildingEx> model = cumulative_model(models, l);
         for (int i = 0; i < count; ++i) model->Windows.Append(windows[i].get());
-        // One run per group: its workers and their obstacle copies serve every window, while this
-        // thread watches for the user break and moves the meter.
+        // One run per group: its threads and their obstacle copies serve every window and store
+        // each window's periods and texts as soon as they are known; this thread, one of them,
+        // also watches for the user break and moves the meter.
         auto watch = [&](std::size_t done) {
             if (acedUsrBrk()) return false;
             acedSetStatusBarProgressMeterPos((l * count + static_cast<int>(done)) / groups);
             return true;
         };
-        Result<std::optional<std::vector<TTimeList>>> periods = insolar::core::ComputeWindowPeriodsWatched(
-            *model, param, 0, insolar::core::LastStep::kInRange, watch);
+        auto take = [&](std::size_t i, TTimeList& periods) { store_group(*windows[i], periods, p); };
+        Result<bool> ran =
+            insolar::core::ComputeWindowPeriodsWatched(*model, param, 0, insolar::core::LastStep::kInRange, watch, take);
         model->Windows.Reset();
-        if (!periods || !*periods) {
+        if (!ran || !*ran) {
             acedRestoreStatusBar();
-            if (!periods) acutPrintf(L"\n%ls", platform::win::widen(periods.error().message).c_str());
+            if (!ran) acutPrintf(L"\n%ls", platform::win::widen(ran.error().message).c_str());
             return false;
         }
-        for (int i = 0; i < count; ++i) store_group(*windows[i], (**periods)[i], p);
     }
     acedRestoreStatusBar();
     return true;

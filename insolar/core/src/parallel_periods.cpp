@@ -1,12 +1,14 @@
 // Window and point periods over threads. The item lists of a model move their cursors when read,
 // so no two threads share one: each worker gets its own copy of the buildings and obstructions
 // with its own spatial index, and takes windows or points by number from a shared counter. Each
-// result depends on its window alone, so the thread count never changes an answer. A watched run
-// keeps the calling thread free for the host: it polls the watch and may stop the counter.
+// result depends on its window alone, so the thread count never changes an answer. In a watched
+// run the calling thread, between its own windows and while it waits for the others, polls the
+// watch, which may use the host and stop the counter.
 #include "insolar/core/parallel_periods.h"
 
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
+#include "model_internal.h"
 #include "period_walk_internal.h"
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -85,9 +86,10 @@ std::unique_ptr<TSunBuildingEx> obstacle_copy(const Obstacles& o) {
 // How often a watched run calls its watch.
 constexpr std::chrono::milliseconds kWatchInterval{20};
 
-// Runs job(model, i) for i in 0..count-1 on `threads` workers, each with its own model copy made
-// once for the whole run. Without a watch the calling thread is one of the workers; with one it
-// only watches (see ComputeWindowPeriodsWatched). False when the watch stopped the run.
+// Runs job(model, i) for i in 0..count-1 on `threads` threads, the calling thread one of them,
+// each with its own model copy made once for the whole run. A watch is called on the calling
+// thread between its jobs and, once it has no more, while it waits for the others (see
+// ComputeWindowPeriodsWatched). False when the watch stopped the run.
 template <typename Job>
 Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, const Job& job,
                       const RunWatch* watch = nullptr) {
@@ -97,12 +99,36 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
     std::atomic<std::size_t> next{0}, done{0};
     std::mutex failure_lock;
     std::string failure;
-    auto work = [&] {
+    bool stopped = false;
+    std::exception_ptr watch_failure;   // thrown on once the workers are joined
+    // Calls the watch (on the calling thread); a false answer or an exception stops the run: every
+    // thread finishes the job in hand and takes no other.
+    auto call_watch = [&] {
+        if (!watch || stopped) return;
+        bool go = false;
+        try {
+            go = (*watch)(done.load());
+        } catch (...) {
+            watch_failure = std::current_exception();
+        }
+        if (!go) {
+            stopped = true;
+            next = count;
+        }
+    };
+    auto watched = std::chrono::steady_clock::now();
+    auto watch_between_jobs = [&] {
+        if (!watch || std::chrono::steady_clock::now() - watched < kWatchInterval) return;
+        call_watch();
+        watched = std::chrono::steady_clock::now();
+    };
+    auto work = [&](const auto& between_jobs) {
         try {
             std::unique_ptr<TSunBuildingEx> own = obstacle_copy(obstacles);
             for (std::size_t i = next++; i < count; i = next++) {
                 job(*own, i);
                 ++done;
+                between_jobs();
             }
         } catch (const std::exception& e) {
             std::lock_guard<std::mutex> hold(failure_lock);
@@ -110,36 +136,22 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
             next = count;
         }
     };
+    std::mutex running_lock;
+    std::condition_variable finished;
+    int running = n - 1;
     std::vector<std::thread> workers;
-    bool stopped = false;
-    std::exception_ptr watch_failure;   // thrown on once the workers are joined
-    if (!watch) {
-        for (int k = 1; k < n; ++k) workers.emplace_back(work);
-        work();
-    } else {
-        std::mutex running_lock;
-        std::condition_variable finished;
-        int running = n;
-        auto watched = [&] {
-            work();
+    for (int k = 1; k < n; ++k)
+        workers.emplace_back([&] {
+            work([] {});
             std::lock_guard<std::mutex> hold(running_lock);
             if (--running == 0) finished.notify_one();
-        };
-        for (int k = 0; k < n; ++k) workers.emplace_back(watched);
+        });
+    work(watch_between_jobs);
+    if (watch) {
         std::unique_lock<std::mutex> hold(running_lock);
         while (!finished.wait_for(hold, kWatchInterval, [&] { return running == 0; })) {
-            if (stopped) continue;
             hold.unlock();
-            bool go = false;
-            try {
-                go = (*watch)(done.load());
-            } catch (...) {
-                watch_failure = std::current_exception();
-            }
-            if (!go) {
-                stopped = true;
-                next = count;   // the workers finish the window in hand and take no other
-            }
+            call_watch();
             hold.lock();
         }
     }
@@ -149,38 +161,42 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
     return !stopped;
 }
 
-// The periods of model.Windows; std::nullopt when `watch` stopped the run.
-Result<std::optional<std::vector<TTimeList>>> window_periods(TSunBuildingEx& model, const TSunAnaParam& param,
-                                                             int threads, LastStep last, const RunWatch* watch) {
+// The periods of model.Windows, each into (*out)[i] when `out` is given and then to `take` when
+// that is; false when `watch` stopped the run.
+Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, int threads, LastStep last,
+                            const RunWatch* watch, std::vector<TTimeList>* out, const WindowPeriodsTaker* take) {
     Result<void> steps = CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step);
     if (!steps) return platform::Unexpected(steps.error());
     const TSunStdSet& rules = *GetCurSunStd();
 
-    // Set-up on this thread: test points read the drawing's units and the settings.
-    struct Job {
-        TWinSunlightInfo* window;
-        core_detail::WindowRays rays;
-        bool any;
-    };
-    std::vector<Job> jobs;
-    jobs.reserve(static_cast<std::size_t>(model.Windows.Length()));
-    for (int i = 0; i < model.Windows.Length(); ++i) {
-        Job j{model.Windows[i], {}, false};
-        j.any = core_detail::window_rays(*j.window, rules, j.rays);
-        j.rays.in_range = last == LastStep::kInRange;
-        jobs.push_back(j);
-    }
-    std::vector<TTimeList> out(jobs.size());
+    // Read on this thread: the window list (its reads move its cursor) and the drawing's unit. The
+    // workers set up each window's rays from these alone.
+    std::vector<TWinSunlightInfo*> windows;
+    windows.reserve(static_cast<std::size_t>(model.Windows.Length()));
+    for (int i = 0; i < model.Windows.Length(); ++i) windows.push_back(model.Windows[i]);
+    if (out) out->resize(windows.size());
+    const double unit = core_detail::unit_factor();
+    const bool in_range = last == LastStep::kInRange;
     const StepSuns suns(param);
-    Result<bool> ran = run_jobs(
-        model, jobs.size(), threads,
+    auto walk = [&](TSunBuildingEx& own, std::size_t i, TTimeList& periods) {
+        core_detail::WindowRays rays;
+        if (core_detail::window_rays(*windows[i], rules, unit, rays)) {
+            rays.in_range = in_range;
+            core_detail::walk_window(own, param, rules, rays, *windows[i], &suns, periods);
+        }
+        if (take) (*take)(i, periods);
+    };
+    return run_jobs(
+        model, windows.size(), threads,
         [&](TSunBuildingEx& own, std::size_t i) {
-            if (jobs[i].any) core_detail::walk_window(own, param, rules, jobs[i].rays, *jobs[i].window, &suns, out[i]);
+            if (out) {
+                walk(own, i, (*out)[i]);
+            } else {
+                TTimeList periods;   // a list allocates even when empty: only when needed
+                walk(own, i, periods);
+            }
         },
         watch);
-    if (!ran) return platform::Unexpected(ran.error());
-    if (!*ran) return std::optional<std::vector<TTimeList>>();
-    return std::optional<std::vector<TTimeList>>(std::move(out));
 }
 }  // namespace
 
@@ -192,15 +208,15 @@ int EffectiveThreadCount(int requested, std::size_t jobs) {
 
 Result<std::vector<TTimeList>> ComputeWindowPeriods(TSunBuildingEx& model, const TSunAnaParam& param, int threads,
                                                     LastStep last) {
-    Result<std::optional<std::vector<TTimeList>>> periods = window_periods(model, param, threads, last, nullptr);
-    if (!periods) return platform::Unexpected(periods.error());
-    return std::move(**periods);
+    std::vector<TTimeList> out;
+    Result<bool> ran = window_periods(model, param, threads, last, nullptr, &out, nullptr);
+    if (!ran) return platform::Unexpected(ran.error());
+    return out;
 }
 
-Result<std::optional<std::vector<TTimeList>>> ComputeWindowPeriodsWatched(TSunBuildingEx& model,
-                                                                          const TSunAnaParam& param, int threads,
-                                                                          LastStep last, const RunWatch& watch) {
-    return window_periods(model, param, threads, last, &watch);
+Result<bool> ComputeWindowPeriodsWatched(TSunBuildingEx& model, const TSunAnaParam& param, int threads, LastStep last,
+                                         const RunWatch& watch, const WindowPeriodsTaker& take) {
+    return window_periods(model, param, threads, last, &watch, nullptr, &take);
 }
 
 Result<std::vector<TTimeList>> ComputePointPeriods(TSunBuildingEx& model, const TSunAnaParam& param,

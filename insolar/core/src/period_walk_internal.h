@@ -52,9 +52,18 @@ struct WindowRays {
     bool in_range = false;         // no step past the end minute (LastStep::kInRange)
 };
 
-/// Sets up `out` for `window`; false when the window has no facing window under the orientation
-/// rule, so nothing can be lit.
-bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, WindowRays& out);
+/// The test point and side points of a window, and its width within the limits of `rules`, for a
+/// drawing whose millimetre settings are `unit` drawing units: what GetTestPoint, GetSidePoints
+/// and GetEffectiveWidth answer with the current standard and the drawing's unit, without reading
+/// either, so that workers may call them.
+TADSGePoint3d window_test_point(const TWinSunlightInfo& window, double unit);
+double window_effective_width(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit);
+void window_side_points(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, TADSGePoint3d& first,
+                        TADSGePoint3d& second);
+
+/// Sets up `out` for `window` in a drawing of unit `unit` (as window_test_point); false when the
+/// window has no facing window under the orientation rule, so nothing can be lit.
+bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out);
 
 /// Appends the lit periods of a window whose steps are usable, a step being shaded when `blocked`
 /// says so for a test point. `suns` may be null.

@@ -2,6 +2,7 @@
 // decide whether the window or point sees the sun, and collect the lit runs as periods. Also the
 // totals and period texts that the window tables read from a window's stored periods.
 #include "insolar/core/extrude_shadow.h"
+#include "model_internal.h"
 #include "period_walk_internal.h"
 #include "insolar/core/sun_model.h"
 #include "insolar/core/sun_position.h"
@@ -155,12 +156,12 @@ bool StepSuns::at(double t, TADSGePoint3d& light) const {
     return s.up;
 }
 
-bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, WindowRays& out) {
+bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out) {
     out.in_facing = rules.EffectiveRule == kEffectiveInFacing;
     if (out.in_facing && !window.GetFacingPeriod(out.facing)) return false;
-    out.first = window.GetTestPoint();
+    out.first = window_test_point(window, unit);
     out.full = rules.WinMethod == kFullWindow;
-    if (out.full) window.GetSidePoints(out.first, out.second);
+    if (out.full) window_side_points(window, rules, unit, out.first, out.second);
     const double n = NormalizeAngle(window.Rotation - kHalfPi);
     out.normal = AcGeVector3d(std::cos(n), std::sin(n), 0);
     return true;
@@ -252,7 +253,7 @@ void walk_point(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdS
 void TSunBuildingEx::GetWindowSunPeriods(const TSunAnaParam& param, TWinSunlightInfo& window, TTimeList& out) {
     const TSunStdSet& rules = *GetCurSunStd();
     insolar::core_detail::WindowRays rays;
-    if (!insolar::core_detail::window_rays(window, rules, rays)) return;
+    if (!insolar::core_detail::window_rays(window, rules, insolar::core_detail::unit_factor(), rays)) return;
     if (!steps_usable(param)) return;
     insolar::core_detail::walk_window(*this, param, rules, rays, window, /*suns=*/nullptr, out);
 }
@@ -263,7 +264,7 @@ Result<void> GetWindowSunPeriodsBy(const TSunAnaParam& param, const TWinSunlight
     if (!ok) return ok;
     const TSunStdSet& rules = *GetCurSunStd();
     insolar::core_detail::WindowRays rays;
-    if (!insolar::core_detail::window_rays(window, rules, rays)) return {};
+    if (!insolar::core_detail::window_rays(window, rules, insolar::core_detail::unit_factor(), rays)) return {};
     if (single) rays.full = false;
     rays.in_range = true;
     insolar::core_detail::walk_window_by(param, rules, rays, /*suns=*/nullptr, blocked, out);
@@ -368,11 +369,10 @@ void TWinSunlightInfo::FormatSunPeriods(TWCString& out, bool inFacing) {
             s = std::max(f.Start, s);
             e = std::min(f.End, e);
         }
-        CString item;
-        item.Format(L"%s～%s", CDegree(s / kMinutesPerHour).FormatTime(false).GetString(),
-                    CDegree(e / kMinutesPerHour).FormatTime(false).GetString());
         if (!text.empty()) text += L"\r\n";
-        text += item.GetString();
+        text += CDegree(s / kMinutesPerHour).FormatTime(false).GetString();
+        text += L'～';
+        text += CDegree(e / kMinutesPerHour).FormatTime(false).GetString();
     }
     out = text.empty() ? L"0" : text.c_str();
 }

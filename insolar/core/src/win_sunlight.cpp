@@ -4,6 +4,7 @@
 
 #include "insolar/shell/sun_config.h"
 #include "model_internal.h"
+#include "period_walk_internal.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
 #include "nexcore/drawing.h"
@@ -85,24 +86,39 @@ TWinSunlightInfo::TWinSunlightInfo(TEntitySet reference, int readXData) : Insert
     }
 }
 
+namespace insolar::core_detail {
+
+TADSGePoint3d window_test_point(const TWinSunlightInfo& window, double unit) {
+    return polar(window.Center, window.Rotation - kHalfPi, SunWinOffset * unit);
+}
+
+double window_effective_width(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit) {
+    if (rules.LimitWidth == 0) return window.Width;
+    const double lo = rules.MinWidth * unit;
+    const double hi = rules.MaxWidth * unit;
+    const double c = window.Width > lo ? window.Width : lo;
+    if (c > hi) return hi;   // limits given the wrong way round: the maximum wins
+    return window.Width < lo ? lo : window.Width;
+}
+
+void window_side_points(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, TADSGePoint3d& first,
+                        TADSGePoint3d& second) {
+    const TADSGePoint3d test = window_test_point(window, unit);
+    const double half = window_effective_width(window, rules, unit) / 2;
+    second = polar(test, window.Rotation, half);
+    first = polar(test, window.Rotation - kPi, half);
+}
+
+}  // namespace insolar::core_detail
+
 TADSGePoint3d TWinSunlightInfo::GetTestPoint() const {
-    return polar(Center, Rotation - kHalfPi, SunWinOffset * unit_factor());
+    return insolar::core_detail::window_test_point(*this, unit_factor());
 }
 
 void TWinSunlightInfo::GetSidePoints(TADSGePoint3d& first, TADSGePoint3d& second) const {
-    const TADSGePoint3d test = GetTestPoint();
-    const double half = GetEffectiveWidth() / 2;
-    second = polar(test, Rotation, half);
-    first = polar(test, Rotation - kPi, half);
+    insolar::core_detail::window_side_points(*this, *GetCurSunStd(), unit_factor(), first, second);
 }
 
 double TWinSunlightInfo::GetEffectiveWidth() const {
-    const TSunStdSet* rules = GetCurSunStd();
-    if (rules->LimitWidth == 0) return Width;
-    const double u = unit_factor();
-    const double lo = rules->MinWidth * u;
-    const double hi = rules->MaxWidth * u;
-    const double c = Width > lo ? Width : lo;
-    if (c > hi) return hi;   // limits given the wrong way round: the maximum wins
-    return Width < lo ? lo : Width;
+    return insolar::core_detail::window_effective_width(*this, *GetCurSunStd(), unit_factor());
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cwchar>
 #include <random>
@@ -394,9 +395,30 @@ TSunAnaParam about_dahan(int step) {
     return p;
 }
 
-// A watched run leaves the calling thread to its watch: the periods are those of the one-by-one
-// loop, the watch runs on the calling thread and sees the count of finished windows grow from 0,
-// and a false answer stops the run with no periods.
+// What a watched run hands over: each window's periods, the number of times each window was
+// taken, and the takes that came on the calling thread.
+struct Takes {
+    explicit Takes(std::size_t count) : periods(count), times(count) {}
+    insolar::core::WindowPeriodsTaker taker() {
+        return [this](std::size_t i, TTimeList& got) {
+            if (++times[i] == 1) periods[i] = got;
+            if (std::this_thread::get_id() == caller) ++on_caller;
+        };
+    }
+    int taken() const {
+        int n = 0;
+        for (const auto& t : times) n += t.load() > 0;
+        return n;
+    }
+    std::vector<TTimeList> periods;
+    std::vector<std::atomic<int>> times;
+    std::atomic<int> on_caller{0};
+    std::thread::id caller = std::this_thread::get_id();
+};
+
+// A watched run: every window's periods go to the taker once and are those of the one-by-one
+// loop; the watch runs on the calling thread and sees the count of finished windows grow from 0,
+// and a false answer stops the run.
 TEST(ParallelPeriods, AWatchedRunReportsProgressAndStopsOnRequest) {
     CurrentStandard standard;
     District d(7, 16);
@@ -410,16 +432,23 @@ TEST(ParallelPeriods, AWatchedRunReportsProgressAndStopsOnRequest) {
         SCOPED_TRACE(::testing::Message() << threads << " threads");
         std::vector<std::size_t> seen;
         bool on_caller = true;
+        Takes takes(count);
         auto got = insolar::core::ComputeWindowPeriodsWatched(d.model, p, threads, LastStep::kPastEnd,
                                                               [&](std::size_t done) {
                                                                   seen.push_back(done);
                                                                   on_caller &= std::this_thread::get_id() == caller;
                                                                   return true;
-                                                              });
+                                                              },
+                                                              takes.taker());
         ASSERT_TRUE(got.has_value()) << got.error().message;
-        ASSERT_TRUE(got->has_value());
-        ASSERT_EQ((*got)->size(), want.size());
-        for (int i = 0; i < count; ++i) EXPECT_TRUE(same_periods((**got)[i], want[i])) << "window " << i;
+        EXPECT_TRUE(*got);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(takes.times[i].load(), 1) << "window " << i;
+            EXPECT_TRUE(same_periods(takes.periods[i], want[i])) << "window " << i;
+        }
+        if (threads == 1) {
+            EXPECT_EQ(takes.on_caller.load(), count) << "one thread: the calling thread alone";
+        }
         EXPECT_TRUE(on_caller);
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.front(), 0u);
@@ -429,13 +458,15 @@ TEST(ParallelPeriods, AWatchedRunReportsProgressAndStopsOnRequest) {
 
     // Refused at once: nothing runs.
     int calls = 0;
+    Takes none(count);
     auto refused = insolar::core::ComputeWindowPeriodsWatched(d.model, p, 2, LastStep::kPastEnd, [&](std::size_t) {
         ++calls;
         return false;
-    });
+    }, none.taker());
     ASSERT_TRUE(refused.has_value()) << refused.error().message;
-    EXPECT_FALSE(refused->has_value());
+    EXPECT_FALSE(*refused);
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(none.taken(), 0);
 
     // Stopped while running: the windows lent forty times over at a one-minute step keep one
     // worker busy far longer than the watch's interval.
@@ -448,23 +479,27 @@ TEST(ParallelPeriods, AWatchedRunReportsProgressAndStopsOnRequest) {
     p.Step = 1;
     calls = 0;
     std::size_t last_done = 0;
+    Takes some(static_cast<std::size_t>(lent.Windows.Length()));
     auto stopped = insolar::core::ComputeWindowPeriodsWatched(lent, p, 1, LastStep::kPastEnd, [&](std::size_t done) {
         last_done = done;
         return ++calls < 2;
-    });
+    }, some.taker());
     ASSERT_TRUE(stopped.has_value()) << stopped.error().message;
-    EXPECT_FALSE(stopped->has_value());
+    EXPECT_FALSE(*stopped);
     EXPECT_EQ(calls, 2);
     EXPECT_LT(last_done, static_cast<std::size_t>(lent.Windows.Length()));
+    EXPECT_LT(some.taken(), lent.Windows.Length()) << "no window is taken after the stop";
 
     // A watch that throws stops the run too; its exception reaches the caller after the workers
     // are joined.
     calls = 0;
+    Takes thrown(static_cast<std::size_t>(lent.Windows.Length()));
     EXPECT_THROW((void)insolar::core::ComputeWindowPeriodsWatched(lent, p, 2, LastStep::kPastEnd,
                                                                   [&](std::size_t) {
                                                                       if (++calls == 2) throw std::runtime_error("gone");
                                                                       return true;
-                                                                  }),
+                                                                  },
+                                                                  thrown.taker()),
                  std::runtime_error);
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(d.model.HasRayIndex()) << "the caller's model is left as it was";

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <string>
 
 using insolar::shell::detail::whole_part;
 
@@ -81,6 +82,22 @@ TSunDate term_date(const CSTerm* term, const TSunDate& of) {
 
 bool same_day(const TSunDate& a, const TSunDate& b) { return a.Month == b.Month && a.Day == b.Day; }
 
+/// Appends `v` as "%.2d" writes it: at least two digits.
+void append_two_digits(std::wstring& out, std::int32_t v) {
+    if (v < 0) {   // only the magnitude of the most negative value stays negative
+        out += std::to_wstring(v);
+        return;
+    }
+    wchar_t digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<wchar_t>(L'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    if (n < 2) digits[n++] = L'0';
+    while (n > 0) out += digits[--n];
+}
+
 /// The integer at the start of `text` ("" and non-digits give 0), as the C library reads it.
 std::int32_t leading_int(const CString& text) { return _wtoi(text); }
 
@@ -121,31 +138,35 @@ void CDegree::Assign(const CDegree& other) {
 }
 
 CString CDegree::FormatTime(bool with_seconds) const {
-    const wchar_t* sign = Value < kNegativeTime ? L"-" : L"";
+    // Written by hand rather than through a format string: the window tables ask for tens of
+    // thousands of these.
     std::int32_t h = std::abs(Deg);
     std::int32_t m = std::abs(Min);
     std::int32_t s = std::abs(Sec);
-    CString text;
     if (with_seconds) {
         // Rounded seconds may reach 60 (59.7 s rounds up): carry so the text never shows 60.
         if (s >= 60) {
             s -= 60;
             ++m;
         }
-        if (m >= 60) {
-            m -= 60;
-            ++h;
-        }
-        text.Format(L"%s%.2d:%.2d'%.2d\"", sign, h, m, s);
-        return text;
+    } else if (s >= 30) {
+        ++m;
     }
-    if (s >= 30) ++m;
     if (m >= 60) {
         m -= 60;
         ++h;
     }
-    text.Format(L"%s%.2d:%.2d", sign, h, m);
-    return text;
+    std::wstring text;
+    if (Value < kNegativeTime) text += L'-';
+    append_two_digits(text, h);
+    text += L':';
+    append_two_digits(text, m);
+    if (with_seconds) {
+        text += L'\'';
+        append_two_digits(text, s);
+        text += L'"';
+    }
+    return CString(std::move(text));
 }
 
 void CDegree::Serialize(CArchive& ar) {

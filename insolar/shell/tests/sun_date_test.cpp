@@ -198,6 +198,8 @@ TEST(CDegreeTest, FormatTimeRoundsSecondsAndCarriesMinutes) {
         {"30 seconds round up", 9 + 30 / 3600.0, "09:01", "09:00'30\""},
         {"59:30 carries into the hour", 9 + 59 / 60.0 + 30 / 3600.0, "10:00", "09:59'30\""},
         {"seconds rounding to 60 carry", 9.99999, "10:00", "10:00'00\""},
+        {"three-digit hours", 123.25, "123:15", "123:15'00\""},
+        {"a negative minute past 99 hours", -100.0 - 1 / 60.0, "-100:01", "-100:01'00\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

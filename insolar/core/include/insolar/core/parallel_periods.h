@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace insolar::core {
@@ -31,13 +30,22 @@ enum class LastStep { kPastEnd, kInRange };
 /// far; it answers false to stop the run.
 using RunWatch = std::function<bool(std::size_t done)>;
 
-/// ComputeWindowPeriods for a run that must stay interruptible: the calling thread computes
-/// nothing but calls `watch` once before the workers start and then every few milliseconds while
-/// they run, so that `watch` may use the host (user break, progress meter). When `watch` answers
-/// false the workers take no further window and the result holds no periods (std::nullopt).
-/// Periods are those of ComputeWindowPeriods.
-[[nodiscard]] Result<std::optional<std::vector<TTimeList>>> ComputeWindowPeriodsWatched(
-    TSunBuildingEx& model, const TSunAnaParam& param, int threads, LastStep last, const RunWatch& watch);
+/// Receives the periods of window number `window` of `model.Windows` on the thread that computed
+/// them (a worker or the calling thread), as soon as they are known; it may keep them (swap them
+/// out). Threads call it for different windows at the same time: it may touch only what belongs
+/// to that window, and must not use the host.
+using WindowPeriodsTaker = std::function<void(std::size_t window, TTimeList& periods)>;
+
+/// ComputeWindowPeriods for a run that must stay interruptible: `watch` is called on the calling
+/// thread once before the workers start and then every few milliseconds while the run lasts
+/// (between the calling thread's own windows, and while it waits for the workers), so that it may
+/// use the host (user break, progress meter). Every window's periods go to `take`, once each;
+/// they are those of ComputeWindowPeriods. True when every window was taken; false when `watch`
+/// answered false, after which no thread takes a further window (some windows are then never
+/// taken).
+[[nodiscard]] Result<bool> ComputeWindowPeriodsWatched(TSunBuildingEx& model, const TSunAnaParam& param,
+                                                       int threads, LastStep last, const RunWatch& watch,
+                                                       const WindowPeriodsTaker& take);
 
 /// Sunlit periods of every oriented point of `points` against `model`, one list per point; as
 /// ComputeWindowPeriods.
