@@ -68,15 +68,19 @@ void make_district(const DistrictSpec& spec, TSunBuildingEx& model) {
     model.CalcExtents();
 }
 
+void use_standard(const TSunStdSet& rules) {
+    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
+    AddSunStd(&rules);
+    TSunSettings::CurStdIndex = 0;
+}
+
 void use_district_standard() {
     TSunStdSet rules;
     rules.EffectiveRule = 1;
     rules.MinWallAngle = 0;
     rules.WinMethod = 0;
     rules.TimeBasis = 0;
-    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
-    AddSunStd(&rules);
-    TSunSettings::CurStdIndex = 0;
+    use_standard(rules);
     g_bRayBoxTest = 1;
 }
 
@@ -123,9 +127,7 @@ TSunAnaParam district_period() {
 void use_solar_time_standard() {
     TSunStdSet rules;
     rules.TimeBasis = 0;
-    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
-    AddSunStd(&rules);
-    TSunSettings::CurStdIndex = 0;
+    use_standard(rules);
 }
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 // The engine benchmark's scenario: a district of prism buildings on a jittered grid with windows
 // on all four facades, filled into an analysis model.
 class TSunBuildingEx;
+class TSunStdSet;
 struct TSunAnaParam;
 
 namespace bench {
@@ -14,6 +15,9 @@ struct DistrictSpec {
 
 /// Fills `model` (empty, owning) with the district in millimetres and computes its extents.
 void make_district(const DistrictSpec& spec, TSunBuildingEx& model);
+
+/// Makes a copy of `rules` the only and current standard.
+void use_standard(const TSunStdSet& rules);
 
 /// Makes the district runs' standard the only and current one (minimum-angle rule at 0°, test
 /// point, true solar time) and turns the ray box test on.

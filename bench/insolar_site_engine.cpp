@@ -72,9 +72,7 @@ void use_national_standard() {
     rules.EffectiveRule = 1;
     rules.MinWallAngle = 0;
     rules.StatMethod = 0;
-    while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
-    AddSunStd(&rules);
-    TSunSettings::CurStdIndex = 0;
+    bench::use_standard(rules);
     g_bRayBoxTest = 1;
 }
 }  // namespace

@@ -176,6 +176,13 @@ bool TDbSheet::UnmergeCells(int row, int column) {
 }
 
 namespace {
+// Merges left a single cell or none end.
+void drop_collapsed(std::vector<TGridRange>& ranges) {
+    std::erase_if(ranges, [](const TGridRange& r) {
+        return r.GetCoordMax(0) < r.GetCoordMin(0) || r.GetCoordMax(1) < r.GetCoordMin(1) ||
+               (r.GetCoordMin(0) == r.GetCoordMax(0) && r.GetCoordMin(1) == r.GetCoordMax(1));
+    });
+}
 // Removing index `at` on one axis: ranges after it move down, ranges over it shrink, ranges
 // that end up a single cell (or empty) end.
 void ranges_after_removal(std::vector<TGridRange>& ranges, int axis, int at) {
@@ -184,10 +191,7 @@ void ranges_after_removal(std::vector<TGridRange>& ranges, int axis, int at) {
         if (lo > at) { r.SetCoordMin(axis, lo - 1); r.SetCoordMax(axis, hi - 1); }
         else if (hi >= at) r.SetCoordMax(axis, hi - 1);
     }
-    std::erase_if(ranges, [](const TGridRange& r) {
-        return r.GetCoordMax(0) < r.GetCoordMin(0) || r.GetCoordMax(1) < r.GetCoordMin(1) ||
-               (r.GetCoordMin(0) == r.GetCoordMax(0) && r.GetCoordMin(1) == r.GetCoordMax(1));
-    });
+    drop_collapsed(ranges);
 }
 // Inserting before `at`: ranges from it on move up, ranges across it widen.
 void ranges_after_insertion(std::vector<TGridRange>& ranges, int axis, int at) {
@@ -238,10 +242,7 @@ bool TDbSheet::RemoveRows(std::vector<int> rows) {
         r.SetCoordMin(1, lo - gone_before(lo));
         r.SetCoordMax(1, hi - gone_before(hi + 1));
     }
-    std::erase_if(ranges_, [](const TGridRange& r) {
-        return r.GetCoordMax(0) < r.GetCoordMin(0) || r.GetCoordMax(1) < r.GetCoordMin(1) ||
-               (r.GetCoordMin(0) == r.GetCoordMax(0) && r.GetCoordMin(1) == r.GetCoordMax(1));
-    });
+    drop_collapsed(ranges_);
     SyncRanges();
     return true;
 }
