@@ -1,12 +1,15 @@
 // Selection of the whole drawing ("X") through the filters the sunlight commands pass, on a
 // generated drawing of 100,000 entities: the host's filter test, which reads only the groups a
-// filter names, beside the same test over every group each entity writes.
+// filter names, beside the same test over every group each entity writes; and interactive
+// selections (a window over the whole drawing, then ALL added and a window removed) as a user or
+// a script types them.
 //   bench_host_select [--entities N] [benchmark options]
 #include "platform/host/aced.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/ssget.h"
+#include "platform/mfc/ui/script_reader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -139,6 +144,35 @@ void BM_AllGroups(benchmark::State& state) {
     state.counters["selected"] = static_cast<double>(n);
 }
 
+/// Interactive selection lines read from a script. Every entity lies inside the window
+/// -100,-100 .. 20000,200000 up to 1,000,000 entities, so the first two lines select them all; the
+/// last removes the left half again.
+const char* const kLines[] = {
+    "W -100,-100 20000,200000\n\n",
+    "W -100,-100 20000,200000\nALL\n\n",
+    "ALL\nR\nW -100,-100 7490,200000\n\n",
+};
+const char* const kLineNames[] = {"window", "window_then_all", "all_then_window_removed"};
+
+void BM_Interactive(benchmark::State& state) {
+    state.SetLabel(kLineNames[state.range(0)]);
+    std::int32_t n = 0;
+    for (auto _ : state) {
+        std::istringstream in(kLines[state.range(0)]);
+        std::ostringstream out;
+        ui::ScriptReader reader(in, /*terminal=*/false, "bench.scr", &out);
+        ui::ReaderScope scope(reader);
+        ads_name ss;
+        if (acedSSGet(nullptr, nullptr, nullptr, nullptr, ss) != RTNORM) {
+            state.SkipWithError("the selection was refused");
+            break;
+        }
+        acedSSLength(ss, &n);
+        acedSSFree(ss);
+    }
+    state.counters["selected"] = n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +191,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_SSGetX", BM_SSGetX)->Arg(f)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_AllGroups", BM_AllGroups)->Arg(f)->Unit(benchmark::kMillisecond);
     }
+    for (int l = 0; l < static_cast<int>(std::size(kLines)); ++l)
+        benchmark::RegisterBenchmark("BM_Interactive", BM_Interactive)->Arg(l)->Unit(benchmark::kMillisecond);
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
     benchmark::RunSpecifiedBenchmarks();

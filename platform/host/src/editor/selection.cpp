@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <unordered_set>
 
 namespace platform::host::editor {
 namespace {
@@ -255,14 +256,29 @@ std::vector<AcDbObjectId> collect(const resbuf* filter, Test test) {
 }
 
 void add_ids(std::vector<AcDbObjectId>& into, const std::vector<AcDbObjectId>& ids, bool remove) {
-    for (AcDbObjectId id : ids) {
-        auto it = std::find(into.begin(), into.end(), id);
+    if (ids.empty()) return;
+    if (ids.size() == 1) {
+        // One pick: a scan is cheaper than building a set of the whole selection.
+        auto it = std::find(into.begin(), into.end(), ids.front());
         if (remove) {
             if (it != into.end()) into.erase(it);
         } else if (it == into.end()) {
-            into.push_back(id);
+            into.push_back(ids.front());
         }
+        return;
     }
+    if (remove) {
+        std::unordered_set<AcDbStub*> gone;
+        gone.reserve(ids.size());
+        for (AcDbObjectId id : ids) gone.insert(id.stub());
+        std::erase_if(into, [&](const AcDbObjectId& id) { return gone.contains(id.stub()); });
+        return;
+    }
+    std::unordered_set<AcDbStub*> present;
+    present.reserve(into.size() + ids.size());
+    for (AcDbObjectId id : into) present.insert(id.stub());
+    for (AcDbObjectId id : ids)
+        if (present.insert(id.stub()).second) into.push_back(id);
 }
 
 std::vector<AcDbObjectId> alive(const std::vector<AcDbObjectId>& ids) {
