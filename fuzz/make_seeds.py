@@ -247,7 +247,8 @@ def word(w):
 
 
 def raw_text(s, run=None):
-    """A text of ASCII characters; `run` = (count / 512, index of the awkward character) appends a run."""
+    """A text of ASCII characters; `run` = (count byte: below 0xF0 count - 1, else (byte - 0xEF) * 4096;
+    index of the awkward character) appends a run."""
     body = s.encode("ascii")
     n = len(body) + (1 if run else 0)
     return bytes([n]) + body + (bytes([0xF0, run[0], run[1]]) if run else b"")
@@ -291,7 +292,7 @@ seed("tablink_results", "sqlite_structure.bin", bytes([SQLITE]) + op(12) + fuzz_
     ["a", "varchar(2147483648)", ""], ["b", "nvarchar(12)", ""], ["c", "int", ""]]))
 seed("tablink_results", "sqlite_long_type.bin", bytes([SQLITE]) + op(12) + fuzz_result(three, [
     ["a", "varchar(5)", ""]]).replace(word("varchar(5)") if "varchar(5)" in WORDS else text("varchar(5)"),
-                                      text("varchar", run=(255, 0))))
+                                      text("varchar", run=(0xF3, 0))))
 seed("tablink_results", "sqlserver_structure.bin", bytes([SQLSERVER]) + op(12, database="TABLE") +
      fuzz_result(three, [["id", "56", "4"], ["title", "167", "2147483648"], ["max", "231", "-1"]]) +
      fuzz_result([("xtype", AD_VARWCHAR, 9), ("name", AD_VARWCHAR, 9)], [["56", "int"], ["167", "varchar"]]))
@@ -310,4 +311,4 @@ seed("tablink_results", "rows.bin", bytes([POSTGRESQL]) + op(9) + fuzz_result(
     fuzz_result([("a", AD_INTEGER, 4)], [[0], [1], [2]]) + op(7) + fuzz_result(
     [("k", AD_VARWCHAR, 9), ("v", AD_VARWCHAR, 9)], [["a", "1"], ["a", "2"]]))
 seed("tablink_results", "failures.bin", bytes([SQLSERVER]) + op(11) + b"\x00\x01" + raw_text("refused") + op(10) +
-     b"\x01" + op(21, args=text("decimal(10,", run=(255, 1))))
+     b"\x01" + op(21, args=text("decimal(10,", run=(0xF3, 1))))

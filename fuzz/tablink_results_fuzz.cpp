@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -46,7 +47,7 @@ public:
     bool done() const { return at_ >= size_; }
 
     /// A text: a length byte, then one byte a character: ASCII as it stands, a table of awkward
-    /// code points, any 32-bit value, or a long run of one character (up to 2^17).
+    /// code points, any 32-bit value, or a run of one character (up to 2^16 in all).
     std::wstring text() {
         static constexpr wchar_t kAwkward[] = {
             L' ', L'\t', L'\n', L'\r', L'\v', L'\f', 0x3000, 0x00A0, 0x2028, L'(', L')', L',', L'9', L'0', L'-',
@@ -63,7 +64,12 @@ public:
             } else if (b < 0xF0) {
                 out += static_cast<wchar_t>(static_cast<std::int32_t>(u32()));
             } else {
-                std::size_t run = (static_cast<std::size_t>(u8()) << 9) + 1;  // up to 130,561
+                // Mostly short runs; a few up to 65,536 characters, within a budget for the input so
+                // that one run stays quick.
+                std::uint8_t k = u8();
+                std::size_t run = k < 0xF0 ? k + 1u : static_cast<std::size_t>(k - 0xEF) << 12;
+                run = std::min(run, std::max<std::size_t>(budget_, 1));
+                budget_ -= std::min(run, budget_);
                 out.append(run, kAwkward[u8() % std::size(kAwkward)]);
             }
         }
@@ -74,6 +80,7 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
+    std::size_t budget_ = std::size_t{1} << 16;  // characters of runs for the whole input
 };
 
 /// Texts that name catalogue columns and types, so that the fuzzer reaches the readers' paths.
