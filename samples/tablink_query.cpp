@@ -36,7 +36,7 @@ const char kUsage[] =
     "both ends as tablink hands them to its callers.\n"
     "\n"
     "--put stores FILE in FIELD of a new row of TABLE. --get runs SQL and writes FIELD of its first row\n"
-    "to PATH (replaced only when the new file is complete).\n"
+    "to PATH (in the current folder when PATH names none; replaced only when the new file is complete).\n"
     "\n"
     "Exit status: 0 when everything ran; 1 at the first failure, which stops the run (the database's\n"
     "report and the reason on standard error); 2 for a bad command line.\n";
