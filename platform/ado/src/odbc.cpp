@@ -16,7 +16,9 @@ namespace platform::ado::odbc {
 
 namespace {
 
-// SQLWCHAR is UTF-16 in unixODBC; wchar_t is UTF-32 here.
+// SQLWCHAR is UTF-16 in unixODBC; wchar_t is UTF-32 here. Characters past U+FFFF travel as
+// surrogate pairs; a wchar_t that is no character (past U+10FFFF, or a surrogate code point, which
+// could pair with its neighbour into another character) becomes U+FFFD.
 std::basic_string<SQLWCHAR> to_sql(std::wstring_view text) {
     std::basic_string<SQLWCHAR> out;
     out.reserve(text.size());
@@ -27,7 +29,7 @@ std::basic_string<SQLWCHAR> to_sql(std::wstring_view text) {
             out.push_back(static_cast<SQLWCHAR>(0xD800 + (u >> 10)));
             out.push_back(static_cast<SQLWCHAR>(0xDC00 + (u & 0x3FF)));
         } else {
-            out.push_back(static_cast<SQLWCHAR>(u > 0x10FFFF ? 0xFFFD : u));
+            out.push_back(static_cast<SQLWCHAR>(u > 0x10FFFF || (u >= 0xD800 && u < 0xE000) ? 0xFFFD : u));
         }
     }
     return out;

@@ -293,12 +293,17 @@ TEST_F(Ado, CharactersBeyondTheBasicPlaneTravelBothWays) {
         cmd->PutCommandText(L"INSERT INTO \"p\U0001F600\" VALUES (?, 2)");
         _variant_t bound(text.c_str());
         cmd->Execute(nullptr, &bound, adCmdText);
+        // Two surrogate code points held as two wchar_t are no characters: each becomes U+FFFD
+        // rather than pairing into U+10000.
+        cmd->PutCommandText(L"INSERT INTO \"p\U0001F600\" VALUES (?, 3)");
+        _variant_t halves(L"\xD800\xDC00");
+        cmd->Execute(nullptr, &halves, adCmdText);
 
         std::string stored = b->peer(sqlite ? "SELECT hex(\"c\U00020000\") FROM \"p\U0001F600\" ORDER BY n;"
                                             : "SELECT upper(encode(convert_to(\"c\U00020000\", 'UTF8'), 'hex')) FROM "
                                               "\"p\U0001F600\" ORDER BY n;")
                                  .out;
-        EXPECT_EQ(stored, hex + "\n" + hex + "\n");
+        EXPECT_EQ(stored, hex + "\n" + hex + "\nEFBFBDEFBFBD\n");
 
         // Read back: the value and the column's name whole; a condition beyond the plane matches.
         _RecordsetPtr rs = c->Execute((L"SELECT \"c\U00020000\" FROM \"p\U0001F600\" WHERE \"c\U00020000\" = '" + text +
