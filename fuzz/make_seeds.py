@@ -234,3 +234,81 @@ seed("field_list", "indented.xml", "<r>\n  <Field>\n    <a>n</a>\n    <b>float</
 seed("field_list", "odd_children.xml", "<T><Field><a>x</a><b/><c>1</c><d/></Field><X><Field><a>]]]]><![CDATA[>"
      "</a><!-- c --><c>9</c><d>TRUE</d><e/></Field></X></T>")
 seed("field_list", "doctype.xml", '<!DOCTYPE T [<!ENTITY e "x">]><T><Field><a>&e;</a><b/><c/><d/><e/></Field></T>')
+
+# ---- tablink results: the fake data source's answers (see fuzz/tablink_results_fuzz.cpp) -------------
+WORDS = ["TABLE_NAME", "TABLE_TYPE", "TABLE", "VIEW", "name", "varchar", "nvarchar(12)", "varchar(2147483648)",
+         "character varying", "int", "-1", "2147483647", "2147483648", "adVarChar", "decimal(10,2)", "text"]
+SQLSERVER, SQLITE, POSTGRESQL = 0, 1, 2
+AD_VARCHAR, AD_VARWCHAR, AD_INTEGER = 0, 1, 3  # indices into the target's type table
+
+
+def word(w):
+    return bytes([WORDS.index(w)])
+
+
+def raw_text(s, run=None):
+    """A text of ASCII characters; `run` = (count byte: below 0xF0 count - 1, else (byte - 0xEF) * 4096;
+    index of the awkward character) appends a run."""
+    body = s.encode("ascii")
+    n = len(body) + (1 if run else 0)
+    return bytes([n]) + body + (bytes([0xF0, run[0], run[1]]) if run else b"")
+
+
+def text(s, run=None):
+    """A text where a word from WORDS could stand."""
+    return b"\xff" + raw_text(s, run)
+
+
+def fuzz_value(v):
+    if v is None:
+        return b"\x00"
+    if isinstance(v, int):
+        return b"\x02" + struct.pack(">I", v & 0xFFFFFFFF)
+    if isinstance(v, float):
+        return b"\x05" + struct.pack(">d", v)
+    if isinstance(v, bytes):
+        return b"\x09" + bytes([len(v)]) + v
+    return b"\x10" + (word(v) if v in WORDS else text(v))
+
+
+def fuzz_result(columns, rows, fail_at=0):
+    """columns: (name, type index, defined size); rows: lists of values."""
+    out = bytes([2 if fail_at else 3]) + (bytes([fail_at]) if fail_at else b"")
+    out += bytes([len(columns), len(rows)])
+    for name, kind, size in columns:
+        out += (word(name) if name in WORDS else text(name)) + bytes([kind]) + struct.pack(">I", size & 0xFFFFFFFF)
+    for row in rows:
+        out += b"".join(fuzz_value(v) for v in row)
+    return out
+
+
+def op(number, name="name", database=None, args=b""):
+    return word(name) + (word(database) if database in WORDS else text(database or "main")) + \
+        bytes([1 if database else 0, number]) + args
+
+
+three = [("name", AD_VARWCHAR, 40), ("varchar", AD_VARWCHAR, 40), ("int", AD_INTEGER, 4)]
+seed("tablink_results", "sqlite_structure.bin", bytes([SQLITE]) + op(12) + fuzz_result(three, [
+    ["a", "varchar(2147483648)", ""], ["b", "nvarchar(12)", ""], ["c", "int", ""]]))
+seed("tablink_results", "sqlite_long_type.bin", bytes([SQLITE]) + op(12) + fuzz_result(three, [
+    ["a", "varchar(5)", ""]]).replace(word("varchar(5)") if "varchar(5)" in WORDS else text("varchar(5)"),
+                                      text("varchar", run=(0xF3, 0))))
+seed("tablink_results", "sqlserver_structure.bin", bytes([SQLSERVER]) + op(12, database="TABLE") +
+     fuzz_result(three, [["id", "56", "4"], ["title", "167", "2147483648"], ["max", "231", "-1"]]) +
+     fuzz_result([("xtype", AD_VARWCHAR, 9), ("name", AD_VARWCHAR, 9)], [["56", "int"], ["167", "varchar"]]))
+seed("tablink_results", "postgresql_structure.bin", bytes([POSTGRESQL]) + op(12, database="TABLE") +
+     fuzz_result([("current_database", AD_VARWCHAR, 9)], [["TABLE"]]) +
+     fuzz_result(three, [["a", "character varying", "2147483648"], ["b", "integer", None]]))
+seed("tablink_results", "schema_tables.bin", bytes([SQLITE]) + op(17, args=b"\x00") + fuzz_result(
+    [("TABLE_NAME", AD_VARWCHAR, 64), ("TABLE_TYPE", AD_VARWCHAR, 16)],
+    [["t  ", "TABLE"], [None, "TABLE"], ["v", "VIEW"], ["u", 7]]))
+seed("tablink_results", "values.bin", bytes([SQLITE]) + op(1) + fuzz_result(
+    [("n", AD_INTEGER, 4), ("t", AD_VARWCHAR, 20), ("x", AD_VARWCHAR, 20)],
+    [[1, " a ", None], [2, "b", 2.5], [3, "c", b"\x00\xff"]]) + op(5, args=b"\x01") + fuzz_result(
+    [("n", AD_INTEGER, 4)], [[1], [2]], fail_at=4))
+seed("tablink_results", "rows.bin", bytes([POSTGRESQL]) + op(9) + fuzz_result(
+    [("a", AD_INTEGER, 4), ("b", AD_VARWCHAR, 9)], [[1, "x"], [2, None]]) + op(2, args=b"\x01\x05") +
+    fuzz_result([("a", AD_INTEGER, 4)], [[0], [1], [2]]) + op(7) + fuzz_result(
+    [("k", AD_VARWCHAR, 9), ("v", AD_VARWCHAR, 9)], [["a", "1"], ["a", "2"]]))
+seed("tablink_results", "failures.bin", bytes([SQLSERVER]) + op(11) + b"\x00\x01" + raw_text("refused") + op(10) +
+     b"\x01" + op(21, args=text("decimal(10,", run=(0xF3, 1))))

@@ -5,7 +5,10 @@
 #include "tablink/report.h"
 #include "tablink/value_table.h"
 
+#include "platform/mfc/variant.h"
 #include "platform/win/codepage.h"
+
+#include <cwchar>
 
 namespace {
 
@@ -27,11 +30,33 @@ _variant_t parameter_array(const std::vector<std::wstring>& parameters) {
     return out;
 }
 
-/// The texts of every field of the current row, appended to `out`.
+/// Raises the error of a value that has no text form, naming its field and type.
+[[noreturn]] void raise_no_text(Field* field, const _variant_t& value) {
+    CString ignored;
+    HRESULT hr = platform::mfc::variant_to_text(value, ignored);
+    if (SUCCEEDED(hr)) hr = DISP_E_TYPEMISMATCH;
+    std::wstring name;
+    try {
+        name = field->GetName().str();
+    } catch (const _com_error&) {
+    }
+    wchar_t type[16];
+    std::swprintf(type, std::size(type), L"0x%04x", static_cast<unsigned>(value.vt));
+    platform::com::report_error(hr, L"tablink",
+                                L"the value of field \"" + name + L"\" (variant type " + type + L") has no text form");
+    IErrorInfo* info = nullptr;
+    GetErrorInfo(0, &info);
+    throw _com_error(hr, info);
+}
+
+/// The texts of every field of the current row, appended to `out`. A value without a text form
+/// raises its error, to be reported as a failed query.
 void append_texts(Fields* fields, LONG count, CStringArray& out) {
     for (LONG i = 0; i < count; ++i) {
+        FieldPtr field = fields->GetItem(_variant_t(i));
+        _variant_t value = field->GetValue();
         CString text;
-        VariantToText(fields->GetItem(_variant_t(i))->GetValue(), text);
+        if (VariantToText(value, text) < 0) raise_no_text(field, value);
         out.Add(text);
     }
 }

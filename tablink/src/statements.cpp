@@ -3,8 +3,8 @@
 
 #include "platform/win/codepage.h"
 
+#include <climits>
 #include <cwctype>
-#include <regex>
 
 namespace tablink::sql {
 
@@ -19,6 +19,54 @@ std::wstring lower(std::wstring_view s) {
 platform::Unexpected refuse(const std::wstring& why) { return platform::fail(platform::win::narrow(why)); }
 
 std::wstring_view view(const CString& s) { return {s.GetString(), static_cast<std::size_t>(s.GetLength())}; }
+
+bool blank(wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
+bool ascii_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool ascii_letter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+std::wstring_view trimmed(std::wstring_view s) {
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+void skip_blanks(std::wstring_view s, std::size_t& at) {
+    while (at < s.size() && blank(s[at])) ++at;
+}
+
+/// The digits from `at` on (moving past them): false when there are none.
+bool skip_digits(std::wstring_view s, std::size_t& at) {
+    std::size_t from = at;
+    while (at < s.size() && ascii_digit(s[at])) ++at;
+    return at > from;
+}
+
+/// At most `limit` characters of a text quoted in a message, "…" standing for the rest.
+std::wstring shown(std::wstring_view text, std::size_t limit = 60) {
+    if (text.size() <= limit) return std::wstring(text);
+    return std::wstring(text.substr(0, limit)) + L"…";
+}
+
+/// A type name optionally followed by one or two numbers in parentheses ("int", "decimal(10,2)"):
+/// letters, digits and spaces after a first letter, blanks around it.
+bool is_type_text(std::wstring_view type) {
+    std::wstring_view t = trimmed(type);
+    if (t.empty() || !ascii_letter(t[0])) return false;
+    std::size_t at = 1;
+    while (at < t.size() && (ascii_letter(t[at]) || ascii_digit(t[at]) || t[at] == L' ')) ++at;
+    if (at == t.size()) return true;
+    if (t[at++] != L'(') return false;
+    skip_blanks(t, at);
+    if (!skip_digits(t, at)) return false;
+    skip_blanks(t, at);
+    if (at < t.size() && t[at] == L',') {
+        ++at;
+        skip_blanks(t, at);
+        if (!skip_digits(t, at)) return false;
+        skip_blanks(t, at);
+    }
+    return at + 1 == t.size() && t[at] == L')';
+}
 
 /// The table's name with its database: [db].dbo.[t] on SQL Server, "db"."t" on SQLite (an attached
 /// database), "t" on PostgreSQL, where only the connected database is accepted.
@@ -222,10 +270,10 @@ Result<Statement> drop_column(Dialect d, std::wstring_view table, std::wstring_v
 }
 
 Result<Statement> add_column(Dialect d, std::wstring_view table, const CZAFTableField& field, const Place& place) {
-    static const std::wregex kTypeText(LR"(\s*[A-Za-z][A-Za-z0-9 ]*(\(\s*[0-9]+\s*(,\s*[0-9]+\s*)?\))?\s*)");
     std::wstring type(view(field.m_strType));
-    if (!std::regex_match(type, kTypeText))
-        return platform::fail(platform::win::narrow(L"the type text \"" + type + L"\" is not a type name"), kNotATypeName);
+    if (!is_type_text(type))
+        return platform::fail(platform::win::narrow(L"the type text \"" + shown(type) + L"\" is not a type name"),
+                              kNotATypeName);
     auto name = qualified(d, table, place);
     auto col = quote(d, view(field.m_strName));
     if (!name) return platform::Unexpected(name.error());
@@ -242,23 +290,54 @@ Result<Statement> add_column(Dialect d, std::wstring_view table, const CZAFTable
     return Statement{L"ALTER TABLE " + *name + add + *col + L" " + column, {}};
 }
 
-PartType part_type(Dialect d, std::wstring_view type, std::wstring_view length) {
-    std::wstring t = lower(type);
+Result<int> column_length(std::wstring_view text) {
+    std::size_t at = 0;
+    skip_blanks(text, at);
+    bool negative = false;
+    if (at < text.size() && (text[at] == L'-' || text[at] == L'+')) negative = text[at++] == L'-';
+    long long value = 0;
+    for (; at < text.size() && ascii_digit(text[at]); ++at) {
+        value = value * 10 + (text[at] - L'0');
+        if (value > static_cast<long long>(INT_MAX) + (negative ? 1 : 0))
+            return refuse(L"the column length \"" + shown(trimmed(text)) + L"\" is out of range");
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+Result<PartType> part_type(Dialect d, std::wstring_view type, std::wstring_view length) {
+    std::wstring t = lower(trimmed(type));
+    // A length in the type text: varchar(40), nvarchar ( 7 ), character varying(12).
+    for (std::wstring_view name : {L"varchar", L"nvarchar", L"character varying"}) {
+        if (t.compare(0, name.size(), name) != 0) continue;
+        std::size_t at = name.size();
+        skip_blanks(t, at);
+        if (at == t.size() || t[at] != L'(') break;
+        skip_blanks(t, ++at);
+        std::size_t digits = at;
+        if (!skip_digits(t, at)) break;
+        std::wstring_view number = std::wstring_view(t).substr(digits, at - digits);
+        skip_blanks(t, at);
+        if (at + 1 != t.size() || t[at] != L')') break;
+        auto size = column_length(number);
+        if (!size) return refuse(L"the column type \"" + shown(trimmed(type)) + L"\" has a length out of range");
+        return PartType{L"varchar", *size};
+    }
     int size = 0;
-    std::wsmatch m;
-    static const std::wregex kSized(LR"(\s*(n?varchar|character varying)\s*\(\s*([0-9]+)\s*\)\s*)");
-    if (std::regex_match(t, m, kSized)) return {L"varchar", std::stoi(m[2].str())};
-    if (!length.empty() && std::iswdigit(length[0])) size = std::stoi(std::wstring(length));
-    if (t == L"varchar" || t == L"character varying" || t == L"nvarchar") return {L"varchar", size};
-    if (t == L"int" || t == L"integer" || t == L"int4") return {L"int", 4};
-    if (t == L"smallint" || t == L"int2") return {L"smallint", 2};
-    if (t == L"float" || t == L"double" || t == L"double precision" || t == L"float8") return {L"float", 8};
-    if (t == L"real" || t == L"float4") return {L"real", 4};
-    if (t == L"blob" || t == L"bytea" || t == L"image") return {L"image", 16};
-    if (t == L"timestamp" || t == L"datetime" || t == L"timestamp without time zone") return {L"datetime", 8};
-    if (t == L"text" || t == L"ntext") return {L"text", 16};
+    if (!length.empty() && ascii_digit(length[0])) {
+        auto n = column_length(length);
+        if (!n) return platform::Unexpected(n.error());
+        size = *n;
+    }
+    if (t == L"varchar" || t == L"character varying" || t == L"nvarchar") return PartType{L"varchar", size};
+    if (t == L"int" || t == L"integer" || t == L"int4") return PartType{L"int", 4};
+    if (t == L"smallint" || t == L"int2") return PartType{L"smallint", 2};
+    if (t == L"float" || t == L"double" || t == L"double precision" || t == L"float8") return PartType{L"float", 8};
+    if (t == L"real" || t == L"float4") return PartType{L"real", 4};
+    if (t == L"blob" || t == L"bytea" || t == L"image") return PartType{L"image", 16};
+    if (t == L"timestamp" || t == L"datetime" || t == L"timestamp without time zone") return PartType{L"datetime", 8};
+    if (t == L"text" || t == L"ntext") return PartType{L"text", 16};
     (void)d;
-    return {};
+    return PartType{};
 }
 
 CString AdoTypeName(int code) {

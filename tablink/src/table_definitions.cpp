@@ -6,7 +6,6 @@
 #include "tablink/report.h"
 #include "tablink/value_table.h"
 
-#include <cwchar>
 
 int CZAFImpADORXServer::CreateOLEDBTable(const wchar_t* table, CZAFTableFieldArray& fields, const wchar_t* database) {
     if (!table) return 0;
@@ -43,6 +42,9 @@ int CZAFImpADORXServer::GetSQLSrvTableStru(const wchar_t* table, CZAFTableFieldA
             if (!names) return Refused(names.error());
             GetSelData(names->text.c_str(), types);
         }
+        // Every column is read before any is handed out: a column whose length or type cannot be read
+        // refuses the whole structure rather than leave a table with a column missing.
+        CZAFTableFieldArray read;
         for (int i = 0; i < rows.GetTableLogicSize(); ++i) {
             CStringArray values;
             rows.GetValueRecord(i, values);
@@ -53,14 +55,18 @@ int CZAFImpADORXServer::GetSQLSrvTableStru(const wchar_t* table, CZAFTableFieldA
                 CString type;  // a type missing from systypes stays empty
                 types.Lookup(values[1], type);
                 field.m_strType = type;
-                field.m_nSize = static_cast<int>(std::wcstol(values[2].GetString(), nullptr, 10));
+                auto size = tablink::sql::column_length(values[2].GetString());
+                if (!size) return Refused(size.error());
+                field.m_nSize = *size;
             } else {
                 auto type = tablink::sql::part_type(dialect, values[1].GetString(), values[2].GetString());
-                field.m_strType = type.type.c_str();
-                field.m_nSize = type.size;
+                if (!type) return Refused(type.error());
+                field.m_strType = type->type.c_str();
+                field.m_nSize = type->size;
             }
-            out.Add(field);
+            read.Add(field);
         }
+        out.Append(read);
     }
     return out.GetSize() > 0 ? 1 : 0;
 }

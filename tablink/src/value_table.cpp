@@ -282,10 +282,7 @@ int VariantToText(const _variant_t& value, CString& text) {
         return 0;
     }
     CString converted;
-    if (FAILED(platform::mfc::variant_to_text(value, converted))) {
-        text.Empty();
-        return 0;
-    }
+    if (FAILED(platform::mfc::variant_to_text(value, converted))) return -1;  // text unchanged
     converted.TrimRight();
     converted.TrimLeft();
     text = converted;

@@ -201,7 +201,7 @@ TEST_F(Connection, TablinkQueryPrintsTheStringOrTheReport) {
     auto rows = platform::ado::testing::run({TABLINK_QUERY, lite, "CREATE TABLE q (a int, b varchar(9))",
                                              "INSERT INTO q VALUES (1, ' 甲 '), (2, NULL)", "SELECT a, b FROM q ORDER BY a"});
     EXPECT_EQ(rows.status, 0) << rows.out;
-    EXPECT_EQ(rows.out, "a\tb\n1\t甲\n2\t\n");
+    EXPECT_EQ(rows.out, "a\tb\n1\t甲\n2\tNULL\n");
     // The first failure ends the run: the insert after it does not happen.
     auto stop = platform::ado::testing::run({TABLINK_QUERY, lite, "INSERT INTO nowhere VALUES (1)", "INSERT INTO q VALUES (3, 'c')"});
     EXPECT_EQ(stop.status, 1);

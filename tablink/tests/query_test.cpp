@@ -267,6 +267,87 @@ TEST_F(Query, HostileNamesAreCreatedListedReadAlteredAndDropped) {
     }
 }
 
+// A byte value has no text form: the reading forms report the error (naming the field) and answer
+// -1 instead of handing back "" as if the query had succeeded; rows read before it stay.
+TEST_F(Query, AValueWithoutATextFormFailsTheQueryWithAReport) {
+    for (const Backend* b : TestDatabases::get().backends()) {
+        SCOPED_TRACE(b->name);
+        ASSERT_EQ(b->skip_reason, "");
+        const bool sqlite = b->name == "sqlite";
+        ASSERT_EQ(b->peer(sqlite ? "DROP TABLE IF EXISTS bin; CREATE TABLE bin (n int, raw BLOB);"
+                                   "INSERT INTO bin VALUES (1, NULL), (2, X'00FF'), (3, NULL);"
+                                 : "DROP TABLE IF EXISTS bin; CREATE TABLE bin (n int, raw bytea);"
+                                   "INSERT INTO bin VALUES (1, NULL), (2, '\\x00ff'), (3, NULL);")
+                      .status,
+                  0);
+        Boxes boxes;
+        CZAFADORXServer s;
+        ASSERT_EQ(s.InitADOServer(b->connection.c_str()), 1);
+        const wchar_t* sql = L"SELECT n, raw FROM bin ORDER BY n";
+
+        CStringArray array;
+        EXPECT_EQ(s.GetSelData(sql, array), -1);
+        EXPECT_EQ(texts(array), (std::vector<std::wstring>{L"1", L""}));  // the row before it stays
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.shown()[0].rfind("Error:\n\tCode = ", 0), 0u) << boxes.shown()[0];
+        EXPECT_NE(boxes.shown()[0].find("\"raw\""), std::string::npos) << boxes.shown()[0];
+
+        CString one = L"unchanged";
+        EXPECT_EQ(s.GetSelData(L"SELECT raw FROM bin WHERE n = 2", one), -1);
+        EXPECT_EQ(one, L"unchanged");
+        CStringList list;
+        EXPECT_EQ(s.GetSelData(sql, list, 0), -1);
+        CZAFValueTable table;
+        EXPECT_EQ(s.GetSelData(sql, table, 1), -1);
+        CMapStringToString map;
+        EXPECT_EQ(s.GetSelData(L"SELECT raw, n FROM bin WHERE n = 2", map), -1);
+        EXPECT_EQ(s.GetSelDataEx(L"SELECT n, raw FROM bin WHERE n = 2", map), -1);
+        EXPECT_EQ(boxes.count(), 6);
+
+        // The same rows without the byte value read as before; NULL stays "".
+        CStringArray fine;
+        EXPECT_EQ(s.GetSelData(L"SELECT n, raw FROM bin WHERE n <> 2 ORDER BY n", fine), 2);
+        EXPECT_EQ(texts(fine), (std::vector<std::wstring>{L"1", L"", L"3", L""}));
+        EXPECT_EQ(boxes.count(), 6);
+    }
+}
+
+// Declared types are the database's own text: a length past int is refused through the message of
+// the table-structure reader, nothing appended; a type text with long runs of blanks is read.
+TEST_F(Query, TableStructuresWithHugeLengthsAndLongTypeTextsAreRefusedOrRead) {
+    const Backend& b = TestDatabases::get().sqlite();
+    const std::string blanks(300000, ' ');
+    ASSERT_EQ(b.peer("DROP TABLE IF EXISTS wide; CREATE TABLE wide (a varchar(2147483648), b int);"
+                     "DROP TABLE IF EXISTS spaced; CREATE TABLE spaced (a varchar" + blanks + "(" + blanks + "5" + blanks +
+                     "), b int);")
+                  .status,
+              0);
+    Boxes boxes;
+    CZAFADORXServer s;
+    ASSERT_EQ(s.InitADOServer(b.connection.c_str()), 1);
+
+    CZAFTableFieldArray wide;
+    wide.Add(CZAFTableField());
+    EXPECT_EQ(s.GetSQLSrvTableStru(L"wide", wide, nullptr), 0);
+    EXPECT_EQ(wide.GetSize(), 1);  // nothing appended: no structure with a column missing
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_NE(boxes.shown()[0].find("varchar(2147483648)"), std::string::npos) << boxes.shown()[0];
+    EXPECT_NE(boxes.shown()[0].find("out of range"), std::string::npos) << boxes.shown()[0];
+
+    CZAFTableFieldArray spaced;
+    EXPECT_EQ(s.GetSQLSrvTableStru(L"spaced", spaced, nullptr), 1);
+    ASSERT_EQ(spaced.GetSize(), 2);
+    EXPECT_EQ(spaced[0].m_strType, L"varchar");
+    EXPECT_EQ(spaced[0].m_nSize, 5);
+    EXPECT_EQ(spaced[1].m_strType, L"int");
+    EXPECT_EQ(boxes.count(), 1);
+
+    // The connection goes on.
+    CString n;
+    EXPECT_EQ(s.GetSelData(L"SELECT count(*) FROM wide", n), 1);
+    EXPECT_EQ(n, L"0");
+}
+
 TEST_F(Query, ThePostgresqlDialectRefusesAnotherDatabaseByName) {
     const Backend& pg = TestDatabases::get().postgresql();
     ASSERT_EQ(pg.skip_reason, "");

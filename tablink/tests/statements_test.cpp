@@ -137,9 +137,77 @@ TEST(Statements, DatabaseTypesReadBackUnderTheirDefinitionNames) {
     };
     for (const Case& c : cases) {
         auto t = tablink::sql::part_type(c.dialect, c.type, c.length);
-        EXPECT_EQ(t.type, c.name) << static_cast<int>(c.dialect) << " " << std::string(c.type, c.type + std::wcslen(c.type));
-        EXPECT_EQ(t.size, c.size);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->type, c.name) << static_cast<int>(c.dialect) << " " << std::string(c.type, c.type + std::wcslen(c.type));
+        EXPECT_EQ(t->size, c.size);
     }
+}
+
+// Catalogue texts come from the database, so any length and any number: a length beyond int is
+// refused with a message, and long runs of blanks are scanned without recursion (a regular
+// expression engine recursed once per character here and overflowed the stack).
+TEST(Statements, CatalogueTypesOfAnyLengthAndNumberAreReadOrRefused) {
+    const std::wstring blanks(300000, L' ');
+    struct Case {
+        const char* name;
+        Dialect dialect;
+        std::wstring type, length;
+        const wchar_t* result;  // nullptr: refused
+        int size;
+    } cases[] = {
+        {"largest int length", Dialect::Sqlite, L"varchar(2147483647)", L"", L"varchar", 2147483647},
+        {"one past int", Dialect::Sqlite, L"varchar(2147483648)", L"", nullptr, 0},
+        {"twenty digits", Dialect::Sqlite, L"nvarchar(99999999999999999999)", L"", nullptr, 0},
+        {"catalogue length past int", Dialect::Postgresql, L"character varying", L"2147483648", nullptr, 0},
+        {"catalogue length at int", Dialect::Postgresql, L"character varying", L"2147483647", L"varchar", 2147483647},
+        {"blanks only", Dialect::Sqlite, blanks, L"", L"", 0},
+        {"blanks inside the length", Dialect::Sqlite, L"varchar" + blanks + L"(" + blanks + L"12" + blanks + L")", L"",
+         L"varchar", 12},
+        {"blanks around a name", Dialect::Sqlite, blanks + L"int" + blanks, L"", L"int", 4},
+        {"a name then junk", Dialect::Sqlite, L"varchar(12)x", L"", L"", 0},
+        {"no number", Dialect::Sqlite, L"varchar()", L"", L"", 0},
+        {"unclosed", Dialect::Sqlite, L"varchar(12" + blanks, L"", L"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = tablink::sql::part_type(c.dialect, c.type, c.length);
+        if (!c.result) {
+            ASSERT_FALSE(t);
+            EXPECT_NE(t.error().message.find("out of range"), std::string::npos) << t.error().message;
+            EXPECT_LT(t.error().message.size(), 200u);  // the text quoted in short
+            continue;
+        }
+        ASSERT_TRUE(t) << t.error().message;
+        EXPECT_EQ(t->type, c.result);
+        EXPECT_EQ(t->size, c.size);
+    }
+
+    // SQL Server's length column: a decimal number with an optional sign, as strtol reads it.
+    EXPECT_EQ(*tablink::sql::column_length(L"40"), 40);
+    EXPECT_EQ(*tablink::sql::column_length(L" -1"), -1);  // varchar(max)
+    EXPECT_EQ(*tablink::sql::column_length(L"-2147483648"), -2147483647 - 1);
+    EXPECT_EQ(*tablink::sql::column_length(L""), 0);
+    EXPECT_EQ(*tablink::sql::column_length(L"abc"), 0);
+    EXPECT_FALSE(tablink::sql::column_length(L"2147483648"));
+    EXPECT_FALSE(tablink::sql::column_length(L"-2147483649"));
+    EXPECT_FALSE(tablink::sql::column_length(std::wstring(5000, L'9')));
+
+    // A caller's type text for a new column: checked by plain scanning too, whatever its length.
+    auto add = [](const std::wstring& type) {
+        return tablink::sql::add_column(Dialect::SqlServer, L"t", field(L"c", type.c_str(), 0, 1, 0), Place{L"db", {}});
+    };
+    EXPECT_TRUE(add(L"decimal" + blanks + L"(10," + blanks + L"2)"));
+    EXPECT_TRUE(add(L"double precision"));
+    EXPECT_FALSE(add(blanks));
+    EXPECT_FALSE(add(L"int" + blanks + L";"));
+    EXPECT_FALSE(add(L"decimal(10,2,3)"));
+    EXPECT_FALSE(add(L"decimal(10,)"));
+    EXPECT_FALSE(add(L"int\t(5)"));
+    std::wstring huge(300000, L'a');
+    EXPECT_TRUE(add(huge));
+    auto refused = add(huge + L"'");
+    ASSERT_FALSE(refused);
+    EXPECT_LT(refused.error().message.size(), 200u);
 }
 
 TEST(Statements, AdoTypeNamesAndTheirSqlTypes) {

@@ -284,6 +284,15 @@ TEST(ValueTexts, VariantsAndStringsBecomeTrimmedTexts) {
     EXPECT_EQ(VariantToText(null, text), 0);
     EXPECT_EQ(text, L"");
 
+    // A byte array has no text form: -1, and the text is left as it was for the caller to report.
+    _variant_t bytes;
+    bytes.vt = VT_ARRAY | VT_UI1;
+    bytes.parray = SafeArrayCreateVector(VT_UI1, 0, 2);
+    ASSERT_NE(bytes.parray, nullptr);
+    text = L"old";
+    EXPECT_EQ(VariantToText(bytes, text), -1);
+    EXPECT_EQ(text, L"old");
+
     BSTR name = SysAllocString(L" 名称 ");
     EXPECT_EQ(BstrToText(name, text), 1);
     EXPECT_EQ(text, L"名称");

@@ -16,7 +16,9 @@ namespace platform::ado::odbc {
 
 namespace {
 
-// SQLWCHAR is UTF-16 in unixODBC; wchar_t is UTF-32 here.
+// SQLWCHAR is UTF-16 in unixODBC; wchar_t is UTF-32 here. Characters past U+FFFF travel as
+// surrogate pairs; a wchar_t that is no character (past U+10FFFF, or a surrogate code point, which
+// could pair with its neighbour into another character) becomes U+FFFD.
 std::basic_string<SQLWCHAR> to_sql(std::wstring_view text) {
     std::basic_string<SQLWCHAR> out;
     out.reserve(text.size());
@@ -27,7 +29,7 @@ std::basic_string<SQLWCHAR> to_sql(std::wstring_view text) {
             out.push_back(static_cast<SQLWCHAR>(0xD800 + (u >> 10)));
             out.push_back(static_cast<SQLWCHAR>(0xDC00 + (u & 0x3FF)));
         } else {
-            out.push_back(static_cast<SQLWCHAR>(u > 0x10FFFF ? 0xFFFD : u));
+            out.push_back(static_cast<SQLWCHAR>(u > 0x10FFFF || (u >= 0xD800 && u < 0xE000) ? 0xFFFD : u));
         }
     }
     return out;
@@ -55,13 +57,65 @@ std::wstring from_sql(const SQLWCHAR* text) {
     return from_sql(text, n);
 }
 
+/// UTF-8 for the narrow calls; a code point past U+10FFFF or a lone surrogate becomes U+FFFD.
+std::string to_utf8(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        auto u = static_cast<std::uint32_t>(c);
+        if (u > 0x10FFFF || (u >= 0xD800 && u < 0xE000)) u = 0xFFFD;
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (u >> 18));
+            out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+/// Text from UTF-8 (each byte of an ill-formed sequence becomes U+FFFD).
+std::wstring from_utf8(const unsigned char* text, std::size_t size) {
+    std::wstring out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < size;) {
+        unsigned char b = text[i];
+        std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        std::uint32_t u = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        bool good = n > 0 && i + n <= size;
+        for (std::size_t k = 1; good && k < n; ++k) {
+            if ((text[i + k] & 0xC0) != 0x80) good = false;
+            else u = (u << 6) | (text[i + k] & 0x3F);
+        }
+        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (good && (u < kLeast[n] || u > 0x10FFFF || (u >= 0xD800 && u < 0xE000))) good = false;
+        if (!good) {
+            out.push_back(L'\uFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(u));
+        i += n;
+    }
+    return out;
+}
+
 void collect(SQLSMALLINT type, SQLHANDLE handle, Diagnostics& out) {
     if (!handle) return;
     for (SQLSMALLINT i = 1; i < 64; ++i) {
-        SQLWCHAR state[6] = {};
         SQLINTEGER native = 0;
-        SQLWCHAR message[2048];
         SQLSMALLINT length = 0;
+        SQLWCHAR state[6] = {};
+        SQLWCHAR message[2048];
         SQLRETURN r = SQLGetDiagRecW(type, handle, i, state, &native, message, std::size(message), &length);
         if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) break;
         std::size_t units = std::min<std::size_t>(length < 0 ? 0 : static_cast<std::size_t>(length), std::size(message) - 1);
@@ -205,10 +259,33 @@ bool Connection::connect(const std::wstring& connection_string, bool read_only, 
         return false;
     }
     connected_ = true;
+    narrow_ = wide_calls_lose_pairs();
     return true;
 }
 
+bool Connection::wide_calls_lose_pairs() {
+    auto dbc = static_cast<SQLHDBC>(dbc_);
+    const std::wstring probe = L"SELECT '\U0001F600\U00020000'";
+    auto wide = to_sql(probe);
+    SQLWCHAR wide_out[64] = {};
+    SQLINTEGER wide_length = 0;
+    SQLRETURN r = SQLNativeSqlW(dbc, wide.data(), static_cast<SQLINTEGER>(wide.size()), wide_out,
+                                static_cast<SQLINTEGER>(std::size(wide_out)), &wide_length);
+    if (ok(r) && wide_length >= 0 && static_cast<std::size_t>(wide_length) < std::size(wide_out) &&
+        from_sql(wide_out, static_cast<std::size_t>(wide_length)) == probe)
+        return false;  // the wide calls carry them
+    std::string narrow = to_utf8(probe);
+    SQLCHAR narrow_out[64] = {};
+    SQLINTEGER narrow_length = 0;
+    r = SQLNativeSql(dbc, reinterpret_cast<SQLCHAR*>(narrow.data()), static_cast<SQLINTEGER>(narrow.size()), narrow_out,
+                     static_cast<SQLINTEGER>(sizeof narrow_out), &narrow_length);
+    // Only when the narrow calls carry them unchanged; else the wide calls stay (nothing better).
+    return ok(r) && narrow_length >= 0 && static_cast<std::size_t>(narrow_length) < sizeof narrow_out &&
+           std::string(reinterpret_cast<const char*>(narrow_out), static_cast<std::size_t>(narrow_length)) == narrow;
+}
+
 void Connection::disconnect() {
+    narrow_ = false;
     if (dbc_) {
         if (connected_) SQLDisconnect(static_cast<SQLHDBC>(dbc_));
         SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_));
@@ -262,7 +339,7 @@ std::unique_ptr<Statement> Connection::execute(const std::wstring& sql, const st
         collect(SQL_HANDLE_DBC, dbc_, diagnostics);
         return nullptr;
     }
-    auto statement = std::make_unique<Statement>(stmt);
+    auto statement = std::make_unique<Statement>(stmt, narrow_);
     // The bound values and their lengths must live until the statement has run.
     std::vector<std::basic_string<SQLWCHAR>> texts(parameters.size());
     std::vector<SQLLEN> lengths(parameters.size());
@@ -306,8 +383,14 @@ std::unique_ptr<Statement> Connection::execute(const std::wstring& sql, const st
             return nullptr;
         }
     }
-    auto text = to_sql(sql);
-    SQLRETURN r = SQLExecDirectW(stmt, text.data(), static_cast<SQLINTEGER>(text.size()));
+    SQLRETURN r;
+    if (narrow_) {
+        std::string text = to_utf8(sql);
+        r = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    } else {
+        auto text = to_sql(sql);
+        r = SQLExecDirectW(stmt, text.data(), static_cast<SQLINTEGER>(text.size()));
+    }
     while (r == SQL_NEED_DATA) {
         SQLPOINTER token = nullptr;
         r = SQLParamData(stmt, &token);
@@ -341,7 +424,7 @@ std::unique_ptr<Statement> Connection::tables(Diagnostics& diagnostics) {
         collect(SQL_HANDLE_DBC, dbc_, diagnostics);
         return nullptr;
     }
-    auto statement = std::make_unique<Statement>(stmt);
+    auto statement = std::make_unique<Statement>(stmt, narrow_);
     SQLWCHAR any[] = {'%', 0};
     if (!ok(SQLTablesW(stmt, nullptr, 0, nullptr, 0, any, SQL_NTS, nullptr, 0))) {
         collect(SQL_HANDLE_STMT, stmt, diagnostics);
@@ -361,15 +444,21 @@ std::vector<Column> Statement::columns(Diagnostics& diagnostics) {
     }
     for (SQLSMALLINT i = 1; i <= count; ++i) {
         SQLWCHAR name[512] = {};
+        SQLCHAR narrow_name[2048] = {};
         SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        if (!ok(SQLDescribeColW(static_cast<SQLHSTMT>(stmt_), i, name, std::size(name), &name_length, &type, &size,
-                                &digits, &nullable))) {
+        SQLRETURN r = narrow_ ? SQLDescribeCol(static_cast<SQLHSTMT>(stmt_), i, narrow_name, sizeof narrow_name,
+                                               &name_length, &type, &size, &digits, &nullable)
+                              : SQLDescribeColW(static_cast<SQLHSTMT>(stmt_), i, name, std::size(name), &name_length,
+                                                &type, &size, &digits, &nullable);
+        if (!ok(r)) {
             collect(SQL_HANDLE_STMT, stmt_, diagnostics);
             return {};
         }
         Column c;
-        c.name = from_sql(name, std::min<std::size_t>(name_length < 0 ? 0 : name_length, std::size(name) - 1));
+        std::size_t length = name_length < 0 ? 0 : static_cast<std::size_t>(name_length);
+        c.name = narrow_ ? from_utf8(narrow_name, std::min(length, sizeof narrow_name - 1))
+                         : from_sql(name, std::min(length, std::size(name) - 1));
         c.sql_type = type;
         map_type(c, size);
         out.push_back(std::move(c));

@@ -66,15 +66,25 @@ public:
     std::unique_ptr<Statement> tables(Diagnostics& diagnostics);
 
 private:
+    /// Whether characters outside the Basic Multilingual Plane are lost in the driver manager's
+    /// wide calls but carried by its narrow ones: true for a driver without wide entry points, whose
+    /// wide calls unixODBC converts through UCS-2 (no surrogate pairs). Such a driver gets its SQL
+    /// texts, and gives its column names, in UTF-8 through the narrow calls, which the driver manager
+    /// passes on unchanged. Values keep going through bound wide buffers, which the driver converts
+    /// itself. (Messages stay wide: the driver manager keeps them as UCS-2 whichever call reads them.)
+    bool wide_calls_lose_pairs();
+
     void* env_ = nullptr;
     void* dbc_ = nullptr;
     bool connected_ = false;
+    bool narrow_ = false;
 };
 
 /// A statement with its result; freed by close() or destruction.
 class Statement {
 public:
-    explicit Statement(void* handle) : stmt_(handle) {}
+    /// `narrow`: the connection's driver takes UTF-8 through the narrow calls (Connection::narrow_).
+    explicit Statement(void* handle, bool narrow = false) : stmt_(handle), narrow_(narrow) {}
     ~Statement() { close(); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -89,6 +99,7 @@ public:
 
 private:
     void* stmt_ = nullptr;
+    bool narrow_ = false;
 };
 
 /// ODBC's connection-string attribute syntax: `key=value` pairs separated by ';', a value in braces

@@ -271,4 +271,53 @@ TEST(AdoNames, IdentifiersAndConnectionValuesAreQuoted) {
     for (const Value& v : values) EXPECT_EQ(platform::ado::quote_connection_value(v.in), v.out) << utf8(v.in);
 }
 
+// Characters outside the Basic Multilingual Plane (an emoji, a CJK character of plane 2) in SQL
+// texts, names, literals, bound values and results, on both drivers: wchar_t holds them whole, ODBC
+// as UTF-16 surrogate pairs. The peers read what was stored as UTF-8 bytes in hexadecimal.
+TEST_F(Ado, CharactersBeyondTheBasicPlaneTravelBothWays) {
+    const std::wstring text = L"a\U0001F600\U00020000z";       // a😀𠀀z
+    const std::string hex = "61F09F9880F0A08080" "7A";           // its UTF-8 bytes
+    for (const Backend* b : backends()) {
+        SCOPED_TRACE(b->name);
+        SKIP_UNAVAILABLE(b);
+        const bool sqlite = b->name == "sqlite";
+        ASSERT_EQ(b->peer("DROP TABLE IF EXISTS \"p\U0001F600\";").status, 0);
+        _ConnectionPtr c = open(*b);
+        // A name, a column name and a literal beyond the plane in the SQL text itself.
+        c->Execute(L"CREATE TABLE \"p\U0001F600\" (\"c\U00020000\" varchar(20), n int)", nullptr, adCmdText);
+        c->Execute((L"INSERT INTO \"p\U0001F600\" VALUES ('" + text + L"', 1)").c_str(), nullptr, adCmdText);
+        // A bound value beyond the plane.
+        _CommandPtr cmd;
+        ASSERT_EQ(cmd.CreateInstance(CLSID_Command), S_OK);
+        cmd->PutRefActiveConnection(c);
+        cmd->PutCommandText(L"INSERT INTO \"p\U0001F600\" VALUES (?, 2)");
+        _variant_t bound(text.c_str());
+        cmd->Execute(nullptr, &bound, adCmdText);
+        // Two surrogate code points held as two wchar_t are no characters: each becomes U+FFFD
+        // rather than pairing into U+10000.
+        cmd->PutCommandText(L"INSERT INTO \"p\U0001F600\" VALUES (?, 3)");
+        _variant_t halves(L"\xD800\xDC00");
+        cmd->Execute(nullptr, &halves, adCmdText);
+
+        std::string stored = b->peer(sqlite ? "SELECT hex(\"c\U00020000\") FROM \"p\U0001F600\" ORDER BY n;"
+                                            : "SELECT upper(encode(convert_to(\"c\U00020000\", 'UTF8'), 'hex')) FROM "
+                                              "\"p\U0001F600\" ORDER BY n;")
+                                 .out;
+        EXPECT_EQ(stored, hex + "\n" + hex + "\nEFBFBDEFBFBD\n");
+
+        // Read back: the value and the column's name whole; a condition beyond the plane matches.
+        _RecordsetPtr rs = c->Execute((L"SELECT \"c\U00020000\" FROM \"p\U0001F600\" WHERE \"c\U00020000\" = '" + text +
+                                       L"' ORDER BY n")
+                                          .c_str(),
+                                      nullptr, adCmdText);
+        ASSERT_TRUE(rs);
+        FieldPtr f = rs->GetFields()->GetItem(_variant_t(LONG{0}));
+        EXPECT_EQ(std::wstring(f->GetName()), L"c\U00020000");
+        int rows = 0;
+        for (; !rs->GetEOF(); rs->MoveNext(), ++rows) EXPECT_EQ(std::wstring(_bstr_t(f->GetValue())), text);
+        EXPECT_EQ(rows, 2);
+        c->Execute(L"DROP TABLE \"p\U0001F600\"", nullptr, adCmdText);
+    }
+}
+
 }  // namespace

@@ -130,7 +130,8 @@ private:
 };
 
 /// "" and 0 for VT_EMPTY and VT_NULL; else the value as text (the standard conversion to VT_BSTR),
-/// trimmed at the right, then at the left, and 1. A value without a text form gives "" and 0.
+/// trimmed at the right, then at the left, and 1. A value without a text form (a byte array, an
+/// object) gives -1 and leaves `text` unchanged; the queries report it as an error.
 int VariantToText(const _variant_t& value, CString& text);
 /// The string trimmed at both ends ("" for a null BSTR); always 1.
 int BstrToText(BSTR value, CString& text);
