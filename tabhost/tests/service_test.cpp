@@ -253,13 +253,13 @@ TEST_F(Packages, StoredAndWrittenBackInsideAllowedFolders) {
     EXPECT_EQ(out, wide((fs::canonical(root / "allowed") / "back.bin").wstring()));
     EXPECT_EQ(bytes_of(root / "allowed" / "back.bin"), bytes_of(root / "allowed" / "in.bin"));
 
-    std::string name = "tabhost-a-" + std::to_string(::getpid()) + ".bin";
-    CString plain = wide(platform::win::widen(name));
+    // A plain name goes to the service's private temporary folder.
+    CString plain = L"a.bin";
     EXPECT_EQ(service->OutPackageToFile(":1.4", key, plain, L"SELECT data FROM att", L"data", 0), 1);
-    fs::path in_tmp = fs::canonical(fs::temp_directory_path()) / name;
+    fs::path in_tmp = service->folders().temporary() / "a.bin";
+    EXPECT_EQ(in_tmp.parent_path().parent_path(), fs::canonical(fs::temp_directory_path()));
     EXPECT_EQ(plain, wide(in_tmp.wstring()));
     EXPECT_EQ(bytes_of(in_tmp), bytes_of(root / "allowed" / "in.bin"));
-    fs::remove(in_tmp);
 }
 
 TEST_F(Packages, PathsOutsideAreRefusedUntouched) {

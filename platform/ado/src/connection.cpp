@@ -79,10 +79,41 @@ std::wstring quote_connection_value(std::wstring_view value) {
     return out + L"}";
 }
 
+std::vector<ConnectionAttribute> connection_attributes(std::wstring_view text) {
+    std::wstring whole(text);
+    std::vector<ConnectionAttribute> out;
+    for (auto& a : odbc::parse_attributes(whole)) {
+        ConnectionAttribute c;
+        c.key = std::move(a.key);
+        c.value = std::move(a.value);
+        c.begin = a.begin;
+        c.end = a.end;
+        // The key never holds '=': the first '=' of the pair ends it.
+        std::size_t eq = whole.find(L'=', a.begin);
+        c.has_value = eq != std::wstring::npos && eq < a.end;
+        c.value_begin = c.has_value ? eq + 1 : a.end;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+bool is_password_key(std::wstring_view key) { return same_key(std::wstring(key), L"pwd") || same_key(std::wstring(key), L"password"); }
+
+std::wstring mask_connection_passwords(std::wstring_view text, std::wstring_view mask) {
+    std::wstring out;
+    std::size_t copied = 0;
+    for (const auto& a : connection_attributes(text)) {
+        if (!a.has_value || !is_password_key(a.key)) continue;
+        out.append(text.substr(copied, a.value_begin - copied));
+        out.append(mask);
+        copied = a.end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
 namespace {
 
-/// The names under which a connection string may carry a password.
-bool is_password_key(const std::wstring& key) { return same_key(key, L"pwd") || same_key(key, L"password"); }
 
 class ConnectionImpl final : public AdoObject<_Connection, ConnectionImpl> {
 public:
