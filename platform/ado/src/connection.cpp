@@ -171,7 +171,11 @@ public:
             if (same_key(a.key, L"driver")) driver = a.value;
             if (same_key(a.key, L"dsn")) dsn = a.value;
             if (!odbc_text.empty()) odbc_text += L';';
-            odbc_text += text.substr(a.begin, a.end - a.begin);
+            // Each pair written again as read here, so the driver manager reads the same pairs (and
+            // the same password) as this parser and the masking of passwords built on it.
+            std::wstring pair = text.substr(a.begin, a.end - a.begin);
+            bool has_value = pair.find(L'=') != std::wstring::npos;
+            odbc_text += has_value ? a.key + L"=" + quote_connection_value(a.value) : pair;
         }
         std::wstring uid(user ? user : L"", SysStringLen(user)), pwd(password ? password : L"", SysStringLen(password));
         if (!uid.empty()) odbc_text += L";UID=" + quote_connection_value(uid);
