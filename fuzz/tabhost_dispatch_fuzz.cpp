@@ -36,10 +36,21 @@ struct World {
     std::unique_ptr<tabhost::Service> service;
 };
 
+/// The SQLite ODBC driver of Debian's libsqliteodbc, wherever the machine's multiarch folder is.
+std::string sqlite_driver() {
+    std::error_code ec;
+    for (const auto& entry : fuzz::fs::directory_iterator("/usr/lib", ec)) {
+        fuzz::fs::path driver = entry.path() / "odbc" / "libsqlite3odbc.so";
+        if (fuzz::fs::exists(driver, ec)) return driver.string();
+    }
+    std::fprintf(stderr, "tabhost_dispatch: no libsqlite3odbc.so under /usr/lib/*/odbc (Debian's libsqliteodbc)\n");
+    std::abort();
+}
+
 World& world() {
     static World w = [] {
         const fuzz::fs::path& dir = fuzz::scratch();
-        fuzz::write_file(dir / "odbcinst.ini", "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n");
+        fuzz::write_file(dir / "odbcinst.ini", "[SQLite3]\nDriver=" + sqlite_driver() + "\n");
         fuzz::write_file(dir / "odbc.ini", "");
         ::setenv("ODBCSYSINI", dir.c_str(), 1);
         ::setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
