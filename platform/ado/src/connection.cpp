@@ -89,15 +89,18 @@ std::vector<ConnectionAttribute> connection_attributes(std::wstring_view text) {
         c.begin = a.begin;
         c.end = a.end;
         // The key never holds '=': the first '=' of the pair ends it.
-        std::size_t eq = whole.find(L'=', a.begin);
-        c.has_value = eq != std::wstring::npos && eq < a.end;
-        c.value_begin = c.has_value ? eq + 1 : a.end;
+        std::size_t eq = std::wstring_view(whole).substr(a.begin, a.end - a.begin).find(L'=');
+        c.has_value = eq != std::wstring_view::npos;
+        c.value_begin = c.has_value ? a.begin + eq + 1 : a.end;
         out.push_back(std::move(c));
     }
     return out;
 }
 
-bool is_password_key(std::wstring_view key) { return same_key(std::wstring(key), L"pwd") || same_key(std::wstring(key), L"password"); }
+bool is_password_key(std::wstring_view key) {
+    std::wstring k(key);
+    return same_key(k, L"pwd") || same_key(k, L"password");
+}
 
 std::wstring mask_connection_passwords(std::wstring_view text, std::wstring_view mask) {
     std::wstring out;
@@ -113,7 +116,6 @@ std::wstring mask_connection_passwords(std::wstring_view text, std::wstring_view
 }
 
 namespace {
-
 
 class ConnectionImpl final : public AdoObject<_Connection, ConnectionImpl> {
 public:
