@@ -312,3 +312,23 @@ seed("tablink_results", "rows.bin", bytes([POSTGRESQL]) + op(9) + fuzz_result(
     [("k", AD_VARWCHAR, 9), ("v", AD_VARWCHAR, 9)], [["a", "1"], ["a", "2"]]))
 seed("tablink_results", "failures.bin", bytes([SQLSERVER]) + op(11) + b"\x00\x01" + raw_text("refused") + op(10) +
      b"\x01" + op(21, args=text("decimal(10,", run=(0xF3, 1))))
+# ---- connection_mask -----------------------------------------------------------------------------
+for i, text in enumerate([
+        "Driver={PostgreSQL Unicode};Server=h;UID=u;PWD=s3cret",
+        "DSN=tabpg; UID=odd; PWD={a;b}}c{=d}",
+        "password=x;pwd=y; Pwd =z;PassWord={}",
+        "PWD={never;closed",
+        "Opt=\t{x;PWD=secret",
+        "Opt= {x;PWD=y};UID=u",
+        "Driver=SQLite3;Database=/tmp/PWD=x.db;;odd;PWD",
+        "Provider=MSDASQL;PWD={a}tail;UID=\u65e5\u7167"]):
+    seed("connection_mask", "seed%d.txt" % i, text)
+
+# ---- tabhost_dispatch ----------------------------------------------------------------------------
+# Bytes read by FuzzedDataProvider: the values from the front, the choices from the back.
+for i, data in enumerate([
+        b"\x00" * 64,
+        bytes(range(256)),
+        b"a\x01b'\xef\xbf\xbe]]>&#x41;" * 4 + bytes([7, 3, 0, 1, 2, 9, 4, 0, 1, 7, 0, 3]),
+        "日照'; SELECT".encode("utf-8") * 8 + bytes([16, 2, 1, 0, 8, 3, 0, 1, 17, 0, 4, 2])]):
+    seed("tabhost_dispatch", "seed%d.bin" % i, data)

@@ -1,13 +1,19 @@
-// The allowed folders of tabhost's file operations.
+// The allowed folders of tabhost's file operations, and its private temporary folder.
 #include "tabhost/folders.h"
 
 #include "platform/win/codepage.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace tabhost {
 
 namespace fs = std::filesystem;
+using platform::fail;
 
 namespace {
 
@@ -24,25 +30,67 @@ bool is_plain_name(const fs::path& name) {
     return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos;
 }
 
-bool is_link(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_symlink(fs::symlink_status(p, ec));
-}
-
 /// True when `inner` is `outer` or lies under it (both resolved).
 bool lies_in(const fs::path& inner, const fs::path& outer) {
     auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
     return o == outer.end();
 }
 
+/// Nothing, or why the last component of `full` may not be read or written: a symbolic link, a
+/// kind of file other than a regular file, or a regular file with another name elsewhere.
+platform::Result<fs::path> usable_file(fs::path full) {
+    struct stat st;
+    if (::lstat(full.c_str(), &st) != 0) {
+        if (errno == ENOENT) return full;  // a new file
+        return fail(full.string() + ": " + std::strerror(errno));
+    }
+    if (S_ISLNK(st.st_mode)) return fail(full.string() + " is a symbolic link");
+    if (!S_ISREG(st.st_mode)) return fail(full.string() + " is not a regular file");
+    if (st.st_nlink > 1)
+        return fail(full.string() + " has " + std::to_string(st.st_nlink) + " hard links (it may be a file from elsewhere)");
+    return full;
+}
+
 }  // namespace
+
+/// The private temporary folder, removed with its contents by the last owner.
+class AllowedFolders::PrivateFolder {
+public:
+    explicit PrivateFolder(fs::path path) : path_(std::move(path)) {}
+    ~PrivateFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);  // links inside are removed, not followed
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
 
 AllowedFolders::AllowedFolders() {
     std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec || tmp.empty()) tmp = "/tmp";
-    temporary_ = resolved_folder(tmp).value_or(tmp);
-    folders_.push_back(temporary_);
+    fs::path system = fs::temp_directory_path(ec);
+    if (ec || system.empty()) system = "/tmp";
+    std::string pattern = (system / "tabhost-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {  // mode 0700: the service's user only
+        temporary_error_ = "cannot make a private temporary folder in " + system.string() + ": " + std::strerror(errno);
+        return;
+    }
+    auto resolved = resolved_folder(pattern);
+    if (!resolved) {
+        ::rmdir(pattern.c_str());
+        temporary_error_ = "cannot resolve the private temporary folder " + pattern;
+        return;
+    }
+    private_ = std::make_shared<PrivateFolder>(*resolved);
+    folders_.push_back(*resolved);
+}
+
+const fs::path& AllowedFolders::temporary() const {
+    static const fs::path none;
+    return private_ ? private_->path() : none;
 }
 
 bool AllowedFolders::allow(const fs::path& folder) {
@@ -52,23 +100,22 @@ bool AllowedFolders::allow(const fs::path& folder) {
     return true;
 }
 
-std::optional<fs::path> AllowedFolders::check_path(const std::wstring& path) const {
+platform::Result<fs::path> AllowedFolders::check_path(const std::wstring& path) const {
     fs::path p(platform::win::narrow(path));
-    if (!p.is_absolute() || !is_plain_name(p.filename())) return std::nullopt;
+    if (!p.is_absolute()) return fail("'" + p.string() + "' is not an absolute path");
+    if (!is_plain_name(p.filename())) return fail("'" + p.string() + "' does not end in a file name");
     auto folder = resolved_folder(p.parent_path());
-    if (!folder) return std::nullopt;
+    if (!folder) return fail("the folder of '" + p.string() + "' does not exist");
     bool inside = std::any_of(folders_.begin(), folders_.end(), [&](const fs::path& f) { return lies_in(*folder, f); });
-    fs::path full = *folder / p.filename();
-    if (!inside || is_link(full)) return std::nullopt;
-    return full;
+    if (!inside) return fail("'" + p.string() + "' lies outside the allowed folders");
+    return usable_file(*folder / p.filename());
 }
 
-std::optional<fs::path> AllowedFolders::check_temporary_name(const std::wstring& name) const {
+platform::Result<fs::path> AllowedFolders::check_temporary_name(const std::wstring& name) const {
     fs::path n(platform::win::narrow(name));
-    if (!is_plain_name(n)) return std::nullopt;
-    fs::path full = temporary_ / n;
-    if (is_link(full)) return std::nullopt;
-    return full;
+    if (!is_plain_name(n)) return fail("'" + n.string() + "' is not a plain file name");
+    if (!private_) return fail("there is no temporary folder: " + temporary_error_);
+    return usable_file(private_->path() / n);
 }
 
 }  // namespace tabhost

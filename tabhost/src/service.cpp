@@ -8,7 +8,10 @@
 #include "tablink/package.h"
 #include "tablink/value_table.h"
 
+#include "platform/win/codepage.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -19,6 +22,17 @@ namespace {
 /// The null string for "", as the library takes an absent argument.
 const wchar_t* or_null(const CString& s) { return s.IsEmpty() ? nullptr : s.GetString(); }
 
+std::string utf8(const CString& s) { return platform::win::narrow(s.GetString()); }
+
+/// A key as messages name it: in quotes, passwords masked.
+std::string named(const CString& key) { return "'" + utf8(mask_passwords(key)) + "'"; }
+
+void to_standard_error(const std::string& line) {
+    std::string out = line + "\n";
+    std::fwrite(out.data(), 1, out.size(), stderr);  // one write a line: lines of workers do not mix
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 std::int16_t to_short(int value) {
@@ -26,74 +40,137 @@ std::int16_t to_short(int value) {
                                                 int{std::numeric_limits<std::int16_t>::max()}));
 }
 
-Service::Service(AllowedFolders folders) : folders_(std::move(folders)) {}
+Service::Service(AllowedFolders folders) : folders_(std::move(folders)), report_(to_standard_error) {}
 
 Service::~Service() { close_all(); }
 
-void Service::close_all() { clients_.clear(); }
+void Service::close_all() {
+    std::map<std::string, ConnectionMap> gone;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        gone.swap(clients_);
+    }
+    // Closed outside the lock: closing a connection may take the driver a while.
+}
 
-bool Service::client_left(const std::string& client) { return clients_.erase(client) > 0; }
+std::size_t Service::client_count() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return clients_.size();
+}
 
-CZAFADORXServer* Service::find(const std::string& client, const CString& key) {
-    ConnectionMap& map = clients_[client];
-    if (key.IsEmpty()) return nullptr;
+bool Service::client_left(const std::string& client) {
+    std::map<std::string, ConnectionMap>::node_type gone;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        gone = clients_.extract(client);
+    }
+    return !gone.empty();
+}
+
+Service::ConnectionMap& Service::map_of(const std::string& client) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return clients_[client];  // a std::map's elements stay where they are while others come and go
+}
+
+void Service::refuse(const char* method, const std::string& reason) const {
+    if (!report_) return;
+    std::string line = std::string("tabhost: ") + method + ": ";
+    for (unsigned char c : reason) {
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            line += hex;
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    report_(line);
+}
+
+bool Service::fits(const char* method, const CString& text) const {
+    std::size_t size = utf8_size(std::wstring_view(text.GetString(), static_cast<std::size_t>(text.GetLength())));
+    if (size <= result_limit_) return true;
+    refuse(method, "the result text of " + std::to_string(size) + " bytes is larger than one bus message may carry (" +
+                       std::to_string(result_limit_) + " bytes): refused");
+    return false;
+}
+
+CZAFADORXServer* Service::find(const char* method, const std::string& client, const CString& key, bool quiet) {
+    ConnectionMap& map = map_of(client);
+    if (key.IsEmpty()) {
+        if (!quiet) refuse(method, "no connection string (sMdb is empty)");
+        return nullptr;
+    }
     auto it = map.find(key.GetString());
-    return it == map.end() ? nullptr : it->second.get();
+    if (it != map.end()) return it->second.get();
+    if (!quiet) refuse(method, "no connection " + named(key) + " opened by this client (call InitADOServer first)");
+    return nullptr;
 }
 
 std::int16_t Service::InitADOServer(const std::string& client, const CString& sMdb) {
-    if (find(client, sMdb)) return 1;  // already open: not reopened
+    ConnectionMap& map = map_of(client);
+    if (!sMdb.IsEmpty() && map.count(sMdb.GetString())) return 1;  // already open: not reopened
     auto server = std::make_unique<CZAFADORXServer>();
-    if (!server->InitADOServer(sMdb.GetString())) return 0;
-    clients_[client].emplace(sMdb.GetString(), std::move(server));
+    if (!server->InitADOServer(sMdb.GetString())) return 0;  // the library has said why
+    map.emplace(sMdb.GetString(), std::move(server));
     return 1;
 }
 
 std::int16_t Service::IsDatabaseOpen(const std::string& client, const CString& sMdb) {
-    CZAFADORXServer* s = find(client, sMdb);
+    // A question whose 0 is the answer: not reported as a refusal.
+    CZAFADORXServer* s = find("IsDatabaseOpen", client, sMdb, /*quiet=*/true);
     return s ? to_short(s->IsDatabaseOpen()) : 0;
 }
 
 CString Service::GetDatabase(const std::string& client, const CString& sMdb) {
-    CZAFADORXServer* s = find(client, sMdb);
+    CZAFADORXServer* s = find("GetDatabase", client, sMdb);
     const wchar_t* name = s ? s->GetDatabase() : nullptr;
     return name ? CString(name) : CString();
 }
 
 void Service::SetDatabase(const std::string& client, const CString& sMdb, const CString& bstrDatabase) {
-    if (CZAFADORXServer* s = find(client, sMdb)) s->SetDatabase(or_null(bstrDatabase));
+    if (CZAFADORXServer* s = find("SetDatabase", client, sMdb)) s->SetDatabase(or_null(bstrDatabase));
 }
 
 void Service::GetTableNameArray(const std::string& client, const CString& sMdb, CString& pszarTables,
                                 const CString& pszTableType) {
+    CZAFADORXServer* s = find("GetTableNameArray", client, sMdb);
     if (sMdb.IsEmpty()) return;
     CStringArray names;
-    if (CZAFADORXServer* s = find(client, sMdb)) s->GetTableNameArray(names, or_null(pszTableType));
-    pszarTables = ArrayToXml(names, L"CStringArray");
+    if (s) s->GetTableNameArray(names, or_null(pszTableType));
+    CString text = ArrayToXml(names, L"CStringArray");
+    pszarTables = fits("GetTableNameArray", text) ? text : CString();
 }
 
 std::int16_t Service::IsSelEmpty(const std::string& client, const CString& sMdb, const CString& pszStrSQL) {
-    CZAFADORXServer* s = find(client, sMdb);
+    CZAFADORXServer* s = find("IsSelEmpty", client, sMdb);
     return s ? to_short(s->IsSelEmpty(or_null(pszStrSQL))) : 0;
 }
 
 std::int16_t Service::ExecuteSQL(const std::string& client, const CString& sMdb, const CString& pszStrSQL) {
-    CZAFADORXServer* s = find(client, sMdb);
+    CZAFADORXServer* s = find("ExecuteSQL", client, sMdb);
     return s ? to_short(s->ExecuteSQL(or_null(pszStrSQL))) : 0;
 }
 
 std::int16_t Service::GetSelData(const std::string& client, const CString& sMdb, const CString& pszStrSQL,
                                  CString& bstrXmlRes, std::int16_t nMethordId, std::int16_t bUpdateLable) {
-    CZAFADORXServer* s = find(client, sMdb);
+    CZAFADORXServer* s = find("GetSelData", client, sMdb);
     if (!s) return 0;
     const wchar_t* sql = or_null(pszStrSQL);
     int result = 0;
     CString text;
     switch (nMethordId) {
-    case 0:
+    case 0: {
         result = s->GetSelData(sql, text);
+        std::wstring escaped = escape_text(std::wstring_view(text.GetString(), static_cast<std::size_t>(text.GetLength())));
+        text = CString(escaped.c_str(), static_cast<int>(escaped.size()));
+        if (!fits("GetSelData", text)) {
+            bstrXmlRes.Empty();
+            return -1;
+        }
         bstrXmlRes = text;  // whatever the result
         return to_short(result);
+    }
     case 1: {
         CStringArray array;
         result = s->GetSelData(sql, array);
@@ -119,55 +196,60 @@ std::int16_t Service::GetSelData(const std::string& client, const CString& sMdb,
         break;
     }
     default:
+        refuse("GetSelData", "nMethordId " + std::to_string(nMethordId) + " is none of 0 to 4");
         return 0;
     }
+    if (result != -1 && !fits("GetSelData", text)) result = -1;
     // The library's own failure value decides, not its 16-bit cut: 65535 rows are no failure.
     bstrXmlRes = result == -1 ? CString() : text;
     return to_short(result);
 }
 
 void Service::Colse(const std::string& client, const CString& sMdb) {
-    if (sMdb.IsEmpty()) return;
-    clients_[client].erase(sMdb.GetString());  // its destructor closes the connection
+    if (!find("Colse", client, sMdb)) return;
+    map_of(client).erase(sMdb.GetString());  // its destructor closes the connection
 }
 
 std::int16_t Service::GetTableStructInfoEx(const std::string& client, const CString& sMdb,
                                            const CString& pszTableName, CString& bstrXmlRes) {
-    CZAFADORXServer* s = find(client, sMdb);
+    CZAFADORXServer* s = find("GetTableStructInfoEx", client, sMdb);
     if (!s) return 0;
     CZAFTableFieldArray fields;
-    if (!s->GetTableStructInfoEx(or_null(pszTableName), fields)) {
+    CString text;
+    if (!s->GetTableStructInfoEx(or_null(pszTableName), fields) || !fits("GetTableStructInfoEx", text = FieldsToXml(fields))) {
         bstrXmlRes.Empty();
         return 0;
     }
-    bstrXmlRes = FieldsToXml(fields);
+    bstrXmlRes = text;
     return 1;
 }
 
 std::int16_t Service::GetSelDataEx(const std::string& client, const CString& sMdb, const CString& pszStrSQL,
                                    CString& bstrXmlRes) {
-    CZAFADORXServer* s = find(client, sMdb);
+    CZAFADORXServer* s = find("GetSelDataEx", client, sMdb);
     if (!s) return 0;
     CMapStringToString map(10);
-    if (s->GetSelDataEx(or_null(pszStrSQL), map) == -1) {
+    CString text;
+    if (s->GetSelDataEx(or_null(pszStrSQL), map) == -1 || !fits("GetSelDataEx", text = MapToXml(map))) {
         bstrXmlRes.Empty();
         return 0;
     }
-    bstrXmlRes = MapToXml(map);
+    bstrXmlRes = text;
     return 1;
 }
 
 std::int16_t Service::CreateOLEDBTable(const std::string& client, const CString& sMdb, const CString& pszTableName,
                                        const CString& pszFields, const CString& pszDbName) {
-    CZAFADORXServer* s = find(client, sMdb);
+    CZAFADORXServer* s = find("CreateOLEDBTable", client, sMdb);
     if (!s) return 0;
     CZAFTableFieldArray fields;
-    XmlToFields(fields, pszFields.GetString());  // a text that does not read gives no field
+    // A text that does not read gives no field; the library then says what it makes of that.
+    if (!XmlToFields(fields, pszFields.GetString())) refuse("CreateOLEDBTable", "pszFields holds no field list");
     return s->CreateOLEDBTable(or_null(pszTableName), fields, or_null(pszDbName)) ? 1 : 0;
 }
 
 std::int16_t Service::GetConnection(const std::string& client, const CString& sMdb, CString& bstrConnectRes) {
-    CZAFADORXServer* s = find(client, sMdb);
+    CZAFADORXServer* s = find("GetConnection", client, sMdb);
     if (!s) return 0;
     CString stored;
     int open = s->GetConnection(stored);
@@ -176,21 +258,24 @@ std::int16_t Service::GetConnection(const std::string& client, const CString& sM
 }
 
 void Service::BeginTrans(const std::string& client, const CString& sMdb) {
-    if (CZAFADORXServer* s = find(client, sMdb)) s->BeginTrans();
+    if (CZAFADORXServer* s = find("BeginTrans", client, sMdb)) s->BeginTrans();
 }
 void Service::RollbackTrans(const std::string& client, const CString& sMdb) {
-    if (CZAFADORXServer* s = find(client, sMdb)) s->RollbackTrans();
+    if (CZAFADORXServer* s = find("RollbackTrans", client, sMdb)) s->RollbackTrans();
 }
 void Service::CommitTrans(const std::string& client, const CString& sMdb) {
-    if (CZAFADORXServer* s = find(client, sMdb)) s->CommitTrans();
+    if (CZAFADORXServer* s = find("CommitTrans", client, sMdb)) s->CommitTrans();
 }
 
 std::int16_t Service::PutPackageToDb(const std::string& client, const CString& sMdb, CString& bstrFileName,
                                      const CString& pszTableName, const CString& pszFieldName, CString& bstrXmlRes) {
-    CZAFADORXServer* s = find(client, sMdb);
+    CZAFADORXServer* s = find("PutPackageToDb", client, sMdb);
     if (!s) return 0;
     auto path = folders_.check_path(bstrFileName.GetString());
-    if (!path) return 0;
+    if (!path) {
+        refuse("PutPackageToDb", path.error().message + ": nothing read");
+        return 0;
+    }
     CZAFPackageDbOper package;
     package.SetDbSrv(s);
     CString file(path->wstring().c_str());
@@ -203,11 +288,14 @@ std::int16_t Service::PutPackageToDb(const std::string& client, const CString& s
 std::int16_t Service::OutPackageToFile(const std::string& client, const CString& sMdb, CString& bstrFileName,
                                        const CString& pszStrSQL, const CString& pszFieldName,
                                        std::int16_t nChoosePlace) {
-    CZAFADORXServer* s = find(client, sMdb);
+    CZAFADORXServer* s = find("OutPackageToFile", client, sMdb);
     if (!s) return 0;
     auto path = nChoosePlace ? folders_.check_path(bstrFileName.GetString())
                              : folders_.check_temporary_name(bstrFileName.GetString());
-    if (!path) return 0;
+    if (!path) {
+        refuse("OutPackageToFile", path.error().message + ": nothing written");
+        return 0;
+    }
     CZAFPackageDbOper package;
     package.SetDbSrv(s);
     // The checked path, resolved, names the folder: no picker and no other folder is asked for.

@@ -8,6 +8,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -17,12 +19,34 @@ namespace tabhost {
 
 namespace {
 
+bool needs_escape(std::uint32_t c) {
+    if (c < 0x20) return c != 0x09 && c != 0x0A && c != 0x0D;
+    if (c >= 0xD800 && c <= 0xDFFF) return true;  // surrogates: no characters of their own
+    if (c > 0x10FFFF) return true;
+    if (c >= 0xFDD0 && c <= 0xFDEF) return true;   // noncharacters
+    return (c & 0xFFFE) == 0xFFFE;                 // U+xFFFE and U+xFFFF
+}
+
+void append_escape(std::wstring& out, std::uint32_t c) {
+    wchar_t digits[16];
+    std::swprintf(digits, std::size(digits), L"&#x%X;", c);
+    out += digits;
+}
+
+int hex_digit(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+
 /// `value` inside CDATA; each "]]>" in it ends one section after "]]" and opens the next before ">".
 /// The texts grow in a std::wstring, whose appends are amortised: a CString would copy the whole
 /// text at each append, quadratic in the number of values.
 void append_cdata(std::wstring& out, const CString& value) {
     out += L"<![CDATA[";
-    std::wstring_view v(value.GetString(), static_cast<std::size_t>(value.GetLength()));
+    std::wstring escaped = escape_text(std::wstring_view(value.GetString(), static_cast<std::size_t>(value.GetLength())));
+    std::wstring_view v(escaped);
     for (std::size_t at = 0;;) {
         std::size_t end = v.find(L"]]>", at);
         if (end == std::wstring_view::npos) {
@@ -63,7 +87,7 @@ CString to_cstring(const std::wstring& text) { return CString(text.c_str(), stat
 CString text_of(xmlNode* node) {
     xmlChar* content = xmlNodeGetContent(node);
     if (!content) return CString();
-    CString text(platform::win::widen(reinterpret_cast<const char*>(content)).c_str());
+    CString text(unescape_text(platform::win::widen(reinterpret_cast<const char*>(content))).c_str());
     xmlFree(content);
     return text;
 }
@@ -81,6 +105,46 @@ struct DocFree {
 };
 
 }  // namespace
+
+std::wstring escape_text(std::wstring_view value) {
+    std::wstring out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        auto c = static_cast<std::uint32_t>(value[i]);
+        if (needs_escape(c) || (c == L'&' && value.substr(i + 1, 2) == L"#x")) append_escape(out, c);
+        else out += value[i];
+    }
+    return out;
+}
+
+std::wstring unescape_text(std::wstring_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && text.substr(i + 1, 2) == L"#x") {
+            std::uint32_t code = 0;
+            std::size_t j = i + 3, digits = 0;
+            for (; j < text.size() && digits < 8 && hex_digit(text[j]) >= 0; ++j, ++digits)
+                code = code * 16 + static_cast<std::uint32_t>(hex_digit(text[j]));
+            if (digits > 0 && j < text.size() && text[j] == L';') {
+                out += static_cast<wchar_t>(code);
+                i = j;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::size_t utf8_size(std::wstring_view text) {
+    std::size_t n = 0;
+    for (wchar_t w : text) {
+        auto c = static_cast<std::uint32_t>(w);
+        n += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+    return n;
+}
 
 CString ArrayToXml(const CStringArray& array, const wchar_t* element) {
     std::wstring out;

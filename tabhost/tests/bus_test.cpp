@@ -67,7 +67,9 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-        registered_ = run({kTabhost, "--regserver", "--allow-folder", (folder_ / "allowed").string()});
+        // A small result limit, so that a result refused as too large for one message is cheap to make.
+        registered_ = run({kTabhost, "--regserver", "--allow-folder", (folder_ / "allowed").string(), "--result-limit",
+                           std::to_string(kResultLimit)});
     }
     static void TearDownTestSuite() {
         if (daemon_ > 0) {
@@ -117,6 +119,12 @@ protected:
         for (std::string a : {"-U", TestDatabases::kUser, "-c", kBackendCount, "postgres"}) args.push_back(a);
         return args;
     }
+    /// The service's standard error: the bus that starts it hands it its own.
+    static std::string service_log() {
+        std::ifstream in(folder_ / "bus.log");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static constexpr std::size_t kResultLimit = 8'000'000;
     static constexpr const char* kBackendCount =
         "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()";
 
@@ -132,6 +140,11 @@ TEST_F(Bus, ActivationIntrospectionAndOneCallOfEachKind) {
     EXPECT_NE(text.find("Name=RIDODAVezod.Avoredaredi\nExec='" + kTabhost + "' --embedding --allow-folder '"),
               std::string::npos)
         << text;
+    // --regserver says what it wrote.
+    fs::path service_file = folder_ / "data" / "dbus-1" / "services" / "RIDODAVezod.Avoredaredi.service";
+    EXPECT_EQ(registered_.out.rfind("tabhost: wrote " + service_file.string() + ": the bus starts '" + kTabhost + "' --embedding", 0),
+              0u)
+        << registered_.out;
 
     auto introspect = run({"gdbus", "introspect", "--session", "--dest", "RIDODAVezod.Avoredaredi", "--object-path",
                            "/RIDODAVezod/Avoredaredi"});
@@ -325,6 +338,108 @@ print(count())
                     with_backend_count({pg()}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "1 1\n2\n0\n");
+}
+
+TEST_F(Bus, RefusalsAreReportedOneLineEach) {
+    fs::create_directories(folder_ / "elsewhere");
+    std::ofstream(folder_ / "elsewhere" / "linked") << "linked";
+    fs::create_hard_link(folder_ / "elsewhere" / "linked", folder_ / "allowed" / "hard");
+    auto r = python(R"py(
+k, allowed = sys.argv[1], sys.argv[2]
+print(tab.InitADOServer(k))
+print(tab.PutPackageToDb(k, allowed + '/hard', 'att', 'data', '')[0])
+print(tab.ExecuteSQL(sys.argv[3], 'SELECT 1'))
+print(tab.GetSelData(k, 'SELECT 1', 'sent', n(9), n(0)))
+)py",
+                    {lite(), (folder_ / "allowed").string(), "Driver=SQLite3;Database=/nowhere.db;PWD=hush"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "1\n0\n0\n(dbus.Int16(0), dbus.String('sent'))\n");
+    std::string log = service_log();
+    const std::string lines[] = {
+        "tabhost: PutPackageToDb: " + (fs::canonical(folder_ / "allowed") / "hard").string() +
+            " has 2 hard links (it may be a file from elsewhere): nothing read\n",
+        "tabhost: ExecuteSQL: no connection 'Driver=SQLite3;Database=/nowhere.db;PWD=***' opened by this client "
+        "(call InitADOServer first)\n",
+        "tabhost: GetSelData: nMethordId 9 is none of 0 to 4\n",
+    };
+    for (const std::string& line : lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("hush"), std::string::npos);
+}
+
+TEST_F(Bus, ResultTextsHoldEveryCharacter) {
+    // Values with characters XML 1.0 cannot hold and the bus refuses (U+0001, U+FFFE, U+FDD0), one
+    // that looks like an escape, and one that ends a CDATA section: every text parses (Python's
+    // expat) and the documented escapes give the values back.
+    auto r = python(R"py(
+import re, xml.etree.ElementTree as ET
+k = sys.argv[1]
+tab.InitADOServer(k)
+tab.ExecuteSQL(k, 'DROP TABLE IF EXISTS odd')
+tab.ExecuteSQL(k, 'CREATE TABLE odd (v text)')
+values = ['a\x01b', 'x\ufffey', '\ufdd0', '&#x41;', ']]>', '日\t照\n.']
+for v in values:
+    sql = 'INSERT INTO odd VALUES (' + ' || '.join('char(%d)' % ord(c) for c in v) + ')'
+    assert tab.ExecuteSQL(k, sql) == 1, sql
+unescape = lambda t: re.sub(r'&#x([0-9A-F]+);', lambda m: chr(int(m.group(1), 16)), t or '')
+r, text = tab.GetSelData(k, 'SELECT v FROM odd ORDER BY rowid', '', n(1), n(0))
+print(r, [unescape(i.text) for i in ET.fromstring(text)] == values)
+r, text = tab.GetSelData(k, 'SELECT v, v FROM odd ORDER BY rowid', '', n(3), n(1))
+print(r, [unescape(i.text) for i in ET.fromstring(text).iter('Item')][2::2] == values)
+r, text = tab.GetSelData(k, 'SELECT v, v FROM odd ORDER BY rowid', '', n(4), n(0))
+print(r, sorted(unescape(i.text) for i in ET.fromstring(text).iter('Value')) == sorted(values))
+print(tab.GetSelData(k, 'SELECT char(65534)', '', n(0), n(0)))
+)py",
+                    {lite()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "6 True\n6 True\n6 True\n(dbus.Int16(1), dbus.String('&#xFFFE;'))\n");
+}
+
+TEST_F(Bus, NoClientWaitsForAnother) {
+    // One client holds a write transaction on a SQLite file and a second waits in the driver for
+    // its lock; a third asks for a result far over the result limit, which takes a while to make
+    // and is refused. A fourth client's calls, on another database, are answered at once all the
+    // same, and the service goes on serving the others.
+    const fs::path dir = TestDatabases::get().folder();
+    auto r = python(R"py(
+k, other, py = sys.argv[1], sys.argv[2], '/usr/bin/python3'
+client = """
+import dbus, sys, time
+tab = dbus.Interface(dbus.SessionBus().get_object('RIDODAVezod.Avoredaredi', '/RIDODAVezod/Avoredaredi'),
+                     'RIDODAVezod.Avoredaredi.IZAFDADUriru')
+n = dbus.Int16
+k = sys.argv[1]
+"""
+print(tab.InitADOServer(k), tab.ExecuteSQL(k, 'DROP TABLE IF EXISTS busy'), tab.ExecuteSQL(k, 'CREATE TABLE busy (v int)'))
+tab.BeginTrans(k)
+print(tab.ExecuteSQL(k, 'INSERT INTO busy VALUES (1)'))
+waiting = subprocess.Popen([py, '-c', client + "print(tab.InitADOServer(k), tab.ExecuteSQL(k, 'INSERT INTO busy VALUES (2)'))",
+                            k], stdout=subprocess.PIPE, text=True)
+huge = subprocess.Popen([py, '-c', client + """
+tab.InitADOServer(k)
+r, text = tab.GetSelData(k, "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 500000) "
+                            "SELECT printf('%030d', i) FROM s", 'sent', n(1), n(0), timeout=600)
+print(r, repr(text))
+print(tab.GetSelData(k, 'SELECT 5', '', n(0), n(0)))
+""", k], stdout=subprocess.PIPE, text=True)
+time.sleep(1.5)  # the second client is in the driver's wait, the third's result being made
+quick = subprocess.run([py, '-c', client + """
+start = time.monotonic()
+a = tab.InitADOServer(k)
+b = tab.GetSelData(k, 'SELECT 7', '', n(0), n(0))
+print(a, b[0], b[1], time.monotonic() - start)
+""", other], capture_output=True, text=True, timeout=120)
+a, r, v, seconds = quick.stdout.split()
+print(a, r, v, waiting.poll() is None, huge.poll() is None)
+print('answered within a second' if float(seconds) < 1.0 else 'answered after %s s' % seconds)
+tab.RollbackTrans(k)
+print(waiting.communicate(timeout=300)[0].strip())
+print(huge.communicate(timeout=600)[0].strip())
+)py",
+                    {lite(), "Driver=SQLite3;Database=" + (dir / "other.db").string()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "1 1 1\n1\n1 1 7 True True\nanswered within a second\n1 1\n-1 dbus.String('')\n(dbus.Int16(1), dbus.String('5'))\n");
+    EXPECT_NE(service_log().find("tabhost: GetSelData: the result text of "), std::string::npos) << service_log();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh folder for a test's files in the build tree, outside the temporary folder (which the
-// service always allows), removed by the owner.
+// A fresh folder for a test's files in the build tree (which may itself lie in the system's
+// temporary folder), removed by the owner.
 #include <cstdlib>
 #include <filesystem>
 #include <string>

@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -187,6 +190,88 @@ TEST_F(ServiceTest, NullAndUnknownKeys) {
     EXPECT_EQ(service.InitADOServer(":1.9", CString()), 0);  // an empty connection string opens nothing
 }
 
+TEST_F(ServiceTest, RefusalsAreReportedOneLineEachWithPasswordsMasked) {
+    ASSERT_EQ(lite().skip_reason, "");
+    tabhost::Service service;
+    std::vector<std::string> lines;
+    service.set_report([&](const std::string& line) { lines.push_back(line); });
+    const CString key = wide(lite().connection);
+    ASSERT_EQ(service.InitADOServer(":1.6", key), 1);
+    EXPECT_TRUE(lines.empty());
+    CString out = L"sent", file = L"/etc/passwd";
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::string line;  // empty: nothing reported
+    };
+    const Case cases[] = {
+        {"a key this client has not opened", [&] { service.ExecuteSQL(":1.6", L"DSN=x\n;PWD={se;cret}", L"SELECT 1"); },
+         "tabhost: ExecuteSQL: no connection 'DSN=x\\x0A;PWD=***' opened by this client (call InitADOServer first)"},
+        {"another client's key", [&] { service.GetSelData(":1.7", key, L"SELECT 1", out, 1, 0); },
+         "tabhost: GetSelData: no connection '" + platform::win::narrow(key.GetString()) +
+             "' opened by this client (call InitADOServer first)"},
+        {"no key", [&] { service.BeginTrans(":1.6", CString()); }, "tabhost: BeginTrans: no connection string (sMdb is empty)"},
+        {"a question is no refusal", [&] { service.IsDatabaseOpen(":1.6", L"DSN=y"); }, ""},
+        {"no such form", [&] { service.GetSelData(":1.6", key, L"SELECT 1", out, -3, 0); },
+         "tabhost: GetSelData: nMethordId -3 is none of 0 to 4"},
+        {"a path outside", [&] { service.PutPackageToDb(":1.6", key, file, L"t", L"f", out); },
+         "tabhost: PutPackageToDb: '/etc/passwd' lies outside the allowed folders: nothing read"},
+        {"not a plain name", [&] {
+             CString name = L"../x";
+             service.OutPackageToFile(":1.6", key, name, L"SELECT 1", L"f", 0);
+         },
+         "tabhost: OutPackageToFile: '../x' is not a plain file name: nothing written"},
+        {"not a field list", [&] { service.CreateOLEDBTable(":1.6", key, L"never_made", L"<Table>", L""); },
+         "tabhost: CreateOLEDBTable: pszFields holds no field list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        c.call();
+        if (c.line.empty()) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.line);
+    }
+    EXPECT_EQ(out, L"sent");
+}
+
+TEST_F(ServiceTest, ResultsLargerThanOneMessageAreRefused) {
+    ASSERT_EQ(lite().skip_reason, "");
+    tabhost::Service service;
+    std::vector<std::string> lines;
+    service.set_report([&](const std::string& line) { lines.push_back(line); });
+    const CString key = wide(lite().connection);
+    ASSERT_EQ(service.InitADOServer(":1.8", key), 1);
+    // 200 values of 10 characters (3 bytes each in UTF-8): 6000 bytes of values alone.
+    const CString sql = L"WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 200) "
+                        L"SELECT i || '日照日照日照日照日照', i FROM s";
+    const std::size_t limit = 6000;
+    service.set_result_limit(limit);
+    for (std::int16_t form : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(form);
+        CString out = L"sent";
+        lines.clear();
+        std::int16_t r = service.GetSelData(":1.8", key, form == 0 ? CString(L"SELECT hex(zeroblob(3001))") : sql, out, form, 1);
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(out, L"");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("tabhost: GetSelData: the result text of ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("(6000 bytes): refused"), std::string::npos) << lines[0];
+    }
+    CString out = L"sent";
+    EXPECT_EQ(service.GetSelDataEx(":1.8", key, L"SELECT hex(zeroblob(3001)) AS a", out), 0);
+    EXPECT_EQ(out, L"");
+    // At the limit a text goes through: the form 0 value of exactly 6000 bytes.
+    EXPECT_EQ(service.GetSelData(":1.8", key, L"SELECT hex(zeroblob(3000))", out, 0, 0), 1);
+    EXPECT_EQ(out.GetLength(), 6000);
+    // The same connection serves on.
+    EXPECT_EQ(service.GetSelData(":1.8", key, L"SELECT 5", out, 1, 0), 1);
+    EXPECT_EQ(out, L"<CStringArray><Item><![CDATA[5]]></Item></CStringArray>");
+}
+
 TEST_F(ServiceTest, TableDefinitionsThroughFieldLists) {
     ASSERT_EQ(lite().skip_reason, "");
     ASSERT_EQ(lite().peer("DROP TABLE IF EXISTS made;").status, 0);
@@ -253,13 +338,13 @@ TEST_F(Packages, StoredAndWrittenBackInsideAllowedFolders) {
     EXPECT_EQ(out, wide((fs::canonical(root / "allowed") / "back.bin").wstring()));
     EXPECT_EQ(bytes_of(root / "allowed" / "back.bin"), bytes_of(root / "allowed" / "in.bin"));
 
-    std::string name = "tabhost-a-" + std::to_string(::getpid()) + ".bin";
-    CString plain = wide(platform::win::widen(name));
+    // A plain name goes to the service's private temporary folder.
+    CString plain = L"a.bin";
     EXPECT_EQ(service->OutPackageToFile(":1.4", key, plain, L"SELECT data FROM att", L"data", 0), 1);
-    fs::path in_tmp = fs::canonical(fs::temp_directory_path()) / name;
+    fs::path in_tmp = service->folders().temporary() / "a.bin";
+    EXPECT_EQ(in_tmp.parent_path().parent_path(), fs::canonical(fs::temp_directory_path()));
     EXPECT_EQ(plain, wide(in_tmp.wstring()));
     EXPECT_EQ(bytes_of(in_tmp), bytes_of(root / "allowed" / "in.bin"));
-    fs::remove(in_tmp);
 }
 
 TEST_F(Packages, PathsOutsideAreRefusedUntouched) {

@@ -1,5 +1,6 @@
 // The result texts against the forms written out by hand, the field-list reader on odd inputs, and
-// a value holding the end of a CDATA section read back by Python's XML parser.
+// values holding the end of a CDATA section or characters XML 1.0 cannot hold read back by Python's
+// XML parser.
 #include <gtest/gtest.h>
 
 #include "tabhost/texts.h"
@@ -69,6 +70,57 @@ TEST(Texts, ValueEndingCdataStaysWellFormedForAPeerParser) {
                       platform::win::narrow(text.GetString()));
     ASSERT_EQ(python.status, 0) << python.out;
     EXPECT_EQ(python.out, "a]]>b]]]>]]>|<&>");
+}
+
+TEST(Texts, CharactersXmlCannotHoldAreEscaped) {
+    struct Case {
+        const char* what;
+        std::wstring value;
+        std::wstring escaped;
+    };
+    const Case cases[] = {
+        {"empty", L"", L""},
+        {"plain text and the three blanks XML holds", L"日照 a\tb\nc\rd<&>", L"日照 a\tb\nc\rd<&>"},
+        {"controls", std::wstring(L"a\x01" L"b\x1F") + L'\0', L"a&#x1;b&#x1F;&#x0;"},
+        {"U+FFFE, U+FFFF and the noncharacters of other planes", L"\uFFFE\uFFFF\U0001FFFE\U0010FFFF",
+         L"&#xFFFE;&#xFFFF;&#x1FFFE;&#x10FFFF;"},
+        {"noncharacters U+FDD0 to U+FDEF, not their neighbours", L"\uFDCF\uFDD0\uFDEF\uFDF0", L"\uFDCF&#xFDD0;&#xFDEF;\uFDF0"},
+        {"a lone surrogate and a code above U+10FFFF", std::wstring{wchar_t(0xD800), wchar_t(0x110000)},
+         L"&#xD800;&#x110000;"},
+        {"an ampersand that starts an escape, and only that one", L"&#x41; & &# &x &#X1;", L"&#x26;#x41; & &# &x &#X1;"},
+        {"characters outside the BMP are kept", L"\U0001F600\U00020000", L"\U0001F600\U00020000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(tabhost::escape_text(c.value), c.escaped);
+        EXPECT_EQ(tabhost::unescape_text(c.escaped), c.value);
+    }
+    // Texts that were not written by escape_text keep what is not an escape.
+    EXPECT_EQ(tabhost::unescape_text(L"&#x;&#xG;&#x41&#x123456789;&#x42;"), L"&#x;&#xG;&#x41&#x123456789;B");
+
+    // Every writer escapes; Python's parser reads the text, its own unescaping gives the values back.
+    const std::wstring values[] = {L"a\x01" L"b", L"\uFFFE", L"&#x41;]]>", L"\uFDD0\x0B"};
+    CStringArray array;
+    for (const auto& v : values) array.Add(CString(v.c_str(), static_cast<int>(v.size())));
+    CString text = tabhost::ArrayToXml(array, L"CStringArray");
+    auto python = run({"/usr/bin/python3", "-c",
+                       "import re, sys, xml.etree.ElementTree as E\n"
+                       "u = lambda t: re.sub(r'&#x([0-9A-F]+);', lambda m: chr(int(m.group(1), 16)), t)\n"
+                       "print(ascii([u(i.text) for i in E.fromstring(sys.stdin.read()).iter('Item')]), end='')\n"},
+                      platform::win::narrow(text.GetString()));
+    ASSERT_EQ(python.status, 0) << python.out;
+    EXPECT_EQ(python.out, "['a\\x01b', '\\ufffe', '&#x41;]]>', '\\ufdd0\\x0b']");
+
+    // Field lists read their escapes back.
+    CZAFTableFieldArray fields;
+    CZAFTableField odd;
+    odd.m_strName = L"a\x02" L"b&#x41;";
+    odd.m_strType = L"int";
+    fields.Add(odd);
+    CZAFTableFieldArray back;
+    ASSERT_EQ(tabhost::XmlToFields(back, tabhost::FieldsToXml(fields).GetString()), 1);
+    ASSERT_EQ(back.GetSize(), 1);
+    EXPECT_EQ(back[0].m_strName, odd.m_strName);
 }
 
 TEST(Texts, FieldListReader) {

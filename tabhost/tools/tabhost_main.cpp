@@ -1,11 +1,15 @@
 // bin/tabhost: the database service on the session bus.
 //   tabhost [--regserver | --unregserver | --embedding | --automation] [--allow-folder DIR]...
+//           [--result-limit BYTES]
 // (switches also with '/'). --regserver writes a D-Bus service file so the bus starts tabhost on
 // demand, --unregserver removes it; --embedding or --automation mean started by the bus, which ends
 // the service when its last client has left; without a switch it registers and runs. Only callers
-// with the service's own user id are served. One thread serves the calls in order; SIGTERM or
-// SIGINT closes every connection and ends it.
+// with the service's own user id are served. The main thread reads calls and sends replies; each
+// client's calls run in order on a thread of its own (workers.h), so no client waits for another.
+// SIGTERM or SIGINT closes every connection and ends it.
+#include "tabhost/dispatch.h"
 #include "tabhost/service.h"
+#include "tabhost/workers.h"
 
 #include "tablink/report.h"
 
@@ -14,14 +18,20 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,12 +47,14 @@ constexpr const char* kInterface = "RIDODAVezod.Avoredaredi.IZAFDADUriru";
 struct Options {
     enum class Mode { Run, Register, Unregister, ByBus } mode = Mode::Run;
     std::vector<std::string> folders;
+    std::size_t result_limit = tabhost::kDefaultResultLimit;
+    bool limit_given = false;
 };
 
 int usage(const std::string& why) {
     std::fprintf(stderr,
                  "tabhost: %s\nusage: tabhost [--regserver | --unregserver | --embedding | --automation] "
-                 "[--allow-folder DIR]...\n",
+                 "[--allow-folder DIR]... [--result-limit BYTES]\n",
                  why.c_str());
     return 2;
 }
@@ -74,6 +86,7 @@ bool register_service(const Options& options) {
     }
     std::string exec = quoted(self.string()) + " --embedding";
     for (const std::string& f : options.folders) exec += " --allow-folder " + quoted(fs::canonical(f, ec).string());
+    if (options.limit_given) exec += " --result-limit " + std::to_string(options.result_limit);
     fs::path target = service_file();
     fs::create_directories(target.parent_path(), ec);
     fs::path temp = target;
@@ -94,25 +107,32 @@ bool register_service(const Options& options) {
         fs::remove(temp, ec);
         return false;
     }
+    std::printf("tabhost: wrote %s: the bus starts %s\n", target.c_str(), exec.c_str());
+    std::fflush(stdout);
     return true;
 }
 
 bool unregister_service() {
     std::error_code ec;
-    fs::remove(service_file(), ec);
-    if (ec) std::fprintf(stderr, "tabhost: cannot remove %s: %s\n", service_file().c_str(), ec.message().c_str());
-    return !ec;
+    bool removed = fs::remove(service_file(), ec);
+    if (ec) {
+        std::fprintf(stderr, "tabhost: cannot remove %s: %s\n", service_file().c_str(), ec.message().c_str());
+        return false;
+    }
+    std::printf(removed ? "tabhost: removed %s\n" : "tabhost: %s was not there: nothing removed\n", service_file().c_str());
+    return true;
 }
 
-CString wide(const std::string& s) { return CString(platform::win::widen(s).c_str()); }
-std::string utf8(const CString& s) { return platform::win::narrow(s.GetString()); }
-
-/// The bus object: every call is admitted (the caller's user id), served by the service and any
-/// escaping failure answered as a D-Bus error; clients are forgotten when they leave the bus.
+/// The bus object: every call is admitted (the caller's user id) on the main thread, then run by
+/// the caller's worker; the worker hands the result back through an eventfd that the main loop
+/// polls, and the main thread sends the reply, so that only the main thread touches the bus.
+/// Clients are forgotten when they leave the bus, after the calls they have queued.
 class BusObject {
 public:
     BusObject(sdbus::IConnection& connection, tabhost::Service& service, bool by_bus)
         : connection_(connection), service_(service), by_bus_(by_bus) {
+        ready_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (ready_ < 0) throw sdbus::Error("org.freedesktop.DBus.Error.Failed", "cannot make an eventfd");
         object_ = sdbus::createObject(connection, kPath);
         bus_ = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
         bus_->uponSignal("NameOwnerChanged")
@@ -121,174 +141,148 @@ public:
                 if (new_owner.empty()) left(name);
             });
         bus_->finishRegistration();
-        add_methods();
+        for (const tabhost::MethodInfo& m : tabhost::methods())
+            object_->registerMethod(kInterface, m.name, m.in_signature, m.in_names, m.out_signature, m.out_names,
+                                    [this, &m](sdbus::MethodCall call) { on_call(m, std::move(call)); });
         object_->finishRegistration();
+    }
+    ~BusObject() {
+        workers_.stop(std::chrono::milliseconds::max());
+        ::close(ready_);
     }
     /// True once the service, started by the bus, has lost its last client.
     bool done() const { return done_; }
+    /// Readable when replies are ready to send.
+    int ready_fd() const { return ready_; }
+    /// Sends the replies of the calls that have ended.
+    void send_replies();
+    /// Drops calls not started and waits up to `limit` for the running ones; false when some still run.
+    bool stop(std::chrono::milliseconds limit) { return workers_.stop(limit); }
 
 private:
-    /// The caller, when it may be served; else the call is refused with AccessDenied.
-    std::string admit() {
-        const sdbus::Message* call = object_->getCurrentlyProcessedMessage();
-        if (!call) throw sdbus::Error("org.freedesktop.DBus.Error.Failed", "no call in progress");
-        std::string client = call->getSender();
-        clients_.insert(client);  // refused callers too, so that their leaving can end the service
-        uid_t uid;
-        try {
-            uid = call->getCredsUid();
-        } catch (const sdbus::Error&) {
-            throw sdbus::Error("org.freedesktop.DBus.Error.AccessDenied", "the caller's user id is unknown");
-        }
-        if (uid != ::geteuid())
-            throw sdbus::Error("org.freedesktop.DBus.Error.AccessDenied", "tabhost serves only the user it runs as");
-        return client;
-    }
+    struct Finished {
+        std::uint64_t id;
+        platform::Result<std::vector<tabhost::BusValue>> result;
+    };
 
-    /// Runs `step` for the admitted caller; a failure escaping it becomes a D-Bus error.
-    template <class Step>
-    auto serve(Step step) {
-        std::string client = admit();
-        try {
-            return step(client);
-        } catch (const sdbus::Error&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw sdbus::Error("org.freedesktop.DBus.Error.Failed", std::string("the operation failed: ") + e.what());
-        } catch (...) {
-            throw sdbus::Error("org.freedesktop.DBus.Error.Failed", "the operation failed");
-        }
-    }
-
-    void left(const std::string& client) {
-        if (clients_.erase(client) == 0) return;
-        service_.client_left(client);
-        if (by_bus_ && clients_.empty()) {
-            done_ = true;
-            try {
-                connection_.releaseName(kName);  // new clients start a new service
-            } catch (const sdbus::Error&) {
-            }
-        }
-    }
-
-    void add_methods();
-    /// A method of a key and one text giving a short and the result text in bstrXmlRes.
-    using TextMethod = std::int16_t (tabhost::Service::*)(const std::string&, const CString&, const CString&, CString&);
-    void add_text_method(const char* name, const char* text_name, TextMethod method);
+    void on_call(const tabhost::MethodInfo& method, sdbus::MethodCall call);
+    void left(const std::string& client);
+    /// Sends `reply`; a failure to send (the caller gone, the bus refusing it) is reported and the
+    /// service goes on.
+    static void send(const sdbus::MethodReply& reply, const char* method);
 
     sdbus::IConnection& connection_;
     tabhost::Service& service_;
     bool by_bus_;
     bool done_ = false;
+    int ready_ = -1;
     std::set<std::string> clients_;
+    std::uint64_t next_id_ = 0;
+    // Calls waiting for their reply; touched by the main thread only, as is everything of sdbus.
+    std::map<std::uint64_t, std::pair<sdbus::MethodCall, const tabhost::MethodInfo*>> pending_;
+    std::mutex finished_lock_;
+    std::vector<Finished> finished_;
     std::unique_ptr<sdbus::IObject> object_;
     std::unique_ptr<sdbus::IProxy> bus_;
+    tabhost::Workers workers_;  // last: its threads end before the members they use
 };
 
-using Short = std::int16_t;
-using S = const std::string&;
-
-void BusObject::add_text_method(const char* name, const char* text_name, TextMethod method) {
-    object_->registerMethod(name).onInterface(kInterface)
-        .withInputParamNames("sMdb", text_name, "bstrXmlRes").withOutputParamNames("result", "bstrXmlRes")
-        .implementedAs([this, method](S sMdb, S text, S xml) -> std::tuple<Short, std::string> {
-            return serve([&](S c) {
-                CString out = wide(xml);
-                Short r = (service_.*method)(c, wide(sMdb), wide(text), out);
-                return std::tuple<Short, std::string>(r, utf8(out));
-            });
-        });
+void BusObject::send(const sdbus::MethodReply& reply, const char* method) {
+    try {
+        reply.send();
+    } catch (const sdbus::Error& e) {
+        std::fprintf(stderr, "tabhost: %s: the reply could not be sent: %s\n", method, e.getMessage().c_str());
+    }
 }
 
-void BusObject::add_methods() {
-    tabhost::Service& sv = service_;
-    auto& o = *object_;
-    o.registerMethod("InitADOServer").onInterface(kInterface).withInputParamNames("sMdb").withOutputParamNames("result")
-        .implementedAs([this, &sv](S sMdb) -> Short { return serve([&](S c) { return sv.InitADOServer(c, wide(sMdb)); }); });
-    o.registerMethod("IsDatabaseOpen").onInterface(kInterface).withInputParamNames("sMdb").withOutputParamNames("result")
-        .implementedAs([this, &sv](S sMdb) -> Short { return serve([&](S c) { return sv.IsDatabaseOpen(c, wide(sMdb)); }); });
-    o.registerMethod("GetDatabase").onInterface(kInterface).withInputParamNames("sMdb").withOutputParamNames("result")
-        .implementedAs([this, &sv](S sMdb) -> std::string {
-            return serve([&](S c) { return utf8(sv.GetDatabase(c, wide(sMdb))); });
-        });
-    o.registerMethod("SetDatabase").onInterface(kInterface).withInputParamNames("sMdb", "bstrDatabase")
-        .implementedAs([this, &sv](S sMdb, S bstrDatabase) {
-            serve([&](S c) { sv.SetDatabase(c, wide(sMdb), wide(bstrDatabase)); });
-        });
-    o.registerMethod("GetTableNameArray").onInterface(kInterface)
-        .withInputParamNames("sMdb", "pszarTables", "pszTableType").withOutputParamNames("pszarTables")
-        .implementedAs([this, &sv](S sMdb, S pszarTables, S pszTableType) -> std::string {
-            return serve([&](S c) {
-                CString out = wide(pszarTables);
-                sv.GetTableNameArray(c, wide(sMdb), out, wide(pszTableType));
-                return utf8(out);
-            });
-        });
-    o.registerMethod("IsSelEmpty").onInterface(kInterface).withInputParamNames("sMdb", "pszStrSQL")
-        .withOutputParamNames("result")
-        .implementedAs([this, &sv](S sMdb, S sql) -> Short { return serve([&](S c) { return sv.IsSelEmpty(c, wide(sMdb), wide(sql)); }); });
-    o.registerMethod("ExecuteSQL").onInterface(kInterface).withInputParamNames("sMdb", "pszStrSQL")
-        .withOutputParamNames("result")
-        .implementedAs([this, &sv](S sMdb, S sql) -> Short { return serve([&](S c) { return sv.ExecuteSQL(c, wide(sMdb), wide(sql)); }); });
-    o.registerMethod("GetSelData").onInterface(kInterface)
-        .withInputParamNames("sMdb", "pszStrSQL", "bstrXmlRes", "nMethordId", "bUpdateLable")
-        .withOutputParamNames("result", "bstrXmlRes")
-        .implementedAs([this, &sv](S sMdb, S sql, S xml, Short method, Short headings) -> std::tuple<Short, std::string> {
-            return serve([&](S c) {
-                CString out = wide(xml);
-                Short r = sv.GetSelData(c, wide(sMdb), wide(sql), out, method, headings);
-                return std::tuple<Short, std::string>(r, utf8(out));
-            });
-        });
-    o.registerMethod("Colse").onInterface(kInterface).withInputParamNames("sMdb")
-        .implementedAs([this, &sv](S sMdb) { serve([&](S c) { sv.Colse(c, wide(sMdb)); }); });
-    add_text_method("GetTableStructInfoEx", "pszTableName", &tabhost::Service::GetTableStructInfoEx);
-    add_text_method("GetSelDataEx", "pszStrSQL", &tabhost::Service::GetSelDataEx);
-    o.registerMethod("CreateOLEDBTable").onInterface(kInterface)
-        .withInputParamNames("sMdb", "pszTableName", "pszFields", "pszDbName").withOutputParamNames("result")
-        .implementedAs([this, &sv](S sMdb, S table, S fields, S db) -> Short {
-            return serve([&](S c) { return sv.CreateOLEDBTable(c, wide(sMdb), wide(table), wide(fields), wide(db)); });
-        });
-    o.registerMethod("GetConnection").onInterface(kInterface).withInputParamNames("sMdb", "bstrConnectRes")
-        .withOutputParamNames("result", "bstrConnectRes")
-        .implementedAs([this, &sv](S sMdb, S res) -> std::tuple<Short, std::string> {
-            return serve([&](S c) {
-                CString out = wide(res);
-                Short r = sv.GetConnection(c, wide(sMdb), out);
-                return std::tuple<Short, std::string>(r, utf8(out));
-            });
-        });
-    o.registerMethod("BeginTrans").onInterface(kInterface).withInputParamNames("sMdb")
-        .implementedAs([this, &sv](S sMdb) { serve([&](S c) { sv.BeginTrans(c, wide(sMdb)); }); });
-    o.registerMethod("RollbackTrans").onInterface(kInterface).withInputParamNames("sMdb")
-        .implementedAs([this, &sv](S sMdb) { serve([&](S c) { sv.RollbackTrans(c, wide(sMdb)); }); });
-    o.registerMethod("CommitTrans").onInterface(kInterface).withInputParamNames("sMdb")
-        .implementedAs([this, &sv](S sMdb) { serve([&](S c) { sv.CommitTrans(c, wide(sMdb)); }); });
-    o.registerMethod("PutPackageToDb").onInterface(kInterface)
-        .withInputParamNames("sMdb", "bstrFileName", "pszTableName", "pszFieldName", "bstrXmlRes")
-        .withOutputParamNames("result", "bstrFileName", "bstrXmlRes")
-        .implementedAs([this, &sv](S sMdb, S file, S table, S field, S xml) -> std::tuple<Short, std::string, std::string> {
-            return serve([&](S c) {
-                CString f = wide(file), out = wide(xml);
-                Short r = sv.PutPackageToDb(c, wide(sMdb), f, wide(table), wide(field), out);
-                return std::tuple<Short, std::string, std::string>(r, utf8(f), utf8(out));
-            });
-        });
-    o.registerMethod("OutPackageToFile").onInterface(kInterface)
-        .withInputParamNames("sMdb", "bstrFileName", "pszStrSQL", "pszFieldName", "nChoosePlace")
-        .withOutputParamNames("result", "bstrFileName")
-        .implementedAs([this, &sv](S sMdb, S file, S sql, S field, Short place) -> std::tuple<Short, std::string> {
-            return serve([&](S c) {
-                CString f = wide(file);
-                Short r = sv.OutPackageToFile(c, wide(sMdb), f, wide(sql), wide(field), place);
-                return std::tuple<Short, std::string>(r, utf8(f));
-            });
-        });
+void BusObject::on_call(const tabhost::MethodInfo& method, sdbus::MethodCall call) {
+    std::string client = call.getSender();
+    clients_.insert(client);  // refused callers too, so that their leaving can end the service
+    uid_t uid = 0;
+    bool known = true;
+    try {
+        uid = call.getCredsUid();
+    } catch (const sdbus::Error&) {
+        known = false;
+    }
+    if (!known || uid != ::geteuid()) {
+        std::fprintf(stderr, "tabhost: %s: refused: the caller %s %s\n", method.name, client.c_str(),
+                     known ? "runs as another user" : "has no known user id");
+        send(call.createErrorReply(sdbus::Error("org.freedesktop.DBus.Error.AccessDenied",
+                                                known ? "tabhost serves only the user it runs as"
+                                                      : "the caller's user id is unknown")),
+             method.name);
+        return;
+    }
+    std::vector<tabhost::BusValue> args;
+    for (const char* t = method.in_signature; *t; ++t) {
+        if (*t == 's') {
+            std::string v;
+            call >> v;
+            args.emplace_back(std::move(v));
+        } else {
+            std::int16_t v = 0;
+            call >> v;
+            args.emplace_back(v);
+        }
+    }
+    std::uint64_t id = next_id_++;
+    pending_.emplace(id, std::make_pair(call, &method));
+    workers_.post(client, [this, id, client, name = method.name, args = std::move(args)] {
+        auto result = tabhost::dispatch(service_, client, name, args);
+        {
+            std::lock_guard<std::mutex> hold(finished_lock_);
+            finished_.push_back({id, std::move(result)});
+        }
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write(ready_, &one, sizeof one);
+    });
+}
+
+void BusObject::send_replies() {
+    std::uint64_t count;
+    [[maybe_unused]] auto got = ::read(ready_, &count, sizeof count);
+    std::vector<Finished> done;
+    {
+        std::lock_guard<std::mutex> hold(finished_lock_);
+        done.swap(finished_);
+    }
+    for (Finished& f : done) {
+        auto it = pending_.find(f.id);
+        if (it == pending_.end()) continue;
+        sdbus::MethodCall call = std::move(it->second.first);
+        const char* name = it->second.second->name;
+        pending_.erase(it);
+        if (!f.result) {
+            std::fprintf(stderr, "tabhost: %s\n", f.result.error().message.c_str());
+            send(call.createErrorReply(sdbus::Error("org.freedesktop.DBus.Error.Failed", f.result.error().message)), name);
+            continue;
+        }
+        auto reply = call.createReply();
+        for (tabhost::BusValue& v : *f.result) {
+            if (auto* text = std::get_if<std::string>(&v)) reply << *text;
+            else reply << std::get<std::int16_t>(v);
+        }
+        send(reply, name);
+    }
+}
+
+void BusObject::left(const std::string& client) {
+    if (clients_.erase(client) == 0) return;
+    // After the calls it has queued, its connections are closed on its own thread.
+    workers_.finish(client, [this, client] { service_.client_left(client); });
+    if (by_bus_ && clients_.empty()) {
+        done_ = true;
+        try {
+            connection_.releaseName(kName);  // new clients start a new service
+        } catch (const sdbus::Error&) {
+        }
+    }
 }
 
 /// Serves until SIGTERM or SIGINT, or (started by the bus) until the last client has left.
 int run(const Options& options, tabhost::AllowedFolders folders) {
+    constexpr std::chrono::milliseconds kStopWait{5000};
     sigset_t stops;
     sigemptyset(&stops);
     sigaddset(&stops, SIGTERM);
@@ -304,7 +298,11 @@ int run(const Options& options, tabhost::AllowedFolders folders) {
     if (const char* starter = std::getenv("DBUS_STARTER_ADDRESS"); by_bus && starter && *starter)
         ::setenv("DBUS_SESSION_BUS_ADDRESS", starter, 1);
     tablink::set_report_mode(tablink::ReportMode::StandardError);
+    if (folders.temporary().empty())
+        std::fprintf(stderr, "tabhost: %s: OutPackageToFile with a plain file name is refused\n",
+                     folders.temporary_error().c_str());
     tabhost::Service service(std::move(folders));
+    service.set_result_limit(options.result_limit);
     try {
         auto connection = sdbus::createSessionBusConnection();
         BusObject object(*connection, service, by_bus);
@@ -315,10 +313,19 @@ int run(const Options& options, tabhost::AllowedFolders folders) {
             if (object.done()) break;
             auto poll_data = connection->getEventLoopPollData();
             auto timeout = poll_data.getRelativeTimeout();
-            pollfd fds[2] = {{poll_data.fd, poll_data.events, 0}, {stop_fd, POLLIN, 0}};
+            pollfd fds[3] = {{poll_data.fd, poll_data.events, 0}, {stop_fd, POLLIN, 0}, {object.ready_fd(), POLLIN, 0}};
             int wait_ms = timeout ? static_cast<int>((timeout->count() + 999) / 1000) : -1;
-            if (::poll(fds, 2, wait_ms) < 0 && errno != EINTR) break;
+            if (::poll(fds, 3, wait_ms) < 0 && errno != EINTR) break;
             if (fds[1].revents & POLLIN) break;
+            if (fds[2].revents & POLLIN) object.send_replies();
+        }
+        // Calls still running finish first (their connections are in use); one that waits on
+        // the database longer than this is left to the end of the process.
+        if (!object.stop(kStopWait)) {
+            std::fprintf(stderr, "tabhost: calls still running after %lld s: ending without closing their connections\n",
+                         static_cast<long long>(kStopWait.count() / 1000));
+            std::fflush(stderr);
+            std::_Exit(0);
         }
     } catch (const sdbus::Error& e) {
         std::fprintf(stderr, "tabhost: %s\n", e.getMessage().c_str());
@@ -347,6 +354,17 @@ int main(int argc, char** argv) {
         else if (lower == "--allow-folder") {
             if (++i >= argc) return usage("--allow-folder needs a folder");
             options.folders.push_back(argv[i]);
+            continue;
+        } else if (lower == "--result-limit") {
+            char* end = nullptr;
+            errno = 0;
+            unsigned long long bytes = ++i < argc ? std::strtoull(argv[i], &end, 10) : 0;
+            if (i >= argc || end == argv[i] || *end || errno || argv[i][0] == '-' || bytes == 0 ||
+                bytes > tabhost::kDefaultResultLimit)
+                return usage("--result-limit needs a number of bytes from 1 to " +
+                             std::to_string(tabhost::kDefaultResultLimit));
+            options.result_limit = static_cast<std::size_t>(bytes);
+            options.limit_given = true;
             continue;
         } else return usage("unknown argument " + std::string(argv[i]));
         if (mode_given && mode != options.mode) return usage("more than one of the switches");

@@ -79,10 +79,43 @@ std::wstring quote_connection_value(std::wstring_view value) {
     return out + L"}";
 }
 
-namespace {
+std::vector<ConnectionAttribute> connection_attributes(std::wstring_view text) {
+    std::wstring whole(text);
+    std::vector<ConnectionAttribute> out;
+    for (auto& a : odbc::parse_attributes(whole)) {
+        ConnectionAttribute c;
+        c.key = std::move(a.key);
+        c.value = std::move(a.value);
+        c.begin = a.begin;
+        c.end = a.end;
+        // The key never holds '=': the first '=' of the pair ends it.
+        std::size_t eq = std::wstring_view(whole).substr(a.begin, a.end - a.begin).find(L'=');
+        c.has_value = eq != std::wstring_view::npos;
+        c.value_begin = c.has_value ? a.begin + eq + 1 : a.end;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
 
-/// The names under which a connection string may carry a password.
-bool is_password_key(const std::wstring& key) { return same_key(key, L"pwd") || same_key(key, L"password"); }
+bool is_password_key(std::wstring_view key) {
+    std::wstring k(key);
+    return same_key(k, L"pwd") || same_key(k, L"password");
+}
+
+std::wstring mask_connection_passwords(std::wstring_view text, std::wstring_view mask) {
+    std::wstring out;
+    std::size_t copied = 0;
+    for (const auto& a : connection_attributes(text)) {
+        if (!a.has_value || !is_password_key(a.key)) continue;
+        out.append(text.substr(copied, a.value_begin - copied));
+        out.append(mask);
+        copied = a.end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+namespace {
 
 class ConnectionImpl final : public AdoObject<_Connection, ConnectionImpl> {
 public:
@@ -140,7 +173,11 @@ public:
             if (same_key(a.key, L"driver")) driver = a.value;
             if (same_key(a.key, L"dsn")) dsn = a.value;
             if (!odbc_text.empty()) odbc_text += L';';
-            odbc_text += text.substr(a.begin, a.end - a.begin);
+            // Each pair written again as read here, so the driver manager reads the same pairs (and
+            // the same password) as this parser and the masking of passwords built on it.
+            std::wstring pair = text.substr(a.begin, a.end - a.begin);
+            bool has_value = pair.find(L'=') != std::wstring::npos;
+            odbc_text += has_value ? a.key + L"=" + quote_connection_value(a.value) : pair;
         }
         std::wstring uid(user ? user : L"", SysStringLen(user)), pwd(password ? password : L"", SysStringLen(password));
         if (!uid.empty()) odbc_text += L";UID=" + quote_connection_value(uid);

@@ -3,16 +3,32 @@
 // (no declaration, no white space between elements, every value inside a CDATA section), and the
 // reader of field lists. Every writer gives "" for an empty container. A value holding "]]>" is
 // split over two CDATA sections ("]]]]><![CDATA[>"), so the text stays well-formed and reads back
-// as the value.
+// as the value. Characters that XML 1.0 cannot hold are written as escapes (escape_text), so every
+// text parses and can travel on the bus.
 #include "platform/mfc/afx.h"
 #include "platform/mfc/collections.h"
 #include "platform/mfc/map.h"
 
 #include "tablink/ado_server.h"
 
+#include <string>
+#include <string_view>
+
 class CZAFValueTable;
 
 namespace tabhost {
+
+/// `value` with each character that XML 1.0 cannot hold (U+0000 to U+001F but tab, line feed and
+/// carriage return; surrogates; above U+10FFFF) or that the bus refuses in a string (the
+/// noncharacters U+FDD0 to U+FDEF and U+xFFFE, U+xFFFF of every plane) written as "&#xH;", H the
+/// code in upper-case hexadecimal; so is each '&' that starts "&#x" in the value ("&#x26;#x"), so
+/// that unescape_text gives the value back. Values without these characters are unchanged.
+std::wstring escape_text(std::wstring_view value);
+/// The reverse of escape_text: every "&#xH;" (1 to 8 hexadecimal digits) becomes the character
+/// U+H; anything else is kept.
+std::wstring unescape_text(std::wstring_view text);
+/// The bytes `text` takes in UTF-8.
+std::size_t utf8_size(std::wstring_view text);
 
 /// "<N><Item><![CDATA[v]]></Item>...</N>" with N = `element`.
 CString ArrayToXml(const CStringArray& array, const wchar_t* element);
@@ -29,7 +45,7 @@ CString ValueTableToXml(const CZAFValueTable& table);
 CString FieldsToXml(const CZAFTableFieldArray& fields);
 /// Appends one field for each element named Field (anywhere, in document order) that has exactly
 /// five child nodes, taken by position: name, type, size (a decimal number, 0 without digits),
-/// allow null and primary key ("TRUE" exactly, else 0). 1 when the text parses and holds a Field
+/// allow null and primary key ("TRUE" exactly, else 0); escapes in the texts are undone. 1 when the text parses and holds a Field
 /// element; 0 for a null or malformed text or one without Field, and then `fields` is as it was.
 /// No DTD is loaded, no entity substituted and nothing fetched from the network.
 int XmlToFields(CZAFTableFieldArray& fields, const wchar_t* text);

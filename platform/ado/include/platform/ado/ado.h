@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---- Enum values, as ADO numbers them ---------------------------------------------------------------
 
@@ -299,5 +300,23 @@ std::wstring quote_identifier(std::wstring_view dbms, std::wstring_view name);
 /// A value for an ODBC connection string: as it is when plain, else in braces with '}' doubled
 /// (when it holds ';', '{', '}', '=' or blanks at either end), so that it cannot add attributes.
 std::wstring quote_connection_value(std::wstring_view value);
+
+/// One `key=value` pair of a connection string as Connection::Open reads it: the key with blanks
+/// trimmed, the value unquoted (braces removed, '}}' as '}'), and where the pair lies in the text.
+struct ConnectionAttribute {
+    std::wstring key;
+    std::wstring value;
+    bool has_value = false;          // false for a part without '='
+    std::size_t begin = 0;           // the key's first character
+    std::size_t value_begin = 0;     // just after '=' (blanks and braces included); `end` without '='
+    std::size_t end = 0;             // the ';' that ends the pair, or the end of the text
+};
+/// The pairs of `text` in order, as the connection reads them before handing them to ODBC.
+std::vector<ConnectionAttribute> connection_attributes(std::wstring_view text);
+/// True for the keys whose value the driver takes as the password: PWD and Password, in any case.
+bool is_password_key(std::wstring_view key);
+/// `text` with the value of every password pair (as connection_attributes reads it, so exactly what
+/// the driver takes as the password) replaced by `mask`; everything else as it was.
+std::wstring mask_connection_passwords(std::wstring_view text, std::wstring_view mask = L"***");
 
 }  // namespace platform::ado
