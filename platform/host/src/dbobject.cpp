@@ -5,6 +5,7 @@
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbdict.h"
 #include "platform/host/dbents.h"
+#include "platform/host/dbsymtb.h"
 #include "platform/win/codepage.h"
 
 #include <cstdio>
@@ -90,16 +91,19 @@ void AcDbObject::getAcDbHandle(AcDbHandle& h) const { h = stub_ ? AcDbHandle(stu
 void note_object_change(AcDbObject* obj) {
     AcDbStub* stub = obj->host_stub();
     if (!stub || !stub->db) return;
-    if (AcDbDictionary::cast(obj)) return;
+    // Dictionaries and registered applications draw nothing.
+    if (AcDbDictionary::cast(obj) || AcDbRegAppTable::cast(obj) || AcDbRegAppTableRecord::cast(obj)) return;
     const AcDbObjectId model = stub->db->modelSpaceId();
     if (AcDbEntity::cast(obj)) {
+        stub->box_gen = 0;
         AcDbObjectId owner = obj->ownerId();
-        if (owner == model) { stub->box_gen = 0; return; }
+        if (owner.isNull() || owner == model) return;   // not placed yet, or in model space
         // An attribute, vertex or sequence end: its owner draws it.
         AcDbStub* up = owner.stub();
-        if (up && up->object && AcDbEntity::cast(up->object) && up->object->ownerId() == model) {
+        if (up && up->object && AcDbEntity::cast(up->object)) {
             up->box_gen = 0;
-            return;
+            AcDbObjectId above = up->object->ownerId();
+            if (above.isNull() || above == model) return;
         }
     } else if (obj->objectId() == model) {
         return;   // entities added to or taken from model space are noted themselves

@@ -305,18 +305,31 @@ bool apart(const Box& b, double x0, double y0, double x1, double y1) {
 
 enum class Verdict { No, Yes, Maybe };
 
+/// Calls `visit` with every entity of model space in drawing order, erased ones included (the
+/// kept boxes answer first, and opening an erased entity fails), while model space stays open
+/// for read.
+template <class Visit>
+void for_each_model_slot(Visit visit) {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    AcDbBlockTableRecord* ms = nullptr;
+    if (!db || acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return;
+    const AcDbBlockTableRecord* list = ms;
+    for (AcDbObjectId id : list->host_entities()) visit(id);
+    ms->close();
+}
+
 /// Entities of model space that pass `filter` and whose outline passes: `on_box` judges the
 /// outline's box (No, Yes, or Maybe when only the segments tell) and `on_segs` the segments.
 template <class OnBox, class OnSegs>
 std::vector<AcDbObjectId> collect_in_plan(const resbuf* filter, OnBox on_box, OnSegs on_segs) {
     std::vector<AcDbObjectId> out;
     const EntityFilter passes(filter);
-    for (AcDbObjectId id : model_space_entities(acdbHostApplicationServices()->workingDatabase())) {
+    for_each_model_slot([&](AcDbObjectId id) {
         std::optional<Box> box = kept_box(id);
         Verdict v = box ? on_box(*box) : Verdict::Maybe;
-        if (v == Verdict::No) continue;
+        if (v == Verdict::No) return;
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
         std::vector<Seg> segs;
         if (!box) {
             // Drawn once whatever the filter says: the box then answers later selections.
@@ -332,7 +345,7 @@ std::vector<AcDbObjectId> collect_in_plan(const resbuf* filter, OnBox on_box, On
         }
         ent->close();
         if (ok) out.push_back(id);
-    }
+    });
     return out;
 }
 
@@ -494,23 +507,33 @@ AcDbObjectId pick_entity(const AcGePoint3d& p, const resbuf* filter) {
     double best_d = std::numeric_limits<double>::infinity();
     AcGePoint2d q = p.convert2d();
     const EntityFilter passes(filter);
-    for (AcDbObjectId id : model_space_entities(acdbHostApplicationServices()->workingDatabase())) {
+    for_each_model_slot([&](AcDbObjectId id) {
         // A kept box far from the point rules the entity out: true arcs lie within 2 % of the
         // box's diagonal of the flattened outline it was taken from.
-        if (std::optional<Box> b = kept_box(id)) {
-            if (b->empty()) continue;
-            double m = reach + 0.02 * std::hypot(b->x1 - b->x0, b->y1 - b->y0) + slack(*b);
-            if (apart(*b, q.x - m, q.y - m, q.x + m, q.y + m)) continue;
-        }
+        auto far = [&](const Box& b) {
+            double m = reach + 0.02 * std::hypot(b.x1 - b.x0, b.y1 - b.y0) + slack(b);
+            return b.empty() || apart(b, q.x - m, q.y - m, q.x + m, q.y + m);
+        };
+        std::optional<Box> box = kept_box(id);
+        if (box && far(*box)) return;
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
+        if (!box && box_can_be_kept(ent)) {
+            // Drawn once: the box then rules the entity in or out of later picks and selections.
+            Box b = box_of(outline(ent));
+            keep_box(ent, b);
+            if (far(b)) {
+                ent->close();
+                return;
+            }
+        }
         if (passes.matches(ent)) {
             double d = pick_shape(ent).distance(q);
             // The entity drawn last wins a tie, as the one on top.
             if (d <= reach && d <= best_d) { best_d = d; best = id; }
         }
         ent->close();
-    }
+    });
     return best;
 }
 
