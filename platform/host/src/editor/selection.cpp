@@ -277,9 +277,16 @@ bool box_can_be_kept(const AcDbEntity* e) {
            c == AcDb3dPolyline::desc() || c == AcDbPolyFaceMesh::desc();
 }
 
-std::optional<Box> kept_box(AcDbObjectId id) {
+/// The generation of the working drawing's graphics: boxes kept under another are stale.
+std::uint64_t graphics_gen() {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    return db ? db->host_impl().graphics_gen : 0;
+}
+
+/// The kept box of an entity of the working drawing, when it holds under `gen`.
+std::optional<Box> kept_box(AcDbObjectId id, std::uint64_t gen) {
     const AcDbStub* s = id.stub();
-    if (!s || !s->db || s->box_gen != s->db->host_impl().graphics_gen) return std::nullopt;
+    if (!s || s->box_gen != gen || gen == 0) return std::nullopt;
     return Box{s->box[0], s->box[1], s->box[2], s->box[3]};
 }
 
@@ -324,8 +331,9 @@ template <class OnBox, class OnSegs>
 std::vector<AcDbObjectId> collect_in_plan(const resbuf* filter, OnBox on_box, OnSegs on_segs) {
     std::vector<AcDbObjectId> out;
     const EntityFilter passes(filter);
+    const std::uint64_t gen = graphics_gen();
     for_each_model_slot([&](AcDbObjectId id) {
-        std::optional<Box> box = kept_box(id);
+        std::optional<Box> box = kept_box(id, gen);
         Verdict v = box ? on_box(*box) : Verdict::Maybe;
         if (v == Verdict::No) return;
         AcDbEntity* ent = nullptr;
@@ -507,6 +515,7 @@ AcDbObjectId pick_entity(const AcGePoint3d& p, const resbuf* filter) {
     double best_d = std::numeric_limits<double>::infinity();
     AcGePoint2d q = p.convert2d();
     const EntityFilter passes(filter);
+    const std::uint64_t gen = graphics_gen();
     for_each_model_slot([&](AcDbObjectId id) {
         // A kept box far from the point rules the entity out: true arcs lie within 2 % of the
         // box's diagonal of the flattened outline it was taken from.
@@ -514,7 +523,7 @@ AcDbObjectId pick_entity(const AcGePoint3d& p, const resbuf* filter) {
             double m = reach + 0.02 * std::hypot(b.x1 - b.x0, b.y1 - b.y0) + slack(b);
             return b.empty() || apart(b, q.x - m, q.y - m, q.x + m, q.y + m);
         };
-        std::optional<Box> box = kept_box(id);
+        std::optional<Box> box = kept_box(id, gen);
         if (box && far(*box)) return;
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
