@@ -43,6 +43,7 @@ AcDbStub* AcDbDatabase::Impl::new_stub() {
 }
 void AcDbDatabase::Impl::attach(AcDbStub* stub, AcDbObject* obj) {
     stub->object = obj;
+    stub->box_gen = 0;
     obj->host_attach(stub);
 }
 HostHeaderVar* AcDbDatabase::Impl::header_var(const std::string& name) {

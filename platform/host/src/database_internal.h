@@ -15,6 +15,10 @@ struct AcDbStub {
     AcDbDatabase* db = nullptr;
     std::uint64_t handle = 0;
     AcDbObject* object = nullptr;
+    /// The plan box (x0, y0, x1, y1) of what the entity draws, kept by selections; it holds while
+    /// `box_gen` equals the database's `graphics_gen` (0: nothing kept). See note_object_change.
+    double box[4] = {0, 0, 0, 0};
+    std::uint64_t box_gen = 0;
 };
 
 struct AcDbDatabase::Impl {
@@ -24,6 +28,9 @@ struct AcDbDatabase::Impl {
     std::vector<AcDbStub*> order;   // slots in creation order
     std::vector<AcDbStub*> proxies_read;   // the slots of the proxies loading made
     std::uint64_t next_handle = 1;
+    /// Raised whenever something that entities draw from other than themselves changes (symbol
+    /// table records, block contents): every kept plan box is then stale at once.
+    std::uint64_t graphics_gen = 1;
     /// The largest handle a DXF file can hold (16 hex digits).
     static constexpr std::uint64_t kLastHandle = ~std::uint64_t{0};
 
@@ -48,6 +55,11 @@ struct AcDbDatabase::Impl {
     HostHeaderVar* header_var(const std::string& name);
     void clear();
 };
+
+/// Marks what a write to `obj` may change in the plan boxes selections keep: a model-space entity's
+/// own box, the box of the model-space entity that owns an attribute or vertex, and every box for
+/// symbol table records and block contents. Dictionaries draw nothing.
+void note_object_change(AcDbObject* obj);
 
 /// Resolves the table of `id`'s database by DXF table name ("LAYER"), null when absent.
 AcDbSymbolTable* host_table_by_name(AcDbDatabase* db, const std::wstring& name, AcDb::OpenMode mode);

@@ -3,6 +3,9 @@
 
 #include "database_internal.h"
 #include "platform/host/dbdatabase.h"
+#include "platform/host/dbdict.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbsymtb.h"
 #include "platform/win/codepage.h"
 
 #include <cstdio>
@@ -85,10 +88,35 @@ Acad::ErrorStatus AcDbObject::setOwnerId(AcDbObjectId owner) { owner_ = owner; r
 AcDbDatabase* AcDbObject::database() const { return stub_ ? stub_->db : nullptr; }
 void AcDbObject::getAcDbHandle(AcDbHandle& h) const { h = stub_ ? AcDbHandle(stub_->handle) : AcDbHandle(); }
 
+void note_object_change(AcDbObject* obj) {
+    AcDbStub* stub = obj->host_stub();
+    if (!stub || !stub->db) return;
+    // Dictionaries and registered applications draw nothing.
+    if (AcDbDictionary::cast(obj) || AcDbRegAppTable::cast(obj) || AcDbRegAppTableRecord::cast(obj)) return;
+    const AcDbObjectId model = stub->db->modelSpaceId();
+    if (AcDbEntity::cast(obj)) {
+        stub->box_gen = 0;
+        AcDbObjectId owner = obj->ownerId();
+        if (owner.isNull() || owner == model) return;   // not placed yet, or in model space
+        // An attribute, vertex or sequence end: its owner draws it.
+        AcDbStub* up = owner.stub();
+        if (up && up->object && AcDbEntity::cast(up->object)) {
+            up->box_gen = 0;
+            AcDbObjectId above = up->object->ownerId();
+            if (above.isNull() || above == model) return;
+        }
+    } else if (obj->objectId() == model) {
+        return;   // entities added to or taken from model space are noted themselves
+    }
+    ++stub->db->host_impl().graphics_gen;
+}
+
 namespace {
-/// An entity opened for write may change: the graphics read with it no longer hold.
+/// An entity opened for write may change: the graphics read with it, and the plan box
+/// selections keep of it, no longer hold.
 void drop_kept_graphics(AcDbObject* obj) {
     if (auto* e = AcDbEntity::cast(obj)) e->host_proxy_graphics.clear();
+    note_object_change(obj);
 }
 }  // namespace
 
@@ -113,6 +141,7 @@ Acad::ErrorStatus AcDbObject::close() {
         writer_ = false;
         new_ = false;
         subClose();
+        note_object_change(this);
     } else if (readers_ > 0) {
         --readers_;
     }

@@ -5,6 +5,7 @@
 
 #include "editor_internal.h"
 #include "plugins_internal.h"
+#include "../database_internal.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbmain.h"
@@ -18,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <unordered_set>
 
 namespace platform::host::editor {
@@ -240,6 +242,158 @@ bool crosses_fence(const std::vector<Seg>& segs, const std::vector<AcGePoint3d>&
     return false;
 }
 
+// --- Kept plan boxes ----------------------------------------------------------------------------
+// A window, crossing or fence selection decides most entities from the box of their outline, kept
+// on the entity's slot from one selection to the next, and draws only those near the border.
+
+struct Box {
+    double x0 = 0, y0 = 0, x1 = -1, y1 = -1;   // empty while x0 > x1
+    bool empty() const { return x0 > x1; }
+};
+
+Box box_of(const std::vector<Seg>& segs) {
+    Box b;
+    for (const auto& s : segs)
+        for (const AcGePoint2d& p : {s.a, s.b}) {
+            if (b.empty()) {
+                b = {p.x, p.y, p.x, p.y};
+                continue;
+            }
+            b.x0 = std::min(b.x0, p.x);
+            b.y0 = std::min(b.y0, p.y);
+            b.x1 = std::max(b.x1, p.x);
+            b.y1 = std::max(b.y1, p.y);
+        }
+    return b;
+}
+
+/// Host entities draw from their own data, their attributes and vertices, the symbol tables and
+/// block definitions, whose changes the database notes; plug-in entities may draw from anything.
+bool box_can_be_kept(const AcDbEntity* e) {
+    const AcRxClass* c = e->isA();
+    return c == AcDbLine::desc() || c == AcDbPolyline::desc() || c == AcDbCircle::desc() || c == AcDbArc::desc() ||
+           c == AcDbText::desc() || c == AcDbMText::desc() || c == AcDbBlockReference::desc() ||
+           c == AcDbPoint::desc() || c == AcDbFace::desc() || c == AcDbSolid::desc() || c == AcDb2dPolyline::desc() ||
+           c == AcDb3dPolyline::desc() || c == AcDbPolyFaceMesh::desc();
+}
+
+/// The generation of the working drawing's graphics: boxes kept under another are stale.
+std::uint64_t graphics_gen() {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    return db ? db->host_impl().graphics_gen : 0;
+}
+
+/// The kept box of an entity of the working drawing, when it holds under `gen`.
+std::optional<Box> kept_box(AcDbObjectId id, std::uint64_t gen) {
+    const AcDbStub* s = id.stub();
+    if (!s || s->box_gen != gen || gen == 0) return std::nullopt;
+    return Box{s->box[0], s->box[1], s->box[2], s->box[3]};
+}
+
+void keep_box(AcDbEntity* e, const Box& b) {
+    AcDbStub* s = e->host_stub();
+    if (!s || !s->db || !box_can_be_kept(e)) return;
+    s->box[0] = b.x0;
+    s->box[1] = b.y0;
+    s->box[2] = b.x1;
+    s->box[3] = b.y1;
+    s->box_gen = s->db->host_impl().graphics_gen;
+}
+
+/// A margin past which rounding in the segment tests cannot reach.
+double slack(const Box& b) {
+    return 1e-9 * (1 + std::max({std::fabs(b.x0), std::fabs(b.y0), std::fabs(b.x1), std::fabs(b.y1)}));
+}
+
+bool apart(const Box& b, double x0, double y0, double x1, double y1) {
+    double m = slack(b);
+    return b.x1 < x0 - m || b.x0 > x1 + m || b.y1 < y0 - m || b.y0 > y1 + m;
+}
+
+enum class Verdict { No, Yes, Maybe };
+
+/// Calls `visit` with every entity of model space in drawing order, erased ones included (the
+/// kept boxes answer first, and opening an erased entity fails), while model space stays open
+/// for read.
+template <class Visit>
+void for_each_model_slot(Visit visit) {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    AcDbBlockTableRecord* ms = nullptr;
+    if (!db || acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return;
+    const AcDbBlockTableRecord* list = ms;
+    for (AcDbObjectId id : list->host_entities()) visit(id);
+    ms->close();
+}
+
+/// Entities of model space that pass `filter` and whose outline passes: `on_box` judges the
+/// outline's box (No, Yes, or Maybe when only the segments tell) and `on_segs` the segments.
+template <class OnBox, class OnSegs>
+std::vector<AcDbObjectId> collect_in_plan(const resbuf* filter, OnBox on_box, OnSegs on_segs) {
+    std::vector<AcDbObjectId> out;
+    const EntityFilter passes(filter);
+    const std::uint64_t gen = graphics_gen();
+    for_each_model_slot([&](AcDbObjectId id) {
+        std::optional<Box> box = kept_box(id, gen);
+        Verdict v = box ? on_box(*box) : Verdict::Maybe;
+        if (v == Verdict::No) return;
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
+        std::vector<Seg> segs;
+        if (!box) {
+            // Drawn once whatever the filter says: the box then answers later selections.
+            segs = outline(ent);
+            Box b = box_of(segs);
+            keep_box(ent, b);
+            v = on_box(b);
+        }
+        bool ok = v != Verdict::No && passes.matches(ent);
+        if (ok && v == Verdict::Maybe) {
+            if (box) segs = outline(ent);
+            ok = on_segs(segs);
+        }
+        ent->close();
+        if (ok) out.push_back(id);
+    });
+    return out;
+}
+
+/// The window selection: every point of the outline inside `r`, which its box tells alone.
+std::vector<AcDbObjectId> collect_window(const resbuf* filter, const Rect& r) {
+    return collect_in_plan(
+        filter,
+        [&](const Box& b) {
+            return !b.empty() && b.x0 >= r.x0 && b.x1 <= r.x1 && b.y0 >= r.y0 && b.y1 <= r.y1 ? Verdict::Yes
+                                                                                              : Verdict::No;
+        },
+        [&](const std::vector<Seg>& segs) { return in_window(segs, r); });
+}
+
+std::vector<AcDbObjectId> collect_crossing(const resbuf* filter, const Rect& r) {
+    return collect_in_plan(
+        filter,
+        [&](const Box& b) {
+            if (b.empty() || apart(b, r.x0, r.y0, r.x1, r.y1)) return Verdict::No;
+            if (b.x0 >= r.x0 && b.x1 <= r.x1 && b.y0 >= r.y0 && b.y1 <= r.y1) return Verdict::Yes;
+            return Verdict::Maybe;
+        },
+        [&](const std::vector<Seg>& segs) { return crosses_window(segs, r); });
+}
+
+std::vector<AcDbObjectId> collect_fence(const resbuf* filter, const std::vector<AcGePoint3d>& fence) {
+    return collect_in_plan(
+        filter,
+        [&](const Box& b) {
+            if (b.empty()) return Verdict::No;
+            for (size_t i = 1; i < fence.size(); ++i) {
+                const AcGePoint3d &p = fence[i - 1], &q = fence[i];
+                if (!apart(b, std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)))
+                    return Verdict::Maybe;
+            }
+            return Verdict::No;
+        },
+        [&](const std::vector<Seg>& segs) { return crosses_fence(segs, fence); });
+}
+
 /// Entities of model space that pass `filter` and `test`.
 template <class Test>
 std::vector<AcDbObjectId> collect(const resbuf* filter, Test test) {
@@ -361,16 +515,34 @@ AcDbObjectId pick_entity(const AcGePoint3d& p, const resbuf* filter) {
     double best_d = std::numeric_limits<double>::infinity();
     AcGePoint2d q = p.convert2d();
     const EntityFilter passes(filter);
-    for (AcDbObjectId id : model_space_entities(acdbHostApplicationServices()->workingDatabase())) {
+    const std::uint64_t gen = graphics_gen();
+    for_each_model_slot([&](AcDbObjectId id) {
+        // A kept box far from the point rules the entity out: true arcs lie within 2 % of the
+        // box's diagonal of the flattened outline it was taken from.
+        auto far = [&](const Box& b) {
+            double m = reach + 0.02 * std::hypot(b.x1 - b.x0, b.y1 - b.y0) + slack(b);
+            return b.empty() || apart(b, q.x - m, q.y - m, q.x + m, q.y + m);
+        };
+        std::optional<Box> box = kept_box(id, gen);
+        if (box && far(*box)) return;
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
+        if (!box && box_can_be_kept(ent)) {
+            // Drawn once: the box then rules the entity in or out of later picks and selections.
+            Box b = box_of(outline(ent));
+            keep_box(ent, b);
+            if (far(b)) {
+                ent->close();
+                return;
+            }
+        }
         if (passes.matches(ent)) {
             double d = pick_shape(ent).distance(q);
             // The entity drawn last wins a tie, as the one on top.
             if (d <= reach && d <= best_d) { best_d = d; best = id; }
         }
         ent->close();
-    }
+    });
     return best;
 }
 
@@ -414,10 +586,7 @@ int select_interactive(const std::wstring& prompt, const std::wstring& remove_pr
             if (int rc = get_point(L"Opposite corner: ", p2, a); rc != RTNORM) return rc;
             Rect r = rect_of(p1, p2);
             bool window = u[0] == L'W';
-            found = collect(filter, [&](AcDbEntity* e) {
-                auto segs = outline(e);
-                return window ? in_window(segs, r) : crosses_window(segs, r);
-            });
+            found = window ? collect_window(filter, r) : collect_crossing(filter, r);
         } else if (u == L"F" || u == L"FENCE") {
             std::vector<AcGePoint3d> fence;
             bool on_one_line = !pending.empty();   // "F p1 p2 ...": the line's end ends the fence
@@ -433,7 +602,7 @@ int select_interactive(const std::wstring& prompt, const std::wstring& remove_pr
                 }
                 fence.push_back(pt);
             }
-            found = collect(filter, [&](AcDbEntity* e) { return crosses_fence(outline(e), fence); });
+            found = collect_fence(filter, fence);
         } else if (u == L"L" || u == L"LAST") {
             found = last_entity(filter);
         } else if (u == L"P" || u == L"PREVIOUS") {
@@ -500,16 +669,13 @@ int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* 
         if (!pt1 || !pt2) return RTERROR;
         Rect r = rect_of(asPnt3d(static_cast<const ads_real*>(pt1)), asPnt3d(static_cast<const ads_real*>(pt2)));
         bool window = mode == L"W";
-        ids = collect(filter, [&](AcDbEntity* e) {
-            auto segs = outline(e);
-            return window ? in_window(segs, r) : crosses_window(segs, r);
-        });
+        ids = window ? collect_window(filter, r) : collect_crossing(filter, r);
     } else if (mode == L"F") {
         std::vector<AcGePoint3d> fence;
         for (auto* r = static_cast<const resbuf*>(pt1); r; r = r->rbnext)
             if (r->restype == RTPOINT || r->restype == RT3DPOINT) fence.push_back(asPnt3d(r->resval.rpoint));
         if (fence.size() < 2) return RTERROR;
-        ids = collect(filter, [&](AcDbEntity* e) { return crosses_fence(outline(e), fence); });
+        ids = collect_fence(filter, fence);
     } else if (mode.empty() && pt1) {
         // A point: the entity there.
         AcDbObjectId id = pick_entity(asPnt3d(static_cast<const ads_real*>(pt1)), filter);

@@ -463,3 +463,224 @@ TEST_F(Drawing, PickApertureFollowsTheDrawingUnit) {
         acedSSFree(ss);
     }
 }
+
+namespace {
+
+/// The ids a selection returned, in drawing order.
+std::vector<AcDbObjectId> ids_of(const ads_name ss) {
+    std::int32_t n = 0;
+    acedSSLength(ss, &n);
+    std::vector<AcDbObjectId> out;
+    for (std::int32_t i = 0; i < n; ++i) {
+        ads_name en;
+        acedSSName(ss, i, en);
+        AcDbObjectId id;
+        acdbGetObjectId(id, en);
+        out.push_back(id);
+    }
+    return out;
+}
+
+/// acedSSGet "W" or "C" over the rectangle (x0,y0)-(x1,y1); empty when nothing is selected.
+std::vector<AcDbObjectId> select_rect(const wchar_t* mode, double x0, double y0, double x1, double y1,
+                                      const resbuf* filter = nullptr) {
+    ads_point a = {x0, y0, 0}, b = {x1, y1, 0};
+    ads_name ss;
+    if (acedSSGet(mode, a, b, filter, ss) != RTNORM) return {};
+    auto out = ids_of(ss);
+    acedSSFree(ss);
+    return out;
+}
+
+std::vector<AcDbObjectId> select_fence(const std::vector<AcGePoint3d>& pts) {
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    for (const auto& p : pts) {
+        resbuf* r = acutNewRb(RT3DPOINT);
+        r->resval.rpoint[0] = p.x;
+        r->resval.rpoint[1] = p.y;
+        r->resval.rpoint[2] = p.z;
+        (tail ? tail->rbnext : head) = r;
+        tail = r;
+    }
+    ads_name ss;
+    std::vector<AcDbObjectId> out;
+    if (acedSSGet(L"F", head, nullptr, nullptr, ss) == RTNORM) {
+        out = ids_of(ss);
+        acedSSFree(ss);
+    }
+    acutRelRb(head);
+    return out;
+}
+
+}  // namespace
+
+// Selections keep each entity's plan box between calls; every change that moves what an entity
+// draws must show in the next selection.
+TEST_F(Drawing, KeptBoxesFollowChangesToEntitiesBlocksAndAttributes) {
+    // The line (20,0)-(30,0) and the polyline 0..10 lie inside this window.
+    auto in_window = [&] { return select_rect(L"W", -1, -1, 35, 11); };
+    ASSERT_EQ(in_window().size(), 2u);
+    ASSERT_EQ(in_window().size(), 2u);   // now from the kept boxes
+
+    // The polyline moved half out of the window, then back.
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, poly_, AcDb::kForWrite), Acad::eOk);
+    e->transformBy(AcGeMatrix3d::translation(AcGeVector3d(30, 0, 0)));
+    e->close();
+    EXPECT_EQ(in_window().size(), 1u);
+    EXPECT_EQ(select_rect(L"C", 35, -1, 36, 1).size(), 1u);   // its side through x = 30..40
+    ASSERT_EQ(acdbOpenObject(e, poly_, AcDb::kForWrite), Acad::eOk);
+    e->transformBy(AcGeMatrix3d::translation(AcGeVector3d(-30, 0, 0)));
+    e->close();
+    EXPECT_EQ(in_window().size(), 2u);
+
+    // An insert at (300,0) of a block whose line runs (0,0)-(1,0): inside 295..305 until the
+    // block's line grows to 20 long.
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db_.getBlockTable(bt, AcDb::kForWrite), Acad::eOk);
+    auto* rec = new AcDbBlockTableRecord;
+    rec->setName(L"WIN_B");
+    AcDbObjectId block;
+    bt->add(block, rec);
+    AcDbObjectId inner;
+    auto* part = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
+    rec->appendAcDbEntity(inner, part);
+    part->close();
+    rec->close();
+    bt->close();
+    const AcDbObjectId insert = add(new AcDbBlockReference(AcGePoint3d(300, 0, 0), block));
+    auto around_insert = [&] { return select_rect(L"W", 295, -5, 305, 5); };
+    ASSERT_EQ(around_insert(), std::vector<AcDbObjectId>{insert});
+    AcDbLine* line = nullptr;
+    ASSERT_EQ(acdbOpenObject(line, inner, AcDb::kForWrite), Acad::eOk);
+    line->setEndPoint(AcGePoint3d(20, 0, 0));
+    line->close();
+    EXPECT_TRUE(around_insert().empty());
+    EXPECT_EQ(select_rect(L"C", 315, -1, 316, 1), std::vector<AcDbObjectId>{insert});
+
+    // An attribute appended to the insert, then moved far away: the insert's outline follows.
+    ASSERT_EQ(acdbOpenObject(line, inner, AcDb::kForWrite), Acad::eOk);
+    line->setEndPoint(AcGePoint3d(1, 0, 0));
+    line->close();
+    ASSERT_EQ(around_insert(), std::vector<AcDbObjectId>{insert});
+    auto* attr = new AcDbAttribute(AcGePoint3d(301, 1, 0), L"1", L"NO");
+    attr->setHeight(0.5);
+    AcDbBlockReference* ref = nullptr;
+    ASSERT_EQ(acdbOpenObject(ref, insert, AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId attr_id;
+    ASSERT_EQ(ref->appendAttribute(attr_id, attr), Acad::eOk);
+    attr->close();
+    ref->close();
+    ASSERT_EQ(around_insert(), std::vector<AcDbObjectId>{insert});
+    ASSERT_EQ(acdbOpenObject(attr, attr_id, AcDb::kForWrite), Acad::eOk);
+    attr->setPosition(AcGePoint3d(400, 1, 0));
+    attr->close();
+    EXPECT_TRUE(around_insert().empty());
+
+    // An erased entity leaves every selection; unerased it is back.
+    ASSERT_EQ(acdbOpenObject(e, poly_, AcDb::kForWrite), Acad::eOk);
+    e->erase();
+    e->close();
+    EXPECT_EQ(in_window().size(), 1u);
+    ASSERT_EQ(acdbOpenObject(e, poly_, AcDb::kForWrite, /*openErased=*/true), Acad::eOk);
+    e->erase(false);
+    e->close();
+    EXPECT_EQ(in_window().size(), 2u);
+}
+
+// Window, crossing and fence selections of random segments and straight polylines, many of them
+// across the selection's border, against the exact answer worked out here; each selection runs
+// twice (drawing the entities, then from their kept boxes) and again after random moves.
+TEST(SelectionBoxes, RandomSegmentsAgainstExactGeometry) {
+    AcDbDatabase db;
+    acdbHostApplicationServices()->setWorkingDatabase(&db);
+    std::mt19937 rng(20261215);
+    std::uniform_real_distribution<double> coord(0, 1000), len(0, 150);
+    struct Item {
+        AcDbObjectId id;
+        std::vector<AcGePoint2d> pts;
+    };
+    std::vector<Item> items;
+    for (int i = 0; i < 300; ++i) {
+        Item it;
+        AcGePoint2d p(coord(rng), coord(rng));
+        int n = 2 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < n; ++k) {
+            it.pts.push_back(p);
+            p = p + AcGeVector2d(len(rng) - 75, len(rng) - 75);
+        }
+        AcDbEntity* e = nullptr;
+        if (n == 2) {
+            e = new AcDbLine(AcGePoint3d(it.pts[0].x, it.pts[0].y, 0), AcGePoint3d(it.pts[1].x, it.pts[1].y, 0));
+        } else {
+            auto* pl = new AcDbPolyline;
+            for (int k = 0; k < n; ++k) pl->addVertexAt(static_cast<unsigned>(k), it.pts[static_cast<size_t>(k)]);
+            e = pl;
+        }
+        it.id = add_to_model_space(db, e);
+        items.push_back(it);
+    }
+    auto seg_hits_rect = [](AcGePoint2d a, AcGePoint2d b, double x0, double y0, double x1, double y1) {
+        // Liang-Barsky clipping: does any part of a..b lie in the closed rectangle?
+        double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
+        const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) return false;
+                continue;
+            }
+            double t = q[i] / p[i];
+            if (p[i] < 0) t0 = std::max(t0, t);
+            else t1 = std::min(t1, t);
+        }
+        return t0 <= t1;
+    };
+    auto segs_meet = [](AcGePoint2d a, AcGePoint2d b, AcGePoint2d c, AcGePoint2d d) {
+        auto orient = [](AcGePoint2d p, AcGePoint2d q, AcGePoint2d r) {
+            double v = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+            return (v > 0) - (v < 0);
+        };
+        return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int q = 0; q < 20; ++q) {
+            double xa = coord(rng), xb = coord(rng), ya = coord(rng), yb = coord(rng);
+            double x0 = std::min(xa, xb), x1 = std::max(xa, xb), y0 = std::min(ya, yb), y1 = std::max(ya, yb);
+            std::vector<AcDbObjectId> window, crossing;
+            for (const auto& it : items) {
+                bool all = true, any = false;
+                for (const auto& p : it.pts) all = all && p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
+                for (size_t k = 1; k < it.pts.size(); ++k) any = any || seg_hits_rect(it.pts[k - 1], it.pts[k], x0, y0, x1, y1);
+                if (all) window.push_back(it.id);
+                if (any) crossing.push_back(it.id);
+            }
+            AcGePoint3d f0(coord(rng), coord(rng), 0), f1(coord(rng), coord(rng), 0), f2(coord(rng), coord(rng), 0);
+            std::vector<AcDbObjectId> fenced;
+            for (const auto& it : items) {
+                bool hit = false;
+                for (size_t k = 1; k < it.pts.size(); ++k)
+                    hit = hit || segs_meet(it.pts[k - 1], it.pts[k], f0.convert2d(), f1.convert2d()) ||
+                          segs_meet(it.pts[k - 1], it.pts[k], f1.convert2d(), f2.convert2d());
+                if (hit) fenced.push_back(it.id);
+            }
+            for (int twice = 0; twice < 2; ++twice) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " query " << q << " pass " << twice);
+                EXPECT_EQ(select_rect(L"W", x0, y0, x1, y1), window);
+                EXPECT_EQ(select_rect(L"C", x0, y0, x1, y1), crossing);
+                EXPECT_EQ(select_fence({f0, f1, f2}), fenced);
+            }
+        }
+        // Move a third of the entities.
+        for (auto& it : items) {
+            if (rng() % 3) continue;
+            AcGeVector2d d(len(rng) - 75, len(rng) - 75);
+            AcDbEntity* e = nullptr;
+            ASSERT_EQ(acdbOpenObject(e, it.id, AcDb::kForWrite), Acad::eOk);
+            e->transformBy(AcGeMatrix3d::translation(AcGeVector3d(d.x, d.y, 0)));
+            e->close();
+            for (auto& p : it.pts) p = p + d;
+        }
+    }
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+}
