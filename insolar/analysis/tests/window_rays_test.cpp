@@ -304,6 +304,57 @@ doc.saveas("site.dxf")
     }
 }
 
+// A window laid by TInsWin2p as a 1.5 m chord across the south of a lone round tower (radius 9 m,
+// 30 m high) and analysed under the sill-midpoint rule: the chord's midpoint lies 31 mm inside
+// the wall, so the test point goes out to the wall plus 5 mm, and the lit period is that of an
+// exact ray/cylinder test from there: the whole of 9:00 to 15:00.
+TEST(WinSunRay, ChordWindowOnARoundTowerUnderTheSillMidpointRule) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    constexpr double kR = 9000, kTop = 30000, kSill = 1500;
+    fs::path dir = fresh_dir("analysis", "winsunray_chord");
+    python(dir, replaced(std::string(kWindowSitePrelude), "@UNITS@", "4") +
+                    "msp.add_circle((0, 0), 9000, dxfattribs={\"layer\": \"SUN_BUILD\", \"thickness\": 30000})\n"
+                    "doc.saveas(\"site.dxf\")\n");
+    const double y = -std::sqrt(kR * kR - 750.0 * 750.0);
+    char sill[128];
+    std::snprintf(sill, sizeof sill, "-750,%.9f\n750,%.9f\n\n", y, y);
+    char pick[64];
+    std::snprintf(pick, sizeof pick, "0,%.9f\n\n", y);
+    platform::CommandResult r =
+        cadhost(dir, "site.dxf --plain plain.dxf",
+                "TInsWin2p\n" + std::string(sill) + "TWinSunRay\nW -10000,-10000 10000,10000\n\n"
+                "@1244=配置管理器...\n@1233\n@OK\n@当前地点=北京\n@节气=冬至\n@计算精度=10\n@OK\n" + pick,
+                fs::path(SUITE_SOURCE_DIR) / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    Result res = read_back(dir);
+    EXPECT_TRUE(res.audit.empty()) << res.audit.front();
+    ASSERT_EQ(res.rays.size(), 2u) << r.output;
+    // The exact test: from (0, -r - 5, sill) the ray toward the sun clears the cylinder unless it
+    // meets its side below the top; lit while the sun is up and in front of the south wall.
+    auto lit = [&](double minute) {
+        const Sun s = sun_at(minute);
+        if (s.alt <= 0 || std::cos(s.az) <= 0) return false;
+        const double px = 0, py = -kR - 5, dx = -std::sin(s.az), dy = -std::cos(s.az);
+        const double b = px * dx + py * dy, c = px * px + py * py - kR * kR, disc = b * b - c;
+        if (disc <= 0 || -b - std::sqrt(disc) <= 0) return true;
+        return kSill + (-b - std::sqrt(disc)) * std::tan(s.alt) >= kTop;
+    };
+    double first = -1, last = -1;
+    for (double t = 540; t <= 900; t += 0.5)
+        if (lit(t)) {
+            if (first < 0) first = t;
+            last = t;
+        }
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(last - first, 360, 1) << "the south face of the lone tower sees the sun all six hours";
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(res.rays[k].b[0], 0, 1e-6);
+        EXPECT_NEAR(res.rays[k].b[1], -kR - 5, 1e-6);
+        EXPECT_NEAR(minutes_of(res.rays[k].items[1]), k == 0 ? first : last, kStep) << res.rays[k].items[1];
+    }
+}
+
 // A window on the west wall of the building behind the box, which is all it selects, analysed from 12:00 to 18:00: the sun sets at
 // about 16:35 (solar time), so the lit period ends there, not at 18:00 as it would if a sun below
 // the horizon counted as unobstructed.
