@@ -1,6 +1,6 @@
 // The equal-sunlight-hour curves command: the hour levels, the plan preparation and the fitting
-// method, which traces the levels through the grid engine's hour grid and keeps the curves off the
-// building footprints.
+// method, which traces the levels through the grid engine's hour grid of the ground (footprints
+// carry no value) and keeps the curves off the building footprints.
 #include "insolar/analysis/equal_hour.h"
 
 #include "insolar/analysis/equal_hour_facade.h"
@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cwchar>
 #include <memory>
+#include <vector>
 
 int CompareDoubleAscending(const double* a, const double* b) { return *a > *b ? 1 : -1; }
 
@@ -117,7 +118,8 @@ void add_grid_lines(const TADSGePoint3d& origin, double g, int rows, int columns
         line(AcGePoint3d(origin.x + j * g, origin.y, origin.z), AcGePoint3d(origin.x + j * g, origin.y + rows * g, origin.z));
 }
 
-/// The fitting method: the hour grid over a window, a curve per level cut off every footprint.
+/// The fitting method: the hour grid over a window, a curve per level where the ground's hours
+/// cross it, cut off every footprint.
 void fit_curves(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& obstructions,
                 TDPtrList<double>& levels, const EqualHourSettings& s, AcDbObjectId curve_layer,
                 AcDbObjectId grid_layer, const std::pair<TADSGePoint3d, TADSGePoint3d>* window) {
@@ -130,6 +132,13 @@ void fit_curves(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& ob
                                 /*detailed=*/0, window ? window->first : TADSGePoint3d(0, 0, 0),
                                 window ? window->second : TADSGePoint3d(0, 0, 0)))
         return;
+    // Nodes on a footprint are no ground: they carry no value, so that a level is traced only
+    // where the ground's hours cross it and not along every sunny wall.
+    const std::vector<char> footprint = GridFootprintNodes(buildings, s.grid_size, s.height, origin, columns, rows);
+    for (int i = 0; i <= rows; ++i)
+        if (TSqTable<float>* row = grid.GetRow(i))
+            for (int j = 0; j <= columns && j < row->GetLength(); ++j)
+                if (footprint[static_cast<std::size_t>(i) * (columns + 1) + j]) (*row)[j] = std::nanf("");
     TPGeFitGraph graph;
     if (!VskSubExport::PrepareFit(origin, s.grid_size, rows + 1, columns + 1, grid, graph)) return;
 

@@ -105,6 +105,37 @@ bool strictly_inside(const TADSGePoint3d& p, const TADSGePoint3d& lo, const TADS
     return lo.x < p.x && p.x < hi.x && lo.y < p.y && p.y < hi.y;
 }
 
+/// The buildings that reach the analysis plane at `height`, as the grid tests them.
+std::vector<GridBuilding> grid_buildings(TDPtrList<TSunBuilding>& buildings, double height) {
+    const double snap = VskGeLib::_DIST_SNAP;
+    std::vector<GridBuilding> table;
+    for (int i = 0; i < buildings.Length(); ++i) {
+        TSunBuilding* b = buildings[i];
+        if (!b || b->Outline.Length() < 2 || !b->Outline.IsClosed() || !(b->Height > snap)) continue;
+        if (b->Elevation + b->Height < height + snap) continue;
+        GridBuilding g;
+        g.outline = b->Outline;
+        g.outline.SetElevation(0);
+        g.base = b->Elevation;
+        g.height = b->Height;
+        if (!g.outline.GetExtend(g.lo, g.hi)) continue;
+        g.lo -= TADSGePoint3d(snap, snap, 0);
+        g.hi += TADSGePoint3d(snap, snap, 0);
+        table.push_back(std::move(g));
+    }
+    return table;
+}
+
+/// Whether `node` stands on the footprint of a building of `table` (outline included): no ground.
+bool on_footprint(const TADSGePoint3d& node, std::vector<GridBuilding>& table, double height, bool prefilter) {
+    const double snap = VskGeLib::_DIST_SNAP;
+    for (GridBuilding& g : table)
+        if (g.base <= height + snap && (!prefilter || strictly_inside(node, g.lo, g.hi)) &&
+            PtInPoly2D(node, g.outline) != 0)
+            return true;
+    return false;
+}
+
 /// Rounds half away from zero.
 double round_half_away(double v) { return v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
 
@@ -187,7 +218,6 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
     std::unique_ptr<QVGePoly2D> clip;
     if (askWindow && !ask_window(corner1, corner2, clip)) return false;
 
-    const double snap = VskGeLib::_DIST_SNAP;
     origin = MinPoint(corner1, corner2);
     const TADSGePoint3d far = MaxPoint(corner1, corner2);
     const double cols_d = round_half_away((far.x - origin.x) / spacing);
@@ -200,21 +230,7 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
     columns = static_cast<int>(cols_d);
     rows = static_cast<int>(rows_d);
 
-    std::vector<GridBuilding> table;
-    for (int i = 0; i < buildings.Length(); ++i) {
-        TSunBuilding* b = buildings[i];
-        if (!b || b->Outline.Length() < 2 || !b->Outline.IsClosed() || !(b->Height > snap)) continue;
-        if (b->Elevation + b->Height < height + snap) continue;
-        GridBuilding g;
-        g.outline = b->Outline;
-        g.outline.SetElevation(0);
-        g.base = b->Elevation;
-        g.height = b->Height;
-        if (!g.outline.GetExtend(g.lo, g.hi)) continue;
-        g.lo -= TADSGePoint3d(snap, snap, 0);
-        g.hi += TADSGePoint3d(snap, snap, 0);
-        table.push_back(std::move(g));
-    }
+    std::vector<GridBuilding> table = grid_buildings(buildings, height);
 
     const auto started = std::chrono::steady_clock::now();
     const double unit = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
@@ -257,15 +273,7 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
         for (int j = 0; j <= columns; ++j) {
             const TADSGePoint3d node(origin.x + j * spacing, origin.y + i * spacing, 0);
             if (clip && PtInPoly2D(node, *clip) == 0) continue;
-            bool in_building = false;
-            for (GridBuilding& g : table) {
-                if (g.base <= height + snap && (!prefilter || strictly_inside(node, g.lo, g.hi)) &&
-                    PtInPoly2D(node, g.outline) != 0) {
-                    in_building = true;
-                    break;
-                }
-            }
-            if (in_building) continue;
+            if (on_footprint(node, table, height, prefilter)) continue;
 
             insolar::analysis::LitPeriods periods(start, end, step);
             for (const insolar::analysis::StepShadows& s : store.steps) periods.Add(s.minute, s.Shades(node, prefilter));
@@ -280,4 +288,20 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
     acedRestoreStatusBar();
     acutPrintf(L"\n多点分析共耗时%ld sec；", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
     return true;
+}
+
+std::vector<char> insolar::analysis::GridFootprintNodes(TDPtrList<TSunBuilding>& buildings, double spacing,
+                                                        double height, const TADSGePoint3d& origin, int columns,
+                                                        int rows) {
+    // As the engine: the buildings taken before its tolerances are set, the nodes tested under them.
+    std::vector<GridBuilding> table = grid_buildings(buildings, height);
+    const double unit = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
+    TPushPrec precision(SunDistPrec * unit, SunAngPrec);
+    std::vector<char> nodes(static_cast<std::size_t>(rows + 1) * static_cast<std::size_t>(columns + 1), 0);
+    const bool prefilter = insolar::analysis::detail::grid_prefilters();
+    for (int i = 0; i <= rows; ++i)
+        for (int j = 0; j <= columns; ++j)
+            nodes[static_cast<std::size_t>(i) * (columns + 1) + j] =
+                on_footprint(TADSGePoint3d(origin.x + j * spacing, origin.y + i * spacing, 0), table, height, prefilter);
+    return nodes;
 }

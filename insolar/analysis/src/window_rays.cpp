@@ -1,5 +1,5 @@
 // TWinSunRay: for one window at a time (a picked _SUNWD reference, two sill points, or a point on
-// a straight outer wall) the sunlit periods against one selection of obstructions, and for each
+// an outer wall, straight or arc) the sunlit periods against one selection of obstructions, and for each
 // effective period two rays toward the sun at its start and end, labelled with their clock times
 // and carrying time, altitude and azimuth as extended data.
 #include "insolar/analysis/window_rays.h"
@@ -14,6 +14,7 @@
 #include "insolar/core/sun_xdata.h"
 #include "insolar/core/time_list.h"
 #include "insolar/core/win_sunlight.h"
+#include "insolar/core/window_clearance.h"
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_date.h"
 #include "insolar/shell/sun_settings.h"
@@ -109,7 +110,8 @@ Pass window_of_two_points(TWinSunlightInfo& w, double u) {
     return Pass::kAnalyse;
 }
 
-/// The window of a point on a straight outer wall of a building.
+/// The window of a point on an outer wall of a building: a straight side gives the wall's
+/// direction, an arc side its tangent at the point, both in the outline's run.
 Pass window_on_wall(TWinSunlightInfo& w, double u) {
     TRBList filter;
     filter.Append(RTDXF0, L"VSK_SLAB,LWPOLYLINE,POLYLINE").Append(8, LAY_SUN_BUILD);
@@ -127,19 +129,26 @@ Pass window_on_wall(TWinSunlightInfo& w, double u) {
     TADSGePoint3d picked = UcsToWcs(TADSGePoint3d(picked_ucs), 0);
     double z = picked.z;
     picked.z = 0;
-    // Only the interior of a straight segment gives the wall a direction.
+    // Only the interior of a side gives the wall a direction: a vertex belongs to two sides.
     const int hit = outline.HitTestOnCurve(picked, VskGeLib::_DIST_SNAP);
     QVGeCurveSegment segment;
-    if (hit <= 0 || outline.Nth(hit - 1, segment) != RTNORM || !segment.Is(QVGeCurveSegment::kLine) ||
+    if (hit <= 0 || outline.Nth(hit - 1, segment) != RTNORM ||
         picked.Distance2d(segment.StartPoint()) <= VskGeLib::_DIST_SNAP ||
         picked.Distance2d(segment.EndPoint()) <= VskGeLib::_DIST_SNAP) {
         acutPrintf(L"\n选择无效!");
         return Pass::kAgain;
     }
     if (!ask_sill_height(z)) return Pass::kDone;
-    const AcGeVector3d d = segment.Direction();
+    double direction = 0;
+    if (segment.Is(QVGeCurveSegment::kLine)) {
+        const AcGeVector3d d = segment.Direction();
+        direction = std::atan2(d.y, d.x);
+    } else {
+        const QVGeDirectionCurve side(segment);
+        side.Polar(side.PathDistance(picked), direction);
+    }
     w.Center = TADSGePoint3d(picked.x, picked.y, z);
-    w.Rotation = NormalizeAngle(std::atan2(d.y, d.x));
+    w.Rotation = NormalizeAngle(direction);
     w.Width = kWallWindowWidth * u;
     w.Height = kWindowHeight * u;
     return Pass::kAnalyse;
@@ -280,12 +289,13 @@ void TWinSunRay() {
 
         TADSGePoint3d first = window.GetTestPoint(), second = first;
         if (!single && GetCurSunStd()->WinMethod == 1) window.GetSidePoints(first, second);
+        else first = second = insolar::core::ClearOfOwnBuilding(window, first, obstructions.buildings, SunWinOffset * u);
 
         TTimeList lit;
         Obstructions& o = obstructions;
         Result<void> walked = GetWindowSunPeriodsBy(
             param, window, single, [&o](const TADSGePoint3d& p, const TADSGePoint3d& l) { return o.blocks(p, l); },
-            lit);
+            lit, &obstructions.buildings);
         if (!walked) {
             acutPrintf(L"\n%ls", platform::win::widen(walked.error().message).c_str());
             return;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -241,6 +242,116 @@ TEST(WinSunRay, ShadeCornersAndMetreDrawings) {
         EXPECT_NE(r.output.find("时间步长须大于0"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("选择日照窗"), std::string::npos) << r.output;
         EXPECT_TRUE(read_back(dir).rays.empty());
+    }
+}
+
+// The wall point on an arc wall: a round tower of radius 9 m (a closed polyline of two half arcs)
+// behind the same box. Picked at the south point of the circle the window faces south along the
+// tangent, 5 mm out from the wall, and its rays bound the lit period of the closed form exactly as
+// on the straight wall; picked at 240° round the circle it faces out along the radius there, both
+// rays leave the picked point plus 5 mm and point at the sun of their times, in front of the wall.
+TEST(WinSunRay, WallPointOnAnArcWallTakesTheTangent) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    constexpr int kBox = 11000;
+    constexpr double kR = 9000, kCx = 10000, kCy = 30000 + kR;
+    const char* tower = R"(
+msp.add_lwpolyline([(10000 - 9000, 39000, 1), (10000 + 9000, 39000, 1)], format="xyb", close=True,
+                   dxfattribs={"layer": "SUN_BUILD", "thickness": 21000})
+msp.add_lwpolyline([(-500000, 0), (500000, 0), (500000, 10000), (-500000, 10000)], close=True,
+                   dxfattribs={"layer": "SUN_BUILD", "thickness": @BOX@})
+doc.saveas("site.dxf")
+)";
+    const double lit_from = edge(1500, 19995, kBox, true), lit_to = edge(1500, 19995, kBox, false);
+    struct Case {
+        const char* name;
+        double angle;   // of the picked point round the tower, degrees
+    };
+    for (const Case& c : {Case{"south point", 270}, Case{"at 240°", 240}, Case{"at 300°", 300}}) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("analysis", "winsunray_arc");
+        python(dir, replaced(replaced(std::string(kWindowSitePrelude), "@UNITS@", "4") + tower, "@BOX@",
+                             std::to_string(kBox)));
+        const double a = c.angle * M_PI / 180;
+        const double px = kCx + kR * std::cos(a), py = kCy + kR * std::sin(a);
+        char pick[96];
+        std::snprintf(pick, sizeof pick, "S\n%.9f,%.9f\n1500\n", px, py);
+        platform::CommandResult r = cadhost(dir, "site.dxf --plain plain.dxf",
+                                            "TWinSunRay\nW -600000,-1000 600000,49000\n\n" + std::string(kNational) +
+                                                pick,
+                                            fs::path(SUITE_SOURCE_DIR) / "support");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("选择无效!"), std::string::npos) << r.output;
+        Result res = read_back(dir);
+        EXPECT_TRUE(res.audit.empty()) << res.audit.front();
+        ASSERT_EQ(res.rays.size(), 2u) << r.output;
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const Ray& ray = res.rays[k];
+            ASSERT_EQ(ray.items.size(), 6u);
+            // From the picked point, 5 mm out along the radius (the tangent's outward normal).
+            EXPECT_NEAR(ray.b[0], px + 5 * std::cos(a), 1e-6);
+            EXPECT_NEAR(ray.b[1], py + 5 * std::sin(a), 1e-6);
+            EXPECT_NEAR(ray.b[2], 1500, 1e-6);
+            const double t = minutes_of(ray.items[1]);
+            const Sun s = sun_at(t);
+            const double to_sun[3] = {-std::cos(s.alt) * std::sin(s.az), -std::cos(s.alt) * std::cos(s.az), std::sin(s.alt)};
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(ray.d[i], to_sun[i], 1e-3);
+            EXPECT_GT(to_sun[0] * std::cos(a) + to_sun[1] * std::sin(a), 0) << "in front of the wall";
+            if (c.angle == 270) {
+                EXPECT_NEAR(t, k == 0 ? lit_from : lit_to, kStep) << ray.items[1];
+            }
+        }
+    }
+}
+
+// A window laid by TInsWin2p as a 1.5 m chord across the south of a lone round tower (radius 9 m,
+// 30 m high) and analysed under the sill-midpoint rule: the chord's midpoint lies 31 mm inside
+// the wall, so the test point goes out to the wall plus 5 mm, and the lit period is that of an
+// exact ray/cylinder test from there: the whole of 9:00 to 15:00.
+TEST(WinSunRay, ChordWindowOnARoundTowerUnderTheSillMidpointRule) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    constexpr double kR = 9000, kTop = 30000, kSill = 1500;
+    fs::path dir = fresh_dir("analysis", "winsunray_chord");
+    python(dir, replaced(std::string(kWindowSitePrelude), "@UNITS@", "4") +
+                    "msp.add_circle((0, 0), 9000, dxfattribs={\"layer\": \"SUN_BUILD\", \"thickness\": 30000})\n"
+                    "doc.saveas(\"site.dxf\")\n");
+    const double y = -std::sqrt(kR * kR - 750.0 * 750.0);
+    char sill[128];
+    std::snprintf(sill, sizeof sill, "-750,%.9f\n750,%.9f\n\n", y, y);
+    char pick[64];
+    std::snprintf(pick, sizeof pick, "0,%.9f\n\n", y);
+    platform::CommandResult r =
+        cadhost(dir, "site.dxf --plain plain.dxf",
+                "TInsWin2p\n" + std::string(sill) + "TWinSunRay\nW -10000,-10000 10000,10000\n\n"
+                "@1244=配置管理器...\n@1233\n@OK\n@当前地点=北京\n@节气=冬至\n@计算精度=10\n@OK\n" + pick,
+                fs::path(SUITE_SOURCE_DIR) / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    Result res = read_back(dir);
+    EXPECT_TRUE(res.audit.empty()) << res.audit.front();
+    ASSERT_EQ(res.rays.size(), 2u) << r.output;
+    // The exact test: from (0, -r - 5, sill) the ray toward the sun clears the cylinder unless it
+    // meets its side below the top; lit while the sun is up and in front of the south wall.
+    auto lit = [&](double minute) {
+        const Sun s = sun_at(minute);
+        if (s.alt <= 0 || std::cos(s.az) <= 0) return false;
+        const double px = 0, py = -kR - 5, dx = -std::sin(s.az), dy = -std::cos(s.az);
+        const double b = px * dx + py * dy, c = px * px + py * py - kR * kR, disc = b * b - c;
+        if (disc <= 0 || -b - std::sqrt(disc) <= 0) return true;
+        return kSill + (-b - std::sqrt(disc)) * std::tan(s.alt) >= kTop;
+    };
+    double first = -1, last = -1;
+    for (double t = 540; t <= 900; t += 0.5)
+        if (lit(t)) {
+            if (first < 0) first = t;
+            last = t;
+        }
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(last - first, 360, 1) << "the south face of the lone tower sees the sun all six hours";
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(res.rays[k].b[0], 0, 1e-6);
+        EXPECT_NEAR(res.rays[k].b[1], -kR - 5, 1e-6);
+        EXPECT_NEAR(minutes_of(res.rays[k].items[1]), k == 0 ? first : last, kStep) << res.rays[k].items[1];
     }
 }
 

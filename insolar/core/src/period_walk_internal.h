@@ -62,8 +62,11 @@ void window_side_points(const TWinSunlightInfo& window, const TSunStdSet& rules,
                         TADSGePoint3d& second);
 
 /// Sets up `out` for `window` in a drawing of unit `unit` (as window_test_point); false when the
-/// window has no facing window under the orientation rule, so nothing can be lit.
-bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out);
+/// window has no facing window under the orientation rule, so nothing can be lit. With `site`, a
+/// single test point that falls inside the window's own building among them is moved out of it
+/// (insolar::core::ClearOfOwnBuilding).
+bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out,
+                 const TDPtrList<TSunBuilding>* site = nullptr);
 
 /// Appends the lit periods of a window whose steps are usable, a step being shaded when `blocked`
 /// says so for a test point. `suns` may be null.

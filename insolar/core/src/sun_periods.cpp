@@ -7,6 +7,8 @@
 #include "insolar/core/sun_model.h"
 #include "insolar/core/sun_position.h"
 #include "insolar/core/time_list.h"
+#include "insolar/core/window_clearance.h"
+#include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_date.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
@@ -156,12 +158,14 @@ bool StepSuns::at(double t, TADSGePoint3d& light) const {
     return s.up;
 }
 
-bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out) {
+bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out,
+                 const TDPtrList<TSunBuilding>* site) {
     out.in_facing = rules.EffectiveRule == kEffectiveInFacing;
     if (out.in_facing && !window.GetFacingPeriod(out.facing)) return false;
     out.first = window_test_point(window, unit);
     out.full = rules.WinMethod == kFullWindow;
     if (out.full) window_side_points(window, rules, unit, out.first, out.second);
+    else if (site) out.first = insolar::core::ClearOfOwnBuilding(window, out.first, *site, SunWinOffset * unit);
     const double n = NormalizeAngle(window.Rotation - kHalfPi);
     out.normal = AcGeVector3d(std::cos(n), std::sin(n), 0);
     return true;
@@ -253,19 +257,21 @@ void walk_point(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdS
 void TSunBuildingEx::GetWindowSunPeriods(const TSunAnaParam& param, TWinSunlightInfo& window, TTimeList& out) {
     const TSunStdSet& rules = *GetCurSunStd();
     insolar::core_detail::WindowRays rays;
-    if (!insolar::core_detail::window_rays(window, rules, insolar::core_detail::unit_factor(), rays)) return;
+    if (!insolar::core_detail::window_rays(window, rules, insolar::core_detail::unit_factor(), rays, &Buildings))
+        return;
     if (!steps_usable(param)) return;
     insolar::core_detail::walk_window(*this, param, rules, rays, window, /*suns=*/nullptr, out);
 }
 
 Result<void> GetWindowSunPeriodsBy(const TSunAnaParam& param, const TWinSunlightInfo& window, bool single,
-                                   const RayBlockTest& blocked, TTimeList& out) {
+                                   const RayBlockTest& blocked, TTimeList& out, const TDPtrList<TSunBuilding>* site) {
     Result<void> ok = CheckTimeSteps(param.StartMinute, param.EndMinute, param.Step);
     if (!ok) return ok;
-    const TSunStdSet& rules = *GetCurSunStd();
+    TSunStdSet rules = *GetCurSunStd();
+    // A single test point is the test point itself, whatever the standard's window rule.
+    if (single) rules.WinMethod = kSillMidpoint;
     insolar::core_detail::WindowRays rays;
-    if (!insolar::core_detail::window_rays(window, rules, insolar::core_detail::unit_factor(), rays)) return {};
-    if (single) rays.full = false;
+    if (!insolar::core_detail::window_rays(window, rules, insolar::core_detail::unit_factor(), rays, site)) return {};
     rays.in_range = true;
     insolar::core_detail::walk_window_by(param, rules, rays, /*suns=*/nullptr, blocked, out);
     return {};

@@ -5,8 +5,11 @@
 
 #include "insolar/core/sun_model.h"
 #include "insolar/core/win_sunlight.h"
+#include "insolar/core/window_clearance.h"
+#include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_std.h"
 
+#include "nexcore/drawing.h"
 #include "nexcore/ge_helpers.h"
 #include "nexcore/text_utils.h"
 
@@ -72,6 +75,15 @@ SamplePoints WindowSamplePoints(TWinSunlightInfo& window, bool full_window) {
     if (full_window) window.GetSidePoints(p.first, p.second);
     else p.first = window.GetTestPoint();
     p.normal = NormalizeAngle(window.Rotation - kHalfPi);
+    return p;
+}
+
+SamplePoints WindowSamplePoints(TWinSunlightInfo& window, bool full_window, const TDPtrList<TSunBuilding>& own) {
+    SamplePoints p = WindowSamplePoints(window, full_window);
+    if (!full_window) {
+        const double unit = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
+        p.first = insolar::core::ClearOfOwnBuilding(window, p.first, own, SunWinOffset * unit);
+    }
     return p;
 }
 

@@ -207,7 +207,7 @@ std::unique_ptr<TDbSheet> analyse(ApprovalJob& job, const ApprovalRun& run, cons
         for (int v = 1; v <= floors; ++v, ++r) {
             const double raise = rows_per_floor ? (v - 1) * run.floor_height : 0;
             insolar::reports::FillPointLabels(*sheet, r, w, run.sheet, rows_per_floor ? v : w.FloorNo, raise);
-            insolar::reports::SamplePoints points = insolar::reports::WindowSamplePoints(w, run.sample.full_window);
+            insolar::reports::SamplePoints points = insolar::reports::WindowSamplePoints(w, run.sample.full_window, model.Buildings);
             if (run.points) {
                 // Points are tested from their test point alone.
                 points.first = w.GetTestPoint();

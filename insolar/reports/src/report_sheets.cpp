@@ -275,7 +275,7 @@ TDbSheet* BuildReportWindowSheet(const TSunAnaParam& params, TSunBuildingEx& bui
         const int row = h + j;
         insolar::reports::FillWindowLabels(*sheet, row, w, rules);
         std::vector<TTimeSeg> periods[2];
-        insolar::reports::SampleReportPeriods(*suns, insolar::reports::WindowSamplePoints(w, sample.full_window),
+        insolar::reports::SampleReportPeriods(*suns, insolar::reports::WindowSamplePoints(w, sample.full_window, building.Buildings),
                                               sample, before, after, periods[0], single ? nullptr : &periods[1]);
         for (int state = 0; state < (single ? 1 : 2); ++state) {
             insolar::reports::SetWindowPeriods(w, periods[state]);

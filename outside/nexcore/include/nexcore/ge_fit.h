@@ -63,8 +63,9 @@ public:
     TPGeFitGraph& operator=(const TPGeFitGraph&) = delete;
 
     /// Makes the graph a grid of `rows` by `columns` nodes; `positions` (x, y, and z the elevation
-    /// of the traced curves) and `values` hold them row by row. False, with the graph emptied,
-    /// when the sizes do not match or the grid has fewer than 2 rows or 2 columns.
+    /// of the traced curves) and `values` hold them row by row; a NaN value marks a node without
+    /// value (no ground there). False, with the graph emptied, when the sizes do not match or the
+    /// grid has fewer than 2 rows or 2 columns.
     bool SetGrid(int rows, int columns, std::vector<AcGePoint3d> positions, std::vector<double> values);
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
@@ -73,7 +74,12 @@ public:
     /// polylines that separate nodes below the level from nodes at or above it, interpolated
     /// linearly along the cell edges. Pieces that reach the border of the grid are open, the others
     /// closed. A cell whose opposite corners alone are at or above the level joins them when the
-    /// mean of its four values is at or above the level. `reserved` is not read (callers pass −1).
+    /// mean of its four values is at or above the level. Contours cross only edges between two
+    /// nodes with values; where the level parts the valued corners of a cell that has corners
+    /// without value, the contour runs on to those corners (the one between, or the point across
+    /// from its crossing on the far edge between two of them) and ends there, so that cutting it
+    /// by the area without values leaves it ending at that area's edge. `reserved` is not read
+    /// (callers pass −1).
     /// Returns the number of paths; paths of an earlier level stay until Paths().Clear().
     int Fit(double level, double reserved);
     /// Appends a copy of every fitted path to `out`; returns the count.

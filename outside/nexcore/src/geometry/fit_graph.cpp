@@ -55,11 +55,16 @@ void drop_repeats(std::vector<AcGePoint3d>& pts, bool closed) {
 int TPGeFitGraph::Fit(double level, double /*reserved*/) {
     if (rows_ < 2 || columns_ < 2) return 0;
     const std::int64_t C = columns_;
+    const std::int64_t N = static_cast<std::int64_t>(rows_) * C;
     auto above = [&](std::int64_t node) { return values_[node] >= level; };
+    auto valued = [&](std::int64_t node) { return !std::isnan(values_[node]); };
     // Cell corners counter-clockwise from the lower left, and the edge from corner k to corner
     // k + 1 with the node it starts from in the grid's own direction.
     std::unordered_map<EdgeId, Link> links;
     std::vector<EdgeId> order;   // crossings in the order first met, for a stable output
+    // Ends of contours that run into nodes without value: ids from 2·N on, one per cell and
+    // corner, each used by one segment only.
+    std::unordered_map<EdgeId, AcGePoint3d> ends;
     auto link = [&](EdgeId from, EdgeId to) {
         auto [it, fresh] = links.try_emplace(from);
         if (fresh) order.push_back(from);
@@ -68,13 +73,54 @@ int TPGeFitGraph::Fit(double level, double /*reserved*/) {
         if (fresh_to) order.push_back(to);
         jt->second.incoming = true;
     };
+    auto crossing_fraction = [&](std::int64_t p, std::int64_t q) {
+        const double vp = values_[p], vq = values_[q];
+        return vq != vp ? std::clamp((level - vp) / (vq - vp), 0.0, 1.0) : 0.5;
+    };
     for (std::int64_t i = 0; i + 1 < rows_; ++i) {
         for (std::int64_t j = 0; j + 1 < C; ++j) {
             const std::int64_t a = i * C + j, b = a + 1, c = a + C + 1, d = a + C;
-            const bool up[4] = {above(a), above(b), above(c), above(d)};
-            if (up[0] == up[1] && up[1] == up[2] && up[2] == up[3]) continue;
+            const std::int64_t corner[4] = {a, b, c, d};
             // bottom a-b, right b-c, top c-d, left d-a
             const EdgeId edge[4] = {2 * a, 2 * b + 1, 2 * d, 2 * a + 1};
+            const bool has[4] = {valued(a), valued(b), valued(c), valued(d)};
+            if (!(has[0] && has[1] && has[2] && has[3])) {
+                // Nodes without value (no ground there): the contour crosses only edges between
+                // two valued nodes, and where the level parts the valued corners it runs on into
+                // the corners without value and ends there, for the caller to cut.
+                int ring[4], n = 0;
+                for (int k = 0; k < 4; ++k)
+                    if (has[k]) ring[n++] = k;
+                if (n < 2) continue;
+                EdgeId leaving = -1, entering = -1;
+                for (int r = 0; r < n; ++r) {
+                    const int k1 = ring[r], k2 = ring[(r + 1) % n];
+                    const bool up1 = above(corner[k1]), up2 = above(corner[k2]);
+                    if (up1 == up2) continue;
+                    EdgeId id = edge[k1];
+                    const int gap = (k2 - k1 + 4) % 4;   // corners from k1 to k2 going round
+                    if (gap != 1) {
+                        id = 2 * N + 4 * a + k1;
+                        const int m1 = (k1 + 1) % 4;
+                        AcGePoint3d at = positions_[corner[m1]];
+                        if (gap == 3) {
+                            // Two corners without value between: across from the crossing on the
+                            // edge k2 -> k1, so that the contour runs straight through the cell.
+                            const int m2 = (k1 + 2) % 4;
+                            const double t = crossing_fraction(corner[k2], corner[k1]);
+                            const AcGePoint3d& P = positions_[corner[m2]];
+                            const AcGePoint3d& Q = positions_[corner[m1]];
+                            at = AcGePoint3d(P.x + t * (Q.x - P.x), P.y + t * (Q.y - P.y), P.z);
+                        }
+                        ends.emplace(id, at);
+                    }
+                    (up1 ? leaving : entering) = id;
+                }
+                if (leaving >= 0 && entering >= 0) link(leaving, entering);
+                continue;
+            }
+            const bool up[4] = {above(a), above(b), above(c), above(d)};
+            if (up[0] == up[1] && up[1] == up[2] && up[2] == up[3]) continue;
             // Going round the cell, an edge "leaves" the high ground when its first corner is at
             // or above the level and its second below; segments run from a leaving edge to an
             // entering one, so the high side lies on their left.
@@ -99,6 +145,7 @@ int TPGeFitGraph::Fit(double level, double /*reserved*/) {
     }
 
     auto point_of = [&](EdgeId e) {
+        if (e >= 2 * N) return ends.at(e);
         const std::int64_t p = e / 2, q = (e % 2) ? p + C : p + 1;
         const double vp = values_[p], vq = values_[q];
         const double t = vq != vp ? std::clamp((level - vp) / (vq - vp), 0.0, 1.0) : 0.5;

@@ -112,6 +112,93 @@ TEST(FitGraph, DegenerateGridsAndLevelsTraceNothing) {
     for (const AcGePoint3d& p : lines_of(graph.Paths())[0]->Points()) EXPECT_NEAR(p.x, 1, 1e-12);
 }
 
+// Nodes without value (NaN) stand for ground that is not there: a block of them in a field.
+// Contours cross only edges between valued nodes, reach into the block and end there; where the
+// valued nodes around the block all lie on one side of the level nothing is traced along it; and
+// in cells of valued nodes alone the vertices are those of the same field without the block.
+TEST(FitGraph, NodesWithoutValueAreNoGround) {
+    constexpr int kRows = 21, kColumns = 31;
+    const double nan = std::nan("");
+    // The block: nodes with 10 <= x <= 18 and 6 <= y <= 12 (a 9 x 7 node footprint).
+    auto in_block = [](double x, double y) { return x >= 10 && x <= 18 && y >= 6 && y <= 12; };
+    struct Case {
+        const char* name;
+        Field f;
+        double level;
+        int pieces;   // traced pieces with the block
+    };
+    const Case cases[] = {
+        // A sunny wall: everything near the block is above the level; the only contour is the
+        // circle far from it, which the old 0-valued block would have joined by a loop around it.
+        {"all ground near the block above the level",
+         [](double x, double y) { return 2 + 0.01 * std::hypot(x - 14, y - 9) - 3 * std::exp(-std::hypot(x - 27, y - 3)); },
+         1.5, 1},
+        // A ramp across the block: the level crosses the block, so two pieces end at it.
+        {"a ramp crossing the block", [](double x, double) { return 0.1 * x; }, 1.43, 2},
+        // A level running under the block's lower edge, within the row of cells below it: the
+        // ground below the block is under the level, so the line stops at the block's corners.
+        {"a level between the block's edge and the next row", [](double, double y) { return y; }, 5.5, 2},
+        {"a level beside the block, parallel to its side", [](double x, double) { return x; }, 8.75, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSqTable2<float> full, holed;
+        sample(full, c.f, TADSGePoint3d(0, 0, 0), 1, kRows, kColumns);
+        sample(holed, c.f, TADSGePoint3d(0, 0, 0), 1, kRows, kColumns);
+        for (int i = 0; i < kRows; ++i)
+            for (int j = 0; j < kColumns; ++j)
+                if (in_block(j, i)) (*holed.GetRow(i))[j] = static_cast<float>(nan);
+        TPGeFitGraph with_block, without;
+        ASSERT_TRUE(VskSubExport::PrepareFit(TADSGePoint3d(0, 0, 0), 1, kRows, kColumns, holed, with_block));
+        ASSERT_TRUE(VskSubExport::PrepareFit(TADSGePoint3d(0, 0, 0), 1, kRows, kColumns, full, without));
+        EXPECT_EQ(with_block.Fit(c.level, -1), c.pieces);
+        without.Fit(c.level, -1);
+        std::vector<AcGePoint3d> reference;
+        for (const QVPLine2D* line : lines_of(without.Paths()))
+            reference.insert(reference.end(), line->Points().begin(), line->Points().end());
+        for (const QVPLine2D* line : lines_of(with_block.Paths())) {
+            for (const AcGePoint3d& p : line->Points()) {
+                // Every vertex lies on the level set of the field (to the tracing's linear
+                // interpolation), or on a node or edge of the block where a piece ends.
+                const double gx = std::round(p.x), gy = std::round(p.y);
+                const bool ends_in_block = in_block(gx, gy) && (std::fabs(p.x - gx) < 1e-9 || std::fabs(p.y - gy) < 1e-9);
+                if (ends_in_block) continue;
+                // Outside the block's cells a vertex is one of the vertices traced without it.
+                double nearest = HUGE_VAL;
+                for (const AcGePoint3d& q : reference) nearest = std::min(nearest, std::hypot(p.x - q.x, p.y - q.y));
+                EXPECT_LT(nearest, 1e-9) << p.x << "," << p.y;
+            }
+            // Pieces end in the block or at the grid's border, or close.
+            if (line->IsClosed()) continue;
+            for (const AcGePoint3d& e : {line->Points().front(), line->Points().back()}) {
+                const bool border = e.x < 1e-9 || e.y < 1e-9 || e.x > kColumns - 1 - 1e-9 || e.y > kRows - 1 - 1e-9;
+                const bool block = e.x >= 10 - 1e-9 && e.x <= 18 + 1e-9 && e.y >= 6 - 1e-9 && e.y <= 12 + 1e-9;
+                EXPECT_TRUE(border || block) << e.x << "," << e.y;
+            }
+        }
+    }
+    // Cells with a single valued corner, or none, trace nothing; a grid of no values neither.
+    TSqTable2<float> empty;
+    sample(empty, [&](double, double) { return nan; }, TADSGePoint3d(0, 0, 0), 1, 4, 4);
+    (*empty.GetRow(1))[1] = 5;
+    TPGeFitGraph graph;
+    ASSERT_TRUE(VskSubExport::PrepareFit(TADSGePoint3d(0, 0, 0), 1, 4, 4, empty, graph));
+    EXPECT_EQ(graph.Fit(3, -1), 0);
+    // Two valued corners across a cell on either side of the level: one piece between the two
+    // corners without value.
+    TSqTable2<float> diagonal;
+    sample(diagonal, [&](double, double) { return nan; }, TADSGePoint3d(0, 0, 0), 1, 2, 2);
+    (*diagonal.GetRow(0))[0] = 1;
+    (*diagonal.GetRow(1))[1] = 5;
+    ASSERT_TRUE(VskSubExport::PrepareFit(TADSGePoint3d(0, 0, 0), 1, 2, 2, diagonal, graph));
+    ASSERT_EQ(graph.Fit(3, -1), 1);
+    const auto& pts = lines_of(graph.Paths())[0]->Points();
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_NEAR(std::fabs(pts[0].x - pts[1].x), 1, 1e-12);
+    EXPECT_NEAR(std::fabs(pts[0].y - pts[1].y), 1, 1e-12);
+    EXPECT_NEAR(pts[0].x + pts[0].y, 1, 1e-12) << "at a corner without value";
+}
+
 TEST(FitGraph, GridOfPointsFormFollowsTheNodes) {
     // A sheared grid: node (i, j) at (j + 0.5 i, i), value x. The level x = 3 is a vertical line.
     TSqTable2<TADSGePoint3d> points(6, 8);

@@ -9,6 +9,7 @@
 #include "platform/host/dbid.h"
 
 #include <string>
+#include <vector>
 
 class TShadowSource;
 class TSunBuilding;
@@ -60,6 +61,12 @@ struct GridLabel {
 GridLabel grid_label(double hours, bool detailed, bool compact);
 /// The full clock text of `hours` ("02:30").
 std::wstring clock_text(double hours);
+
+/// Marks the nodes of the grid CalcMultiPointSunlight laid out (rows + 1 by columns + 1 from
+/// `origin`, `spacing` apart, row by row) that stand on the footprint of a building reaching the
+/// analysis plane at `height`: the nodes that engine leaves at 0 because there is no ground.
+std::vector<char> GridFootprintNodes(TDPtrList<TSunBuilding>& buildings, double spacing, double height,
+                                     const TADSGePoint3d& origin, int columns, int rows);
 
 /// Joins the lit time steps of one point, given in time order, into periods: a lit step stands
 /// for half a step on either side, the first period starts no earlier than `start` and none

@@ -46,9 +46,11 @@ using RayBlockTest = std::function<bool(const TADSGePoint3d& point, const TADSGe
 /// past the end minute: appends the lit periods of `window` to `out` (cut to the orientation time
 /// window under the orientation rule). `single` tests only the test point even under the
 /// full-window rule. A sun at or below the horizon lights nothing. Fails, appending nothing, when
-/// the step range is unusable (CheckTimeSteps).
+/// the step range is unusable (CheckTimeSteps). With `site`, a single test point that falls inside
+/// the window's own building among them is first moved out of it (as GetWindowSunPeriods does).
 [[nodiscard]] Result<void> GetWindowSunPeriodsBy(const TSunAnaParam& param, const TWinSunlightInfo& window, bool single,
-                                                 const RayBlockTest& blocked, TTimeList& out);
+                                                 const RayBlockTest& blocked, TTimeList& out,
+                                                 const TDPtrList<TSunBuilding>* site = nullptr);
 
 /// Box pre-test switch of the obstruction test: 0 (the default) tests every item exactly; the
 /// analysis commands set it to 1 for their run (TPushValue<int>).

@@ -45,6 +45,9 @@ struct SamplePoints {
     TWinSunlightInfo* window = nullptr;  // its own balconies never block it; may be null
 };
 SamplePoints WindowSamplePoints(TWinSunlightInfo& window, bool full_window);
+/// The same, with a single test point that falls inside the window's own building among `own`
+/// (the buildings of the window's model) moved out of it (insolar::core::ClearOfOwnBuilding).
+SamplePoints WindowSamplePoints(TWinSunlightInfo& window, bool full_window, const TDPtrList<TSunBuilding>& own);
 
 /// The walk every sampling pass shares: for each step k of `suns`, whether the sample is blocked
 /// before construction and, when `two_states`, after it (see SamplePeriods), given to `each`.

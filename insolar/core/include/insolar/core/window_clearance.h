@@ -1,0 +1,26 @@
+#pragma once
+// Keeps a window's test point out of the building the window stands on. A window laid as a chord
+// across a curved wall has its centre inside the building, and a test point a few millimetres in
+// front of that centre would be blocked by the wall it belongs to.
+#include "nexcore/ge_point.h"
+#include "nexcore/tdptrlist.h"
+
+class QVGePoly2D;
+class TSunBuilding;
+class TWinSunlightInfo;
+
+namespace insolar::core {
+
+/// True when `point` lies inside the closed outline `outline` (plan; arcs exact). Points on the
+/// outline count as outside. False for an open outline or one of fewer than two nodes.
+bool IsInsideOutline(const QVGePoly2D& outline, const TADSGePoint3d& point);
+
+/// The test point `test` of `window` (the point `offset` in front of its centre), moved out of the
+/// building the window stands on: when it lies inside the outline of a building of `buildings`
+/// that also holds the point `offset` behind the centre and whose height spans the window's sill,
+/// it moves along the window's facing to where that outline is left, plus `offset`. Any other
+/// point (on a straight wall the test point is already outside) is returned unchanged, bit for bit.
+TADSGePoint3d ClearOfOwnBuilding(const TWinSunlightInfo& window, const TADSGePoint3d& test,
+                                 const TDPtrList<TSunBuilding>& buildings, double offset);
+
+}  // namespace insolar::core

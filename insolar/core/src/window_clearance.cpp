@@ -1,0 +1,114 @@
+// The test point of a window kept out of its own building: the inside test of an outline with
+// exact arcs, and the walk along the window's facing to where the outline is left.
+#include "insolar/core/window_clearance.h"
+
+#include "insolar/core/sun_building.h"
+#include "insolar/core/win_sunlight.h"
+
+#include "nexcore/ge_poly.h"
+#include "nexcore/kernel_globals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+/// Side of `p` against the line from `s` to `e`: the sign of the cross product.
+double side_of(const TADSGePoint3d& s, const TADSGePoint3d& e, double px, double py) {
+    return cross(e.x - s.x, e.y - s.y, px - s.x, py - s.y);
+}
+
+/// The parameters t > 0 at which the ray from (ox, oy) along the unit (dx, dy) meets `seg`.
+void ray_hits(const QVGeCurveSegment& seg, double ox, double oy, double dx, double dy, std::vector<double>& out) {
+    const TADSGePoint3d& s = seg.StartPoint();
+    const TADSGePoint3d& e = seg.EndPoint();
+    if (seg.Is(QVGeCurveSegment::kLine)) {
+        const double ex = e.x - s.x, ey = e.y - s.y;
+        const double denom = cross(dx, dy, ex, ey);
+        if (denom == 0) return;   // parallel: the ray runs along or beside it, never through
+        const double t = cross(s.x - ox, s.y - oy, ex, ey) / denom;
+        const double u = cross(s.x - ox, s.y - oy, dx, dy) / denom;
+        if (t > 0 && u >= 0 && u <= 1) out.push_back(t);
+        return;
+    }
+    const TADSGePoint3d c = seg.Center();
+    const double r = seg.Radius();
+    const double fx = ox - c.x, fy = oy - c.y;
+    const double b = fx * dx + fy * dy, q = fx * fx + fy * fy - r * r;
+    const double disc = b * b - q;
+    if (disc < 0) return;
+    const double root = std::sqrt(disc);
+    const TADSGePoint3d mid = seg.MidPoint();
+    const double arc_side = side_of(s, e, mid.x, mid.y);
+    for (double t : {-b - root, -b + root}) {
+        if (!(t > 0)) continue;
+        // A point of the circle lies on the arc when it is on the arc's side of the chord.
+        const double hit_side = side_of(s, e, ox + t * dx, oy + t * dy);
+        if (seg.Is(QVGeCurveSegment::kCircle) || hit_side * arc_side >= 0) out.push_back(t);
+    }
+}
+
+}  // namespace
+
+namespace insolar::core {
+
+bool IsInsideOutline(const QVGePoly2D& outline, const TADSGePoint3d& point) {
+    const int n = outline.Length();
+    if (n < 2 || !outline.IsClosed()) return false;
+    // Even-odd over the chords, then each arc flips the points between its chord and itself.
+    bool inside = false;
+    for (int i = 0, k = n - 1; i < n; k = i++) {
+        const TADSGePoint3d& p = outline[i];
+        const TADSGePoint3d& q = outline[k];
+        if ((p.y > point.y) != (q.y > point.y) && point.x < (q.x - p.x) * (point.y - p.y) / (q.y - p.y) + p.x)
+            inside = !inside;
+    }
+    QVGeCurveSegment seg;
+    for (int i = 0; i < outline.TotalSegments(); ++i) {
+        if (outline.Nth(i, seg) != RTNORM || seg.Is(QVGeCurveSegment::kLine)) continue;
+        const TADSGePoint3d c = seg.Center();
+        if (!(std::hypot(point.x - c.x, point.y - c.y) < seg.Radius())) continue;
+        if (seg.Is(QVGeCurveSegment::kCircle)) {
+            inside = !inside;
+            continue;
+        }
+        const TADSGePoint3d mid = seg.MidPoint();
+        const double arc_side = side_of(seg.StartPoint(), seg.EndPoint(), mid.x, mid.y);
+        if (side_of(seg.StartPoint(), seg.EndPoint(), point.x, point.y) * arc_side > 0) inside = !inside;
+    }
+    return inside;
+}
+
+TADSGePoint3d ClearOfOwnBuilding(const TWinSunlightInfo& window, const TADSGePoint3d& test,
+                                 const TDPtrList<TSunBuilding>& buildings, double offset) {
+    const double facing = window.Rotation - kHalfPi;
+    const double dx = std::cos(facing), dy = std::sin(facing);
+    const TADSGePoint3d& c = window.Center;
+    const TADSGePoint3d behind(c.x - offset * dx, c.y - offset * dy, c.z);
+    const double snap = VskGeLib::_DIST_SNAP;
+    for (int i = 0; i < buildings.Length(); ++i) {
+        const TSunBuilding& b = buildings[i];
+        const QVGePoly2D& outline = b.Outline;
+        if (outline.Length() < 2 || !outline.IsClosed() || !(b.Height > snap)) continue;
+        if (test.z < b.Elevation - snap || test.z > b.Elevation + b.Height + snap) continue;
+        if (!IsInsideOutline(outline, test) || !IsInsideOutline(outline, behind)) continue;
+        // The first place along the facing past which the point is outside again.
+        std::vector<double> ts;
+        QVGeCurveSegment seg;
+        for (int k = 0; k < outline.TotalSegments(); ++k)
+            if (outline.Nth(k, seg) == RTNORM) ray_hits(seg, c.x, c.y, dx, dy, ts);
+        std::sort(ts.begin(), ts.end());
+        for (double t : ts) {
+            const TADSGePoint3d moved(c.x + (t + offset) * dx, c.y + (t + offset) * dy, test.z);
+            if (!IsInsideOutline(outline, moved)) return moved;
+        }
+    }
+    return test;
+}
+
+}  // namespace insolar::core
