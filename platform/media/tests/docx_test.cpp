@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,6 +222,34 @@ TEST(Docx, BrokenPackagesFailNamingTheFile) {
         EXPECT_NE(doc.error().message.find((dir / c.file).string()), std::string::npos) << doc.error().message;
         EXPECT_NE(doc.error().message.find(c.why), std::string::npos) << doc.error().message;
     }
+}
+
+// A document saved over a private file keeps the file's mode; saved through a symbolic link it
+// replaces the file the link names, and the link stays a link. A new document gets the user's mode.
+TEST(Docx, SavingOverADocumentKeepsItsModeAndItsLink) {
+    fs::path dir = fresh_dir("keep-mode");
+    fs::create_directories(dir / "store");
+    std::ofstream(dir / "store" / "report.docx") << "the user's older report";
+    ASSERT_EQ(::chmod((dir / "store" / "report.docx").c_str(), 0600), 0);
+    fs::create_symlink("store/report.docx", dir / "link.docx");
+    DocxDocument doc;
+    doc.type_text(L"新的", {});
+    for (const char* via : {"link.docx", "store/report.docx"}) {
+        SCOPED_TRACE(via);
+        ASSERT_TRUE(doc.save((dir / via).string()));
+        EXPECT_TRUE(fs::is_symlink(dir / "link.docx"));
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "store" / "report.docx").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(read_file(dir / "store" / "report.docx").substr(0, 2), "PK");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "store"), fs::directory_iterator()), 1);
+    }
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(doc.save((dir / "new.docx").string()));
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "new.docx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST(Docx, UnwritablePathsFailAndLeaveWhatWasThere) {
