@@ -8,7 +8,9 @@
 #include "platform/com/com.h"
 #include "platform/host/axobject.h"
 #include "platform/host/dbdatabase.h"
+#include "platform/host/dbmain.h"
 #include "platform/host/id32.h"
+#include "platform/host/rxobject.h"
 
 #include <array>
 #include <cstring>
@@ -63,8 +65,12 @@ struct Bytes {
         const bool wide = len & 0x80;
         std::wstring s;
         for (int i = 0; i < (len & 0x7F) && n; ++i) {
-            std::uint32_t c = u8() << 8 | u8();
-            if (wide) c = c << 16 | u8() << 8 | u8();
+            std::uint32_t c = u8();
+            c = c << 8 | u8();
+            if (wide) {
+                c = c << 8 | u8();
+                c = c << 8 | u8();
+            }
             s += static_cast<wchar_t>(c);
         }
         return s;
@@ -93,7 +99,11 @@ void make_value(Bytes& in, VARIANT& v, VARIANT& inner) {
     case VT_I2: case VT_UI2: v.iVal = static_cast<SHORT>(in.u32()); break;
     case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: v.lVal = static_cast<LONG>(in.u32()); break;
     case VT_I1: case VT_UI1: v.bVal = in.u8(); break;
-    case VT_I8: case VT_UI8: case VT_CY: v.llVal = static_cast<LONGLONG>(static_cast<std::uint64_t>(in.u32()) << 32 | in.u32()); break;
+    case VT_I8: case VT_UI8: case VT_CY: {
+        const std::uint64_t high = in.u32();
+        v.llVal = static_cast<LONGLONG>(high << 32 | in.u32());
+        break;
+    }
     case VT_R4: v.fltVal = static_cast<FLOAT>(in.f64()); break;
     case VT_R8: case VT_DATE: v.dblVal = in.f64(); break;
     case VT_BOOL: v.boolVal = static_cast<VARIANT_BOOL>(in.u8() & 1 ? -1 : in.u8()); break;
