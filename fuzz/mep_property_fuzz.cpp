@@ -142,24 +142,29 @@ void set_up() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = (set_up(), true);
     (void)ready;
-    auto db = std::make_unique<AcDbDatabase>();
-    acdbHostApplicationServices()->setWorkingDatabase(db.get());
-    std::array<IDispatch*, kClasses.size()> objects{};
-    for (std::size_t i = 0; i < kClasses.size(); ++i) {
-        AcRxClass* c = AcRxClass::cast(acrxClassDictionary->at(kClasses[i].entity));
-        AcDbEntity* e = c ? AcDbEntity::cast(c->create()) : nullptr;
-        if (!e) std::abort();
-        const AcDbObjectId id = VskExport::AddToModelSpace(e, 1, db.get());
-        IDispatch* object = nullptr;
-        if (CoCreateInstance(kClasses[i].clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                             reinterpret_cast<void**>(&object)) != S_OK)
-            std::abort();
-        IAcadBaseObject* base = nullptr;
-        if (object->QueryInterface(IID_IAcadBaseObject, reinterpret_cast<void**>(&base)) != S_OK) std::abort();
-        base->SetObjectId(platform::host::id32_of(id));
-        base->Release();
-        objects[i] = object;
-    }
+    // One drawing with one entity of each class, and one object bound to each, for the process:
+    // a new drawing costs far more than the calls, and entities made and erased every run would
+    // stay in the drawing. The values one run puts are those the next starts from.
+    static AcDbDatabase* const db = new AcDbDatabase();
+    static const std::array<IDispatch*, kClasses.size()> objects = [] {
+        acdbHostApplicationServices()->setWorkingDatabase(db);
+        std::array<IDispatch*, kClasses.size()> made{};
+        for (std::size_t i = 0; i < kClasses.size(); ++i) {
+            AcRxClass* c = AcRxClass::cast(acrxClassDictionary->at(kClasses[i].entity));
+            AcDbEntity* e = c ? AcDbEntity::cast(c->create()) : nullptr;
+            if (!e) std::abort();
+            const AcDbObjectId id = VskExport::AddToModelSpace(e, 1, db);
+            if (CoCreateInstance(kClasses[i].clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                 reinterpret_cast<void**>(&made[i])) != S_OK)
+                std::abort();
+            IAcadBaseObject* base = nullptr;
+            if (made[i]->QueryInterface(IID_IAcadBaseObject, reinterpret_cast<void**>(&base)) != S_OK) std::abort();
+            base->SetObjectId(platform::host::id32_of(id));
+            base->Release();
+        }
+        return made;
+    }();
+    acdbHostApplicationServices()->setWorkingDatabase(db);
     Bytes in{data, size};
     for (int calls = 0; calls < 64 && !in.empty(); ++calls) {
         IDispatch* object = objects[in.u8() % objects.size()];
@@ -180,7 +185,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         SetErrorInfo(0, nullptr);
     }
-    for (IDispatch* o : objects) o->Release();
-    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
     return 0;
 }
