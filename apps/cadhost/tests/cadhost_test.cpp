@@ -90,7 +90,7 @@ unsigned mode_of(const fs::path& p) {
 /// The names in `dir` and its subfolders, sorted.
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) out.insert(fs::relative(e.path(), dir).string());
+    for (const auto& e : fs::recursive_directory_iterator(dir)) out.insert(e.path().lexically_relative(dir).string());
     return out;
 }
 

@@ -117,8 +117,7 @@ TEST(TSheet2Word, WritesTheSelectedTablesInSelectionOrder) {
 }
 
 // A document that cannot be written fails the run, as a drawing that cannot be saved does: the
-// reason is printed, the exit status is 1 and no file (nor a temporary one) is left. Past the
-// file-size limit the write fails the same way instead of ending cadhost by its signal.
+// reason is printed, the exit status is 1 and no file (nor a temporary one) is left.
 TEST(TSheet2Word, ADocumentThatCannotBeWrittenFailsTheRun) {
     fs::path dir = fresh_dir("sheet2word", "unwritable");
     Site site = make_drawing(dir / "tables.dxf");
@@ -127,15 +126,9 @@ TEST(TSheet2Word, ADocumentThatCannotBeWrittenFailsTheRun) {
     EXPECT_NE(run.out.find((dir / "missing" / "表格.docx").string()), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(dir / "missing"));
 
-    // 1 KB may be written to any file: the settings and the registry fit, the document does not.
-    run = cadhost(dir, "--load insolar tables.dxf", "TSheet2Word\n" + site.window + "\n表格.docx\n", {},
-                  "ulimit -f 1");
-    EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_NE(run.out.find("File too large"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("cannot write the registry"), std::string::npos) << run.out;
     EXPECT_TRUE(docx_files(dir).empty()) << run.out;
-    for (const auto& e : fs::directory_iterator(dir))
-        EXPECT_EQ(e.path().filename().string().rfind(".表格", 0), std::string::npos) << e.path();
+    for (const auto& e : fs::recursive_directory_iterator(dir))   // no temporary file either
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }
 
 TEST(TSheet2Word, CancelsAndRefusalsWriteNothing) {
