@@ -332,3 +332,45 @@ for i, data in enumerate([
         b"a\x01b'\xef\xbf\xbe]]>&#x41;" * 4 + bytes([7, 3, 0, 1, 2, 9, 4, 0, 1, 7, 0, 3]),
         "日照'; SELECT".encode("utf-8") * 8 + bytes([16, 2, 1, 0, 8, 3, 0, 1, 17, 0, 4, 2])]):
     seed("tabhost_dispatch", "seed%d.bin" % i, data)
+# ---- command-line answers: call lines, the questions of FZASK answered in each form ------------------
+seed("answers", "lisp_lines.scr", '(FZECHO 1 2.5 -3e2 "文字 \\"q\\"" nil)\n(fzecho)\n(FZECHO "a\\\\b" 32768 -32769)\n'
+     '(NOSUCH 1)\n(FZECHO (nested))\n(FZECHO 1) (FZECHO 2)\n(FZECHO "open\n')
+seed("answers", "ask_points.scr", "FZASK\n1,2\n@3,4\n@5<30\n10\n@2,2\n45\n90\n2.5\n7\nYes\nsome text\nword\n"
+     "(FZASK)\nL\n1,2,3\n1e3,-2e-3\n0\n0,0\n-90\nA\n0\nthird\n\n\n")
+seed("answers", "ask_refused.scr", "FZASK\nnot a point\n")
+seed("answers", "ask_cancel.scr", "FZASK\n1,2\n@ESC\n(FZASK)\nRight\n@BREAK\n")
+seed("answers", "ask_edges.scr", "FZASK\n1e308,1e308\n@1e308<1e308\n,\n-0\nnan\ninf\n-1\n99999999999\nMaybe\n"
+     "\\;not a comment\n\\@at\n")
+
+# ---- report templates: the bundled ones, and one with entries that lead outside the package ---------
+for seed_name, name in (("generic.dotx", "通用日照分析报告模板.dotx"), ("tianjin.dotx", "天津日照分析报告模板.dotx")):
+    seed("docx_template", seed_name, (TOP / "support" / name).read_bytes())
+if True:
+    import io
+    import zipfile
+    buf = io.BytesIO()
+    with zipfile.ZipFile(TOP / "support" / "通用日照分析报告模板.dotx") as src, zipfile.ZipFile(buf, "w") as out:
+        for info in src.infolist():
+            out.writestr(info, src.read(info))
+        for name in ("../../x", "/etc/x", "word\\..\\..\\y", "C:/z"):
+            out.writestr(zipfile.ZipInfo(name), b"payload")
+    seed("docx_template", "escaping_entries.dotx", buf.getvalue())
+
+# ---- mepbridge property values: runs of (class, put/get, property id, value) --------------------------
+def mep_call(cls, put, prop, kind=0, value=b""):
+    return bytes([cls, 1 if put else 0, prop]) + (bytes([kind]) + value if put else b"")
+def mep_text(s):
+    units = s.encode("utf-16-be")
+    return bytes([len(units) // 2]) + units
+seed("mep_property", "gets.bin", b"".join(mep_call(c, False, p) for c in range(8) for p in (0x00, 0x01, 0x0c, 0x14, 0x1c)))
+seed("mep_property", "puts.bin", b"".join([
+    mep_call(0, True, 0x01, 3, (7).to_bytes(4, "big")),            # colour 7 as VT_I4
+    mep_call(1, True, 0x09, 7, mep_text("图层")),                   # layer as a text
+    mep_call(2, True, 0x02, 5, struct.pack(">d", 250.0)),          # print scale
+    mep_call(3, True, 0x0c, 19, mep_text("abc")),                  # own property 1 as a text
+    mep_call(4, True, 0x10, 5, struct.pack(">d", float("nan"))),
+    mep_call(5, True, 0x14, 23, bytes([1]) + mep_text("12.5")),    # a text by reference
+    mep_call(6, True, 0x18, 8, bytes([1])),
+    mep_call(7, True, 0x1c, 1),
+    mep_call(0, False, 0x1c),
+]))

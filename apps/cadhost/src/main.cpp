@@ -3,11 +3,15 @@
 // Everything but argument handling lives in platform_host (hostsession.h).
 #include "platform/host/hostsession.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Past the file-size limit a write fails (EFBIG) instead of ending the process: every save
+    // then removes its temporary file, says why, and the run fails with the drawing as it was.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = platform::host::parse_session_options(args);
     if (!options) {

@@ -116,6 +116,21 @@ TEST(TSheet2Word, WritesTheSelectedTablesInSelectionOrder) {
     EXPECT_NE(d.cells(1)[std::make_pair(1, 1)].find("| 2#,3#"), std::string::npos);
 }
 
+// A document that cannot be written fails the run, as a drawing that cannot be saved does: the
+// reason is printed, the exit status is 1 and no file (nor a temporary one) is left.
+TEST(TSheet2Word, ADocumentThatCannotBeWrittenFailsTheRun) {
+    fs::path dir = fresh_dir("sheet2word", "unwritable");
+    Site site = make_drawing(dir / "tables.dxf");
+    auto run = cadhost(dir, "--load insolar tables.dxf", "TSheet2Word\n" + site.window + "\nmissing/表格.docx\n");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find((dir / "missing" / "表格.docx").string()), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+
+    EXPECT_TRUE(docx_files(dir).empty()) << run.out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))   // no temporary file either
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
 TEST(TSheet2Word, CancelsAndRefusalsWriteNothing) {
     struct Case {
         const char* name;

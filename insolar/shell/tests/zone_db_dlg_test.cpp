@@ -76,6 +76,35 @@ TEST(ZoneDegrees, ConversionsBetweenDecimalDegreesMinutesAndSeconds) {
     }
 }
 
+// Cells are read in one pass whatever their length: 300,000 blanks around a value, or a run of
+// digits far past any int, neither exhaust the stack nor overflow.
+TEST(ZoneDegrees, LongCellsAreReadOrRefusedWithoutExhaustingTheStack) {
+    const std::wstring blanks(300000, L' ');
+    const std::wstring digits(100000, L'9');
+    struct Long {
+        std::wstring cell;
+        bool valid;
+        const wchar_t* decimal;
+    };
+    const Long cases[] = {
+        {blanks + L"31度23分", true, L" 31.3833333333"},
+        {L"31度" + blanks + L"23分" + blanks, true, L" 31.3833333333"},
+        {blanks + L"120.97" + blanks + L"°", true, L"120.9700000000"},
+        {L"1." + std::wstring(200000, L'5'), true, L"  1.5555555556"},
+        {blanks + L"31度23分x", false, L"keep"},
+        {digits + L"度", false, L"keep"},
+        {digits, false, L"keep"},
+        {L"." + blanks, false, L"keep"},
+        {std::wstring(300000, L'度'), false, L"keep"},
+    };
+    for (const Long& c : cases) {
+        SCOPED_TRACE(c.cell.size());
+        CString text = L"keep";
+        EXPECT_EQ(CZoneDBDlg::DegreeTextToDecimal(c.cell.c_str(), text), c.valid);
+        EXPECT_EQ(text, CString(c.decimal));
+    }
+}
+
 class ZoneDBDlgTest : public ::testing::Test {
 protected:
     void SetUp() override { dir_.write_zone(kPlaces); }

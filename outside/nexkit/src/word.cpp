@@ -5,6 +5,7 @@
 
 #include "platform/host/aced.h"
 #include "platform/host/docman.h"
+#include "platform/host/hostsession.h"
 #include "platform/win/codepage.h"
 
 #include <algorithm>
@@ -85,11 +86,17 @@ IDispatch* make(Kind kind, const std::shared_ptr<App>& app, const std::shared_pt
     return o;
 }
 
+/// Says why a document could not be written; the run then fails, as for a drawing not saved.
+void write_failed(const std::string& message) {
+    say(message);
+    platform::host::report_failed_save();
+}
+
 bool write_document(Doc& doc) {
     if (!doc.target.empty()) {
         auto saved = doc.docx.save(doc.target);
         if (!saved) {
-            say(saved.error().message);
+            write_failed(saved.error().message);
             return false;
         }
     } else {
@@ -106,7 +113,7 @@ bool write_document(Doc& doc) {
                 break;
             }
             if (saved.error().code != platform::media::kFileExists) {
-                say(saved.error().message);
+                write_failed(saved.error().message);
                 return false;
             }
         }
@@ -165,6 +172,7 @@ LPDISPATCH Documents::Add(VARIANT* Template, VARIANT* NewTemplate) {
         say(opened.error().message);
         return nullptr;
     }
+    for (const std::string& note : opened->open_notes()) say(note);
     auto doc = std::make_shared<Doc>(Doc{std::move(*opened), {}, path});
     o->app->docs.push_back(doc);
     o->app->active = doc;

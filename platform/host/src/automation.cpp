@@ -4,6 +4,7 @@
 
 #include "platform/com/axpoint.h"
 #include "platform/host/dbdatabase.h"
+#include "platform/host/dbfiler.h"
 #include "platform/host/dbmain.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/docman.h"
@@ -192,7 +193,10 @@ HRESULT AcAxPutLineWeight(std::int32_t id, LONG weight) {
     if (!known) return fail(E_INVALIDARG, L"Lineweight " + std::to_wstring(weight) + L" is not a standard weight.");
     OpenEntity e(id, AcDb::kForWrite);
     if (!e) return failed_open();
-    e->setLineWeight(static_cast<AcDb::LineWeight>(weight));
+    // Stored as the drawing's group 370 is: AcDb::LineWeight names only the special weights, so a
+    // standard weight such as 25 is no value of that enumeration to pass through setLineWeight.
+    e->assertWriteEnabled();
+    e->host_read_common(DxfTag{370, std::to_string(weight)});
     return S_OK;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/mfc/ui/gdi.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
+#include "platform/win/replace_file.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -132,14 +133,16 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
     else { page_h = opt.width_px; page_w = std::max(1.0, std::round(opt.width_px * w / h)); }
     double scale = page_w / w;
 
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    // Drawn into a temporary file beside the picture it replaces (see ReplacingFile).
+    auto file = platform::win::ReplacingFile::begin(path);
+    if (!file) return platform::Unexpected(file.error());
+    const std::string tmp = file->temp_path();
     cairo_surface_t* surface = nullptr;
     if (ext == "png") surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(page_w), static_cast<int>(page_h));
     else if (ext == "svg") surface = cairo_svg_surface_create(tmp.c_str(), page_w, page_h);
     else surface = cairo_pdf_surface_create(tmp.c_str(), page_w, page_h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        std::remove(tmp.c_str());
         return platform::fail(path + ": cannot create the plot surface");
     }
     cairo_t* cr = cairo_create(surface);
@@ -189,15 +192,9 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
     cairo_surface_finish(surface);
     if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    if (st != CAIRO_STATUS_SUCCESS) {
-        std::remove(tmp.c_str());
+    if (st != CAIRO_STATUS_SUCCESS)
         return platform::fail(platform::strf("%s: cannot write the plot: %s", path.c_str(), cairo_status_to_string(st)));
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return platform::fail(path + ": cannot replace the file");
-    }
-    return {};
+    return file->commit();
 }
 
 }  // namespace platform::host

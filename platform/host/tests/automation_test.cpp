@@ -158,6 +158,14 @@ TEST_F(Automation, CommonPropertiesTakeWhatTheEntityCanHoldAndRefuseTheRest) {
     EXPECT_EQ(scale, 2);
     ASSERT_EQ(AcAxGetLineWeight(id_, &weight), S_OK);
     EXPECT_EQ(weight, -3);
+    // Standard weights are kept as given, whichever of them the enumeration names.
+    for (LONG w : {5L, 25L, 211L, 0L}) {
+        SCOPED_TRACE(w);
+        ASSERT_EQ(AcAxPutLineWeight(id_, w), S_OK);
+        ASSERT_EQ(AcAxGetLineWeight(id_, &weight), S_OK);
+        EXPECT_EQ(weight, w);
+    }
+    ASSERT_EQ(AcAxPutLineWeight(id_, -3), S_OK);
     ASSERT_EQ(AcAxGetPlotStyleName(id_, &s), S_OK);
     EXPECT_EQ(take(s), L"ByColor");
     EXPECT_EQ(AcAxGetColor(id_, nullptr), E_POINTER);

@@ -202,6 +202,7 @@ DocxDocument& DocxDocument::operator=(DocxDocument&&) noexcept = default;
 DocxDocument::~DocxDocument() = default;
 
 bool DocxDocument::from_template() const { return impl_->from_template; }
+const std::vector<std::string>& DocxDocument::open_notes() const { return impl_->notes; }
 
 // ---- The cursor --------------------------------------------------------------------------------
 

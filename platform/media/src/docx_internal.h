@@ -39,6 +39,7 @@ struct DocxDocument::Impl {
     pugi::xml_document main;          // the main part
     pugi::xml_document types;         // [Content_Types].xml
     bool from_template = false;
+    std::vector<std::string> notes;   // what open() left out of the package, one message each
     std::string w;                    // the WordprocessingML prefix with its colon ("w:"), or ""
 
     // The cursor: in paragraph `para`, before `before` (null: at its end).

@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <cctype>
 #include <cstring>
 #include <sstream>
 
@@ -53,7 +54,22 @@ struct Archive {
     ~Archive() { if (z) zip_discard(z); }
 };
 
-Result<std::vector<Part>> read_parts(const std::string& path) {
+/// True for a part name that a program unpacking the package could take for a place outside its
+/// folder: an absolute path (also with a drive letter or a backslash), or one with a ".." step.
+bool leads_outside(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return true;
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return true;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = name.find_first_of("/\\", start);
+        if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
+/// The parts of the package at `path`; parts left out are named in `notes`.
+Result<std::vector<Part>> read_parts(const std::string& path, std::vector<std::string>& notes) {
     int error = 0;
     Archive a{zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error)};
     if (!a.z) {
@@ -74,6 +90,13 @@ Result<std::vector<Part>> read_parts(const std::string& path) {
             return fail(strf("cannot read the Word package %s: entry %lld is damaged", path.c_str(), static_cast<long long>(i)));
         std::string name = st.name;
         if (!name.empty() && name.back() == '/') continue;   // a folder entry
+        // Such a part is no part of a Word document; carried into the documents made from the
+        // package it would be a trap for whoever unpacks them.
+        if (leads_outside(name)) {
+            notes.push_back(strf("%s: part \"%s\" left out: its name leads outside the package", path.c_str(),
+                                 name.c_str()));
+            continue;
+        }
         total += st.size;
         if (st.size > kMaxUnpacked || total > kMaxUnpacked)
             return fail(strf("cannot read the Word package %s: it unpacks to more than %llu MB", path.c_str(),
@@ -123,10 +146,12 @@ void DocxDocument::Impl::make_blank() {
 }
 
 Result<DocxDocument> DocxDocument::open(const std::string& path) {
-    auto parts = read_parts(path);
+    std::vector<std::string> notes;
+    auto parts = read_parts(path, notes);
     if (!parts) return fail(parts.error().message);
     DocxDocument doc;
     Impl& d = *doc.impl_;
+    d.notes = std::move(notes);
     d.parts = std::move(*parts);
     d.tables.clear();
 

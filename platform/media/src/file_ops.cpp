@@ -2,6 +2,7 @@
 #include "platform/media/file_ops.h"
 
 #include "platform/strfmt.h"
+#include "platform/win/replace_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -79,11 +80,25 @@ FileOps& system_file_ops() {
 Result<void> write_file_replacing(const std::string& path, std::span<const unsigned char> bytes, FileOps& ops,
                                   bool replace) {
     namespace fs = std::filesystem;
-    const fs::path target(path);
+    // A file replaced through a symbolic link is the one the link names (the link stays), and it
+    // keeps its mode and, where permitted, its owner.
+    std::string replaced = path;
+    if (replace) {
+        auto resolved = platform::win::save_target(path);
+        if (!resolved) return fail(strf("cannot write %s: %s", path.c_str(), resolved.error().message.c_str()));
+        replaced = *resolved;
+    }
+    struct stat old {};
+    const bool existed = replace && ::stat(replaced.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const fs::path target(replaced);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     auto fd = ops.create_temp(temp);
     if (!fd) return fail(strf("cannot write %s: %s", path.c_str(), fd.error().message.c_str()));
+    if (existed) {
+        if (::fchown(*fd, old.st_uid, old.st_gid) != 0) (void)::fchown(*fd, static_cast<uid_t>(-1), old.st_gid);
+        (void)::fchmod(*fd, old.st_mode & 07777);
+    }
     auto give_up = [&](const Error& e, bool open) -> Result<void> {
         if (open) (void)ops.close(*fd, temp);
         ops.remove(temp);
@@ -98,7 +113,7 @@ Result<void> write_file_replacing(const std::string& path, std::span<const unsig
     }
     if (auto s = ops.sync(*fd, temp); !s) return give_up(s.error(), true);
     if (auto c = ops.close(*fd, temp); !c) return give_up(c.error(), false);
-    if (auto r = ops.rename(temp, path, replace); !r) return give_up(r.error(), false);
+    if (auto r = ops.rename(temp, replaced, replace); !r) return give_up(r.error(), false);
     return {};
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -154,6 +156,50 @@ print('ok')
     EXPECT_EQ(check.output, "ok\n");
 }
 
+// A template whose zip entries name places outside the package: each such entry is left out of
+// the document with a message naming it, the rest of the template is kept, and the saved package
+// holds no entry that an unpacker would write outside its folder (checked with Python's zipfile).
+TEST(Docx, EntriesLeadingOutsideThePackageAreLeftOutAndNamed) {
+    fs::path dir = fresh_dir("escape");
+    auto made = python(dir, std::string(kFixtures) + R"PY(
+import shutil
+shutil.copy('report.dotx', 'escape.dotx')
+with zipfile.ZipFile('escape.dotx', 'a') as z:
+    for name in ['../../x', '/etc/cron.d/x', 'word/../../y', 'C:/z', 'C:\\w', '\\abs', 'word\\..\\..\\v',
+                 'word/..', 'word/a..b/ok.bin', 'word/..hidden']:
+        z.writestr(zipfile.ZipInfo(name), b'payload')
+)PY");
+    ASSERT_EQ(made.status, 0) << made.output;
+    auto opened = DocxDocument::open((dir / "escape.dotx").string());
+    ASSERT_TRUE(opened) << opened.error().message;
+    const std::vector<std::string>& notes = opened->open_notes();
+    const char* dropped[] = {"../../x", "/etc/cron.d/x", "word/../../y", "C:/z", "C:\\w", "\\abs",
+                             "word\\..\\..\\v", "word/.."};
+    ASSERT_EQ(notes.size(), std::size(dropped));
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(dropped[i]);
+        EXPECT_NE(notes[i].find(std::string("\"") + dropped[i] + "\""), std::string::npos) << notes[i];
+        EXPECT_NE(notes[i].find((dir / "escape.dotx").string()), std::string::npos) << notes[i];
+    }
+    ASSERT_TRUE(opened->move_to_bookmark(L"NAMES"));
+    opened->type_text(L"1#", {});
+    ASSERT_TRUE(opened->save((dir / "escape.docx").string()));
+    auto check = python(dir, R"PY(
+import zipfile, posixpath
+z = zipfile.ZipFile('escape.docx')
+names = sorted(z.namelist())
+for n in names:
+    assert not n.startswith(('/', '\\')) and ':' not in n and '..' not in n.replace('\\', '/').split('/'), n
+assert 'word/a..b/ok.bin' in names and 'word/..hidden' in names and 'word/extra.bin' in names, names
+print('ok')
+)PY");
+    EXPECT_EQ(check.output, "ok\n");
+    // A package without such entries opens without a note.
+    auto plain = DocxDocument::open((dir / "report.dotx").string());
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->open_notes().empty());
+}
+
 TEST(Docx, BrokenPackagesFailNamingTheFile) {
     fs::path dir = fresh_dir("broken");
     auto made = python(dir, kFixtures);
@@ -176,6 +222,34 @@ TEST(Docx, BrokenPackagesFailNamingTheFile) {
         EXPECT_NE(doc.error().message.find((dir / c.file).string()), std::string::npos) << doc.error().message;
         EXPECT_NE(doc.error().message.find(c.why), std::string::npos) << doc.error().message;
     }
+}
+
+// A document saved over a private file keeps the file's mode; saved through a symbolic link it
+// replaces the file the link names, and the link stays a link. A new document gets the user's mode.
+TEST(Docx, SavingOverADocumentKeepsItsModeAndItsLink) {
+    fs::path dir = fresh_dir("keep-mode");
+    fs::create_directories(dir / "store");
+    std::ofstream(dir / "store" / "report.docx") << "the user's older report";
+    ASSERT_EQ(::chmod((dir / "store" / "report.docx").c_str(), 0600), 0);
+    fs::create_symlink("store/report.docx", dir / "link.docx");
+    DocxDocument doc;
+    doc.type_text(L"新的", {});
+    for (const char* via : {"link.docx", "store/report.docx"}) {
+        SCOPED_TRACE(via);
+        ASSERT_TRUE(doc.save((dir / via).string()));
+        EXPECT_TRUE(fs::is_symlink(dir / "link.docx"));
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "store" / "report.docx").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(read_file(dir / "store" / "report.docx").substr(0, 2), "PK");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "store"), fs::directory_iterator()), 1);
+    }
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(doc.save((dir / "new.docx").string()));
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "new.docx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST(Docx, UnwritablePathsFailAndLeaveWhatWasThere) {

@@ -282,7 +282,10 @@ HRESULT to_integer(const VARIANT& src, T& out) {
     HRESULT hr = to_double(src, d);
     if (FAILED(hr)) return hr;
     d = round_even(d);
-    if (d < static_cast<double>(std::numeric_limits<T>::min()) || d > static_cast<double>(std::numeric_limits<T>::max()))
+    // Not a number fails the range test too: it is no integer of any width. The upper limit is
+    // one past the largest value, which a double holds exactly also for 64-bit kinds.
+    if (!(d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+          d < static_cast<double>(std::numeric_limits<T>::max()) + 1.0))
         return DISP_E_OVERFLOW;
     out = static_cast<T>(d);
     return S_OK;

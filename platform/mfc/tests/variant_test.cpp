@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 namespace {
@@ -76,6 +78,17 @@ TEST(Variant, ConversionsFollowAutomationRules) {
         {"bad date text", COleVariant(L"abc"), VT_DATE, DISP_E_TYPEMISMATCH, 0},
         {"empty to int", COleVariant(), VT_I4, S_OK, 0},
         {"double to currency", COleVariant(1.23456), VT_CY, S_OK, 1.2346},
+        // Not a number and the infinities are no integer of any width; nor are values just past a
+        // 64-bit kind's range, which a double cannot tell from its largest value.
+        {"NaN to int", COleVariant(std::numeric_limits<double>::quiet_NaN()), VT_I4, DISP_E_OVERFLOW, 0},
+        {"NaN to byte", COleVariant(std::numeric_limits<double>::quiet_NaN()), VT_UI1, DISP_E_OVERFLOW, 0},
+        {"NaN to 64 bits", COleVariant(std::numeric_limits<double>::quiet_NaN()), VT_I8, DISP_E_OVERFLOW, 0},
+        {"infinity to int", COleVariant(std::numeric_limits<double>::infinity()), VT_I4, DISP_E_OVERFLOW, 0},
+        {"2^63 to 64 bits", COleVariant(9223372036854775808.0), VT_I8, DISP_E_OVERFLOW, 0},
+        {"-2^63 to 64 bits", COleVariant(-9223372036854775808.0), VT_I8, S_OK, -9223372036854775808.0},
+        {"2^64 to unsigned 64 bits", COleVariant(18446744073709551616.0), VT_UI8, DISP_E_OVERFLOW, 0},
+        {"largest int", COleVariant(2147483647.0), VT_I4, S_OK, 2147483647},
+        {"past the largest int", COleVariant(2147483648.0), VT_I4, DISP_E_OVERFLOW, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,7 +13,8 @@
 #include <cwctype>
 #include <limits>
 #include <optional>
-#include <regex>
+#include <string>
+#include <string_view>
 #include <algorithm>
 #include <atomic>
 
@@ -282,16 +283,64 @@ bool ymd_from_date(double date, DateParts& out) {
 
 namespace {
 
+/// Reads a date's parts from the front of a text, one character at a time (a text may be long).
+class DateScan {
+public:
+    explicit DateScan(std::wstring_view text) : t_(text) {}
+    void blanks() {
+        while (i_ < t_.size() && (t_[i_] == L' ' || (t_[i_] >= L'\t' && t_[i_] <= L'\r'))) ++i_;
+    }
+    /// A whole run of `least` to `most` digits.
+    bool run(std::size_t least, std::size_t most, std::wstring& out) {
+        std::size_t e = i_;
+        while (e < t_.size() && e - i_ <= most && t_[e] >= L'0' && t_[e] <= L'9') ++e;
+        if (e - i_ < least || e - i_ > most) return false;
+        out.assign(t_.substr(i_, e - i_));
+        i_ = e;
+        return true;
+    }
+    /// Exactly `count` digits, whatever follows.
+    bool exactly(std::size_t count, std::wstring& out) {
+        for (std::size_t k = 0; k < count; ++k)
+            if (i_ + k >= t_.size() || t_[i_ + k] < L'0' || t_[i_ + k] > L'9') return false;
+        out.assign(t_.substr(i_, count));
+        i_ += count;
+        return true;
+    }
+    bool take(std::wstring_view set) {
+        if (i_ >= t_.size() || set.find(t_[i_]) == std::wstring_view::npos) return false;
+        ++i_;
+        return true;
+    }
+    /// What follows, when it is one line (no line or paragraph break).
+    std::optional<std::wstring> rest_of_line() const {
+        std::wstring_view r = t_.substr(i_);
+        if (r.find_first_of(L"\n\r\u2028\u2029") != std::wstring_view::npos) return std::nullopt;
+        return std::wstring(r);
+    }
+
+private:
+    std::wstring_view t_;
+    std::size_t i_ = 0;
+};
+
 /// "2005年3月9日" and "3/9/2005" (month first, as dates with slashes and the year last are
-/// written) rewritten as "2005-3-9", with what follows the date kept; other text unchanged.
+/// written) rewritten as "2005-3-9", with what follows the date on its line kept; other text
+/// unchanged.
 std::wstring year_first(std::wstring_view text) {
-    static const std::wregex chinese(LR"(^\s*(\d{1,4})\s*年\s*(\d{1,2})\s*月\s*(\d{1,2})\s*[日号](.*)$)");
-    static const std::wregex month_first(LR"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(.*)$)");
-    std::wstring s(text);
-    std::wsmatch m;
-    if (std::regex_match(s, m, chinese)) return m.str(1) + L"-" + m.str(2) + L"-" + m.str(3) + m.str(4);
-    if (std::regex_match(s, m, month_first)) return m.str(3) + L"-" + m.str(1) + L"-" + m.str(2) + m.str(4);
-    return s;
+    std::wstring y, m, d;
+    DateScan chinese(text);
+    chinese.blanks();
+    if (chinese.run(1, 4, y) && (chinese.blanks(), chinese.take(L"年")) && (chinese.blanks(), chinese.run(1, 2, m)) &&
+        (chinese.blanks(), chinese.take(L"月")) && (chinese.blanks(), chinese.run(1, 2, d)) &&
+        (chinese.blanks(), chinese.take(L"日号")))
+        if (auto rest = chinese.rest_of_line()) return y + L"-" + m + L"-" + d + *rest;
+    DateScan month_first(text);
+    month_first.blanks();
+    if (month_first.run(1, 2, m) && month_first.take(L"/") && month_first.run(1, 2, d) && month_first.take(L"/") &&
+        month_first.exactly(4, y))
+        if (auto rest = month_first.rest_of_line()) return y + L"-" + m + L"-" + d + *rest;
+    return std::wstring(text);
 }
 
 }  // namespace

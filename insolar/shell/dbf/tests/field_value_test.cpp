@@ -189,6 +189,38 @@ TEST(FieldValue, DatesInTheFormsUsersType) {
     EXPECT_EQ(p.hour * 100 + p.minute, 1230);
 }
 
+// Date texts are read in one pass whatever their length: 300,000 blanks or characters around a
+// date neither exhaust the stack nor change what a short text gives.
+TEST(FieldValue, LongDateTextsAreReadOrRefusedWithoutExhaustingTheStack) {
+    const std::wstring blanks(300000, L' ');
+    const std::wstring junk(300000, L'x');
+    struct Case {
+        std::wstring text;
+        bool ok;
+        int ymd;   // year * 10000 + month * 100 + day when ok
+    };
+    const Case cases[] = {
+        {blanks + L"2005年3月9日" + blanks, true, 20050309},
+        {L"2005 年 3 月 9 号", true, 20050309},
+        {blanks + L"3/9/2005", true, 20050309},
+        {L"3/9/2005" + blanks, true, 20050309},
+        {L"3/9/2005 12:30\n" + blanks, false, 0},   // a second line is no part of a date
+        {L"2005年3月9日" + junk, false, 0},
+        {std::wstring(300000, L'1') + L"年3月9日", false, 0},
+        {L"3/9/" + std::wstring(300000, L'2'), false, 0},
+        {std::wstring(100000, L'年'), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        double day = 0;
+        ASSERT_EQ(parse_date_text(c.text, day), c.ok);
+        if (!c.ok) continue;
+        DateParts p;
+        ASSERT_TRUE(ymd_from_date(day, p));
+        EXPECT_EQ(p.year * 10000 + p.month * 100 + p.day, c.ymd);
+    }
+}
+
 TEST(FieldValue, DateTimes) {
     const auto t = desc('T', 8);
     auto w = write(t, FieldValue::of_text(L"2010-01-01 12:30:15"));

@@ -16,12 +16,13 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -65,6 +66,45 @@ bool read_lines(const CString& path, std::vector<std::wstring>& lines) {
 }
 
 int int_of(const CString& text) { return _wtoi(text); }
+
+/// A forward-only reader of a degree cell's text: blanks, ASCII digits and single marks.
+class DegreeReader {
+public:
+    explicit DegreeReader(const std::wstring& text) : t_(text) {}
+    void blanks() {
+        while (i_ < t_.size() && std::wcschr(L" \t\n\v\f\r", t_[i_]) && t_[i_] != 0) ++i_;
+    }
+    /// Skips any run of digits; how many there were.
+    std::size_t digits() {
+        const std::size_t from = i_;
+        while (i_ < t_.size() && t_[i_] >= L'0' && t_[i_] <= L'9') ++i_;
+        return i_ - from;
+    }
+    /// A number of 1 to `most` digits, none following; nothing (and nothing read) otherwise.
+    std::optional<int> number(std::size_t most) {
+        const std::size_t from = i_;
+        const std::size_t n = digits();
+        if (n == 0 || n > most) {
+            i_ = from;
+            return std::nullopt;
+        }
+        int v = 0;
+        for (std::size_t k = from; k < i_; ++k) v = v * 10 + (t_[k] - L'0');
+        return v;
+    }
+    /// Takes one character of `set` when the text goes on with one.
+    bool take(const wchar_t* set) {
+        if (i_ >= t_.size() || t_[i_] == 0 || !std::wcschr(set, t_[i_])) return false;
+        ++i_;
+        return true;
+    }
+    bool at_end() const { return i_ == t_.size(); }
+    std::size_t at() const { return i_; }
+
+private:
+    const std::wstring& t_;
+    std::size_t i_ = 0;
+};
 
 /// "%3d度%2d分" with blanks for the digits not typed, as the degree mask leaves a cell.
 bool in_mask_form(const CString& text) {
@@ -315,23 +355,39 @@ std::optional<double> CZoneDBDlg::ReadDegrees(const CString& text) {
         if (d > 180 || m > 60) return std::nullopt;
         return d + m / 60.0;
     }
-    // Degrees and minutes as the grid shows them, typed freely ("31度23分", "31°23'", "31度").
-    static const std::wregex dm(LR"(^\s*(\d{1,3})\s*[度°]\s*(?:(\d{1,2})\s*[分'′]?)?\s*$)");
-    // Decimal degrees ("120.97", "39").
-    static const std::wregex dec(LR"(^\s*(\d{1,3}(?:\.\d*)?|\.\d+)\s*[度°]?\s*$)");
-    std::wsmatch m;
-    if (std::regex_match(t, m, dm)) {
-        const int d = std::stoi(m.str(1));
-        const int mins = m[2].matched ? std::stoi(m.str(2)) : 0;
-        if (d > 180 || mins > 60) return std::nullopt;
-        return d + mins / 60.0;
+    // Degrees and minutes as the grid shows them, typed freely ("31度23分", "31°23'", "31度"), else
+    // decimal degrees ("120.97", "39", "39°"). Read by hand in one pass: a cell may hold anything.
+    DegreeReader dm(t);
+    dm.blanks();
+    if (const auto d = dm.number(3); d && (dm.blanks(), dm.take(L"度°"))) {
+        dm.blanks();
+        int mins = 0;
+        if (const auto m = dm.number(2)) {
+            mins = *m;
+            dm.blanks();
+            dm.take(L"分'′");
+        }
+        dm.blanks();
+        if (dm.at_end()) {
+            if (*d > 180 || mins > 60) return std::nullopt;
+            return *d + mins / 60.0;
+        }
     }
-    if (std::regex_match(t, m, dec)) {
-        const double v = std::wcstod(m.str(1).c_str(), nullptr);
-        if (v > 180) return std::nullopt;
-        return v;
-    }
-    return std::nullopt;
+    DegreeReader dec(t);
+    dec.blanks();
+    const std::size_t start = dec.at();
+    const auto whole = dec.number(3);
+    const bool point = dec.take(L".");
+    const std::size_t fraction = dec.digits();
+    if (!whole && (!point || fraction == 0)) return std::nullopt;
+    const std::wstring digits = t.substr(start, dec.at() - start);
+    dec.blanks();
+    dec.take(L"度°");
+    dec.blanks();
+    if (!dec.at_end()) return std::nullopt;
+    const double v = std::wcstod(digits.c_str(), nullptr);
+    if (v > 180) return std::nullopt;
+    return v;
 }
 
 bool CZoneDBDlg::DegreeTextToDecimal(const CString& degrees, CString& decimal) {

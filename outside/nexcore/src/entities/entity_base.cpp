@@ -496,7 +496,8 @@ private:
             Fail();
             return false;
         }
-        held_ = host_value_kind(rb_.restype) == HostValueKind::String;
+        // A text or binary value read in place of the one asked for is freed all the same.
+        held_ = host_value_kind(rb_.restype);
         if (rb_.restype != code || host_value_kind(code) != kind) {
             Fail();
             return false;
@@ -504,12 +505,13 @@ private:
         return true;
     }
     void Release() {
-        if (held_) acdbFree(rb_.resval.rstring);
-        held_ = false;
+        if (held_ == HostValueKind::String) acdbFree(rb_.resval.rstring);
+        if (held_ == HostValueKind::Binary) acdbFree(rb_.resval.rbinary.buf);
+        held_ = HostValueKind::None;
     }
     AcDbDxfFiler* f_;
     resbuf rb_{};
-    bool held_ = false;
+    HostValueKind held_ = HostValueKind::None;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/host/gi.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
+#include "platform/win/replace_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -572,26 +573,14 @@ Result<std::string> write_dxf_text(AcDbDatabase& db, const DxfWriteOptions& opti
 Result<void> write_dxf_file(AcDbDatabase& db, const std::string& path, const DxfWriteOptions& options) {
     auto parts = Saver(db, options).run();
     if (!parts) return platform::Unexpected(parts.error());
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return platform::fail(platform::strf("%s: cannot create: %s", tmp.c_str(), std::strerror(errno)));
-    bool ok = true;
+    // Written beside the file it replaces (behind a symbolic link, the link's target), which
+    // keeps its mode and owner.
+    auto file = platform::win::ReplacingFile::begin(path);
+    if (!file) return platform::Unexpected(file.error());
     for (const TextChunks& p : *parts)
-        for (const std::string& c : p.chunks()) ok = ok && std::fwrite(c.data(), 1, c.size(), f) == c.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (::fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        int err = errno;
-        std::remove(tmp.c_str());
-        return platform::fail(platform::strf("%s: write failed: %s", path.c_str(), std::strerror(err)));
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        std::remove(tmp.c_str());
-        return platform::fail(platform::strf("%s: cannot replace: %s", path.c_str(), std::strerror(err)));
-    }
-    return {};
+        for (const std::string& c : p.chunks())
+            if (auto w = file->write(c); !w) return w;
+    return file->commit();
 }
 
 Result<std::unique_ptr<AcDbDatabase>> read_dxf_text(std::string_view text, const std::string& name) {

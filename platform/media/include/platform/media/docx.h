@@ -68,6 +68,9 @@ public:
     [[nodiscard]] static Result<DocxDocument> open(const std::string& path);
     /// True when the package read was a template.
     bool from_template() const;
+    /// What open() left out, one message each naming the file and the part: parts whose names
+    /// lead outside the package ("../../x", "/etc/x", "C:\\x"), never written into documents.
+    const std::vector<std::string>& open_notes() const;
 
     // ---- The cursor ----
     /// To the end of the last paragraph of the body.
