@@ -485,4 +485,184 @@ print(verdict(lambda: Point(rng.uniform(-100000, 700000), rng.uniform(-50000, 90
     }
 }
 
+// A block with one side an arc (BLOCK = (latitude, width, depth, bulge, height, turn in degrees),
+// millimetres): the rectangle width x depth whose south side (before the turn about the origin)
+// bulges outwards as an arc, alone. The script writes the block and, beside it, a place database
+// with the block's latitude (longitude 120, so that solar time is clock time), and defines the exact
+// ray test: a point on the ground is unlit when the plan segment from it towards the sun, height /
+// tan(altitude) long, meets the footprint, the rectangle or the circular segment beyond the chord.
+const char* kArcBlock = R"(
+import math, struct
+LAT, W, D, BULGE, H, TURN = BLOCK
+DECL, START, END, STEP, LEVEL = -20.283333, 480, 960, 6, 2
+S = BULGE * W / 2
+R = (W * W / 4 + S * S) / (2 * S)
+CX, CY = W / 2, R - S
+COS, SIN = math.cos(math.radians(TURN)), math.sin(math.radians(TURN))
+def to_plan(x, y):
+    return (x * COS - y * SIN, x * SIN + y * COS)
+def to_block(x, y):
+    return (x * COS + y * SIN, -x * SIN + y * COS)
+def write_site():
+    fields = [('城市', 32), ('省份', 20), ('经度', 14), ('纬度', 14), ('附注', 60)]
+    rows = [('纬度%d' % LAT, '测试', '120.0', '%.1f' % LAT, '')]
+    head = struct.pack('<BBBBIHH20x', 3, 126, 1, 1, len(rows), 32 + 32 * len(fields) + 1, 1 + sum(l for _, l in fields))
+    for name, l in fields:
+        head += name.encode('gbk').ljust(11, b'\0') + b'C' + b'\0' * 4 + bytes([l, 0]) + b'\0' * 14
+    body = b''.join(b' ' + b''.join(v.encode('gbk').ljust(l, b' ') for v, (_, l) in zip(r, fields)) for r in rows)
+    open('zone.dbf', 'wb').write(head + b'\r' + body + b'\x1a')
+    doc = ezdxf.new("R2010")
+    doc.header["$INSUNITS"] = 4
+    doc.layers.add("SUN_BUILD")
+    pts = [to_plan(x, y) for x, y in ((0, 0), (W, 0), (W, D), (0, D))]
+    p = doc.modelspace().add_lwpolyline([pts[0] + (0, 0, BULGE)] + [q + (0, 0, 0) for q in pts[1:]], format="xyseb",
+                                        close=True, dxfattribs={"layer": "SUN_BUILD"})
+    p.dxf.thickness = H
+    doc.saveas("site.dxf")
+def clip(p, q, x0, y0, x1, y1):
+    # the parameters of segment pq inside the box, or None
+    t0, t1 = 0.0, 1.0
+    dx, dy = q[0] - p[0], q[1] - p[1]
+    for pp, qq in ((-dx, p[0] - x0), (dx, x1 - p[0]), (-dy, p[1] - y0), (dy, y1 - p[1])):
+        if pp == 0:
+            if qq < 0:
+                return None
+        elif pp < 0:
+            t0 = max(t0, qq / pp)
+        else:
+            t1 = min(t1, qq / pp)
+    return (t0, t1) if t0 <= t1 else None
+def meets(p, q, grow):
+    # segment pq (block frame) meets the footprint grown by `grow` (shrunk when negative)
+    if clip(p, q, -grow, -grow, W + grow, D + grow):
+        return True
+    c = clip(p, q, -1e18, -1e18, 1e18, grow)
+    if not c:
+        return False
+    ax, ay = p[0] + (q[0] - p[0]) * c[0], p[1] + (q[1] - p[1]) * c[0]
+    dx, dy = (q[0] - p[0]) * (c[1] - c[0]), (q[1] - p[1]) * (c[1] - c[0])
+    l2 = dx * dx + dy * dy
+    t = 0 if l2 == 0 else max(0, min(1, ((CX - ax) * dx + (CY - ay) * dy) / l2))
+    return math.hypot(ax + t * dx - CX, ay + t * dy - CY) <= R + grow
+)";
+
+// The check of a run on kArcBlock's block: the curves of out.dxf (bulges followed) as one region,
+// even-odd; the exact region below the level, from the faces of the arrangement of the step
+// shadows (the hull of the footprint and its top's shadow, the arc in 400 chords) each timed at an
+// inside point by the ray test; their parts, the area between them, the drawn vertex farthest from
+// the exact boundary, and 5,000 random points around the region whose hours by the ray test put
+// them on the wrong side of the curves, where every ray passing within a millimetre of the block may
+// go either way (one step at grazing rays).
+const char* kArcVerdict = R"(
+import random
+from ezdxf import path as ezpath
+from shapely.geometry import Polygon, Point, MultiPolygon
+from shapely.ops import unary_union, polygonize
+SUNS = {t: sun(t) for t in steps(STEP)}
+def unlit(p, t, grow=0.0):
+    h, a = SUNS[t]
+    if h <= 0:
+        return True
+    L = (H + grow) / math.tan(h)
+    bx, by = to_block(*p)
+    ux, uy = to_block(-math.sin(a), -math.cos(a))
+    return meets((bx, by), (bx + L * ux, by + L * uy), grow)
+def minutes(p, grow=0.0):
+    return sum(min(t + STEP / 2, END) - max(t - STEP / 2, START) for t in steps(STEP) if not unlit(p, t, grow))
+_a0, _a1 = math.atan2(-CY, -CX), math.atan2(-CY, W - CX)
+FOOT = [to_plan(CX + R * math.cos(_a0 + (_a1 - _a0) * k / 400), CY + R * math.sin(_a0 + (_a1 - _a0) * k / 400))
+        for k in range(401)] + [to_plan(W, D), to_plan(0, D)]
+def shadow(t):
+    h, a = SUNS[t]
+    k = H / math.tan(h)
+    return MultiPolygon([Polygon(FOOT), Polygon([(x + k * math.sin(a), y + k * math.cos(a)) for x, y in FOOT])]).convex_hull
+faces = polygonize(unary_union([shadow(t).exterior for t in steps(STEP) if SUNS[t][0] > 0]))
+exact = unary_union([f for f in faces if minutes(f.representative_point().coords[0]) < LEVEL * 60 - 1e-6])
+doc = ezdxf.readfile("out.dxf")
+print("AUDIT", len(doc.audit().errors))
+drawn = Polygon()
+for e in doc.modelspace().query("LWPOLYLINE"):
+    if e.dxf.layer == "SUN_SHADOW":
+        drawn = drawn.symmetric_difference(Polygon([(v.x, v.y) for v in ezpath.make_path(e).flattening(0.01)]).buffer(0))
+def parts(g):
+    return sorted((q.area for q in getattr(g, "geoms", [g]) if q.area > 0), reverse=True)
+print("PARTS", len(parts(drawn)), len(parts(exact)))
+print("AREAS %.1f %.1f %.1f" % (drawn.area, exact.area, drawn.symmetric_difference(exact).area))
+far = 0
+for q in getattr(drawn, "geoms", [drawn]):
+    for ring in [q.exterior] + list(q.interiors):
+        far = max([far] + [exact.boundary.distance(Point(v)) for v in ring.coords])
+print("FARTHEST %.3f" % far)
+rng = random.Random(5)
+x0, y0, x1, y1 = exact.buffer(20000).bounds
+wrong = 0
+for _ in range(5000):
+    p = (rng.uniform(x0, x1), rng.uniform(y0, y1))
+    inside = drawn.contains(Point(p))
+    if inside != (minutes(p) < LEVEL * 60 - 1e-6) and \
+            not any(inside == (m < LEVEL * 60 - 1e-6) for m in (minutes(p, 1.0), minutes(p, -1.0))):
+        wrong += 1
+        print("WRONG", p, minutes(p), inside)
+print("POINTS 5000 WRONG", wrong)
+)";
+
+/// Runs the 2-hour micro-region curves of 大寒, 08:00 to 16:00 at a step of 6 minutes, on the block
+/// `block` (kArcBlock's tuple) and checks them against the exact ray test.
+void check_arc_block(const std::string& name, const std::string& block) {
+    SCOPED_TRACE(name + ": " + block);
+    fs::path dir = fresh_dir("analysis", "eqmicro_arc_" + name);
+    const std::string head = "BLOCK = (" + block + ")\n" + insolar_test::kSunPy + insolar_test::kStepLoopPy + kArcBlock +
+                             "LAT, DECL, START, END = BLOCK[0], -20.283333, 480, 960\n";
+    python(dir, head + "write_site()\n");
+    auto r = cadhost(dir, "site.dxf",
+                     "TSunEqCurve\n@日照标准=国家标准\n@地点选择\n@省份=测试\n@地区和城市=纬度" +
+                         block.substr(0, block.find(',')) +
+                         "\n@OK\n@节气=大寒\n@计算精度=3\n@1245=08:00\n@1246=16:00\n@1016=2\n@微区法\n@OK\nALL\n\n",
+                     fs::path(SUITE_SOURCE_DIR) / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
+    const std::string verdict = python(dir, head + kArcVerdict);
+    int audit = -1, drawn_parts = -1, exact_parts = -2, wrong = -1;
+    double drawn = 0, exact = 0, apart = -1, farthest = -1;
+    std::istringstream in(verdict);
+    for (std::string line; std::getline(in, line);) {
+        std::sscanf(line.c_str(), "AUDIT %d", &audit);
+        std::sscanf(line.c_str(), "PARTS %d %d", &drawn_parts, &exact_parts);
+        std::sscanf(line.c_str(), "AREAS %lf %lf %lf", &drawn, &exact, &apart);
+        std::sscanf(line.c_str(), "FARTHEST %lf", &farthest);
+        std::sscanf(line.c_str(), "POINTS 5000 WRONG %d", &wrong);
+    }
+    EXPECT_EQ(audit, 0) << verdict;
+    EXPECT_EQ(drawn_parts, exact_parts) << verdict;
+    EXPECT_GT(exact, 1e8) << "the level has places below it: " << verdict;
+    EXPECT_LT(apart, 1e-4 * exact) << "the area between the drawn and the exact regions: " << verdict;
+    EXPECT_GE(farthest, 0) << verdict;
+    EXPECT_LT(farthest, 1.0) << "no vertex strays from the exact boundary (no spike): " << verdict;
+    EXPECT_EQ(wrong, 0) << verdict;
+}
+
+// The block 30 x 12 m whose south side bulges 5 m (bulge 1/3), 36 m high. Where the shadow's sides
+// leave the arc (its chords) almost tangentially, their lines pass the next vertices within the
+// distance tolerance; at latitude 23 the footprint and the unlit triangle north of it once fell out
+// of the region, and at latitude 32 spikes ran off the arc's east end.
+TEST(SunEqCurveMicro, ABlockWithAnArcSideGetsTheRegionOfAnExactRayTest) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    check_arc_block("latitude23", "23, 30000, 12000, 1 / 3, 36000, 0");
+    check_arc_block("latitude32", "32, 30000, 12000, 1 / 3, 36000, 0");
+}
+
+// Seeded random blocks: width, depth, bulge (0.1 to 1, a half disc), height and the turn of the arc
+// side away from the south.
+TEST(SunEqCurveMicro, RandomArcBulgesGetTheRegionsOfAnExactRayTest) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const char* blocks[] = {
+        "23, 52000, 9000, 0.646, 51000, 221",
+        "32, 36000, 19000, 0.874, 62000, 224",
+        "23, 30000, 16000, 0.684, 35000, 21",
+        "32, 26000, 13000, 0.150, 97000, 91",
+    };
+    int n = 0;
+    for (const char* block : blocks) check_arc_block("random" + std::to_string(n++), block);
+}
+
 }  // namespace

@@ -206,6 +206,58 @@ Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) 
     return pieces;
 }
 
+/// Cuts every piece at the nodes (ends of pieces) that lie within tol of its run, the new ends taking
+/// the nodes' own points. Crossings and touching ends cut their curves, but a node can still come to
+/// lie beside a curve without meeting it: where a line leaves a flat run of chords almost
+/// tangentially it passes within tol of the next vertices, and snapping moves ends by up to tol. A
+/// curve left running past such a node would overlap or cross the pieces ending there, and the faces
+/// traced on either side would leak into each other.
+Segs cut_at_nodes(const Segs& in, double tol) {
+    std::vector<TADSGePoint3d> nodes;
+    nodes.reserve(2 * in.size());
+    for (const QVGeCurveSegment& s : in) {
+        nodes.push_back(s.StartPoint());
+        nodes.push_back(s.EndPoint());
+    }
+    auto by_x = [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+    std::sort(nodes.begin(), nodes.end(), by_x);
+    nodes.erase(std::unique(nodes.begin(), nodes.end(),
+                            [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x == b.x && a.y == b.y; }),
+                nodes.end());
+    Segs out;
+    out.reserve(in.size());
+    std::vector<std::pair<double, TADSGePoint3d>> cuts;
+    for (const QVGeCurveSegment& s : in) {
+        const Box box = box_of(s, tol);
+        const double len = s.GetLength();
+        cuts.clear();
+        auto at = std::lower_bound(nodes.begin(), nodes.end(), TADSGePoint3d(box.x0, -HUGE_VAL, 0), by_x);
+        for (; at != nodes.end() && at->x <= box.x1; ++at) {
+            const TADSGePoint3d& p = *at;
+            if (p.y < box.y0 || p.y > box.y1) continue;
+            if (plan_dist(p, s.StartPoint()) <= tol || plan_dist(p, s.EndPoint()) <= tol || dist_to(s, p) > tol) continue;
+            const double t = param_of(s, p);
+            if (t * len > tol && (1 - t) * len > tol) cuts.emplace_back(t, p);
+        }
+        if (cuts.empty()) {
+            out.push_back(s);
+            continue;
+        }
+        std::sort(cuts.begin(), cuts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        double t0 = 0;
+        TADSGePoint3d from = s.StartPoint();
+        cuts.emplace_back(1.0, s.EndPoint());
+        for (const auto& [t, p] : cuts) {
+            if (plan_dist(from, p) > tol) {
+                out.emplace_back(from, p, s.GetArcAngle() * (t - t0), s.IsVisible());
+                from = p;
+                t0 = t;
+            }
+        }
+    }
+    return out;
+}
+
 /// Splits every segment where another crosses or touches it, and snaps the ends together.
 Segs split_network(const Segs& in, double tol) {
     std::vector<std::vector<double>> cuts(in.size());
@@ -249,7 +301,7 @@ Segs split_network(const Segs& in, double tol) {
         if (a == b) continue;   // shrank to a point
         out.emplace_back(clusters.point(a), clusters.point(b), pieces[k].GetArcAngle(), pieces[k].IsVisible());
     }
-    return out;
+    return cut_at_nodes(out, tol);
 }
 
 bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol) {

@@ -4,12 +4,17 @@
 #include "nexcore/ge_region.h"
 
 #include "nexcore/ge_helpers.h"
+#include "nexcore/guards.h"
 
 #include "platform/host/dbregion.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
+#include <random>
 #include <vector>
 
 namespace {
@@ -132,6 +137,147 @@ TEST(DivisionRegions, HostRegionEdgesWithTheirHoles) {
     double length = 0;
     for (int i = 0; i < edges.Length(); ++i) length += edges[i]->GetLength();
     EXPECT_NEAR(length, 48, 1e-9);
+}
+
+// The micro-region division of a curved block's shadows: lines leave its arc tangentially where the
+// shadow's sides touch it, and run on to where they touch it again. Here an arc A-B closed by its
+// chord, given whole and again cut at the touching points G1..Gn (as two steps' outlines give it),
+// and from each Gi the tangent to Xi, where it meets the tangent at B, then on along that tangent to
+// B. The faces are the circular segment and the crescents between neighbouring tangents, whose
+// areas follow from the tangents' half angles: the cusp between the tangents at G and B over an arc
+// of angle b has r^2 (tan(b/2) - b/2). Seeded random circles far from the origin, up to 100 m wide,
+// so that the touching points carry the rounding of real drawings.
+TEST(DivisionRegions, TangentContactsOnArcsKeepEveryFace) {
+    std::mt19937_64 rng(68);
+    auto uniform = [&](double lo, double hi) {
+        return lo + (hi - lo) * static_cast<double>(rng() >> 11) * 0x1.0p-53;
+    };
+    auto on_circle = [](const TADSGePoint3d& c, double r, double a) {
+        return TADSGePoint3d(c.x + r * std::cos(a), c.y + r * std::sin(a), 0);
+    };
+    for (int n = 0; n < 200; ++n) {
+        const TADSGePoint3d c(uniform(-2e5, 2e5), uniform(-2e5, 2e5), 0);
+        const double r = uniform(2e3, 5e4), theta = uniform(0.4, 2.6), a0 = uniform(0, 2 * std::numbers::pi);
+        const int touches = 1 + n % 3;
+        std::vector<double> at;   // angles of G1..Gn, farthest from B first
+        for (int i = 0; i < touches; ++i) at.push_back(a0 + theta * uniform(0.1, 0.9));
+        std::sort(at.begin(), at.end());
+        SCOPED_TRACE("case " + std::to_string(n) + ": r " + std::to_string(r) + ", " + std::to_string(touches) + " touches");
+        const double b_angle = a0 + theta;
+        const TADSGePoint3d a = on_circle(c, r, a0), b = on_circle(c, r, b_angle);
+        TDPtrList<QVGeCurveSegment> pool;
+        pool.Append(new QVGeCurveSegment(a, b, theta));
+        pool.Append(new QVGeCurveSegment(b, a, 0));
+        double from = a0;
+        std::vector<double> expected = {r * r / 2 * (theta - std::sin(theta))};
+        double inner = 0;
+        for (auto g = at.rbegin(); g != at.rend(); ++g) {   // nearest to B first
+            const double half = (b_angle - *g) / 2;
+            const double cusp = r * r * (std::tan(half) - half);
+            expected.push_back(cusp - inner);
+            inner = cusp;
+        }
+        for (double g_angle : at) {
+            const TADSGePoint3d g = on_circle(c, r, g_angle);
+            const double half = (b_angle - g_angle) / 2;
+            const TADSGePoint3d x = on_circle(c, r / std::cos(half), g_angle + half);
+            pool.Append(new QVGeCurveSegment(on_circle(c, r, from), g, g_angle - from));
+            pool.Append(new QVGeCurveSegment(g, x, 0));
+            pool.Append(new QVGeCurveSegment(x, b, 0));
+            from = g_angle;
+        }
+        pool.Append(new QVGeCurveSegment(on_circle(c, r, from), b, b_angle - from));
+        TdRemoveDupCurves(pool, /*drop_short=*/0, /*overlaps=*/1);
+        TSearchRegionFromCurve search(/*with_outer=*/true);
+        search.InitStart(pool);
+        std::vector<double> bounded;
+        double outer = 0;
+        int outers = 0;
+        while (QVGeRegion* found = search.SearchRegions()) {
+            std::unique_ptr<QVGeRegion> region(found);
+            if (region->Area() < 0) outer += region->Area(), ++outers;
+            else bounded.push_back(region->Area());
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(bounded.begin(), bounded.end());
+        const double scale = r * r * 1e-9;
+        ASSERT_EQ(bounded.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(bounded[i], expected[i], scale) << i;
+        EXPECT_EQ(outers, 1);
+        double total = 0;
+        for (double e : expected) total += e;
+        EXPECT_NEAR(outer, -total, scale);
+    }
+}
+
+// The division of the plane by the shadows of a block whose south side is an arc drawn as 50 mm
+// chords (30 x 12 m, bulging 5 m, 36 m high; latitude 23, declination -20.28°, 08:00 to 16:00 every
+// 6 minutes) at the sunlight commands' distance tolerance of 0.05 mm: each step's outline is the
+// outer outline of the top's shadow, the sunlit base edges and the lines joining them, simplified, as
+// the shadow search builds it, and their edges divide the plane. Where a shadow's side leaves the chords almost
+// tangentially it passes the next vertices about 0.05 mm away, and the searches move vertices by up
+// to the tolerance; the faces must still tile the union of the step shadows, which Clipper's union
+// of the same outlines measures by another route.
+TEST(DivisionRegions, ShadowsLeavingChordsTangentiallyTileTheirUnion) {
+    TPushPrec precision(/*dist_prec=*/0.05, /*angle_prec=*/1e-5);
+    const double r = 25000, cy = 20000, half = std::asin(15000 / r);
+    QVGePoly2D block(1);
+    const int chords = static_cast<int>(std::ceil(2 * half * r / 50));
+    for (int k = 0; k < chords; ++k) {
+        const double a = -std::numbers::pi / 2 - half + 2 * half * k / chords;
+        block.AppendNode(TADSGePoint3d(15000 + r * std::cos(a), cy + r * std::sin(a), 0));
+    }
+    block.AppendNode(TADSGePoint3d(30000, 0, 0));
+    block.AppendNode(TADSGePoint3d(30000, 12000, 0));
+    block.AppendNode(TADSGePoint3d(0, 12000, 0));
+    const int n = block.Length();
+    const double lat = 23 * std::numbers::pi / 180, decl = -20.283333 * std::numbers::pi / 180;
+    TDPtrList<QVGeCurveSegment> pool;
+    QVGeRegion2D united;
+    for (int minute = 480; minute <= 960; minute += 6) {
+        const double w = (minute / 60.0 - 12) * 15 * std::numbers::pi / 180;
+        const double h = std::asin(std::sin(lat) * std::sin(decl) + std::cos(lat) * std::cos(decl) * std::cos(w));
+        const double az = std::atan2(std::cos(decl) * std::sin(w) / std::cos(h),
+                                     (std::sin(h) * std::sin(lat) - std::sin(decl)) / (std::cos(h) * std::cos(lat)));
+        const double lx = std::sin(az) * 36000 / std::tan(h), ly = std::cos(az) * 36000 / std::tan(h);
+        auto base = [&](int i) { return *block[(i % n + n) % n]; };
+        auto top = [&](int i) { return base(i) + TADSGePoint3d(lx, ly, 0); };
+        TDPtrList<QVGeCurveSegment> curves;
+        bool first_away = false, prev_away = false;
+        for (int i = 0; i < n; ++i) {
+            curves.Append(new QVGeCurveSegment(top(i), top(i + 1), 0));
+            const TADSGePoint3d a = base(i), b = base(i + 1);
+            // An edge turned away from the sun (its outward normal along the light) adds nothing.
+            const bool away = (b.y - a.y) * lx - (b.x - a.x) * ly > -1e-9 * std::hypot(b.x - a.x, b.y - a.y) * std::hypot(lx, ly);
+            if (!away) curves.Append(new QVGeCurveSegment(a, b, 0));
+            if (i == 0 || !prev_away || !away) curves.Append(new QVGeCurveSegment(base(i), top(i), 0));
+            if (i == 0) first_away = away;
+            prev_away = away;
+        }
+        if (!first_away || !prev_away) curves.Append(new QVGeCurveSegment(base(0), top(0), 0));
+        TDPtrList<QVGePoly2D> outline;
+        ASSERT_EQ(VskSubExport::SearchOutline(curves, outline), RTNORM) << minute;
+        ASSERT_EQ(outline.Length(), 1) << minute;
+        // Simplified as the shadow search leaves it: vertices within the tolerance of the line
+        // through their neighbours go, so each step keeps its own subset of the chords' vertices.
+        outline[0]->Compress(true);
+        VskExport2::ExplodePoly2D(*outline[0], pool);
+        united.Union(QVGeRegion2D(*outline[0]));
+    }
+    TdRemoveDupCurves(pool, /*drop_short=*/0, /*overlaps=*/1);
+    TSearchRegionFromCurve search(/*with_outer=*/true);
+    search.InitStart(pool);
+    double bounded = 0, outer = 0;
+    int faces = 0;
+    while (QVGeRegion* found = search.SearchRegions()) {
+        std::unique_ptr<QVGeRegion> region(found);
+        (region->Area() < 0 ? outer : bounded) += region->Area();
+        ++faces;
+    }
+    EXPECT_GT(faces, 1000);
+    // The union's area up to the tolerance along the outlines (about 300 m of them).
+    EXPECT_NEAR(bounded, united.Area(), 0.05 * 3e5) << "faces " << faces;
+    EXPECT_NEAR(outer, -bounded, 1e-6 * bounded);
 }
 
 }  // namespace
