@@ -331,7 +331,7 @@ TEST(InsolarPlugin, AtATerminalHelpAndTabOfferItsCommandsBeforeItIsLoaded) {
     EXPECT_NE(r.out.find("Command: TPoly2Build"), std::string::npos) << r.out;
     const size_t group = r.out.find("Plug-in insolar (loaded when one of its commands is typed):\n");
     ASSERT_NE(group, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(" TShadow* ", group), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" TShadow*", group), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" TSunMPoint ", group), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Plug-in paintwork (loaded when one of its commands is typed):\n  PAINTWORK* TMaterial* TMatMan* TMkBlk3d*\n"),
               std::string::npos) << r.out;

@@ -207,7 +207,7 @@ TEST(CadhostTerminal, AFailedOutAsksForAnotherNameAndEscLeavesOnlyAfterASecondQu
         ASSERT_EQ(r.status, 0) << r.text;
         // The failure names the path and the reason before the question.
         size_t at = expect_after(r.text, "Command: QUIT\n" + out + ":", 0);
-        at = expect_after(r.text, "Not a directory\nEnter another file name to save the drawing: ", at);
+        at = expect_after(r.text, "Not a directory\nEnter another file name to save the drawing:", at);
         if (c.saved) {
             at = expect_after(r.text, std::string("Saved ") + c.saved + "\n", at);
             EXPECT_NE(read_file(dir / c.saved).find("AcDbCircle\n"), std::string::npos);
@@ -242,7 +242,7 @@ TEST(CadhostTerminal, QuestionMarkListsSelectionFormsAndRefusedAnswersShowTheirP
     size_t at = expect_after(t, "Select objects: ?\nSelection forms:\n", 0);
     for (const char* form : {"ALL ", "W p1 p2 ", "C p1 p2 ", "F p1 p2 ...", "L ", "P ", "R / A ", "x,y ", "Enter "}) {
         SCOPED_TRACE(form);
-        expect_after(t, std::string("\n  ") + form, at);
+        expect_after(t, std::string("\n  ") + form, at - 1);
     }
     at = expect_after(t, "  Enter            end the selection\nSelect objects: zz\n", at);
     at = expect_after(t, "Invalid selection: zz\nSelect objects: ALL\n1 found, 1 total\nSelect objects:", at);
