@@ -67,14 +67,13 @@ void install_break_handler() {
 }  // namespace platform::host::editor
 
 namespace {
-/// Takes the progress bar off the terminal's line so that a message starts a clean line; the bar
-/// is drawn again at its next position.
+/// Takes the progress bar off the terminal's line so that a message starts a clean line (the work
+/// still restores the status bar as it ends).
 void clear_meter_line() {
     auto& m = meter();
     if (m.active && m.shown >= 0 && stderr_is_terminal()) {
         std::fprintf(stderr, "\r%*s\r", static_cast<int>(m.label.size()) + 40, "");
         std::fflush(stderr);
-        m.shown = -1;
     }
 }
 
