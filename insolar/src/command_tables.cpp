@@ -56,48 +56,51 @@ void not_built(const wchar_t* name) {
 // Stand-ins for the commands still to come, named after them so that a stack trace or a
 // breakpoint shows which one ran.
 namespace unbuilt {
+// The commands still to come: each runs a stand-in of its own name.
+#define INSOLAR_UNBUILT_COMMANDS(X) \
+    X(TFloor2Build) \
+    X(TShadow2d) \
+    X(TShadow) \
+    X(TBudLine) \
+    X(TQueryInfo) \
+    X(TRay2Time) \
+    X(TBudSunAna) \
+    X(TPosSunRay) \
+    X(TSubScope) \
+    X(TObjScope) \
+    X(TPoleDiagram) \
+    X(TMaxShape) \
+    X(TVolRatio) \
+    X(TEqHCurve) \
+    X(TSunSurface) \
+    X(TLightCone) \
+    X(TNJTimeCurve) \
+    X(TNJClientScope) \
+    X(TNJShadowScope) \
+    X(TDrawPLine) \
+    X(DrawCurtainWalls) \
+    X(ToggleWallEndFlag) \
+    X(EditCurtainWallModel) \
+    X(NumberCurtainWall) \
+    X(MakeCurtainWallFromModel) \
+    X(TReflectSPoint) \
+    X(TReflectArea) \
+    X(TReflectScope) \
+    X(TReflectScope2) \
+    X(TReflectSubObjTbl) \
+    X(TReflectPosRay) \
+    X(TWallFaceShadow) \
+    X(TWallFaceReflect) \
+    X(TReflectBright) \
+    X(TReflectMPoint) \
+    X(TReflectSPoint2) \
+    X(TReflectWin) \
+    X(TReflectMWin) \
+    X(TReflectWinTbl) \
+    X(TSunScene)
 #define INSOLAR_UNBUILT(name) \
     void name() { not_built(L## #name); }
-INSOLAR_UNBUILT(TFloor2Build)
-INSOLAR_UNBUILT(TShadow2d)
-INSOLAR_UNBUILT(TShadow)
-INSOLAR_UNBUILT(TBudLine)
-INSOLAR_UNBUILT(TQueryInfo)
-INSOLAR_UNBUILT(TRay2Time)
-INSOLAR_UNBUILT(TBudSunAna)
-INSOLAR_UNBUILT(TPosSunRay)
-INSOLAR_UNBUILT(TSubScope)
-INSOLAR_UNBUILT(TObjScope)
-INSOLAR_UNBUILT(TPoleDiagram)
-INSOLAR_UNBUILT(TMaxShape)
-INSOLAR_UNBUILT(TVolRatio)
-INSOLAR_UNBUILT(TEqHCurve)
-INSOLAR_UNBUILT(TSunSurface)
-INSOLAR_UNBUILT(TLightCone)
-INSOLAR_UNBUILT(TNJTimeCurve)
-INSOLAR_UNBUILT(TNJClientScope)
-INSOLAR_UNBUILT(TNJShadowScope)
-INSOLAR_UNBUILT(TDrawPLine)
-INSOLAR_UNBUILT(DrawCurtainWalls)
-INSOLAR_UNBUILT(ToggleWallEndFlag)
-INSOLAR_UNBUILT(EditCurtainWallModel)
-INSOLAR_UNBUILT(NumberCurtainWall)
-INSOLAR_UNBUILT(MakeCurtainWallFromModel)
-INSOLAR_UNBUILT(TReflectSPoint)
-INSOLAR_UNBUILT(TReflectArea)
-INSOLAR_UNBUILT(TReflectScope)
-INSOLAR_UNBUILT(TReflectScope2)
-INSOLAR_UNBUILT(TReflectSubObjTbl)
-INSOLAR_UNBUILT(TReflectPosRay)
-INSOLAR_UNBUILT(TWallFaceShadow)
-INSOLAR_UNBUILT(TWallFaceReflect)
-INSOLAR_UNBUILT(TReflectBright)
-INSOLAR_UNBUILT(TReflectMPoint)
-INSOLAR_UNBUILT(TReflectSPoint2)
-INSOLAR_UNBUILT(TReflectWin)
-INSOLAR_UNBUILT(TReflectMWin)
-INSOLAR_UNBUILT(TReflectWinTbl)
-INSOLAR_UNBUILT(TSunScene)
+INSOLAR_UNBUILT_COMMANDS(INSOLAR_UNBUILT)
 #undef INSOLAR_UNBUILT
 }  // namespace unbuilt
 
@@ -204,6 +207,13 @@ constexpr STArxCommandTable kReflectTable[] = {
 static_assert(std::size(kFirstTable) == 16 && std::size(kSecondTable) == 53 && std::size(kReflectTable) == 21);
 
 }  // namespace
+
+const wchar_t* const* unbuilt_commands() {
+#define INSOLAR_UNBUILT_NAME(name) L## #name,
+    static constexpr const wchar_t* kNames[] = {INSOLAR_UNBUILT_COMMANDS(INSOLAR_UNBUILT_NAME) nullptr};
+#undef INSOLAR_UNBUILT_NAME
+    return kNames;
+}
 
 const shell::SunApplication& application() {
     static const shell::SunApplication app{kFirstTable, kSecondTable, reinterpret_cast<const void*>(&not_built),

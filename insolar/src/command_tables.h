@@ -8,6 +8,10 @@ namespace insolar {
 /// host loads the plug-in by.
 const shell::SunApplication& application();
 
+/// The names of the commands whose work is not in this build yet (null-terminated): each runs a
+/// stand-in that says so.
+const wchar_t* const* unbuilt_commands();
+
 /// The load and unload steps of the model's classes (entry.cpp): the sun cutter class.
 void load_model_classes();
 void unload_model_classes();

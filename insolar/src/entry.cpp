@@ -59,3 +59,8 @@ extern "C" __attribute__((visibility("default"))) const wchar_t* const* cadhost_
     }();
     return names.data();
 }
+
+// The commands of those lists that are not built yet, for the host's help to mark.
+extern "C" __attribute__((visibility("default"))) const wchar_t* const* cadhost_unbuilt_commands() {
+    return insolar::unbuilt_commands();
+}

@@ -1,6 +1,7 @@
 // End-to-end runs of cadhost with the insolar plug-in: its commands and flags, unloading and demand
-// loading through the entries it writes, TDelShadow on a drawing made by ezdxf, and the settings
-// archive across sessions.
+// loading through the entries it writes, help offering its commands before it is loaded,
+// TDelShadow on a drawing made by ezdxf, the settings archive across sessions, and breaking a long
+// grid at a terminal.
 #include "host_run.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -246,3 +248,175 @@ TEST(InsolarPlugin, AtATerminalTabCompletesItsCommandsAndANotBuiltOneOnlySaysSo)
     EXPECT_NE(r.out.find("Command: TShadow\n\nTShadow：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
 }
+
+namespace {
+
+/// The names in the tables of a plug-in's UNBUILT-COMMANDS.md ("| `NAME` | ..."), as the host
+/// lists commands: a LISP function's "C:" taken off.
+std::set<std::string> unbuilt_in_doc(const std::string& plugin) {
+    std::set<std::string> names;
+    std::istringstream lines(read_file(fs::path(SUITE_SOURCE_DIR) / plugin / "UNBUILT-COMMANDS.md"));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("| `")) continue;
+        std::string name = line.substr(3, line.find('`', 3) - 3);
+        if (name.starts_with("C:")) name.erase(0, 2);
+        names.insert(name);
+    }
+    return names;
+}
+
+struct Listed {
+    std::set<std::string> names, not_built;
+};
+
+/// The commands of `group` in a --list-commands listing, and those it marks "not-built".
+Listed listed(const std::string& listing, const std::string& group) {
+    Listed out;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string g, name, flags, mark;
+        if (!(fields >> g >> name >> flags) || g != group) continue;
+        out.names.insert(name);
+        if (fields >> mark && mark == "not-built") out.not_built.insert(name);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(InsolarPlugin, ListsOfferCommandsOfPlugInsNotLoadedAndMarkThoseNotBuiltAsTheirListsSay) {
+    fs::path dir = temp_dir("offer");
+    const std::set<std::string> insolar_doc = unbuilt_in_doc("insolar");
+    const std::set<std::string> paintwork_doc = unbuilt_in_doc("paintwork");
+    ASSERT_EQ(insolar_doc.size(), 40u);
+
+    // Nothing loaded: each installed plug-in is a group of its own, flags not known yet.
+    HostRun r = cadhost(dir, "--list-commands", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Listed insolar = listed(r.out, "insolar(not-loaded)");
+    EXPECT_EQ(insolar.names.size(), 16u + 53u + 21u) << r.out;
+    EXPECT_TRUE(insolar.names.count("TPoly2Build") && insolar.names.count("EditGlassLibrary")) << r.out;
+    EXPECT_EQ(insolar.not_built, insolar_doc);
+    Listed paintwork = listed(r.out, "paintwork(not-loaded)");
+    EXPECT_EQ(paintwork.names, (std::set<std::string>{"PAINTWORK", "TMatMan", "TMaterial", "TMkBlk3d"})) << r.out;
+    EXPECT_EQ(paintwork.not_built, paintwork.names);
+    for (const std::string& name : paintwork.not_built) EXPECT_TRUE(paintwork_doc.count(name)) << name;
+
+    // Loaded: its groups carry the marks, and it is no longer offered for loading.
+    r = cadhost(dir, "--load insolar --load paintwork --list-commands", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("(not-loaded)"), std::string::npos) << r.out;
+    std::set<std::string> marked;
+    for (const char* group : {"INSOLAR", "INSOLAR_REFLECT"}) {
+        Listed l = listed(r.out, group);
+        marked.insert(l.not_built.begin(), l.not_built.end());
+    }
+    EXPECT_EQ(marked, insolar_doc);
+    for (const char* group : {"PAINTWORK", "LISP"}) {
+        SCOPED_TRACE(group);
+        Listed l = listed(r.out, group);
+        EXPECT_FALSE(l.names.empty()) << r.out;
+        for (const std::string& name : l.names) EXPECT_EQ(l.not_built.count(name), paintwork_doc.count(name)) << name;
+    }
+}
+
+TEST(InsolarPlugin, AtATerminalHelpAndTabOfferItsCommandsBeforeItIsLoaded) {
+    fs::path dir = temp_dir("terminal_offer");
+    auto r = capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
+                     q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
+                     "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --steps"
+                     " 'Command: ' 'TPoly2\\t\\e' 'Command: ' 'HELP\\r' 'Enter repeats' 'QUIT\\r' 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Command: TPoly2Build"), std::string::npos) << r.out;
+    const size_t group = r.out.find("Plug-in insolar (loaded when one of its commands is typed):\n");
+    ASSERT_NE(group, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" TShadow*", group), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" TSunMPoint ", group), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Plug-in paintwork (loaded when one of its commands is typed):\n  PAINTWORK* TMaterial* TMatMan* TMkBlk3d*\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("* not built yet: the command says so and changes nothing."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
+    // HELP loaded nothing: the plug-in wrote no demand-load entries.
+    EXPECT_EQ(read_file(dir / "registry.reg").find("INSOLAR"), std::string::npos);
+}
+
+namespace {
+
+// A 20 x 20 m block, 30 m high, on the layers the grid draws on.
+const char* kGridSite = R"(
+import ezdxf
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4
+doc.layers.add("SUN_BUILD")
+doc.layers.add("SUN_SHADOW")
+p = doc.modelspace().add_lwpolyline([(0, 0), (20000, 0), (20000, 20000), (0, 20000)], close=True,
+                                    dxfattribs={"layer": "SUN_BUILD"})
+p.dxf.thickness = 30000
+doc.saveas("site.dxf")
+)";
+
+/// cadhost on a pseudo-terminal in `dir` with site.dxf, through a 0.25 m grid over 120 x 120 m
+/// (about 230,000 nodes: seconds of work), typing `keys` once the node phase shows its meter,
+/// then the steps of `after`.
+HostRun grid_at_terminal(const fs::path& dir, const std::string& before, const std::string& keys, const std::string& after) {
+    return capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
+                   q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
+                   "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " site.dxf --steps " + before +
+                   " 'Command: ' 'TSunMPoint\\r' '遮挡物:' 'ALL\\r' '遮挡物:' '\\r' '> ' '@网格大小=250\\r' '> ' '\\r'"
+                   " '<退出>：' '-50000,-50000\\r' '<退出>：' '70000,70000\\r' '多点计算' '" + keys + "' " + after + " 2>&1");
+}
+
+}  // namespace
+
+TEST(InsolarPlugin, CtrlCAndEscDuringALongGridBreakItAndLeaveTheDrawingAsItWas) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = temp_dir("grid_break");
+    ASSERT_EQ(python(dir, kGridSite).status, 0);
+    // The first load writes the settings: done before the drawing is saved for comparison.
+    ASSERT_EQ(cadhost(dir, "--load insolar", "").status, 0);
+    struct Case {
+        const char* name;
+        const char* keys;
+    } cases[] = {
+        {"Ctrl-C", "\\c"},
+        // Esc, and a command typed right behind it: it arrives whole.
+        {"Esc", "\\eSAVEAS\\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "before.dxf");
+        fs::remove(dir / "after.dxf");
+        const bool typed_ahead = std::string(c.keys).size() > 2;
+        HostRun r = grid_at_terminal(dir, "'Command: ' 'SAVEAS\\r' 'file name: ' 'before\\r'", c.keys,
+                                     std::string(typed_ahead ? "" : "'Command: ' 'SAVEAS\\r' ") +
+                                         "'file name: ' 'after\\r' 'Command: ' 'QUIT\\r'");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("窗口的第二点<退出>：70000,70000\n*Break*\nCommand: SAVEAS\nEnter file name: after\nSaved after.dxf\n"),
+                  std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("共耗时"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
+        const std::string before = read_file(dir / "before.dxf");
+        ASSERT_FALSE(before.empty());
+        EXPECT_TRUE(before == read_file(dir / "after.dxf")) << "the break left a partial grid in the drawing";
+    }
+}
+
+TEST(InsolarPlugin, KeysTypedDuringLongWorkShowAfterTheNextPromptNotInsideItsMessages) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = temp_dir("grid_typeahead");
+    ASSERT_EQ(python(dir, kGridSite).status, 0);
+    ASSERT_EQ(cadhost(dir, "--load insolar", "").status, 0);
+    HostRun r = grid_at_terminal(dir, "", "SAVEAS\\r", "'file name: ' 'typed\\r' 'Command: ' 'QUIT\\r'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const size_t done = r.out.find("\n多点分析共耗时");
+    ASSERT_NE(done, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sec；\nCommand: SAVEAS\nEnter file name: typed\nSaved typed.dxf\n", done), std::string::npos)
+        << r.out;
+    // The typed line shows once: after its prompt, never echoed into the work's output.
+    size_t shown = 0;
+    for (size_t at = r.out.find("SAVEAS"); at != std::string::npos; at = r.out.find("SAVEAS", at + 1)) ++shown;
+    EXPECT_EQ(shown, 1u) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "typed.dxf"));
+}
+

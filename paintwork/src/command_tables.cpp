@@ -17,6 +17,24 @@ void not_built(const wchar_t* name) { acutPrintf(L"\n%ls: this command is not av
 // Stand-ins, named after what they stand for so that a stack trace or a breakpoint shows which
 // one ran. The LISP functions that take arguments return nothing, as their handlers will.
 namespace unbuilt {
+// The commands and argument-less LISP functions still to come, each with the name it is called by.
+#define PAINTWORK_UNBUILT_COMMANDS(X) \
+    X(PAINTWORK, L"PAINTWORK") \
+    X(TMatMan, L"TMatMan") \
+    X(TMaterial, L"TMaterial") \
+    X(TMkBlk3d, L"TMkBlk3d") \
+    X(TListMat, L"TListMat") \
+    X(TImpMli, L"TImpMli") \
+    X(TMatAtt, L"TMatAtt") \
+    X(TImgMan, L"TImgMan") \
+    X(TImgGrey, L"TImgGrey") \
+    X(THardGL, L"THardGL") \
+    X(VSKMAT, L"VSKMAT") \
+    X(startupReset, L"startupReset") \
+    X(C_ResetGroupName, L"C:ResetGroupName") \
+    X(C_PickBlk, L"C:PickBlk") \
+    X(C_RESETMAT, L"C:RESETMAT") \
+    X(C_DragAttachMat, L"C:DragAttachMat")
 #define PAINTWORK_UNBUILT(fn, name) \
     void fn() { not_built(name); }
 #define PAINTWORK_UNBUILT_RETURNS_VOID(fn, name) \
@@ -24,28 +42,13 @@ namespace unbuilt {
         not_built(name);                         \
         acedRetVoid();                           \
     }
-PAINTWORK_UNBUILT(PAINTWORK, L"PAINTWORK")
-PAINTWORK_UNBUILT(TMatMan, L"TMatMan")
-PAINTWORK_UNBUILT(TMaterial, L"TMaterial")
-PAINTWORK_UNBUILT(TMkBlk3d, L"TMkBlk3d")
-PAINTWORK_UNBUILT(TListMat, L"TListMat")
-PAINTWORK_UNBUILT(TImpMli, L"TImpMli")
-PAINTWORK_UNBUILT(TMatAtt, L"TMatAtt")
-PAINTWORK_UNBUILT(TImgMan, L"TImgMan")
-PAINTWORK_UNBUILT(TImgGrey, L"TImgGrey")
-PAINTWORK_UNBUILT(THardGL, L"THardGL")
-PAINTWORK_UNBUILT(VSKMAT, L"VSKMAT")
-PAINTWORK_UNBUILT(startupReset, L"startupReset")
+PAINTWORK_UNBUILT_COMMANDS(PAINTWORK_UNBUILT)
 PAINTWORK_UNBUILT_RETURNS_VOID(TBlkInsMat, L"TBlkInsMat")
 PAINTWORK_UNBUILT_RETURNS_VOID(TInsMat, L"TInsMat")
 PAINTWORK_UNBUILT_RETURNS_VOID(TDetachMat, L"TDetachMat")
 PAINTWORK_UNBUILT_RETURNS_VOID(TDetachBlkMat, L"TDetachBlkMat")
 PAINTWORK_UNBUILT_RETURNS_VOID(TResetLayer, L"TResetLayer")
 PAINTWORK_UNBUILT_RETURNS_VOID(IPickEnt, L"IPickEnt")
-PAINTWORK_UNBUILT(C_ResetGroupName, L"C:ResetGroupName")
-PAINTWORK_UNBUILT(C_PickBlk, L"C:PickBlk")
-PAINTWORK_UNBUILT(C_RESETMAT, L"C:RESETMAT")
-PAINTWORK_UNBUILT(C_DragAttachMat, L"C:DragAttachMat")
 #undef PAINTWORK_UNBUILT
 #undef PAINTWORK_UNBUILT_RETURNS_VOID
 }  // namespace unbuilt
@@ -86,6 +89,13 @@ constexpr LispFunctionRow kLispTable[] = {
 static_assert(std::size(kFirstTable) == 4 && std::size(kSecondTable) == 7 && std::size(kLispTable) == 11);
 
 }  // namespace
+
+const wchar_t* const* unbuilt_commands() {
+#define PAINTWORK_UNBUILT_NAME(fn, name) name,
+    static constexpr const wchar_t* kNames[] = {PAINTWORK_UNBUILT_COMMANDS(PAINTWORK_UNBUILT_NAME) nullptr};
+#undef PAINTWORK_UNBUILT_NAME
+    return kNames;
+}
 
 const MaterialApplication& application() {
     // No subsystem has a load or unload step yet: the model view, the texture cache, the drop

@@ -255,9 +255,14 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
         store.steps[static_cast<size_t>(k)].Compute(minute, sun, casters, obstructions, height);
     }
 
-    // Node phase.
+    // Node phase. The labels are written once every node is done: a break leaves the drawing as
+    // the command found it, as a break in the shadow phase does.
     acedRestoreStatusBar();
-    const AcDbObjectId style = InitTextStyle(8);
+    struct PendingLabel {
+        TADSGePoint3d at;
+        double hours;
+    };
+    std::vector<PendingLabel> labels;
     acedSetStatusBarProgressMeter(L"多点计算", 0, rows);
     const int update = std::max(1, rows / 100);
     grid.SetSize(rows + 1, columns + 1, false);
@@ -266,7 +271,10 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
     const bool prefilter = insolar::analysis::detail::grid_prefilters();
     for (int i = 0; i <= rows; ++i) {
         if (i % update == 0) {
-            if (acedUsrBrk()) break;
+            if (acedUsrBrk()) {
+                acedRestoreStatusBar();
+                return false;
+            }
             acedSetStatusBarProgressMeterPos(i);
         }
         auto* row = grid.GetRow(i);
@@ -281,11 +289,14 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
             periods.Finish(list);
             const double hours = (rule ? list.GetLongestEffective() : list.GetTotalEffective()) / 60.0;
             if (writeLabels && i % interval == 0 && j % interval == 0)
-                write_label(TADSGePoint3d(node.x, node.y, origin.z), hours, spacing, rule, compact, detailed, style, layer);
+                labels.push_back({TADSGePoint3d(node.x, node.y, origin.z), hours});
             (*row)[j] = static_cast<float>(hours);
         }
     }
     acedRestoreStatusBar();
+    const AcDbObjectId style = InitTextStyle(8);
+    for (const PendingLabel& label : labels)
+        write_label(label.at, label.hours, spacing, rule, compact, detailed, style, layer);
     acutPrintf(L"\n多点分析共耗时%ld sec；", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
     return true;
 }

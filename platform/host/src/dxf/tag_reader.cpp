@@ -1,10 +1,12 @@
 // DXF tags from text: line splitting, group codes and the text encodings of DXF versions.
 #include "dxf_internal.h"
 
+#include "platform/host/dxf.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,10 +43,22 @@ void DxfTagList::push(int code, std::string_view value, size_t most_left) {
     ++size_;
 }
 
+namespace {
+/// A DWG file opens with its version as six ASCII bytes, "AC10" and two digits ("AC1032" for
+/// 2018); no ASCII DXF can start so (its first line is a group code).
+bool is_dwg_signature(std::string_view text) {
+    if (text.size() < 6 || text.substr(0, 4) != "AC10") return false;
+    return std::isdigit(static_cast<unsigned char>(text[4])) && std::isdigit(static_cast<unsigned char>(text[5]));
+}
+}  // namespace
+
 Result<DxfTagList> split_tags(std::string_view text, const std::string& name) {
     static constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
     if (text.substr(0, kBinarySentinel.size()) == kBinarySentinel)
-        return platform::fail(name + ": binary DXF is not supported; save the drawing as ASCII DXF");
+        return platform::fail(name + ": binary DXF is not supported; save the drawing as ASCII DXF", kNotAsciiDxf);
+    if (is_dwg_signature(text))
+        return platform::fail(name + ": cadhost reads DXF only: save the drawing as DXF (ASCII) and open that",
+                              kNotAsciiDxf);
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     DxfTagList tags;
     size_t pos = 0;

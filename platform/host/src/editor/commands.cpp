@@ -203,7 +203,8 @@ int run_command(const std::wstring& typed) {
             if (auto* cmd = static_cast<Command*>(stack().lookupLocalCmd(name.c_str()))) return run_registered(cmd);
         }
     }
-    print_line(L"Unknown command \"" + upper(name) + L"\".");
+    print_line(L"Unknown command \"" +
+               platform::win::widen(ui::clip_for_display(platform::win::narrow(upper(name)))) + L"\".");
     return RTERROR;
 }
 

@@ -51,6 +51,10 @@ struct State {
     bool quit = false;
     // What a terminal user gets for Tab and "?": the command names at "Command:", else the
     // keywords of the waiting prompt; `takes_help` is false where "?" is an answer (string prompts).
+    // A prompt the caller printed itself (an empty prompt to read_answer): shown again after an
+    // answer to it was refused at a terminal.
+    std::wstring open_prompt;
+    bool ask_again = false;
     bool at_command_prompt = false;
     bool takes_help = false;
     std::vector<Keyword> prompt_keywords;
@@ -111,6 +115,8 @@ std::string drawing_dir();
 void replace_drawing(std::unique_ptr<AcDbDatabase> db);
 void set_document_file(const std::wstring& path);
 void install_break_handler();
+/// Forgets a Ctrl-C that came while no work asked for breaks: it must not break the next command.
+void clear_user_break();
 /// True for a script's break line: "@BREAK" (`count` 1) or "@BREAK n" (`count` n, at least 1), the
 /// n-th break test while the line is next breaks.
 bool break_line(const std::wstring& text, int& count);

@@ -775,6 +775,7 @@ int cmd_saveas() {
     auto r = write_dxf_file(*db(), p.string());
     if (!r) { print_line(platform::win::widen(r.error().message)); return RTERROR; }
     note_drawing_saved();
+    print_line(L"Saved " + platform::win::widen(p.string()));
     return RTNORM;
 }
 
@@ -818,33 +819,36 @@ int set_variable(const std::wstring& name) {
     case RT3DPOINT: shown = num(cur.resval.rpoint[0]) + L"," + num(cur.resval.rpoint[1]) + L"," + num(cur.resval.rpoint[2]); break;
     default: break;
     }
-    ACHAR value[1024];
-    int rc = acedGetString(1, (L"Enter new value for " + name + L" <" + shown + L">: ").c_str(), value);
-    if (rc != RTNORM || !value[0]) return rc == RTNONE ? RTNORM : rc;
-    resbuf nv{};
-    nv.restype = cur.restype;
-    std::wstring text = trim(value);
-    bool ok = true;
-    double d = 0;
-    switch (cur.restype) {
-    case RTSHORT: ok = parse_real(text, d) && d == std::floor(d); nv.resval.rint = static_cast<short>(d); break;
-    case RTREAL: ok = parse_real(text, d); nv.resval.rreal = d; break;
-    case RTSTR: nv.resval.rstring = text.data(); break;
-    case RT3DPOINT: {
-        AcGePoint3d p;
-        ok = parse_point(text, nullptr, p);
-        asAdsPoint(p, nv.resval.rpoint);
-        break;
+    // A terminal asks again after an invalid value; a script stops at it.
+    for (;;) {
+        ACHAR value[1024];
+        int rc = acedGetString(1, (L"Enter new value for " + name + L" <" + shown + L">: ").c_str(), value);
+        if (rc != RTNORM || !value[0]) return rc == RTNONE ? RTNORM : rc;
+        resbuf nv{};
+        nv.restype = cur.restype;
+        std::wstring text = trim(value);
+        bool ok = true;
+        double d = 0;
+        switch (cur.restype) {
+        case RTSHORT: ok = parse_real(text, d) && d == std::floor(d); nv.resval.rint = static_cast<short>(d); break;
+        case RTREAL: ok = parse_real(text, d); nv.resval.rreal = d; break;
+        case RTSTR: nv.resval.rstring = text.data(); break;
+        case RT3DPOINT: {
+            AcGePoint3d p;
+            ok = parse_point(text, nullptr, p);
+            asAdsPoint(p, nv.resval.rpoint);
+            break;
+        }
+        default: ok = false;
+        }
+        if (!ok || acedSetVar(name.c_str(), &nv) != RTNORM) {
+            Answer a;
+            a.from_command = state().in_command_call;
+            if (!reject_input(a, L"Invalid value for " + name + L": " + text)) return RTERROR;
+            continue;   // a terminal asks again
+        }
+        return RTNORM;
     }
-    default: ok = false;
-    }
-    if (!ok || acedSetVar(name.c_str(), &nv) != RTNORM) {
-        Answer a;
-        a.from_command = state().in_command_call;
-        if (!reject_input(a, L"Invalid value for " + name + L": " + text)) return RTERROR;
-        return RTCAN;
-    }
-    return RTNORM;
 }
 
 int run_host_command(const std::wstring& name) {

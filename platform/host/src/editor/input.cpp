@@ -126,7 +126,19 @@ Answer read_answer(const std::wstring& prompt, bool allow_move) {
         a.from_command = true;
         return a;
     }
-    print_text(prompt);
+    // A caller that printed its own prompt passes none: that text is what a refused answer shows
+    // again.
+    auto& reader_now = ui::current_reader();
+    std::wstring shown = prompt;
+    if (prompt.empty()) {
+        if (!reader_now.at_line_start()) s.open_prompt = platform::win::widen(reader_now.open_line());
+        else if (s.ask_again) shown = s.open_prompt;
+    } else {
+        s.open_prompt.clear();
+    }
+    s.ask_again = false;
+    print_text(shown);
+    const std::wstring& prompt_again = shown;
     for (;;) {
         if (s.escape_posted) {
             s.escape_posted = false;
@@ -175,23 +187,23 @@ Answer read_answer(const std::wstring& prompt, bool allow_move) {
             if (!offered) {
                 a.text = t;
                 if (!reader.reject(offered.error().message)) { a.kind = Answer::Failed; return a; }
-                print_text(prompt);
+                print_text(prompt_again);
                 continue;
             }
             if (*offered) {
                 ui::pump_messages();
                 if (s.escape_posted) continue;   // reported at the top of the loop
-                print_text(prompt);
+                print_text(prompt_again);
                 continue;
             }
             if (!reader.reject("unknown command line " + line->text)) { a.kind = Answer::Failed; return a; }
-            print_text(prompt);
+            print_text(prompt_again);
             continue;
         }
         a.text = platform::win::widen(line->text);
         if (reader.is_terminal() && s.takes_help && !line->escaped && trim(a.text) == L"?") {
             print_prompt_keywords();
-            print_text(prompt);
+            print_text(prompt_again);
             continue;
         }
         return a;
@@ -206,7 +218,9 @@ bool reject_input(const Answer& a, const std::wstring& message) {
         return false;
     }
     auto& reader = ui::current_reader();
-    return reader.reject(platform::win::narrow(message));
+    const bool again = reader.reject(platform::win::narrow(message));
+    s.ask_again = again;
+    return again;
 }
 
 bool parse_real(const std::wstring& text, double& out) {

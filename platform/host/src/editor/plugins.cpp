@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -26,6 +27,8 @@ namespace {
 constexpr const wchar_t* kApplicationsKey = L"HKEY_CURRENT_USER\\Software\\cadhost\\Applications";
 /// What a plug-in may export to be found by its commands before it ever ran.
 constexpr const char* kDemandCommandsSymbol = "cadhost_demand_commands";
+/// What a plug-in may export to have the commands of its that are not built yet marked in help.
+constexpr const char* kUnbuiltCommandsSymbol = "cadhost_unbuilt_commands";
 using DemandCommandsFn = const wchar_t* const* (*)();
 
 struct Plugin {
@@ -210,6 +213,50 @@ std::string installed_plugin_for(const std::wstring& command) {
     return {};
 }
 
+/// The names of a null-terminated list a library exports as `symbol` (none when it has no such list).
+std::vector<std::wstring> exported_names(void* handle, const char* symbol) {
+    std::vector<std::wstring> out;
+    if (auto list = reinterpret_cast<DemandCommandsFn>(dlsym(handle, symbol)))
+        for (const wchar_t* const* name = list(); name && *name; ++name) out.emplace_back(*name);
+    return out;
+}
+
+/// The two lists of an installed plug-in file, read once a session (the files do not change while
+/// cadhost runs).
+struct ExportedLists {
+    std::vector<std::wstring> commands, unbuilt;
+};
+const ExportedLists& exported_lists(const fs::path& file) {
+    static std::map<std::string, ExportedLists> cache;
+    auto [it, fresh] = cache.try_emplace(file.string());
+    if (fresh) {
+        if (void* probe = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
+            it->second.commands = exported_names(probe, kDemandCommandsSymbol);
+            it->second.unbuilt = exported_names(probe, kUnbuiltCommandsSymbol);
+            dlclose(probe);
+        }
+    }
+    return it->second;
+}
+
+/// The plug-in files lib*.so of the plug-in folders, each name once (the first folder wins).
+std::vector<fs::path> installed_plugin_files() {
+    std::vector<fs::path> out;
+    std::set<std::string> seen;
+    for (const auto& dir : plugin_dirs()) {
+        std::error_code ec;
+        std::vector<fs::path> files;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string f = it->path().filename().string();
+            if (f.starts_with("lib") && f.ends_with(".so")) files.push_back(it->path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files)
+            if (seen.insert(plugin_key(file.string())).second) out.push_back(file);
+    }
+    return out;
+}
+
 /// Loads the installed plug-in that exports `command`, when there is one; nothing otherwise.
 std::optional<Result<void>> load_installed_plugin(const std::wstring& command) {
     const std::string file = installed_plugin_for(command);
@@ -241,6 +288,62 @@ std::optional<Result<void>> demand_load(const std::wstring& command) {
         return load_plugin(name);
     }
     return load_installed_plugin(command);
+}
+
+std::vector<DemandPlugin> demand_loadable_plugins() {
+    std::map<std::string, std::set<std::wstring>> names;   // by plug-in key
+    std::map<std::string, std::string> shown;               // the name each is shown by
+    auto& reg = platform::win::Registry::user();
+    std::set<std::string> with_entries;
+    if (auto apps = reg.subkeys(kApplicationsKey)) {
+        for (const auto& app : *apps) {
+            const std::wstring key = std::wstring(kApplicationsKey) + L"\\" + app;
+            auto loader = reg.get_string(key, L"LOADER");
+            if (!loader || !*loader || (*loader)->empty()) continue;
+            const std::string loader_name = platform::win::narrow(**loader);
+            const std::string plugin = plugin_key(loader_name);
+            with_entries.insert(plugin);
+            if (demand_off().count(upper(app)) || find_loaded(loader_name)) continue;
+            auto values = reg.values(key + L"\\Commands");
+            if (!values) continue;
+            for (const auto& v : *values)
+                if (!v.name.empty()) names[plugin].insert(v.name);
+            shown.try_emplace(plugin, plugin);
+        }
+    }
+    for (const auto& file : installed_plugin_files()) {
+        const std::string plugin = plugin_key(file.string());
+        if (with_entries.count(plugin) || find_loaded(plugin) || demand_off().count(upper(platform::win::widen(plugin))))
+            continue;
+        const ExportedLists& lists = exported_lists(file);
+        if (lists.commands.empty()) continue;
+        names[plugin].insert(lists.commands.begin(), lists.commands.end());
+        shown.try_emplace(plugin, plugin);
+    }
+    std::vector<DemandPlugin> out;
+    for (auto& [plugin, commands] : names) {
+        if (commands.empty()) continue;
+        DemandPlugin p{shown[plugin], {commands.begin(), commands.end()}};
+        std::sort(p.commands.begin(), p.commands.end(),
+                  [](const std::wstring& a, const std::wstring& b) { return upper(a) < upper(b); });
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::set<std::wstring> unbuilt_command_names() {
+    std::set<std::wstring> out;
+    auto add = [&](const std::vector<std::wstring>& names) {
+        for (const std::wstring& n : names) {
+            std::wstring u = upper(n);
+            if (u.starts_with(L"C:")) u.erase(0, 2);
+            out.insert(u);
+        }
+    };
+    for (const auto& p : plugins()) add(exported_names(p->handle, kUnbuiltCommandsSymbol));
+    for (const auto& file : installed_plugin_files())
+        if (!find_loaded(file.string())) add(exported_lists(file).unbuilt);
+    return out;
 }
 
 void load_class_application(const std::wstring& application) {

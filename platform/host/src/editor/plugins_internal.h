@@ -5,7 +5,9 @@
 #include "platform/result.h"
 
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace platform::host::editor {
 
@@ -39,6 +41,22 @@ std::optional<Result<void>> demand_load(const std::wstring& command);
 /// does not know: the demand-load entry of that name, else the plug-in file named after it. Does
 /// nothing when there is none; a plug-in that fails to load is reported on the command line.
 void load_class_application(const std::wstring& application);
+
+/// Besides cadhost_demand_commands (rxentry.h), a plug-in may export
+///   extern "C" const wchar_t* const* cadhost_unbuilt_commands();
+/// in the same form: the commands of its that are not built yet, which help marks.
+/// A plug-in that is not loaded, with the commands that would load it when typed: those of its
+/// demand-load entries and, for a plug-in installed beside cadhost or on CADHOST_PLUGIN_PATH that
+/// wrote none yet, those it exports for demand loading.
+struct DemandPlugin {
+    std::string name;                    // the plug-in's name, as for --load
+    std::vector<std::wstring> commands;  // sorted, without duplicates
+};
+/// Every such plug-in, by name. Plug-ins whose demand loading APPUNLOAD turned off are left out.
+std::vector<DemandPlugin> demand_loadable_plugins();
+/// The upper-case names of commands that loaded and installed plug-ins say are not built yet
+/// (their cadhost_unbuilt_commands lists; a LISP function's "C:" taken off).
+std::set<std::wstring> unbuilt_command_names();
 
 /// The answer text that stands for an entity in acedCommand arguments.
 std::wstring entity_answer(AcDbObjectId id);

@@ -1,8 +1,10 @@
 // The progress meter (a bar on standard error when it is a terminal, nothing in a pipe) and the
-// user break: Ctrl-C at a terminal, or a "@BREAK" line next in a script.
+// user break: Ctrl-C or Esc at a terminal, or a "@BREAK" line next in a script. Each says
+// "*Break*" and leaves the rest to the work's own break handling.
 #include "platform/host/aced.h"
 
 #include "editor_internal.h"
+#include "platform/mfc/ui/line_editor.h"
 #include "platform/mfc/ui/script_reader.h"
 #include "platform/win/codepage.h"
 
@@ -53,6 +55,8 @@ bool break_line(const std::wstring& text, int& count) {
     return true;
 }
 
+void clear_user_break() { g_interrupt = 0; }
+
 void install_break_handler() {
     struct sigaction sa {};
     sa.sa_handler = on_interrupt;
@@ -62,13 +66,38 @@ void install_break_handler() {
 }
 }  // namespace platform::host::editor
 
+namespace {
+/// Takes the progress bar off the terminal's line so that a message starts a clean line (the work
+/// still restores the status bar as it ends).
+void clear_meter_line() {
+    auto& m = meter();
+    if (m.active && m.shown >= 0 && stderr_is_terminal()) {
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(m.label.size()) + 40, "");
+        std::fflush(stderr);
+    }
+}
+
+int report_break() {
+    clear_meter_line();
+    print_line(L"*Break*");
+    return 1;
+}
+}  // namespace
+
 int acedUsrBrk() {
+    auto& reader = ui::current_reader();
+    if (reader.is_terminal()) {
+        // Ctrl-C and Esc break as a script's "@BREAK" line does.
+        if (g_interrupt || ui::LineEditor::escape_pressed()) {
+            g_interrupt = 0;
+            return report_break();
+        }
+        return 0;
+    }
     if (g_interrupt) {
         g_interrupt = 0;
-        return 1;
+        return report_break();
     }
-    auto& reader = ui::current_reader();
-    if (reader.is_terminal()) return 0;
     auto next = reader.peek_line();
     int wanted = 0;
     if (!next || !next->is_command() || !break_line(platform::win::widen(next->text), wanted)) return 0;
@@ -78,8 +107,7 @@ int acedUsrBrk() {
     if (++seen < wanted) return 0;
     seen_line = 0;
     reader.next_line();
-    print_line(L"*Break*");
-    return 1;
+    return report_break();
 }
 
 int acedSetStatusBarProgressMeter(const ACHAR* label, int minPos, int maxPos) {

@@ -12,6 +12,7 @@
 #include "platform/host/dbsymtb.h"
 #include "platform/host/dxf.h"
 #include "platform/host/gi.h"
+#include "platform/mfc/ui/script_reader.h"
 #include "platform/win/codepage.h"
 
 #include <algorithm>
@@ -546,6 +547,25 @@ AcDbObjectId pick_entity(const AcGePoint3d& p, const resbuf* filter) {
     return best;
 }
 
+namespace {
+/// "?" at a selection prompt: the forms a selection takes.
+void print_selection_forms() {
+    static const wchar_t* const kForms[] = {
+        L"Selection forms:",
+        L"  ALL              every entity",
+        L"  W p1 p2          window: the entities wholly inside the rectangle",
+        L"  C p1 p2          crossing: the entities inside or crossing the rectangle",
+        L"  F p1 p2 ...      fence: the entities the line crosses (Enter ends the fence)",
+        L"  L                the entity drawn last",
+        L"  P                the previous selection",
+        L"  R / A            remove from / add to the selection with the forms that follow",
+        L"  x,y              the entity nearest the point, within PICKBOX drawing units",
+        L"  Enter            end the selection",
+    };
+    for (const wchar_t* line : kForms) print_line(line);
+}
+}  // namespace
+
 int select_interactive(const std::wstring& prompt, const std::wstring& remove_prompt, bool single,
                        const resbuf* filter, std::vector<AcDbObjectId>& out) {
     bool remove = false;
@@ -568,6 +588,10 @@ int select_interactive(const std::wstring& prompt, const std::wstring& remove_pr
         if (!next_word(p, a)) return a.kind == Answer::Cancel ? RTCAN : RTERROR;
         std::wstring t = trim(a.text);
         if (t.empty()) break;
+        if (t == L"?" && pending.empty() && !a.from_command && ui::current_reader().is_terminal()) {
+            print_selection_forms();
+            continue;
+        }
         if (pending.empty()) {
             auto words = split_blanks(t);
             if (words.size() > 1) {

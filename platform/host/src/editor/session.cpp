@@ -17,11 +17,17 @@
 #include "platform/win/codepage.h"
 #include "platform/win/support_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 
 namespace platform::host::editor {
 namespace {
@@ -82,10 +88,56 @@ int save_before_quit() {
         auto r = write_dxf_file(*acdbHostApplicationServices()->workingDatabase(), p.string());
         if (r) {
             note_drawing_saved();
+            print_line(L"Saved " + platform::win::widen(p.string()));
             return RTNORM;
         }
         print_line(platform::win::widen(r.error().message));
     }
+}
+
+/// At a terminal, after the drawing could not be written where --out said: asks for another file
+/// name until the drawing is written there. Esc asks whether to leave without saving, and only
+/// Yes there gives the drawing up. True when the drawing was written.
+bool save_elsewhere(AcDbDatabase& db) {
+    for (;;) {
+        if (ui::LineEditor::input_gone()) return false;   // nobody left to answer
+        ACHAR name[4096];
+        int rc = acedGetString(1, L"Enter another file name to save the drawing: ", name, 4096);
+        if (rc == RTNORM) {
+            std::filesystem::path p = platform::win::narrow(trim(name));
+            if (p.empty()) continue;
+            if (upper(p.extension().wstring()) != L".DXF") p.replace_extension(".dxf");
+            auto r = write_dxf_file(db, p.string());
+            if (r) {
+                print_line(L"Saved " + platform::win::widen(p.string()));
+                return true;
+            }
+            print_line(platform::win::widen(r.error().message));
+            continue;
+        }
+        if (ui::LineEditor::input_gone()) return false;
+        ACHAR answer[16];
+        acedInitGet(0, L"Yes No");
+        rc = acedGetKword(L"Leave without saving the drawing? [Yes/No] <No>: ", answer, 16);
+        if (rc == RTNORM && std::wstring(answer) == L"Yes") return false;
+    }
+}
+
+/// Whether a file can be made at `path`: a file beside it is created and removed again. Fails
+/// naming the path and the system's reason.
+Result<void> check_can_write(const std::string& path) {
+    const std::string probe = path + ".probe" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return platform::fail(path + ": cannot be written: " + std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+/// A failed save of the drawing to `path`, said with the path the user gave.
+platform::Error save_failure(const std::string& path, const platform::Error& e) {
+    if (e.message.starts_with(path + ":")) return e;
+    return platform::Error(path + ": not saved: " + e.message, e.code);
 }
 
 /// Says on the command line which objects stay as read because no plug-in provides their class:
@@ -222,8 +274,18 @@ Result<void> run_command_loop() {
             auto line = reader.next_line();
             s.at_command_prompt = false;
             if (!line) {
+                if (reader.stopped()) {
+                    print_line(L"");
+                    return platform::fail(reader.failure());
+                }
+                if (reader.is_terminal() && !ui::LineEditor::input_gone()) {
+                    // Ctrl-D at a terminal is QUIT, with its question about unsaved changes;
+                    // a script's end of input ends the session as it is.
+                    print_line(L"QUIT");
+                    if (quit_session() == RTNORM && s.quit) return {};
+                    continue;
+                }
                 print_line(L"");
-                if (reader.stopped()) return platform::fail(reader.failure());
                 return {};
             }
                 if (line->is_command()) {
@@ -245,6 +307,7 @@ Result<void> run_command_loop() {
             }
         }
         if (trim(text).empty()) continue;
+        clear_user_break();
         auto r = run_command_line(text);
         if (reader.stopped()) return platform::fail(reader.failure());
         if (!r) {
@@ -270,6 +333,12 @@ int run_cadhost(const SessionOptions& o) {
         std::cout << session_usage();
         return 0;
     }
+    // A plot that cannot be written there is refused before the run does its work, once.
+    if (!o.plot.empty())
+        if (auto r = check_can_write(o.plot); !r) {
+            std::fprintf(stderr, "cadhost: %s\n", r.error().message.c_str());
+            return 1;
+        }
     std::unique_ptr<ui::ScriptReader> reader;
     if (!o.script.empty()) {
         auto r = ui::ScriptReader::open_file(o.script);
@@ -320,7 +389,8 @@ int run_cadhost(const SessionOptions& o) {
         if (!loaded) {
             std::fprintf(stderr, "cadhost: %s\n", loaded.error().message.c_str());
             unload_all_plugins();
-            return 1;
+            // A file of a kind cadhost does not read is refused as a bad argument is.
+            return loaded.error().code == kNotAsciiDxf ? 2 : 1;
         }
         db = std::move(*loaded);
         report_unloaded_classes(*db);
@@ -334,8 +404,16 @@ int run_cadhost(const SessionOptions& o) {
         for (const auto& p : o.plugins) send_plugin_message(p, AcRx::kLoadDwgMsg);
 
     if (status == 0 && o.list_commands) {
+        const std::set<std::wstring> unbuilt = unbuilt_command_names();
+        auto mark = [&](const std::wstring& name) { return unbuilt.count(upper(name)) ? " not-built" : ""; };
         for (const auto& c : registered_commands())
-            std::cout << platform::win::narrow(c.group) << " " << platform::win::narrow(c.name) << " " << c.flags << "\n";
+            std::cout << platform::win::narrow(c.group) << " " << platform::win::narrow(c.name) << " " << c.flags
+                      << mark(c.name) << "\n";
+        // Commands of plug-ins not loaded: the group is the plug-in's name, the flags are known
+        // once it is loaded.
+        for (const DemandPlugin& p : demand_loadable_plugins())
+            for (const std::wstring& name : p.commands)
+                std::cout << p.name << "(not-loaded) " << platform::win::narrow(name) << " -" << mark(name) << "\n";
     } else if (status == 0) {
         session().out_given = !o.out.empty();
         session().saved_contents.reset();
@@ -349,22 +427,41 @@ int run_cadhost(const SessionOptions& o) {
     }
     AcDbDatabase* cur = acdbHostApplicationServices()->workingDatabase();
     if (status == 0 && !o.list_commands && cur) {
-        auto report = [&](const Result<void>& r) {
-            if (!r) {
-                std::fprintf(stderr, "cadhost: %s\n", r.error().message.c_str());
-                status = 1;
+        // Each output written says where; a failed one says why, once, and fails the run.
+        auto report = [&](const Result<void>& r, const wchar_t* done, const std::string& path) {
+            if (r) {
+                print_line(done + platform::win::widen(path));
+                return true;
             }
+            std::fprintf(stderr, "cadhost: %s\n", r.error().message.c_str());
+            status = 1;
+            return false;
         };
-        if (!o.out.empty()) report(write_dxf_file(*cur, o.out));
+        auto save = [&](const std::string& path, const DxfWriteOptions& opt) -> Result<void> {
+            auto r = write_dxf_file(*cur, path, opt);
+            if (!r) return platform::Unexpected(save_failure(path, r.error()));
+            return {};
+        };
+        if (!o.out.empty()) {
+            auto r = save(o.out, {});
+            if (!r && reader->is_terminal()) {
+                // At a terminal the work of the session is not given up for a folder that cannot
+                // be written: the user names another file, as QUIT's own save asks.
+                print_line(platform::win::widen(r.error().message));
+                if (!save_elsewhere(*cur)) report(r, L"", o.out);
+            } else {
+                report(r, L"Saved ", o.out);
+            }
+        }
         if (!o.plain.empty()) {
             DxfWriteOptions opt;
             opt.plain = true;
-            report(write_dxf_file(*cur, o.plain, opt));
+            report(save(o.plain, opt), L"Saved ", o.plain);
         }
         if (!o.plot.empty()) {
             PlotOptions plot;
             if (o.plot_size) plot.size = *o.plot_size;
-            report(plot_model_space(*cur, o.plot, plot));
+            report(plot_model_space(*cur, o.plot, plot), L"Plotted ", o.plot);
         }
     }
     // The drawing goes first: its objects may be of classes that plug-ins remove at unload. When

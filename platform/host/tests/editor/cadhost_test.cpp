@@ -504,4 +504,109 @@ doc.saveas('dim.dxf')
     EXPECT_FALSE(pic.ink_in(px(20), py(25), px(30), py(21))) << "nothing above the line away from the text";
 }
 
+/// How often `what` occurs in `text`.
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+TEST(CadhostSession, RefusesDwgAndBinaryDxfAsAKindItDoesNotRead) {
+    fs::path dir = temp_dir("editor_dwg");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+        const char* message;
+    } cases[] = {
+        // The first bytes of drawings saved by AutoCAD 2018 and R14: version, then binary data.
+        {"DWG 2018", std::string("AC1032\0\0\0\0\0\x01\x03\x55", 14), 2,
+         "in.dxf: cadhost reads DXF only: save the drawing as DXF (ASCII) and open that"},
+        {"DWG R14", std::string("AC1014\0\0\0\0\0\x0f\x01\0", 14), 2,
+         "in.dxf: cadhost reads DXF only: save the drawing as DXF (ASCII) and open that"},
+        {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), 2, "in.dxf: binary DXF is not supported"},
+        // Not a DWG signature: read as DXF text, which it is not (a damaged drawing, status 1).
+        {"AC10 without two digits", "AC10X2\n0\nEOF\n", 1, "expected a group code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir / "in.dxf", c.bytes);
+        fs::remove(dir / "out.dxf");
+        HostRun r = cadhost(dir, "in.dxf --out out.dxf", "CIRCLE\n0,0\n1\n");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        if (c.status == 2) EXPECT_EQ(r.out.find("expected a group code"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(dir / "out.dxf"));
+    }
+}
+
+TEST(CadhostSession, SaysWhereEachOutputWent) {
+    fs::path dir = temp_dir("editor_saved");
+    HostRun r = cadhost(dir, "--out out.dxf --plain plain.dxf --plot picture.png", "CIRCLE\n0,0\n5\nSAVEAS\ncopy\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const char* const lines[] = {"Enter file name: copy\nSaved copy.dxf\n", "\nSaved out.dxf\n", "\nSaved plain.dxf\n",
+                                 "\nPlotted picture.png\n"};
+    expect_in_order(r.out, lines);
+    for (const char* f : {"copy.dxf", "out.dxf", "plain.dxf", "picture.png"}) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(fs::is_regular_file(dir / f));
+        EXPECT_EQ(occurrences(r.out, std::string(" ") + f + "\n"), 1u) << r.out;
+    }
+}
+
+TEST(CadhostSession, AnOutputThatCannotBeWrittenFailsOnceNamingThePathAndTheReason) {
+    fs::path dir = temp_dir("editor_unwritable");
+    // Nobody can write there, root included: the path goes through a regular file.
+    write_file(dir / "plain-file", "not a folder\n");
+    struct Case {
+        const char* name;
+        const char* args;
+        const char* path;
+        bool script_ran;   // a plot is refused before the run; drawings are written after it
+    } cases[] = {
+        {"--out", "--out plain-file/out.dxf", "plain-file/out.dxf", true},
+        {"--plain", "--plain plain-file/plain.dxf", "plain-file/plain.dxf", true},
+        {"--plot", "--plot plain-file/picture.png", "plain-file/picture.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "copy.dxf");
+        HostRun r = cadhost(dir, c.args, "CIRCLE\n0,0\n5\nSAVEAS\ncopy\n");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(occurrences(r.out, std::string("cadhost: ") + c.path + ":"), 1u) << r.out;
+        EXPECT_NE(r.out.find("Not a directory"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(std::string("Saved ") + c.path), std::string::npos) << r.out;
+        EXPECT_EQ(fs::exists(dir / "copy.dxf"), c.script_ran) << r.out;
+    }
+    // Nothing was left behind in the folder that could be written.
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.find(".probe"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+TEST(CadhostSession, AHugeLineIsShownByItsStart) {
+    fs::path dir = temp_dir("editor_huge_line");
+    const std::string huge(10 * 1000 * 1000, '9');
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* message;
+    } cases[] = {
+        {"a point", "CIRCLE\n1," + huge + "x\n", "Invalid point: 1,999"},
+        {"a command", "Q" + huge + "\n", "Unknown command \"Q999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostRun r = cadhost(dir, "", c.script);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_LT(r.out.size(), 4000u) << r.out.substr(0, 4000);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out.substr(0, 4000);
+        // Every shown piece of the line is cut and ends with the ellipsis.
+        EXPECT_GE(occurrences(r.out, "9\xE2\x80\xA6"), 2u) << r.out.substr(0, 4000);
+        EXPECT_NE(r.out.find("run.scr:"), std::string::npos) << r.out.substr(0, 4000);
+    }
+}
+
 }  // namespace

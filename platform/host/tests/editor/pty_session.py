@@ -3,7 +3,9 @@
 usage: pty_session.py PROGRAM [ARG...] --steps WAIT_FOR KEYS [WAIT_FOR KEYS...]
 
 Each step waits until the screen shows WAIT_FOR (after the previous step's) and then types KEYS,
-in which \\r is Enter, \\t Tab, \\e Esc, \\c Ctrl-C, \\u the Up arrow and \\\\ a backslash. The
+in which \\r is Enter, \\t Tab, \\e Esc, \\c Ctrl-C, \\d Ctrl-D, \\u the Up arrow and \\\\ a
+backslash. KEYS starting with \\g are typed only once the file named by $PTY_SESSION_GATE exists
+(another program's turn comes first). The
 screen is kept by a small terminal model (carriage return, line feed, backspace, cursor movement,
 erase and delete, wide characters), so the transcript is what the user saw, not the raw bytes.
 It ends with "EXIT status"; exit status 3 when a step waits in vain.
@@ -96,7 +98,7 @@ class Screen:
         return "\n".join("".join(line).rstrip() if strip else "".join(line) for line in self.lines)
 
 
-KEYS = {"r": "\r", "t": "\t", "e": "\x1b", "c": "\x03", "u": "\x1b[A", "\\": "\\"}
+KEYS = {"r": "\r", "t": "\t", "e": "\x1b", "c": "\x03", "d": "\x04", "u": "\x1b[A", "\\": "\\"}
 
 
 def keys_of(text):
@@ -151,6 +153,12 @@ def main():
         # A prompt is printed before the line editor takes the terminal: give it that moment, as
         # a person's reaction does, so the keys meet the editor and not the terminal's own echo.
         read_for(SETTLE_S)
+        if keys.startswith("\\g"):
+            keys = keys[2:]
+            gate = os.environ.get("PTY_SESSION_GATE", "")
+            end = time.time() + STEP_TIMEOUT_S
+            while gate and not os.path.exists(gate) and time.time() < end:
+                read_for(0.1)
         os.write(fd, keys.encode("utf-8"))
     # Let the program finish what the last keys asked for.
     status = None

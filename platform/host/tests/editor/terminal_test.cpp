@@ -1,6 +1,7 @@
 // cadhost at a terminal, driven through a pseudo-terminal as a user types: line editing and
 // history, Tab completion, Esc and Ctrl-C, questions asked again, help, Enter repeating the last
-// command and QUIT offering to save. The transcript is the screen the user saw.
+// command, QUIT (and Ctrl-D) offering to save, and a failed --out asking for another name. The
+// transcript is the screen the user saw.
 #include "../test_support.h"
 #include "platform/run_command.h"
 
@@ -138,6 +139,145 @@ TEST(CadhostTerminal, QuitOffersToSaveChangesNotWrittenAnywhere) {
         EXPECT_EQ(r.text.find("Save changes") != std::string::npos, c.asks) << r.text;
         EXPECT_EQ(read_file(dir / "kept.dxf"), kept);   // only Yes writes the drawing's file
     }
+}
+
+/// How often `what` occurs in `text`.
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+TEST(CadhostTerminal, CtrlDAtCommandIsQuitWithItsQuestion) {
+    fs::path dir = temp_dir("terminal_ctrl_d");
+    const std::vector<Step> draw = {{"Command: ", "CIRCLE\\r"}, {"for circle: ", "0,0\\r"}, {"of circle: ", "2\\r"}};
+    struct Case {
+        const char* name;
+        bool draws;
+        std::vector<Step> steps;
+        bool asks;
+        const char* saved;   // the file Yes wrote, or null
+    } cases[] = {
+        {"nothing changed: leaves at once", false, {{"Command: ", "\\d"}}, false, nullptr},
+        {"No leaves", true, {{"Command: ", "\\d"}, {"<Yes>: ", "No\\r"}}, true, nullptr},
+        {"Esc keeps the session", true,
+         {{"Command: ", "\\d"}, {"<Yes>: ", "\\e"}, {"Command: ", "\\d"}, {"<Yes>: ", "No\\r"}}, true, nullptr},
+        {"Yes saves", true, {{"Command: ", "\\d"}, {"<Yes>: ", "\\r"}, {"Enter file name: ", "kept\\r"}}, true, "kept.dxf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Step> steps = c.draws ? draw : std::vector<Step>{};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        Screen r = terminal(dir, "", steps);
+        ASSERT_EQ(r.status, 0) << r.text;
+        size_t at = expect_after(r.text, "Command: QUIT\n", 0);
+        EXPECT_EQ(r.text.find("Save changes to the drawing? [Yes/No] <Yes>:") != std::string::npos, c.asks) << r.text;
+        expect_after(r.text, "EXIT 0", at);
+        if (c.saved) {
+            expect_after(r.text, std::string("Saved ") + c.saved + "\n", at);
+            EXPECT_NE(read_file(dir / c.saved).find("AcDbCircle\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(CadhostTerminal, AFailedOutAsksForAnotherNameAndEscLeavesOnlyAfterASecondQuestion) {
+    fs::path dir = temp_dir("terminal_out");
+    // A folder nobody can write, root included: a path through a regular file.
+    host_test::write_file(dir / "plain-file", "not a folder\n");
+    const std::string out = "plain-file/out.dxf";
+    const std::vector<Step> work = {{"Command: ", "CIRCLE\\r"}, {"for circle: ", "0,0\\r"}, {"of circle: ", "3\\r"},
+                                    {"Command: ", "QUIT\\r"}};
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int status;
+        const char* saved;
+    } cases[] = {
+        {"another name", {{"save the drawing: ", "kept\\r"}}, 0, "kept.dxf"},
+        {"Esc, No, then a name",
+         {{"save the drawing: ", "\\e"}, {"[Yes/No] <No>: ", "\\r"}, {"save the drawing: ", "second.dxf\\r"}}, 0,
+         "second.dxf"},
+        {"Esc, Yes: leaves unsaved", {{"save the drawing: ", "\\e"}, {"[Yes/No] <No>: ", "Yes\\r"}}, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Step> steps = work;
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        Screen r = terminal(dir, "--out " + out, steps);
+        ASSERT_EQ(r.status, 0) << r.text;
+        // The failure names the path and the reason before the question.
+        size_t at = expect_after(r.text, "Command: QUIT\n" + out + ":", 0);
+        at = expect_after(r.text, "Not a directory\nEnter another file name to save the drawing:", at);
+        if (c.saved) {
+            at = expect_after(r.text, std::string("Saved ") + c.saved + "\n", at);
+            EXPECT_NE(read_file(dir / c.saved).find("AcDbCircle\n"), std::string::npos);
+        } else {
+            at = expect_after(r.text, "Leave without saving the drawing? [Yes/No] <No>: Yes\ncadhost: " + out, at);
+        }
+        expect_after(r.text, "EXIT " + std::to_string(c.status), at);
+    }
+}
+
+TEST(CadhostTerminal, QuestionMarkListsSelectionFormsAndRefusedAnswersShowTheirPromptAgain) {
+    fs::path dir = temp_dir("terminal_forms");
+    Screen s = terminal(dir, "--load edtestplug",
+                        {{"Command: ", "CIRCLE\\r"}, {"for circle: ", "0,0\\r"}, {"of circle: ", "2\\r"},
+                         {"Command: ", "ERASE\\r"},
+                         {"Select objects: ", "?\\r"},
+                         {"Select objects: ", "zz\\r"},
+                         {"Select objects: ", "ALL\\r"},
+                         {"Select objects: ", "\\e"},
+                         // A prompt the command printed itself, then a read with none of its own.
+                         {"Command: ", "EDWAIT\\r"},
+                         {"wait at: ", "abc\\r"},
+                         {"wait at: ", "1,2\\r"},
+                         // A system variable typed as a command.
+                         {"Command: ", "LUPREC\\r"},
+                         {"<4>: ", "q\\r"},
+                         {"<4>: ", "\\e"},
+                         {"Command: ", "QUIT\\r"},
+                         {"<Yes>: ", "No\\r"}});
+    ASSERT_EQ(s.status, 0) << s.text;
+    const std::string& t = s.text;
+    size_t at = expect_after(t, "Select objects: ?\nSelection forms:\n", 0);
+    for (const char* form : {"ALL ", "W p1 p2 ", "C p1 p2 ", "F p1 p2 ...", "L ", "P ", "R / A ", "x,y ", "Enter "}) {
+        SCOPED_TRACE(form);
+        expect_after(t, std::string("\n  ") + form, at - 1);
+    }
+    at = expect_after(t, "  Enter            end the selection\nSelect objects: zz\n", at);
+    at = expect_after(t, "Invalid selection: zz\nSelect objects: ALL\n1 found, 1 total\nSelect objects:", at);
+    at = expect_after(t, "Point to wait at: abc\nInvalid point: abc\nPoint to wait at: 1,2\nEDTEST wait 5100 1,2,0\n", at);
+    at = expect_after(t, "Enter new value for LUPREC <4>: q\nInvalid value for LUPREC: q\nEnter new value for LUPREC <4>:", at);
+    expect_after(t, "EXIT 0", at);
+}
+
+TEST(CadhostTerminal, HistoryKeepsTheLinesOfTwoSessionsOnOneConfigFolder) {
+    fs::path dir = temp_dir("terminal_history");
+    fs::path history = dir / "config" / "cadhost" / "history";
+    fs::create_directories(history.parent_path());
+    // A full history: the oldest lines go, the file keeps its size.
+    std::string old;
+    for (int i = 0; i < 1100; ++i) old += "OLD" + std::to_string(i) + "\n";
+    host_test::write_file(history, old);
+
+    // The first session reads the history, then waits while the second one runs and quits.
+    auto session = [&](const std::string& steps) {
+        return "CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" + q(dir / "config") +
+               " PTY_SESSION_GATE=" + q(dir / "gate") + " /usr/bin/python3 " SUITE_SOURCE_DIR
+               "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --steps " + steps;
+    };
+    auto r = platform::run_command(
+        "cd " + q(dir) + " && (" + session("'Command: ' 'FIRSTLINE\\r' 'Command: ' '\\gQUIT\\r'") + " > first.txt 2>&1 &) && " +
+        session("'Command: ' 'SECONDLINE\\r' 'Command: ' 'QUIT\\r'") +
+        " > second.txt 2>&1; touch gate; for i in $(seq 100); do grep -q EXIT first.txt && break; sleep 0.2; done; "
+        "cat first.txt second.txt");
+    ASSERT_EQ(count_of(r.output, "EXIT 0"), 2u) << r.output;
+    const std::string kept = read_file(history);
+    EXPECT_NE(kept.find("FIRSTLINE\nQUIT\n"), std::string::npos) << kept.substr(kept.size() - 200);
+    EXPECT_NE(kept.find("SECONDLINE\nQUIT\n"), std::string::npos) << kept.substr(kept.size() - 200);
+    EXPECT_EQ(count_of(kept, "\n"), 1000u);
+    EXPECT_EQ(kept.find("OLD0\n"), std::string::npos);
+    EXPECT_NE(kept.find("OLD1099\n"), std::string::npos);
 }
 
 }  // namespace

@@ -47,6 +47,15 @@ public:
     AcDbLine* line_;
 };
 
+// A prompt the command prints itself, then a point read without a prompt of its own, as many
+// plug-ins ask.
+void ed_wait() {
+    acedPrompt(L"\nPoint to wait at: ");
+    ads_point p = {0, 0, 0};
+    int rc = acedGetPoint(nullptr, nullptr, p);
+    report("wait", rc, rc == RTNORM ? pt_text(p) : L"");
+}
+
 void ed_ask() {
     ads_point p = {0, 0, 0};
     int rc = acedGetPoint(nullptr, L"Point: ", p);
@@ -243,6 +252,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         acedRegCmds->addCommand(L"EDTEST", L"EDINSERT", L"EDINSERT", ACRX_CMD_MODAL, ed_insert);
         acedRegCmds->addCommand(L"EDTEST", L"EDPICK", L"EDPICK", ACRX_CMD_USEPICKSET, ed_pickfirst);
         acedRegCmds->addCommand(L"EDTEST", L"EDVARS", L"EDVARS", ACRX_CMD_REDRAW, ed_vars);
+        acedRegCmds->addCommand(L"EDTEST", L"EDWAIT", L"EDWAIT", ACRX_CMD_MODAL, ed_wait);
         acutPrintf(L"EDTEST loaded\n");
         break;
     case AcRx::kLoadDwgMsg:

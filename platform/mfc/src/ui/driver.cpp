@@ -176,6 +176,7 @@ std::wstring value_text(HWND h) {
         case ControlKind::Spin:
         case ControlKind::Slider:
         case ControlKind::Progress:
+            if (h->kind == ControlKind::Spin) sync_spin_with_buddy(h);   // after data exchange set the buddy
             return L"= " + std::to_wstring(h->pos) + L" [" + std::to_wstring(std::min(h->lower, h->upper)) + L".." +
                    std::to_wstring(std::max(h->lower, h->upper)) + L"]";
         case ControlKind::Tab: {
@@ -589,6 +590,7 @@ Result<void> set_value(HWND h, const std::wstring& value) {
                                            n8(value).c_str()));
             int now = static_cast<int>(*v);
             if (h->kind == ControlKind::Spin) {
+                sync_spin_with_buddy(h);
                 NMUPDOWN nm;
                 nm.iPos = h->pos;
                 nm.iDelta = now - h->pos;

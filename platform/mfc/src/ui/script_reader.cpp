@@ -24,6 +24,15 @@ std::unique_ptr<ScriptReader> g_default;
 
 }  // namespace
 
+std::string clip_for_display(const std::string& text) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;   // inside a character
+        if (chars++ == kMaxShownChars) return text.substr(0, i) + "\u2026";
+    }
+    return text;
+}
+
 bool ScriptLine::is_command() const {
     if (escaped) return false;
     auto i = first_non_blank(text);
@@ -85,6 +94,7 @@ ScriptReader::ScriptReader(std::istream& in, bool terminal, std::string name, st
 }
 
 bool ScriptReader::at_line_start() const { return tracker_->open_line().empty(); }
+const std::string& ScriptReader::open_line() const { return tracker_->open_line(); }
 
 ScriptReader::~ScriptReader() {
     if (g_current == this) g_current = nullptr;
@@ -149,7 +159,7 @@ std::optional<ScriptLine> ScriptReader::next_line() {
     peeked_.reset();
     if (line) {
         line_number_ = line->number;
-        if (echo()) out() << line->text << "\n";
+        if (echo()) out() << clip_for_display(line->text) << "\n";
     }
     return line;
 }
@@ -158,14 +168,16 @@ bool ScriptReader::at_end() { return !peek_line().has_value(); }
 
 bool ScriptReader::reject(const std::string& message) {
     if (terminal_) {
-        out() << message << "\n";
+        out() << clip_for_display(message) << "\n";
         return true;
     }
     stop(message);
     return false;
 }
 
-void ScriptReader::stop(const std::string& message) {
+void ScriptReader::stop(const std::string& full_message) {
+    // Messages quote the answer they refuse: a huge answer is shown by its start.
+    const std::string message = clip_for_display(full_message);
     if (terminal_) {
         out() << message << "\n";
         return;

@@ -1,6 +1,7 @@
 // Window handles: creation, destruction, message sending and the default behaviour of each control
 // kind (what a window does with a message that no handler took).
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <deque>
 #include <map>
@@ -207,7 +208,7 @@ LRESULT spin_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
             return old;
         }
         case UDM_GETPOS:
-        case UDM_GETPOS32: return h->pos;
+        case UDM_GETPOS32: sync_spin_with_buddy(h); return h->pos;
         case UDM_SETBUDDY: {
             HWND old = h->buddy;
             h->buddy = reinterpret_cast<HWND>(w);
@@ -751,3 +752,23 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
         default: return 0;
     }
 }
+
+namespace ui::detail {
+
+void sync_spin_with_buddy(HWND h) {
+    // As the common control does when asked for its position: a buddy that shows a whole number
+    // within the range (put there by data exchange, or typed) gives the position.
+    if (!(h->style & UDS_SETBUDDYINT) || !is_live(h->buddy)) return;
+    const std::wstring& text = h->buddy->text;
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == L' ' || text[at] == L'\t')) ++at;
+    if (at == text.size()) return;
+    wchar_t* end = nullptr;
+    const long long v = std::wcstoll(text.c_str() + at, &end, 10);
+    while (end && (*end == L' ' || *end == L'\t')) ++end;
+    if (!end || *end != L'\0' || end == text.c_str() + at) return;
+    const int lo = std::min(h->lower, h->upper), hi = std::max(h->lower, h->upper);
+    if (v >= lo && v <= hi) h->pos = static_cast<int>(v);
+}
+
+}  // namespace ui::detail

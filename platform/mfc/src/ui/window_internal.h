@@ -154,6 +154,9 @@ namespace ui::detail {
 
 /// True while `h` names a live window.
 bool is_live(HWND h);
+/// A spin (up-down control) with UDS_SETBUDDYINT takes its position from its buddy when the buddy
+/// shows a whole number within the range.
+void sync_spin_with_buddy(HWND h);
 /// Creates a window of `kind` (class name `class_name` when given) under `parent`.
 HWND create_window(ControlKind kind, const std::wstring& class_name, const std::wstring& text, DWORD style,
                    DWORD ex_style, HWND parent, int id);

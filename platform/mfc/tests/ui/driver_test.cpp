@@ -297,10 +297,48 @@ ui::DialogTemplate test_template() {
     return t;
 }
 
+// A spin whose buddy edit gets its number from data exchange, as the settings dialogs' intervals
+// do: the spin itself is never given a position.
+constexpr UINT kSpinDialog = 9001;
+
+ui::DialogTemplate spin_template() {
+    ui::DialogTemplate t;
+    t.id = kSpinDialog;
+    t.caption = L"间隔";
+    auto add = [&](int id, ControlKind kind, const wchar_t* text, DWORD style = 0) {
+        ControlTemplate c;
+        c.id = id;
+        c.kind = kind;
+        c.text = text;
+        c.style = style;
+        t.controls.push_back(c);
+    };
+    add(-1, ControlKind::Static, L"间隔:");
+    add(301, ControlKind::Edit, L"");
+    add(302, ControlKind::Spin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT);
+    add(IDOK, ControlKind::Button, L"确定");
+    add(IDCANCEL, ControlKind::Button, L"取消");
+    return t;
+}
+
+class SpinDialog : public CDialog {
+public:
+    explicit SpinDialog(int value) : CDialog(kSpinDialog), interval(value) {}
+    int interval;
+
+protected:
+    BOOL OnInitDialog() override {
+        static_cast<CSpinButtonCtrl*>(GetDlgItem(302))->SetRange(1, 200);
+        return CDialog::OnInitDialog();   // data exchange puts the interval into the buddy
+    }
+    void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, 301, interval); }
+};
+
 ui::ResourceModule& test_resources() {
     static ui::ResourceModule* module = [] {
         auto* m = new ui::ResourceModule("driver_test");
         m->add_dialog(test_template());
+        m->add_dialog(spin_template());
         m->add_string(32794, L"两点自由绘制");
         m->add_string(32795, std::wstring(100, L'长'));
         m->add_menu(kMenu, {{0, L"弹出", {{601, L"删除", {}, 0}, {602, L"上移", {}, 0}}, 0}});
@@ -573,6 +611,30 @@ TEST(Driver, TimersFireOnlyWhenTheClockAdvances) {
     Outcome r = run(d, "@WAIT 99\n@WAIT 250\n@CANCEL\n");
     ASSERT_FALSE(r.stopped) << r.out;
     EXPECT_EQ(std::count(d.log.begin(), d.log.end(), "timer 7"), 3);
+}
+
+TEST(Driver, SpinListingShowsThePositionItsBuddyGotFromDataExchange) {
+    struct Case {
+        const char* name;
+        int value;
+        const char* shown;
+    } cases[] = {
+        {"lower end", 1, "= 1 [1..200]"},
+        {"inside", 25, "= 25 [1..200]"},
+        {"upper end", 200, "= 200 [1..200]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpinDialog d(c.value);
+        Outcome r = run(d, "@CANCEL\n");
+        EXPECT_NE(r.out.find("302 spin"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+    }
+    // Stepping the spin goes on from there, and the buddy carries the new value back.
+    SpinDialog d(25);
+    Outcome r = run(d, "@302=26\n@OK\n");
+    ASSERT_FALSE(r.stopped) << r.out;
+    EXPECT_EQ(d.interval, 26);
 }
 
 }  // namespace

@@ -115,4 +115,42 @@ TEST(ScriptReader, CurrentReaderIsScopedAndFilesOpenOrFail) {
     EXPECT_NE(missing.error().message.find("/nonexistent/dir/run.scr"), std::string::npos);
 }
 
+TEST(ScriptReader, LongLinesAreShownByTheirFirstCharactersWholeCharactersOnly) {
+    const std::string han = "\xE6\x97\xA5";   // one Chinese character: three bytes
+    auto repeat = [](const std::string& unit, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += unit;
+        return out;
+    };
+    const std::string ellipsis = "\xE2\x80\xA6";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"empty", "", ""},
+        {"at the limit: kept", repeat("x", ui::kMaxShownChars), repeat("x", ui::kMaxShownChars)},
+        {"one past: cut", repeat("x", ui::kMaxShownChars + 1), repeat("x", ui::kMaxShownChars) + ellipsis},
+        {"wide characters counted as characters", repeat(han, ui::kMaxShownChars + 5),
+         repeat(han, ui::kMaxShownChars) + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::clip_for_display(c.text), c.shown);
+    }
+    // The echo of a script line and the failure naming it are cut alike.
+    std::istringstream in("CIRCLE\n" + repeat("7", 100000) + "\n");
+    std::ostringstream out;
+    ui::ScriptReader reader(in, /*terminal=*/false, "t.scr", &out);
+    reader.set_echo(true);
+    reader.next_line();
+    auto line = reader.next_line();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text.size(), 100000u);   // the answer itself is whole
+    reader.stop("Invalid point: " + line->text);
+    EXPECT_LT(out.str().size(), 1000u);
+    EXPECT_NE(out.str().find("t.scr:2: Invalid point: 777"), std::string::npos) << out.str();
+    EXPECT_NE(reader.failure().find("7" + ellipsis), std::string::npos);
+}
+
 }  // namespace

@@ -23,7 +23,12 @@ struct DxfWriteOptions {
     bool plain = false;
 };
 
-/// Reads a DXF file into a new database. Fails with "FILE:LINE: what" for malformed input.
+/// The error code of a file that is not ASCII DXF at all (binary DXF, a DWG drawing): the input
+/// is of a kind cadhost refuses, not a damaged drawing.
+inline constexpr int kNotAsciiDxf = 2;
+
+/// Reads a DXF file into a new database. Fails with "FILE:LINE: what" for malformed input, and
+/// with the code kNotAsciiDxf for binary DXF and DWG files.
 [[nodiscard]] Result<std::unique_ptr<AcDbDatabase>> read_dxf_file(const std::string& path);
 /// Reads DXF text (`name` appears in messages).
 [[nodiscard]] Result<std::unique_ptr<AcDbDatabase>> read_dxf_text(std::string_view text,

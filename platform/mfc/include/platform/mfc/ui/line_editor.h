@@ -1,7 +1,10 @@
 #pragma once
 // Line editing for answers typed at a terminal: cursor keys, history (Up and Down, kept in a file
 // between sessions), Tab completing the words of the current prompt, and Esc or Ctrl-C cancelling
-// the waiting question as the line "@ESC" does. Built on GNU readline; one editor at a time.
+// the waiting question as the line "@ESC" does. Between two lines (while a command works) the
+// terminal neither echoes nor waits for Enter, so that Esc can break long work and type-ahead
+// shows after the next prompt instead of inside the command's messages. Built on GNU readline;
+// one editor at a time.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,8 +38,18 @@ public:
     /// The words Tab offers now (the completer's answer).
     std::vector<std::string> completions() const;
 
-    /// Writes the history file (also done by the destructor).
+    /// Appends the lines typed in this session to the history file (also done by the destructor),
+    /// then trims the file to the history's size: two sessions on one config folder keep both.
     void save_history();
+
+    /// True once the terminal's input has ended for good (closed or hung up), as opposed to a
+    /// Ctrl-D typed at an empty line: nobody is left to answer a question.
+    static bool input_gone();
+
+    /// For long work between two lines: true when the user pressed Esc since the last line was
+    /// read (the key is taken; keys typed after it stay for the next line). Keys typed meanwhile
+    /// are neither echoed nor lost: the next line starts with them, after its prompt.
+    static bool escape_pressed();
 
     /// Makes the current reader, when it is a terminal, read through a new editor; null otherwise.
     static std::unique_ptr<LineEditor> attach_to_current_reader(std::string history_file, Completer completer);
@@ -46,6 +59,7 @@ private:
     ScriptReader* reader_ = nullptr;   // the reader that takes its lines from this editor
     Completer completer_;
     std::string last_line_;
+    int new_lines_ = 0;   // lines added to the history since it was last written
 };
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 // boxes and the host's command prompts all take their lines from the process-wide current reader, so a
 // script is one stream of answers in the order the program asks for them.
 #include <functional>
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -11,6 +12,12 @@
 #include "platform/result.h"
 
 namespace ui {
+
+/// The most characters of an answer line that echoes and messages show: a longer line (a runaway
+/// paste, a damaged script) is cut there and ended with "…".
+inline constexpr std::size_t kMaxShownChars = 300;
+/// `text` (UTF-8) cut to kMaxShownChars characters, at a character boundary, with "…" after it.
+std::string clip_for_display(const std::string& text);
 
 /// One answer line as the reader hands it out.
 struct ScriptLine {
@@ -66,6 +73,8 @@ public:
     void set_line_source(LineSource source) { source_ = std::move(source); }
     /// True when the last character written to `out` ended a line (or nothing was written yet).
     bool at_line_start() const;
+    /// The text written to `out` since the last line end (the prompt a line waits after).
+    const std::string& open_line() const;
     /// Print each consumed script line after the prompt (off by default; terminals echo themselves).
     void set_echo(bool echo) { echo_ = echo; }
     bool echo() const { return echo_ && !terminal_; }
