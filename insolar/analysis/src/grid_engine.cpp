@@ -278,6 +278,6 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
         }
     }
     acedRestoreStatusBar();
-    acutPrintf(L"\n多点分析共耗时%ld sec；", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
+    acutPrintf(L"\n多点分析共耗时%ldsec；", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
     return true;
 }
