@@ -887,7 +887,8 @@ std::vector<std::string> cut_in_cadhost(AcDbDatabase& db, const fs::path& dir, c
 
 // The surface's 3D faces, exploded as the model export explodes them and saved as 3DFACEs, show
 // the strips' outlines only: ezdxf reads the edge bits (group 70), and every visible sloped edge
-// joins points at the same fraction of their lines (a riser), never the next one (a diagonal).
+// joins points at about the same fraction of their lines (a riser), never a cell further (a
+// diagonal).
 // Each segment is drawn once, and their number follows from the levels and cells alone.
 TEST_F(SunCutterTest, SurfaceFacesHideTheirDiagonalsAndDrawEveryEdgeOnce) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
@@ -966,7 +967,9 @@ for a, b in visible:
         continue
     lo, hi = (a, b) if a[2] < b[2] else (b, a)
     assert zs.index(hi[2]) == zs.index(lo[2]) + 1, (lo, hi)
-    if abs(fraction(lo, lines[lo[2]]) - fraction(hi, lines[hi[2]])) > 1e-6:
+    # The chains cut the corners of the contours they were resampled on, so their fractions only
+    # come close; a diagonal is a whole cell (1 / cells) off.
+    if abs(fraction(lo, lines[lo[2]]) - fraction(hi, lines[hi[2]])) > 0.4 / cells:
         diagonals += 1
 print("levels", levels, "cells", cells, "segments", len(visible), "expected", levels * (2 * cells + 1),
       "twice", sum(1 for v in visible.values() if v > 1), "diagonals", diagonals)
