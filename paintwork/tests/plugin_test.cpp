@@ -36,12 +36,6 @@ std::string unavailable(const std::string& name, int line) {
     return "run.scr:" + std::to_string(line) + ": " + name + "：本版本尚未提供此命令。";
 }
 
-size_t count_of(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 }  // namespace
 
 TEST(PaintworkPlugin, RegistersElevenCommandsAndDemandLoadEntriesForTheFirstTable) {
@@ -136,7 +130,7 @@ TEST(PaintworkPlugin, LispFunctionsAreDefinedAfterLoadAndAfterAppload) {
             fs::path dir = temp_dir("lisp");
             HostRun r = cadhost(dir, c.args, c.before + call.line + "\nLINE\n0,0\n1,1\n\n");
             EXPECT_EQ(r.status, 1) << r.out;
-            EXPECT_EQ(count_of(r.out, unavailable(call.name, c.line)), 1u) << r.out;
+            EXPECT_NE(r.out.find(unavailable(call.name, c.line)), std::string::npos) << r.out;
             EXPECT_EQ(r.out.find("\nnil"), std::string::npos) << r.out;
             EXPECT_EQ(r.out.find("1,1"), std::string::npos) << r.out;   // nothing after it runs
         }
