@@ -54,6 +54,13 @@ void PrepFlow::choose_executable() {
 }
 
 bool PrepFlow::optimise() {
+    outcome_ = Outcome::Failed;
+    const bool removed = run_optimise();
+    if (removed) outcome_ = Outcome::Fixed;
+    return removed;
+}
+
+bool PrepFlow::run_optimise() {
     auto has = HasManifest(path_);
     if (!has && has.error().code == kFileError) {
         ui_.message(text::kNotFound);
@@ -71,6 +78,7 @@ bool PrepFlow::optimise() {
     std::string backup = backup_name_for(path_);
     switch (ui_.ask_backup(backup)) {
     case BackupChoice::Cancel:
+        outcome_ = Outcome::CalledOff;
         return false;
     case BackupChoice::NoBackup:
         break;

@@ -1,5 +1,8 @@
 // hostprep [EXECUTABLE] [--script FILE]: removes the manifest of a Windows executable after an
 // optional backup. The dialogs read the driver's line syntax from the script, else standard input.
+// Exit status 0 when the latest "执行优化" removed the manifest or the user called it off (or never
+// pressed it); 1 when it failed (a missing file, not an executable, nothing to remove, no write
+// access, a failed backup) or the script stopped; 2 for bad arguments.
 #include "hostprep/dialogs.h"
 #include "platform/mfc/ui/resources.h"
 #include "platform/mfc/ui/script_reader.h"
@@ -11,8 +14,11 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: hostprep [EXECUTABLE] [--script FILE]\n";
-constexpr int kScriptFailed = 1;
+constexpr const char* kUsage =
+    "usage: hostprep [EXECUTABLE] [--script FILE]\n"
+    "exit status: 0 the manifest was removed (or the user called it off), 1 the executable was not\n"
+    "fixed or the script stopped, 2 bad arguments\n";
+constexpr int kNotFixed = 1;   // the script stopped, or the executable could not be fixed
 constexpr int kBadArguments = 2;
 
 }  // namespace
@@ -48,5 +54,6 @@ int main(int argc, char** argv) {
     ui::ResourceScope resources(hostprep::hostprep_resources());
     CHostprepDlg dialog(executable.value_or(hostprep::text::kDefaultExecutable));
     dialog.DoModal();
-    return reader->stopped() ? kScriptFailed : 0;
+    if (reader->stopped() || dialog.outcome() == hostprep::Outcome::Failed) return kNotFixed;
+    return 0;
 }

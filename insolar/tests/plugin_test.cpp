@@ -174,7 +174,14 @@ TEST(InsolarPlugin, SettingsThatCannotBeSavedFailTheRunOnceAndStayAsTheyWere) {
     HostRun r = cadhost(dir, "--load insolar", "");
     ASSERT_EQ(r.status, 0) << r.out;
     const fs::path archive = dir / "config" / "cadhost" / "sunSet.dat";
-    const std::string registry = read_file(dir / "registry.reg"), settings = read_file(archive);
+    // A registry that only gets back what it holds is not written at all: take one value out, so
+    // that the session has something to write into it.
+    std::string registry = read_file(dir / "registry.reg");
+    const size_t avi = registry.find("\"SunAviFile\"=");
+    ASSERT_NE(avi, std::string::npos) << registry;
+    registry.erase(avi, registry.find('\n', avi) + 1 - avi);
+    write_file(dir / "registry.reg", registry);
+    const std::string settings = read_file(archive);
     ASSERT_FALSE(registry.empty());
     ASSERT_FALSE(settings.empty());
     // No byte can go into any file, as on a full disk (writes fail with EFBIG instead of a signal).

@@ -5,9 +5,13 @@
 
 #include "platform/win/codepage.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <optional>
 #include <string>
 
 namespace mepbridge {
@@ -74,6 +78,18 @@ AcRxClass* run_class() {
 double read_number(const TDbECabletry* run, const char* key) { return named_number(run, key); }
 double read_z(const TDbECabletry* run, const char* key) { return named_z(run, key); }
 std::wstring read_text(const TDbECabletry* run, const char* key) { return named_text(run, key); }
+
+/// `text` as a whole number within int's range (blanks around it allowed), or nullopt.
+std::optional<int> whole_number(const std::wstring& text) {
+    const wchar_t* begin = text.c_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long value = std::wcstol(begin, &end, 10);
+    if (end == begin || errno == ERANGE || value < INT_MIN || value > INT_MAX) return std::nullopt;
+    while (*end == L' ' || *end == L'\t') ++end;
+    if (*end) return std::nullopt;
+    return static_cast<int>(value);
+}
 
 std::wstring number_text(double v) {
     char buf[64];
@@ -248,7 +264,14 @@ private:
         case Kind::Style: run->SetInt(p.key, tray_style_code(text)); return S_OK;
         case Kind::Model:
             if (trench(e)) {
-                run->SetInt(p.key, static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)));
+                // A trench keeps its model as a whole number: a text that is none is refused
+                // rather than stored as 0.
+                const std::optional<int> number = whole_number(text);
+                if (!number)
+                    return report_error(cls_, E_INVALIDARG,
+                                        std::wstring(p.display) + L" of a cable trench is a whole number, not \"" + text +
+                                            L"\".");
+                run->SetInt(p.key, *number);
                 return S_OK;
             }
             if (text.empty()) return S_OK;  // an empty model keeps the one there

@@ -41,10 +41,12 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
-    /// cadhost with both plug-ins on the sample, running `script`, writing out.dxf.
-    platform::CommandResult run(const std::string& script) {
+    /// cadhost with both plug-ins on the sample, running `script`, writing out.dxf; the registry
+    /// file is `registry` (registry.reg in the test's folder when empty).
+    platform::CommandResult run(const std::string& script, fs::path registry = {}) {
         std::ofstream(dir_ / "run.scr") << script;
-        return platform::run_command("cd " + q(dir_) + " && CADHOST_REGISTRY=" + q(dir_ / "registry.reg") +
+        if (registry.empty()) registry = dir_ / "registry.reg";
+        return platform::run_command("cd " + q(dir_) + " && CADHOST_REGISTRY=" + q(registry) +
                                      " " CADHOST_PROGRAM " --load mepcore --load mepbridge " +
                                      q(fs::path(SUITE_SOURCE_DIR) / "samples" / "mep.dxf") +
                                      " --script run.scr --out out.dxf 2>&1");
@@ -82,7 +84,9 @@ TEST_F(Properties, TheSampleScriptSetsTheLabelsHeightAndStyle) {
     for (const char* name : {"颜色 (0x500) = 256", "图层 (0x501) = 0", "出图比例 (0x300) = 1", "布局转角 (0x301) = 0"})
         EXPECT_NE(general.find(name), std::string::npos) << name << "\n" << r.output;
     EXPECT_NE(r.output.find("  文字高度 (1) = 3.5\n"), std::string::npos) << "shown again once set";
-    EXPECT_NE(r.output.find("  文字样式 (2) = VSK_TEXT8  {Standard | VSK_TEXT8}"), std::string::npos);
+    EXPECT_NE(r.output.find("Value for 文字样式: Standard"), std::string::npos) << r.output;
+    // "宽度" found the run's "宽    度".
+    EXPECT_NE(r.output.find("Value for 宽    度: 400"), std::string::npos) << r.output;
 
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     auto peer = python(R"(
@@ -90,17 +94,17 @@ import ezdxf
 doc = ezdxf.readfile("out.dxf")
 auditor = doc.audit()
 assert not auditor.has_errors and not auditor.has_fixes, [str(e) for e in auditor.errors + auditor.fixes]
-assert "VSK_TEXT8" in doc.styles, [s.dxf.name for s in doc.styles]
 labels = [e for e in doc.modelspace() if e.dxftype() == "MEP_TRAYLABEL"]
 assert len(labels) == 1
 own = {t.code: t.value for t in labels[0].xtags.subclasses[-1] if t.code in (40, 7)}
-assert own == {40: 3.5, 7: "VSK_TEXT8"}, own
+assert own == {40: 3.5, 7: "Standard"}, own
 )" + std::string(kNamedValuesPy) + R"(
 # The joined run went down to 2800; the elbow's port at the run's end followed, its other port
 # and its centre stayed.
 run = named_values(entities("MEP_CABLETRAY")[1])
 elbow = named_values(entities("MEP_TRAYFITTING")[1])
 assert run["Start"] == (26000, 0, 2800) and run["End"] == (28000, 0, 2800), run
+assert run["B"] == 400, run
 assert elbow["Port1"] == (28000, 0, 2800), elbow
 assert elbow["Port2"] == (28400, 400, 3000) and elbow["Mid"] == (28400, 0, 3000), elbow
 print("ok")
@@ -178,6 +182,13 @@ TEST_F(Properties, AScriptStopsAtAnAnswerThatDoesNotFit) {
         {"not a number", "PROPERTIES\n8200,0\n文字高度\nabc\n\n", "run.scr:4: Invalid value for 文字高度: \"abc\" (expected a number)"},
         {"not a whole number", "PROPERTIES\n8200,0\n颜色\n2.5\n\n", "run.scr:4: Invalid value for 颜色: \"2.5\" (expected a whole number)"},
         {"unknown property", "PROPERTIES\n8200,0\n宽度\n\n", "run.scr:3: Unknown property: 宽度"},
+        // A property with a value list is a drop list: the answer must be one of its items.
+        {"not in the styles", "PROPERTIES\n8200,0\n文字样式\nVSK_TEXT8\n\n",
+         "run.scr:4: Invalid value for 文字样式: \"VSK_TEXT8\" (expected one of: Standard)"},
+        {"not a tray style", "PROPERTIES\n27500,100\n桥架样式\n网格式桥架\n\n",
+         "run.scr:4: Invalid value for 桥架样式: \"网格式桥架\" (expected one of: 槽式桥架 | 盘式桥架 | 梯式桥架)"},
+        {"not yes or no", "PROPERTIES\n27500,100\n是否封盖\n1\n\n",
+         "run.scr:4: Invalid value for 是否封盖: \"1\" (expected one of: 是 | 否)"},
         {"read-only", "PROPERTIES\n8200,0\n0x515\n\n", "run.scr:3: 超级链接 is read-only."},
         // A miss asks again, and an answer that is no point then stops the script.
         {"no point after a miss", "PROPERTIES\n27500,0\n中点标高\n2800\n\n", "run.scr:3: Invalid point: 中点标高"},
@@ -194,6 +205,40 @@ TEST_F(Properties, AScriptStopsAtAnAnswerThatDoesNotFit) {
     auto r = run("PROPERTIES\n8200,0\n文字高度\n-1\n\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Cannot set 文字高度: A text height must be a positive number."), std::string::npos) << r.output;
+}
+
+TEST_F(Properties, TheClassesServeWhateverTheRegistryFilesState) {
+    // A damaged file is left as it is and one that cannot be written (its folder is a plain
+    // file) stays unwritten; either way the label's properties are listed and set, and the
+    // registry's state is reported once.
+    const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\X\n";
+    std::ofstream(dir_ / "damaged.reg", std::ios::binary) << damaged;
+    std::ofstream(dir_ / "not-a-folder") << "";
+    struct Case {
+        const char* name;
+        fs::path registry;
+        const char* reason;
+    } cases[] = {
+        {"damaged", dir_ / "damaged.reg", "damaged.reg, line 3"},
+        {"cannot be written", dir_ / "not-a-folder" / "registry.reg", "cannot write the registry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir_ / "out.dxf");
+        auto r = run("PROPERTIES\n8200,0\n文字高度\n3.5\n\n", c.registry);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("TDbCableDim  (ECabletrayDim.Entity.1)\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("  文字高度 (1) = 300\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("  文字高度 (1) = 3.5\n"), std::string::npos) << r.output;
+        const std::string report = "mepbridge: the classes are not registered in the registry file";
+        const size_t first = r.output.find(report);
+        EXPECT_NE(first, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find(report, first + 1), std::string::npos) << "reported once";
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::exists(dir_ / "out.dxf"));
+    }
+    std::ifstream kept(dir_ / "damaged.reg", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), damaged);
 }
 
 TEST_F(Properties, TheRunsCentreElevationMovesBothEnds) {

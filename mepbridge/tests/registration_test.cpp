@@ -5,6 +5,8 @@
 #include "platform/win/codepage.h"
 #include "platform/win/registry.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -93,6 +95,38 @@ TEST(BridgeLoad, RegistersEveryClassAtLoad) {
     auto run = load_in_cadhost("plain", "mepbridge");
     ASSERT_EQ(run.result.status, 0) << run.result.output;
     expect_registered(read_file(run.dir / "registry.reg"), platform::win::widen(MEPBRIDGE_MODULE));
+}
+
+TEST(BridgeLoad, ALoadWritesTheRegistryOnlyWhenSomethingChanged) {
+    auto run = load_in_cadhost("twice", "mepbridge");
+    ASSERT_EQ(run.result.status, 0) << run.result.output;
+    const fs::path file = run.dir / "registry.reg";
+    const std::string first = read_file(file);
+    auto stamp = fs::last_write_time(file);
+    // A second load finds everything in place and leaves the file alone (a write would replace
+    // it, with a new modification time and inode).
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    std::string command = "cd " + q(run.dir) + " && CADHOST_REGISTRY=" + q(file) + " " CADHOST_PROGRAM
+                          " --load mepbridge --script empty.scr 2>&1";
+    auto again = platform::run_command(command);
+    ASSERT_EQ(again.status, 0) << again.output;
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not rewritten";
+    EXPECT_EQ(fs::last_write_time(file), stamp);
+    EXPECT_EQ(read_file(file), first);
+
+    // One value out of place is put right, in one write that keeps everything else.
+    std::string changed = first;
+    const std::string threading = "\"ThreadingModel\"=\"Apartment\"";
+    const size_t at = changed.find(threading);
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, threading.size(), "\"ThreadingModel\"=\"Both\"");
+    std::ofstream(file, std::ios::binary) << changed;
+    again = platform::run_command(command);
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(read_file(file), first);
 }
 
 TEST(BridgeLoad, AModulePathWithAQuoteIsStoredExactly) {

@@ -656,6 +656,12 @@ TEST_F(Wrappers, RunValuesAsTheyAreStored) {
     EXPECT_EQ(text_get(trench.p, &IECabletryEntity::get_Type), L"450");
     ASSERT_EQ(text_put(trench.p, &IECabletryEntity::put_Type, L"12"), S_OK);
     EXPECT_EQ(int_of(trench_id, "Type"), 12);
+    // A text that is no whole number is refused with a message, the number kept.
+    for (const wchar_t* bad : {L"abc", L"12abc", L"", L"99999999999"}) {
+        EXPECT_EQ(text_put(trench.p, &IECabletryEntity::put_Type, bad), E_INVALIDARG) << platform::win::narrow(bad);
+        EXPECT_NE(take_error().description.find(L"桥架型号"), std::wstring::npos);
+        EXPECT_EQ(int_of(trench_id, "Type"), 12);
+    }
 }
 
 TEST_F(Wrappers, ElevationsMoveTheEndsAndTheEntitiesJoinedThere) {

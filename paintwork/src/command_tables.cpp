@@ -6,13 +6,26 @@
 
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
+#include "platform/mfc/ui/script_reader.h"
+#include "platform/win/codepage.h"
 
 #include <iterator>
+#include <string>
 
 namespace paintwork {
 namespace {
 
-void not_built(const wchar_t* name) { acutPrintf(L"\n%ls: this command is not available in this build.\n", name); }
+// At a terminal the stand-in says so; a script that calls one stops there, naming the command, so
+// that a batch run never takes its silence for work done (as insolar's stand-ins do).
+void not_built(const wchar_t* name) {
+    const std::wstring message = std::wstring(name) + L"：本版本尚未提供此命令。";
+    ui::ScriptReader& reader = ui::current_reader();
+    if (reader.is_terminal()) {
+        acutPrintf(L"\n%ls\n", message.c_str());
+        return;
+    }
+    reader.stop(platform::win::narrow(message));
+}
 
 // Stand-ins, named after what they stand for so that a stack trace or a breakpoint shows which
 // one ran. The LISP functions that take arguments return nothing, as their handlers will.

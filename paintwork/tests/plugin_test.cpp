@@ -31,12 +31,9 @@ std::set<std::string> values_of(const std::string& reg, const std::string& key) 
     return names;
 }
 
-std::string unavailable(const std::string& name) { return name + ": this command is not available in this build."; }
-
-size_t count_of(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
+/// What a script run prints when line `line` of run.scr calls the stand-in `name`, and stops there.
+std::string unavailable(const std::string& name, int line) {
+    return "run.scr:" + std::to_string(line) + ": " + name + "：本版本尚未提供此命令。";
 }
 
 }  // namespace
@@ -59,10 +56,12 @@ TEST(PaintworkPlugin, RegistersElevenCommandsAndDemandLoadEntriesForTheFirstTabl
     EXPECT_EQ(values_of(reg, kCommandsKey), (std::set<std::string>{"PAINTWORK", "TMatMan", "TMaterial", "TMkBlk3d"}))
         << reg;
 
-    // A new session without --load: typing a command of the first table loads the plug-in.
+    // A new session without --load: typing a command of the first table loads the plug-in, whose
+    // stand-in then stops the script.
     r = cadhost(dir, "", "TMatMan\n");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find(unavailable("TMatMan")), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(unavailable("TMatMan", 1)), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Unknown command"), std::string::npos) << r.out;
 }
 
 TEST(PaintworkPlugin, WritesNoEntriesUnderCustomFlag8OrIntoADamagedRegistry) {
@@ -79,55 +78,74 @@ TEST(PaintworkPlugin, WritesNoEntriesUnderCustomFlag8OrIntoADamagedRegistry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::path dir = temp_dir("no_entries");
-        write_file(dir / "registry.reg", c.registry);
-        HostRun r = cadhost(dir, "--load paintwork", "TMatMan\nVSKMAT\n(C:RESETMAT)\n");
-        EXPECT_EQ(r.status, 0) << r.out;
-        // The commands still run.
-        for (const char* name : {"TMatMan", "VSKMAT", "C:RESETMAT"})
-            EXPECT_NE(r.out.find(unavailable(name)), std::string::npos) << name << "\n" << r.out;
-        if (c.message) {
-            EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        // The commands still run (each stand-in stops its script, so one run each).
+        for (const auto& [line, name] : {std::pair{"TMatMan", "TMatMan"}, std::pair{"VSKMAT", "VSKMAT"},
+                                         std::pair{"(C:RESETMAT)", "C:RESETMAT"}}) {
+            SCOPED_TRACE(line);
+            fs::path dir = temp_dir("no_entries");
+            write_file(dir / "registry.reg", c.registry);
+            HostRun r = cadhost(dir, "--load paintwork", std::string(line) + "\n");
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.out.find(unavailable(name, 1)), std::string::npos) << r.out;
+            if (c.message) {
+                EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+            }
+            EXPECT_EQ(read_file(dir / "registry.reg"), c.registry);   // not one byte written
         }
-        EXPECT_EQ(read_file(dir / "registry.reg"), c.registry);   // not one byte written
     }
 }
 
 TEST(PaintworkPlugin, LispFunctionsAreDefinedAfterLoadAndAfterAppload) {
     // Every one of the eleven answers by its name; those with "C:" are commands as well. None of
-    // them returns a value, so nothing but its message is printed.
-    const std::string calls = R"((startupReset)
-(TBlkInsMat "旧材质" "C:\\材质\\a.qzk")
-(TInsMat "" "b.qzk")
-(TDetachMat "墙")
-(TDetachBlkMat "组1")
-(TResetLayer "x")
-(IPickEnt "组1")
-(C:ResetGroupName)
-(C:PickBlk)
-(C:RESETMAT)
-(C:DragAttachMat)
-RESETMAT
-)";
-    const char* names[] = {"startupReset", "TBlkInsMat", "TInsMat", "TDetachMat", "TDetachBlkMat", "TResetLayer",
-                           "IPickEnt", "C:ResetGroupName", "C:PickBlk", "C:DragAttachMat"};
+    // them returns a value, so nothing but its message is printed, and the script stops there.
+    const struct {
+        const char* line;
+        const char* name;
+    } calls[] = {
+        {"(startupReset)", "startupReset"},
+        {R"((TBlkInsMat "旧材质" "C:\\材质\\a.qzk"))", "TBlkInsMat"},
+        {R"((TInsMat "" "b.qzk"))", "TInsMat"},
+        {R"((TDetachMat "墙"))", "TDetachMat"},
+        {R"((TDetachBlkMat "组1"))", "TDetachBlkMat"},
+        {R"((TResetLayer "x"))", "TResetLayer"},
+        {R"((IPickEnt "组1"))", "IPickEnt"},
+        {"(C:ResetGroupName)", "C:ResetGroupName"},
+        {"(C:PickBlk)", "C:PickBlk"},
+        {"(C:RESETMAT)", "C:RESETMAT"},
+        {"(C:DragAttachMat)", "C:DragAttachMat"},
+        {"RESETMAT", "C:RESETMAT"},
+    };
     struct Case {
         const char* name;
         const char* args;
-        std::string script;
+        std::string before;   // the lines before the call
+        int line;             // the call's line
     } cases[] = {
-        {"--load", "--load paintwork", calls},
-        {"APPLOAD with the drawing open", "", "APPLOAD\npaintwork\n" + calls},
+        {"--load", "--load paintwork", "", 1},
+        {"APPLOAD with the drawing open", "", "APPLOAD\npaintwork\n", 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::path dir = temp_dir("lisp");
-        HostRun r = cadhost(dir, c.args, c.script);
-        ASSERT_EQ(r.status, 0) << r.out;
-        for (const char* name : names) EXPECT_EQ(count_of(r.out, unavailable(name)), 1u) << name << "\n" << r.out;
-        EXPECT_EQ(count_of(r.out, unavailable("C:RESETMAT")), 2u) << r.out;   // the call and the command
-        EXPECT_EQ(r.out.find("\nnil"), std::string::npos) << r.out;
+        for (const auto& call : calls) {
+            SCOPED_TRACE(std::string(c.name) + ": " + call.line);
+            fs::path dir = temp_dir("lisp");
+            HostRun r = cadhost(dir, c.args, c.before + call.line + "\nLINE\n0,0\n1,1\n\n");
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.out.find(unavailable(call.name, c.line)), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("\nnil"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("1,1"), std::string::npos) << r.out;   // nothing after it runs
+        }
     }
+}
+
+TEST(PaintworkPlugin, AtATerminalANotBuiltCommandOnlySaysSo) {
+    fs::path dir = temp_dir("terminal");
+    auto r = capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
+                     q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
+                     "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --load paintwork --steps"
+                     " 'Command: ' 'TMatMan\\r' 'Command: ' 'QUIT\\r' 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("TMatMan：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
 }
 
 TEST(PaintworkPlugin, CallLinesThatAreNoPlainCallRunNothing) {
@@ -138,7 +156,7 @@ TEST(PaintworkPlugin, CallLinesThatAreNoPlainCallRunNothing) {
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_NE(r.out.find("Malformed function call"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("run.scr:1:"), std::string::npos) << r.out;
-        EXPECT_EQ(r.out.find("not available"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("本版本尚未提供此命令"), std::string::npos) << r.out;
     }
 }
 
@@ -159,6 +177,6 @@ TEST(PaintworkPlugin, AfterUnloadItsCommandsAndFunctionsAreUnknown) {
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("run.scr:3:"), std::string::npos) << r.out;
-        EXPECT_EQ(r.out.find("not available"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("本版本尚未提供此命令"), std::string::npos) << r.out;
     }
 }

@@ -53,6 +53,8 @@ public:
 
     /// The executable the dialog works on (UTF-8).
     [[nodiscard]] const std::string& path() const { return flow_.path(); }
+    /// How the latest "执行优化" ended.
+    [[nodiscard]] hostprep::Outcome outcome() const { return flow_.outcome(); }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

@@ -66,6 +66,14 @@ enum PrepErrorCode : int {
 /// "acad.exb"). A multi-byte UTF-8 character counts as one.
 [[nodiscard]] std::string backup_name_for(const std::string& path);
 
+/// How the latest press of "执行优化" ended.
+enum class Outcome {
+    NotTried,   ///< the button was never pressed
+    Fixed,      ///< the manifest was removed
+    CalledOff,  ///< the user closed the backup dialog: nothing was meant to change
+    Failed,     ///< a message said why the executable was not changed
+};
+
 /// The main dialog's state and its two actions.
 class PrepFlow {
 public:
@@ -82,9 +90,15 @@ public:
     /// report. Returns true when the manifest was removed.
     bool optimise();
 
+    /// How the latest `optimise` ended (the program's exit status follows it).
+    [[nodiscard]] Outcome outcome() const { return outcome_; }
+
 private:
+    bool run_optimise();
+
     PrepUi& ui_;
     std::string path_;
+    Outcome outcome_ = Outcome::NotTried;
 };
 
 }  // namespace hostprep

@@ -3,6 +3,7 @@
 #include "insolar/analysis/equal_hour_facade.h"
 
 #include "insolar/analysis/equal_hour.h"
+#include "insolar/analysis/grid_engine.h"
 #include "insolar/analysis/reference_note.h"
 
 #include "insolar/core/parallel_periods.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -82,13 +84,26 @@ AcDbObjectId add_hour_text(const AcGePoint3d& at, double hours, double size, int
     return id;
 }
 
+// The cell count of FacadeCellCount as a real number, so that a tiny spacing cannot overflow.
+double facade_cells(double length, double spacing) {
+    if (!(spacing > 0) || !(length > 0)) return 0;
+    double n = std::floor(length / spacing);
+    if (std::fabs(std::fmod(length, spacing)) > 0.1 * spacing) n += 1;
+    return n;
+}
+
 }  // namespace
 
 int FacadeCellCount(double length, double spacing) {
-    if (!(spacing > 0) || !(length > 0)) return 0;
-    int n = static_cast<int>(length / spacing);
-    if (std::fabs(std::fmod(length, spacing)) > 0.1 * spacing) ++n;
-    return n;
+    const double n = facade_cells(length, spacing);
+    return n < static_cast<double>(std::numeric_limits<int>::max()) ? static_cast<int>(n)
+                                                                    : std::numeric_limits<int>::max();
+}
+
+double FacadeNodeCount(double length, double height, double spacing) {
+    const double nx = facade_cells(length, spacing), ny = facade_cells(height, spacing);
+    if (nx < 1 || ny < 1) return 0;
+    return (nx + 1) * (ny + 1);
 }
 
 void CSunSpreadWall::DrawUnfolded() {
@@ -438,12 +453,25 @@ void place_walls(FacadePicks& picks, double spacing) {
 void DrawFacadeEqualHourLines(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& obstructions,
                               TDPtrList<double>& levels, const TSunAnaParam& param, double spacing, int rule,
                               bool smooth, bool number_grid, int label_step) {
+    if (!(spacing > 0) || !std::isfinite(spacing)) {
+        acutPrintf(L"\n网格间距须大于0!");
+        return;
+    }
     TPushValue<int> ray_box(g_bRayBoxTest, 1);
     FacadePicks picks;
     const bool go = pick_walls(picks);
     picks.temporary.Erase();
     if (!go || picks.walls.Length() == 0) return;
     place_walls(picks, spacing);
+    // The samples of all walls together are bounded as the plan grid's nodes are, before anything
+    // is drawn or allocated.
+    double nodes = 0;
+    for (int i = 0; i < picks.walls.Length(); ++i)
+        nodes += FacadeNodeCount(picks.walls[i]->wall.GetLength(), picks.walls[i]->height, spacing);
+    if (!std::isfinite(nodes) || nodes > kMaxGridNodes) {
+        acutPrintf(L"\n网格节点过多(%.0f个，最多%.0f个)，请加大间距或缩小范围!", nodes, kMaxGridNodes);
+        return;
+    }
 
     TPickEntSet drawn(TPickEntSet::kAutoFree);
     drawn.IncludeBegin();

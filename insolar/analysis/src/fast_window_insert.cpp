@@ -16,6 +16,8 @@
 #include "platform/host/aced.h"
 #include "platform/mfc/ui/resources.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cwchar>
 
 namespace {
@@ -88,6 +90,27 @@ enum class Turn { Again, SwitchMode, End };
 /// quotient, one just below a whole number counting as that number.
 int window_count(double usable, double width, double gap) { return TNumeric((gap + usable) / (width + gap)).AsInt(); }
 
+/// Most windows one pass may insert (windows along the side or line times the repeat count).
+constexpr double kMaxAutoWindows = 1e5;
+
+/// The window count for `usable` with the panel values `v`, or -1 after a message when the values
+/// would place windows outside the side (a negative distance, where two coinciding points also
+/// divide by 0) or ask for more inserts than kMaxAutoWindows. Checked in real numbers first, so
+/// that no quotient overflows an int.
+int checked_window_count(double usable, const TFastWinValues& v) {
+    if (!(v.wall_end_distance >= 0) || !(v.window_gap >= 0)) {
+        acutPrintf(L"\n窗距墙端和窗间距离须不小于0!");
+        return -1;
+    }
+    const double fits = (v.window_gap + usable) / (v.width + v.window_gap);
+    const double inserts = std::floor(fits + 1e-6) * std::max(v.repeat_count, 1);
+    if (!std::isfinite(inserts) || inserts > kMaxAutoWindows) {
+        acutPrintf(L"\n窗户过多(%.0f个，最多%.0f个)，请加大窗宽或窗间距离!", inserts, kMaxAutoWindows);
+        return -1;
+    }
+    return window_count(usable, v.width, v.window_gap);
+}
+
 /// Shows the next window number in the panel (kept in the settings for the next window command).
 void show_window_no(int number) {
     if (CDlgFastInWin::s_pOpen) CDlgFastInWin::s_pOpen->SetWindowNo(number);
@@ -110,7 +133,7 @@ Turn fill_side() {
     if (!read_panel(v)) return Turn::End;
     if (v.width < 1 * unit_factor()) return Turn::Again;
     const double usable = picked.side.GetLength() - 2 * v.wall_end_distance;
-    const int count = window_count(usable, v.width, v.window_gap);
+    const int count = checked_window_count(usable, v);
     const double pitch = count > 1 ? (usable - v.width) / (count - 1) : 0;
     for (int j = 0; j < count; ++j) {
         const SideWindow w =
@@ -135,8 +158,9 @@ Turn fill_line() {
     if (!read_panel(v)) return Turn::End;
     if (v.width < 1 * unit_factor()) return Turn::Again;
     const double distance = start.Distance(end), usable = distance - 2 * v.wall_end_distance;
-    const int count = window_count(usable, v.width, v.window_gap);
-    if (count <= 0) return Turn::Again;   // then the points lie at least a window apart: no division by 0
+    const int count = checked_window_count(usable, v);
+    // With distances of 0 or more a count above 0 puts the points at least a window apart.
+    if (count <= 0 || !(distance > 0)) return Turn::Again;
     const double rotation = acutAngle(start, end);
     const TADSGePoint3d unit((end.x - start.x) / distance, (end.y - start.y) / distance, (end.z - start.z) / distance);
     const double pitch = count > 1 ? (usable - v.width) / (count - 1) : 0;

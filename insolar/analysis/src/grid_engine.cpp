@@ -297,7 +297,7 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
     const AcDbObjectId style = InitTextStyle(8);
     for (const PendingLabel& label : labels)
         write_label(label.at, label.hours, spacing, rule, compact, detailed, style, layer);
-    acutPrintf(L"\n多点分析共耗时%ld sec；", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
+    acutPrintf(L"\n多点分析共耗时%ldsec；", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
     return true;
 }
 

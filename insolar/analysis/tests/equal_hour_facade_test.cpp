@@ -297,6 +297,35 @@ TEST(FacadeLines, CancellingAfterTheFirstWallOrAtThePlacement) {
     }
 }
 
+// A grid size that would ask for more samples than the plan grid may have nodes is refused after
+// the picking, with the grid's message, and nothing is drawn: no unfolded wall, no line, no note.
+TEST(FacadeLines, AGridSizeTooSmallForTheWallsIsRefusedAndNothingIsDrawn) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    // The slab's south wall is 20 m long and 30 m high.
+    const struct {
+        const char* size;
+        const char* count;
+    } cases[] = {
+        {"5", "网格节点过多(24010001个，最多10000000个)，请加大间距或缩小范围!"},   // 4001 x 6001
+        {"0.001", "网格节点过多("},                                                 // past an int
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        fs::path dir = fresh_dir("analysis", "facade_too_fine");
+        python(dir, kSite);
+        auto r = run(dir, facade_script(std::string("@1275=0\n@网格大小=") + c.size + "\n", "0,20200\n\n"));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.count), std::string::npos) << r.output;
+        const Result res = read_result(dir);
+        EXPECT_TRUE(res.audit.empty()) << res.audit.front();
+        EXPECT_TRUE(res.rects.empty());
+        EXPECT_TRUE(res.curves.empty());
+        EXPECT_TRUE(res.texts.empty());
+        EXPECT_TRUE(res.notes.empty());
+        EXPECT_EQ(res.lines, 0);
+    }
+}
+
 // At a terminal the sampling shows the meter "立面多点计算" after the picking and before the
 // placement prompt, moving through the rows to 100 %; Esc after the first wall computes nothing
 // and shows none.

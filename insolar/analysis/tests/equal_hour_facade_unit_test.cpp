@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -76,6 +77,28 @@ TEST(FacadeWall, TooShortOrTooLowForTwoNodesGetsNoGrid) {
         EXPECT_EQ(wall.Rows(), 0) << length << " x " << height;
     }
     EXPECT_EQ(FacadeCellCount(3000, 0), 0);
+}
+
+TEST(FacadeWall, SampleCountsAreCountedWithoutOverflow) {
+    struct Case {
+        const char* name;
+        double length, height, spacing, nodes;
+    } cases[] = {
+        {"no cell up: no samples", 3000, 99, 1000, 0},
+        {"whole cells", 3000, 2000, 1000, 4 * 3},
+        {"a remainder of a tenth or less adds no cell", 3100, 2000, 1000, 4 * 3},
+        {"a larger remainder adds one", 3150, 2000, 1000, 5 * 3},
+        // 20 m by 30 m every millimetre: 20001 x 30001, past the grid limit.
+        {"millimetres", 20000, 30000, 1, 20001.0 * 30001.0},
+        // Every micrometre: far beyond an int, still a finite count (within a cell or two either
+        // way: 0.001 is no exact binary fraction, so the remainder test may add a cell).
+        {"micrometres", 20000, 30000, 1e-3, 20000001.0 * 30000001.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(FacadeNodeCount(c.length, c.height, c.spacing), c.nodes, c.nodes * 1e-6);
+    }
+    EXPECT_EQ(FacadeCellCount(20000, 1e-6), std::numeric_limits<int>::max());
 }
 
 TEST(FacadeWall, FacadePointsOfAnArcLieOutsideAlongTheRadius) {

@@ -85,6 +85,39 @@ TEST(AutoSunWin, SpreadsWindowsEvenlyBetweenTheMargins) {
     }
 }
 
+TEST(AutoSunWin, NegativeDistancesAndTooManyWindowsAreRefusedWithNothingPlaced) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    struct Case { const char* name; std::string script; const char* message; };
+    const Case cases[] = {
+        // Two coinciding points with a negative distance from the ends: a usable length of 2000
+        // along no direction at all.
+        {"coinciding points, negative end distance", "TAutoSunWin\n@1037=1800\n@1047=-1000\nE\n0,-5000\n0,-5000\n@ESC\n",
+         "窗距墙端和窗间距离须不小于0!"},
+        {"negative end distance on a side", "TAutoSunWin\n@1037=1800\n@1047=-600\n4000,0\n@ESC\n",
+         "窗距墙端和窗间距离须不小于0!"},
+        {"negative gap", "TAutoSunWin\n@1037=1800\n@1048=-1800\n4000,0\n@ESC\n", "窗距墙端和窗间距离须不小于0!"},
+        // 1 mm windows over 9000, 20 floors each: 180,000 inserts.
+        {"too many", "TAutoSunWin\n@1037=1\n@1226=20\n4000,0\n@ESC\n", "窗户过多(180000个，最多100000个)"},
+        // 200 km between two points every 1 mm: far past an int, still refused by count.
+        {"too many between two points", "TAutoSunWin\n@1037=1\nE\n0,-5000\n200000000,-5000\n@ESC\n", "窗户过多("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("analysis", "autosunwin_refused");
+        python(dir, kSite);
+        auto r = cadhost(dir, "site.dxf", c.script);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        expect_windows(dir, {});
+    }
+    // Coinciding points with no margins fit no window and need no message.
+    fs::path dir = fresh_dir("analysis", "autosunwin_same_point");
+    python(dir, kSite);
+    auto r = cadhost(dir, "site.dxf", "TAutoSunWin\n@1037=1800\nE\n0,-5000\n0,-5000\n@ESC\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    expect_windows(dir, {});
+}
+
 TEST(AutoSunWin, OnAnArcSideThePositionsRunAlongTheArc) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     fs::path dir = fresh_dir("analysis", "autosunwin_arc");

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,7 +148,8 @@ TEST_F(GridEngine, GridLayoutFromTheCorners) {
         ASSERT_EQ(run.grid.GetRow(0)->GetLength(), c.columns + 1);
         // Nothing in the way: every node is lit all the period.
         EXPECT_FLOAT_EQ(run.at(c.rows, c.columns), 8.0f);
-        EXPECT_NE(run.out.find("多点分析共耗时"), std::string::npos);
+        // The closing line: the whole seconds followed directly by "sec；".
+        EXPECT_TRUE(std::regex_search(run.out, std::regex("\n多点分析共耗时[0-9]+sec；"))) << run.out;
     }
 }
 

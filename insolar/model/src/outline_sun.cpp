@@ -308,6 +308,11 @@ void TOutlineSun() {
                 return;
             }
             if (!measure || before->Outlines.Length() == 0) continue;
+            if (const double samples = before->CountOwnSamples(); !(samples <= kMaxOutlineSamples)) {
+                acutPrintf(L"\n采样点过多(%.0f个，最多%.0f个)，请加大采样点距或减少轮廓线!", samples,
+                           kMaxOutlineSamples);
+                continue;
+            }
             before->SampleOwnOutlines();
             if (after) {
                 after->SampleOwnOutlines();

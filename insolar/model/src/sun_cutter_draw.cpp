@@ -131,7 +131,7 @@ void TDbSunCutter::DrawModel(QVGiDrawStreamBase& s) const {
         s.SetColor(contourColor_);
         for (int i = 0; i < faces.Length(); ++i) {
             const QVGe3DFace& f = *faces[i];
-            s.Face(f.GetVertex(0), f.GetVertex(1), f.GetVertex(2), f.GetVertex(3));
+            s.Face(f.GetVertex(0), f.GetVertex(1), f.GetVertex(2), f.GetVertex(3), f.GetHiddenEdges());
         }
     }
     TADSGePoint3d endHandle, startHandle;

@@ -308,9 +308,16 @@ void TDbSunCutter::BuildSurfaceFaces(TShadowSource& faces) const {
         QVGePoly2D top = contours[i];
         top.SetElevation(levels[i]);
         if (!resample(top, n, upper)) return;
+        // Two triangles a strip cell, drawn as the cell's outline: the diagonal lower j - upper
+        // j+1 hidden, the lower line hidden (the level below or the analysis line draws it), the
+        // side lower j - upper j shown once at the start, the third edge of a triangle (its
+        // repeated corner) hidden.
         for (int j = 0; j < n; ++j) {
-            faces.Append(new QVGe3DFace(lower[j], upper[j], upper[j + 1], upper[j + 1]));
-            faces.Append(new QVGe3DFace(upper[j + 1], lower[j + 1], lower[j], lower[j]));
+            const int firstSide = j == 0 ? 0 : kFaceEdgeHidden0;
+            faces.Append(new QVGe3DFace(lower[j], upper[j], upper[j + 1], upper[j + 1],
+                                        firstSide | kFaceEdgeHidden2 | kFaceEdgeHidden3));
+            faces.Append(new QVGe3DFace(upper[j + 1], lower[j + 1], lower[j], lower[j],
+                                        kFaceEdgeHidden1 | kFaceEdgeHidden2 | kFaceEdgeHidden3));
         }
         lower = upper;
     }

@@ -164,6 +164,17 @@ void TDbValidSunlight::SampleOutline(const QVGePoly2D& outline) {
     }
 }
 
+double TDbValidSunlight::CountOwnSamples() const {
+    if (!(SampleDist > 0) || !std::isfinite(SampleDist)) return 0;
+    double count = 0;
+    for (int i = 0; i < Outlines.Length(); ++i) {
+        // The samples lie at SampleDist / 2 + k * SampleDist short of the outline's length.
+        const double length = Outlines[i].Distance2d();
+        if (length > SampleDist / 2) count += std::ceil((length - SampleDist / 2) / SampleDist);
+    }
+    return count;
+}
+
 void TDbValidSunlight::SampleOwnOutlines() {
     for (int i = 0; i < Outlines.Length(); ++i) SampleOutline(*Outlines[i]);
     RefillValues();
@@ -416,7 +427,7 @@ void TDbValidSunlight::DrawSubject(QVGiDrawStreamBase& stream, TDPtrList<QVGePol
     }
     for (int i = 0; i < movedFaces.Length(); ++i) {
         const QVGe3DFace& f = *movedFaces[i];
-        stream.Face(f.GetVertex(0), f.GetVertex(1), f.GetVertex(2), f.GetVertex(3));
+        stream.Face(f.GetVertex(0), f.GetVertex(1), f.GetVertex(2), f.GetVertex(3), f.GetHiddenEdges());
     }
 }
 

@@ -222,6 +222,20 @@ TEST_F(OutlineSun, ABreakWhileShadowsAreComputedEndsWithoutOutput) {
     EXPECT_TRUE(read_result(dir_).texts.empty());
 }
 
+TEST_F(OutlineSun, ATinySpacingIsRefusedBeforeSamplingAndTheNextSelectionStillWorks) {
+    // Every micrometre, A and F (38 m each) would ask for 38,000,000 samples each. The command
+    // refuses the selection, writes nothing and asks again; its own step count stays untouched.
+    auto r = run("tiny", "@计算高度=3000\n@恶化分析=0\n@采样点距=0.001\n", kWall + kObjects + "@ESC\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("采样点过多(76000000个，最多1000000个)"), std::string::npos) << r.output;
+    const Result res = read_result(dir_);
+    EXPECT_TRUE(res.audit.empty()) << res.audit.front();
+    EXPECT_TRUE(res.texts.empty());
+    // The prompt came back after the refusal (the @ESC answers it).
+    const auto refused = r.output.find("采样点过多");
+    EXPECT_NE(r.output.find("绘制客体建筑轮廓线(D)", refused), std::string::npos) << r.output;
+}
+
 TEST_F(OutlineSun, AStepOrSpacingOfZeroIsRefusedWithNothingWritten) {
     struct Case {
         const char* name;

@@ -885,6 +885,105 @@ std::vector<std::string> cut_in_cadhost(AcDbDatabase& db, const fs::path& dir, c
     return lines;
 }
 
+// The surface's 3D faces, exploded as the model export explodes them and saved as 3DFACEs, show
+// the strips' outlines only: ezdxf reads the edge bits (group 70), and every visible sloped edge
+// joins points at about the same fraction of their lines (a riser), never a cell further (a
+// diagonal).
+// Each segment is drawn once, and their number follows from the levels and cells alone.
+TEST_F(SunCutterTest, SurfaceFacesHideTheirDiagonalsAndDrawEveryEdgeOnce) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    auto owned = winter_cutter(0, 0, 0, 600, 840);
+    owned->SetCalcHeight(1500);
+    AcDbObjectId id = VskExport::AddToModelSpace(owned.release(), 1, db.get());
+    ASSERT_FALSE(id.isNull());
+    AcDbVoidPtrArray exploded;
+    {
+        TDbSunCutter* open = nullptr;
+        ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
+        QVGiExplodeDraw stream(exploded, open);
+        open->ExplodeOrDraw3d(stream);
+        open->close();
+    }
+    int faces = 0;
+    for (void* p : exploded) {
+        auto* e = static_cast<AcDbEntity*>(p);
+        if (!AcDbFace::cast(e)) {
+            delete e;
+            continue;
+        }
+        ++faces;
+        VskExport::AddToModelSpace(e, 1, db.get());
+    }
+    ASSERT_GT(faces, 0);
+    fs::path dir = fresh_dir("model", "cutter-faces");
+    ASSERT_TRUE(platform::host::write_dxf_file(*db, (dir / "faces.dxf").string()));
+    std::string out = python(dir, R"(
+import math
+doc = ezdxf.readfile("faces.dxf")
+a = doc.audit()
+assert not a.errors and not a.fixes, [e.message for e in a.errors + a.fixes]
+faces = [e for e in doc.modelspace() if e.dxftype() == "3DFACE"]
+def key(p):
+    return (round(p[0], 3), round(p[1], 3), round(p[2], 3))
+visible = {}
+for f in faces:
+    pts = [key(f.dxf.get(n)) for n in ("vtx0", "vtx1", "vtx2", "vtx3")]
+    for i in range(4):
+        a, b = pts[i], pts[(i + 1) % 4]
+        if a == b or f.is_invisible_edge(i):
+            continue
+        s = tuple(sorted((a, b)))
+        visible[s] = visible.get(s, 0) + 1
+zs = sorted({p[2] for f in faces for p in (key(f.dxf.get(n)) for n in ("vtx0", "vtx1", "vtx2"))})
+levels = len(zs) - 1
+cells = len(faces) // (2 * levels)
+# The line of each level in order from the analysis line's start (P0 west, P1 east): the bottom
+# one from the faces' lowest corners, the others chained from their visible level edges.
+def chain(z):
+    if z == zs[0]:
+        pts = sorted({p for f in faces for p in (key(f.dxf.get(n)) for n in ("vtx0", "vtx1", "vtx2")) if p[2] == z})
+        return [pts[0], pts[-1]]
+    edges = [s for s in visible if s[0][2] == z and s[1][2] == z]
+    nb = {}
+    for a, b in edges:
+        nb.setdefault(a, []).append(b)
+        nb.setdefault(b, []).append(a)
+    ends = sorted(p for p in nb if len(nb[p]) == 1)
+    line = [ends[0]]
+    while len(line) < len(nb):
+        line.append([q for q in nb[line[-1]] if q not in line][0])
+    return line
+def fraction(p, line):
+    d = [0.0]
+    for a, b in zip(line, line[1:]):
+        d.append(d[-1] + math.dist(a[:2], b[:2]))
+    if len(line) == 2:   # the straight bottom line holds every lower corner
+        return math.dist(line[0][:2], p[:2]) / d[-1]
+    return d[line.index(p)] / d[-1]
+lines = {z: chain(z) for z in zs}
+diagonals = 0
+for a, b in visible:
+    if a[2] == b[2]:
+        continue
+    lo, hi = (a, b) if a[2] < b[2] else (b, a)
+    assert zs.index(hi[2]) == zs.index(lo[2]) + 1, (lo, hi)
+    # The chains cut the corners of the contours they were resampled on, so their fractions only
+    # come close; a diagonal is a whole cell (1 / cells) off.
+    if abs(fraction(lo, lines[lo[2]]) - fraction(hi, lines[hi[2]])) > 0.4 / cells:
+        diagonals += 1
+print("levels", levels, "cells", cells, "segments", len(visible), "expected", levels * (2 * cells + 1),
+      "twice", sum(1 for v in visible.values() if v > 1), "diagonals", diagonals)
+)");
+    EXPECT_NE(out.find(" twice 0 diagonals 0"), std::string::npos) << out;
+    std::istringstream in(out);
+    std::string word;
+    int levels = 0, cells = 0, segments = -1, expected = -2;
+    in >> word >> levels >> word >> cells >> word >> segments >> word >> expected;
+    EXPECT_GE(levels, 2) << out;
+    EXPECT_GE(cells, 2) << out;
+    EXPECT_EQ(segments, expected) << out;
+}
+
 TEST_F(SunCutterTest, TSunCutLeavesEveryOutlineVertexAtLeast300BelowTheCuttersSurface) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     // A cutter facing south and, south of it, three tall slabs: one square under the surface, one

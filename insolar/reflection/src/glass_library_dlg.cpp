@@ -1,4 +1,5 @@
-// The glass-type library editor and its template; saving through a copy of glass.dbf.
+// The glass-type library editor and its template; saving through a private copy of glass.dbf that
+// replaces the target once complete.
 #include "insolar/reflection/glass_library_dlg.h"
 
 #include "insolar/reflection/glass_type.h"
@@ -6,6 +7,8 @@
 #include "insolar/shell/dbf/recordset.h"
 #include "nexcore/resource_scope.h"
 #include "nexcore/settings.h"
+#include "platform/host/aced.h"
+#include "platform/media/file_ops.h"
 #include "platform/mfc/ui/driver.h"
 #include "platform/mfc/ui/resources.h"
 #include "platform/mfc/ui/ui_types.h"
@@ -14,8 +17,12 @@
 #include "platform/win/crt.h"
 #include "platform/win/support_files.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +87,25 @@ bool write_rows(const fs::path& path, const std::vector<GridRow>& rows) {
         return false;
     }
     return true;
+}
+
+/// A new folder only this user may enter, under the temporary folder; nullopt when none can be made.
+std::optional<fs::path> private_scratch_dir() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string name = (base / "glass-XXXXXX").string();
+    if (!::mkdtemp(name.data())) return std::nullopt;
+    return fs::path(name);
+}
+
+/// The whole file at `path`; nullopt when it cannot be read.
+std::optional<std::vector<unsigned char>> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace
@@ -178,27 +204,35 @@ bool CGlassBaseDlg::SaveLibrary() {
     std::wstring found_text;
     const fs::path found = VskExport::FindFile(L"glass.dbf", found_text) ? fs::path(found_text) : fs::path();
     const fs::path target = SaveTarget(found);
-    fs::path temp = target;
-    temp += platform::strf(".%d.tmp", static_cast<int>(getpid()));
+    // The new table is made in a private folder of this process (the library found, copied there,
+    // or a new one), then put in place of the target in one step by the replacing writer: the
+    // library found is only read, and the target is untouched until the new one is complete.
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    bool ready = false;
-    if (!found.empty()) {
-        fs::copy_file(found, temp, fs::copy_options::overwrite_existing, ec);
-        // A copy of a read-only installed file is the user's own to write.
-        if (!ec) fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-        ready = !ec;
-    } else {
-        ready = create_library(temp);
+    const std::optional<fs::path> scratch = private_scratch_dir();
+    bool saved = false;
+    if (scratch) {
+        const fs::path work = *scratch / "glass.dbf";
+        bool ready = false;
+        if (!found.empty()) {
+            fs::copy_file(found, work, fs::copy_options::none, ec);
+            // A copy of a read-only installed file is the user's own to write.
+            if (!ec) fs::permissions(work, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+            ready = !ec;
+        } else {
+            ready = create_library(work);
+        }
+        if (ready && write_rows(work, rows)) {
+            const std::optional<std::vector<unsigned char>> bytes = read_bytes(work);
+            if (bytes) {
+                auto written = platform::media::write_file_replacing(target.string(), *bytes);
+                if (!written) acutPrintf(L"\n%ls\n", platform::win::widen(written.error().message).c_str());
+                saved = written.has_value();
+            }
+        }
+        fs::remove_all(*scratch, ec);
     }
-    if (!ready || !write_rows(temp, rows)) {
-        fs::remove(temp, ec);
-        MessageBox(kNotSaved, nullptr, MB_OK | MB_ICONWARNING);
-        return false;
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    if (!saved) {
         MessageBox(kNotSaved, nullptr, MB_OK | MB_ICONWARNING);
         return false;
     }

@@ -32,8 +32,9 @@ void LoadGlassTypes() {
         g_GlassTypeList.AddTail(new TGlassType(L"全反射玻璃", 1, L""));
         return;
     }
+    // Only read: an installed library the user may not write opens as well.
     DbfTableHolder holder;
-    holder.m_nOpenMode = 0;
+    holder.m_nOpenMode = 1;
     DbfTable* table = holder.Open(path.c_str());
     if (!table) {
         acutPrintf(L"\n%ls: %ls\n", path.c_str(), platform::win::widen(holder.last_error()).c_str());

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +173,29 @@ TEST_F(GlassLibraryDlgTest, AnInstalledLibraryIsSavedAsTheUsersCopy) {
     // The user's copy is found first from now on.
     LoadGlassTypes();
     EXPECT_EQ(listed(), (std::vector<std::string>{"一=0.1", "二=0.2"}));
+}
+
+// Saving never writes through a name another program could have placed beside the target: a
+// link where an earlier save put its work file (".PID.tmp") leads nowhere, and the library found
+// is only read.
+TEST_F(GlassLibraryDlgTest, SavingWritesNeitherThroughAPlantedLinkNorIntoTheLibraryFound) {
+    const fs::path installed = dir_ / "support" / "glass.dbf";
+    make_library(installed, {{L"一", L"0.1"}});
+    const std::string before = read_all(installed);
+    const fs::path victim = dir_ / "victim.txt";
+    std::ofstream(victim) << "keep me";
+    const std::string planted = "glass.dbf." + std::to_string(::getpid()) + ".tmp";
+    fs::create_symlink(victim, config() / planted);
+    Outcome r = run("@1304:cell=1,0,二\n@1304:cell=1,1,0.2\n@OK\n");
+    ASSERT_EQ(r.code, IDOK) << r.out;
+    EXPECT_EQ(read_all(victim), "keep me");
+    EXPECT_EQ(read_all(installed), before);
+    EXPECT_EQ(rows(config() / "glass.dbf"), "一|0.10|\n二|0.2|\ndeleted 2\n");
+    // Nothing is left beside the library but the planted link.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(config())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"glass.dbf", planted}));
 }
 
 TEST_F(GlassLibraryDlgTest, WithoutAnyLibraryANewOneIsMadeOrTheEditorStaysOpen) {

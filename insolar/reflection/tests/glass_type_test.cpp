@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +82,28 @@ TEST_F(GlassLibraryTest, TheBundledLibraryReadsHereAndInDbfread) {
                                    "dbfread.DBF('" + library().string() + "', encoding='gbk')])\" 2>&1");
     if (r.status != 0) GTEST_SKIP() << "python3-dbfread is missing: " << r.output;
     EXPECT_EQ(r.output, "[('普通玻璃', '0', ''), ('全反射玻璃', '1', '')]\n");
+}
+
+// The installed library of a user who may not write it is only read, so it loads without a
+// message. Root may write any file: then the loading runs in a child as an unprivileged user.
+TEST_F(GlassLibraryTest, AnInstalledLibraryTheUserMayNotWriteStillLoads) {
+    make_bundled();
+    fs::permissions(library(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
+        if (::access(library().c_str(), W_OK) == 0) ::_exit(4);   // the user could write it after all
+        LoadGlassTypes();
+        ::_exit(listed().size() == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4) GTEST_SKIP() << "no unprivileged user to read as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the library did not load for a user who may only read it";
 }
 
 TEST_F(GlassLibraryTest, LiveRecordsInOrderDeletedOnesSkippedLettersReadAsZero) {

@@ -131,6 +131,24 @@ TEST(TSheet2Word, ADocumentThatCannotBeWrittenFailsTheRun) {
         EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }
 
+// As samples/word.scr does: "@YES" after the name replaces the document of an earlier run and
+// is taken as well the first time, when there is none, so the same script runs again.
+TEST(TSheet2Word, AScriptThatSaysYesInAdvanceRunsAgain) {
+    fs::path dir = fresh_dir("sheet2word", "again");
+    Site site = make_drawing(dir / "tables.dxf");
+    const std::string script = "TSheet2Word\n" + site.window + "\n表格.docx\n@YES\nLINE\n0,0\n1,1\n\n";
+    for (int run_no = 1; run_no <= 2; ++run_no) {
+        SCOPED_TRACE(run_no);
+        auto run = cadhost(dir, "--load insolar tables.dxf --out out.dxf", script);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.find("already exists") != std::string::npos, run_no == 2) << run.out;
+        EXPECT_EQ(docx_files(dir), std::vector<std::string>{"表格.docx"});
+        Docx d = read_docx(dir / "表格.docx");
+        ASSERT_TRUE(d.ok) << d.output;
+        EXPECT_EQ(d.of("T ").size(), 1u);
+    }
+}
+
 TEST(TSheet2Word, CancelsAndRefusalsWriteNothing) {
     struct Case {
         const char* name;

@@ -28,7 +28,7 @@ protected:
     void DoText(const AcGePoint3d& p, const std::wstring&, double, double, int, int, double, const std::wstring&) override {
         texts.push_back(p);
     }
-    void DoFace(const std::array<AcGePoint3d, 4>&) override {}
+    void DoFace(const std::array<AcGePoint3d, 4>&, int) override {}
 };
 
 // A square 10 x 10 with a notch: an L-shaped polygon, so that a line crosses it twice.

@@ -75,6 +75,11 @@ void register_builtin_class(REFCLSID clsid, std::wstring_view progid, CreateObje
     builtin_classes()[guid_text(clsid)] = BuiltinClass{std::wstring(progid), create};
 }
 
+void unregister_builtin_class(REFCLSID clsid) {
+    std::lock_guard guard(builtin_lock);
+    builtin_classes().erase(guid_text(clsid));
+}
+
 int apartment_depth() { return t_apartment_depth; }
 
 }  // namespace platform::com
@@ -122,7 +127,13 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progid) {
     *progid = nullptr;
     HRESULT hr = S_OK;
     auto name = class_value(L"CLSID\\" + platform::com::guid_text(clsid) + L"\\ProgID", hr);
-    if (hr != S_OK) return hr;
+    if (hr != S_OK) {
+        // A class served in the process has its ProgID whatever the registry file holds.
+        std::lock_guard guard(builtin_lock);
+        auto it = builtin_classes().find(platform::com::guid_text(clsid));
+        if (it == builtin_classes().end() || it->second.progid.empty()) return hr;
+        name = it->second.progid;
+    }
     *progid = CoTaskMemStrDup(name->c_str());
     return *progid ? S_OK : E_OUTOFMEMORY;
 }

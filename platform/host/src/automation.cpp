@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <cwctype>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -289,12 +291,37 @@ HRESULT AcAxCopy(std::int32_t id, IDispatch** copy) {
     return hr == REGDB_E_CLASSNOTREG ? S_OK : hr;
 }
 
+namespace {
+
+std::mutex served_lock;
+std::map<std::wstring, CLSID>& served_classes() {  // by entity class name
+    static std::map<std::wstring, CLSID> classes;
+    return classes;
+}
+
+}  // namespace
+
+void platform::host::serve_automation_class(const wchar_t* entity_class, const CLSID* clsid) {
+    if (!entity_class) return;
+    std::lock_guard guard(served_lock);
+    if (clsid) served_classes()[entity_class] = *clsid;
+    else served_classes().erase(entity_class);
+}
+
 HRESULT platform::host::automation_class_of(std::int32_t id, CLSID* clsid) {
     if (!clsid) return E_POINTER;
     AcDbObjectId oid = object_id_of(id);
     if (!oid.isValid()) return failed_open();
     platform::win::Registry& reg = platform::win::Registry::user();
     for (AcRxClass* c = oid.objectClass(); c; c = c->myParent()) {
+        {
+            std::lock_guard guard(served_lock);
+            auto it = served_classes().find(c->name());
+            if (it != served_classes().end()) {
+                *clsid = it->second;
+                return S_OK;
+            }
+        }
         auto value = reg.get(kActiveXKey + std::wstring(c->name()), L"CLSID");
         if (!value || !*value) continue;
         if (auto g = platform::com::parse_guid((*value)->text); g) {

@@ -496,6 +496,32 @@ Result<void> Registry::store() {
     return {};
 }
 
+Result<void> Registry::changed() {
+    if (batch_depth_ > 0) {
+        dirty_ = true;
+        return {};
+    }
+    return store();
+}
+
+void Registry::begin_batch() {
+    std::lock_guard<std::mutex> lock(registry_mutex());
+    ++batch_depth_;
+}
+
+Result<void> Registry::end_batch(bool write) {
+    std::lock_guard<std::mutex> lock(registry_mutex());
+    if (batch_depth_ == 0) return {};
+    if (!write) {
+        // Drop what the batch changed: the next call reads the file again.
+        loaded_ = false;
+        dirty_ = false;
+    }
+    if (--batch_depth_ > 0 || !dirty_) return {};
+    dirty_ = false;
+    return store();
+}
+
 #define SUITE_REGISTRY_DOC()                                  \
     std::lock_guard<std::mutex> lock(registry_mutex());       \
     auto doc_result = current();                              \
@@ -524,16 +550,19 @@ Result<void> Registry::set(std::wstring_view key, const RegValue& value) {
     auto path = normalize_path(key);
     if (!path) return Unexpected(path.error());
     SUITE_REGISTRY_DOC();
+    const bool existed = doc.find_key(*path) != nullptr;
     RegKey& k = doc.create_key(*path);
     auto it = std::find_if(k.values.begin(), k.values.end(), [&](const RegValue& v) { return same_name(v.name, value.name); });
     if (it != k.values.end()) {
+        // The same value again changes nothing, and writes nothing.
+        if (existed && it->type == value.type && it->text == value.text && it->bytes == value.bytes) return {};
         std::wstring kept = it->name;
         *it = value;
         it->name = kept;
     } else {
         k.values.push_back(value);
     }
-    return store();
+    return changed();
 }
 
 Result<void> Registry::create_key(std::wstring_view key) {
@@ -542,7 +571,7 @@ Result<void> Registry::create_key(std::wstring_view key) {
     SUITE_REGISTRY_DOC();
     if (doc.find_key(*path)) return {};
     doc.create_key(*path);
-    return store();
+    return changed();
 }
 
 Result<bool> Registry::remove_value(std::wstring_view key, std::wstring_view name) {
@@ -554,7 +583,7 @@ Result<bool> Registry::remove_value(std::wstring_view key, std::wstring_view nam
     auto it = std::find_if(k->values.begin(), k->values.end(), [&](const RegValue& v) { return same_name(v.name, name); });
     if (it == k->values.end()) return false;
     k->values.erase(it);
-    auto stored = store();
+    auto stored = changed();
     if (!stored) return Unexpected(stored.error());
     return true;
 }
@@ -564,7 +593,7 @@ Result<bool> Registry::remove_key(std::wstring_view key) {
     if (!path) return Unexpected(path.error());
     SUITE_REGISTRY_DOC();
     if (!doc.remove_key(*path)) return false;
-    auto stored = store();
+    auto stored = changed();
     if (!stored) return Unexpected(stored.error());
     return true;
 }

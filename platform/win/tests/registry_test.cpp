@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -176,6 +177,53 @@ TEST(Registry, FailedWriteLeavesTheFileAsItWas) {
     fs::remove(blocker);
     // The next read comes from the file again, not from the change that was not saved.
     EXPECT_EQ(*reg.get(kKey, L"Lost"), std::nullopt);
+}
+
+/// The file's inode: a write replaces the file through a rename, so a new inode means a write.
+ino_t inode_of(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(Registry, ABatchWritesOnceAndOnlyWhatChanged) {
+    fs::path file = fresh_dir("reg_batch") / "registry.reg";
+    Registry reg(file);
+    ASSERT_TRUE(reg.set(kKey, RegValue::dword(L"Kept", 1)));
+    const ino_t first = inode_of(file);
+    const std::string before = slurp(file);
+
+    // Setting what is there already writes nothing.
+    ASSERT_TRUE(reg.set(kKey, RegValue::dword(L"Kept", 1)));
+    ASSERT_TRUE(reg.create_key(kKey));
+    EXPECT_EQ(inode_of(file), first);
+
+    // Inside a batch nothing reaches the file until the outermost batch ends; reads see the
+    // changes at once.
+    reg.begin_batch();
+    reg.begin_batch();
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(reg.set(kKey, RegValue::dword(L"V" + std::to_wstring(i), i)));
+    ASSERT_TRUE(reg.remove_value(kKey, L"Kept"));
+    EXPECT_EQ(reg.get_dword(kKey, L"V49")->value_or(0), 49u);
+    ASSERT_TRUE(reg.end_batch());
+    EXPECT_EQ(slurp(file), before) << "an inner batch writes nothing";
+    ASSERT_TRUE(reg.end_batch());
+    EXPECT_NE(inode_of(file), first);
+    Registry again(file);
+    EXPECT_EQ(again.get_dword(kKey, L"V7")->value_or(0), 7u);
+    EXPECT_EQ(*again.get(kKey, L"Kept"), std::nullopt);
+
+    // A batch that changes nothing writes nothing; one that is dropped leaves the file.
+    const ino_t written = inode_of(file);
+    const std::string after = slurp(file);
+    reg.begin_batch();
+    ASSERT_TRUE(reg.set(kKey, RegValue::dword(L"V3", 3)));
+    ASSERT_TRUE(reg.end_batch());
+    EXPECT_EQ(inode_of(file), written);
+    reg.begin_batch();
+    ASSERT_TRUE(reg.set(kKey, RegValue::dword(L"Dropped", 1)));
+    ASSERT_TRUE(reg.end_batch(/*write=*/false));
+    EXPECT_EQ(slurp(file), after);
+    EXPECT_EQ(*reg.get(kKey, L"Dropped"), std::nullopt) << "read again from the file";
 }
 
 TEST(Registry, WindowsCalls) {

@@ -308,7 +308,10 @@ void CZoneDBDlg::LoadZones() {
         MessageBox(zone::kNotFound, nullptr, MB_OK | MB_ICONWARNING);
         return;
     }
+    // Only read here: an installed table the user may not write loads as well (saving goes to
+    // the user's copy).
     DbfTableHolder holder;
+    holder.m_nOpenMode = 1;
     DbfTable* table = holder.Open(path);
     bool read = table != nullptr;
     if (table) {

@@ -37,7 +37,10 @@ public:
     void Text(const AcGePoint3d& position, const std::wstring& text, double height, double rotation = 0,
               int hmode = 0, int vmode = 0, double widthFactor = 1.0, const std::wstring& style = L"");
     /// A 3D face of three or four corners (the fourth equal to the third for a triangle).
-    void Face(const AcGePoint3d& p0, const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& p3);
+    /// `hiddenEdges` bit i hides the edge from corner i to the next, as the 3DFACE's group 70 does:
+    /// graphics draw only the visible edges and an exploded face keeps the bits.
+    void Face(const AcGePoint3d& p0, const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& p3,
+              int hiddenEdges = 0);
 
     /// Colour of what follows: a host colour index (256 = the entity's own colour).
     void SetColor(int color) { color_ = color; }
@@ -60,7 +63,7 @@ protected:
     virtual void DoArc(const AcGePoint3d& center, double radius, double startAngle, double sweep) = 0;
     virtual void DoText(const AcGePoint3d& position, const std::wstring& text, double height, double rotation,
                         int hmode, int vmode, double widthFactor, const std::wstring& style) = 0;
-    virtual void DoFace(const std::array<AcGePoint3d, 4>& corners) = 0;
+    virtual void DoFace(const std::array<AcGePoint3d, 4>& corners, int hiddenEdges) = 0;
 
 private:
     struct Clip {
@@ -88,7 +91,7 @@ protected:
     void DoArc(const AcGePoint3d& center, double radius, double startAngle, double sweep) override;
     void DoText(const AcGePoint3d& position, const std::wstring& text, double height, double rotation,
                 int hmode, int vmode, double widthFactor, const std::wstring& style) override;
-    void DoFace(const std::array<AcGePoint3d, 4>& corners) override;
+    void DoFace(const std::array<AcGePoint3d, 4>& corners, int hiddenEdges) override;
 
 private:
     void Adopt(AcDbEntity* entity);
@@ -118,7 +121,7 @@ protected:
     void DoArc(const AcGePoint3d& center, double radius, double startAngle, double sweep) override;
     void DoText(const AcGePoint3d& position, const std::wstring& text, double height, double rotation,
                 int hmode, int vmode, double widthFactor, const std::wstring& style) override;
-    void DoFace(const std::array<AcGePoint3d, 4>& corners) override;
+    void DoFace(const std::array<AcGePoint3d, 4>& corners, int hiddenEdges) override;
 
 private:
     void ApplyColor();
@@ -136,7 +139,7 @@ protected:
     void DoArc(const AcGePoint3d& center, double radius, double startAngle, double sweep) override;
     void DoText(const AcGePoint3d& position, const std::wstring& text, double height, double rotation,
                 int hmode, int vmode, double widthFactor, const std::wstring& style) override;
-    void DoFace(const std::array<AcGePoint3d, 4>& corners) override;
+    void DoFace(const std::array<AcGePoint3d, 4>& corners, int hiddenEdges) override;
 
 private:
     int highlight_;

@@ -19,11 +19,17 @@ int LineIntersectWithPlaneB(const TADSGePoint3d& point, const AcGeVector3d& dire
                             const TPlaneEquation& plane, TADSGePoint3d& at);
 }  // namespace VskExport
 
+/// QVGe3DFace edge bits (SetHiddenEdges): bit i hides the edge from corner i to corner i + 1.
+inline constexpr int kFaceEdgeHidden0 = 1, kFaceEdgeHidden1 = 2, kFaceEdgeHidden2 = 4, kFaceEdgeHidden3 = 8;
+
 class QVGe3DFace {
 public:
     /// Four corners at the origin; `flag` is kept for the caller.
     explicit QVGe3DFace(int flag = 0) : flag_(flag) {}
-    QVGe3DFace(const TADSGePoint3d& a, const TADSGePoint3d& b, const TADSGePoint3d& c, const TADSGePoint3d& d);
+    /// Corners a to d; `hiddenEdges` as SetHiddenEdges (every edge visible by default).
+    QVGe3DFace(const TADSGePoint3d& a, const TADSGePoint3d& b, const TADSGePoint3d& c, const TADSGePoint3d& d,
+               int hiddenEdges = 0);
+    /// The host face's corners and edge visibility.
     explicit QVGe3DFace(const AcDbFace* face);
     virtual ~QVGe3DFace() = default;
 
@@ -31,6 +37,12 @@ public:
     void SetVertex(int i, const TADSGePoint3d& p) { v_[i & 3] = p; }
     int GetFlag() const { return flag_; }
     void SetFlag(int flag) { flag_ = flag; }
+    /// Edge visibility as the host's 3DFACE keeps it (DXF group 70): bit i set hides the edge from
+    /// corner i to corner i + 1 (the fourth edge closes the face back to corner 0). Drawing and
+    /// exploding show only the visible edges; the geometry operations ignore the bits.
+    int GetHiddenEdges() const { return hidden_; }
+    void SetHiddenEdges(int bits) { hidden_ = bits & 15; }
+    bool IsEdgeVisible(int i) const { return !(hidden_ & (1 << (i & 3))); }
     /// Unit normal by the right-hand rule over the corners (Newell's method); zero when degenerate.
     AcGeVector3d GetNormal() const;
     void GetExtend(TADSGePoint3d& min, TADSGePoint3d& max) const;
@@ -44,11 +56,12 @@ public:
     /// Appends the edges (skipping zero-length ones) as straight segments.
     void ExplodeEdge(TDPtrList<QVGeCurveSegment>& out) const;
     void TransformBy(const AcGeMatrix3d& m);
-    /// Runs the corners the other way (the normal turns over).
+    /// Runs the corners the other way (the normal turns over); each edge keeps its visibility.
     void Reverse();
     /// Puts the distinct corners first, in their order, and repeats the last of them in the free
     /// places, so that the first three corners span the face's plane whenever it has one (a
-    /// triangle drawn with a repeated first or middle corner included). The flag stays.
+    /// triangle drawn with a repeated first or middle corner included). The flag stays, and so
+    /// does the visibility of every edge between two distinct corners.
     void MakeBetter();
     /// Distinct corners in order as an outline (closed).
     void AsPoly3D(QVGePoly3D& out) const;
@@ -62,8 +75,13 @@ public:
     bool IntersectWithLine(const TADSGePoint3d& point, const AcGeVector3d& direction, TADSGePoint3d& at) const;
 
 private:
+    /// Maps the edge bits onto the corners `v_` after they were rearranged from `before`: an edge
+    /// takes the bit of the earlier edge between the same two corners (either way round).
+    void KeepEdgesFrom(const TADSGePoint3d (&before)[4], int hidden);
+
     TADSGePoint3d v_[4];
     int flag_ = 0;
+    int hidden_ = 0;   // bit i: edge i hidden
 };
 
 /// A planar face of any number of corners.

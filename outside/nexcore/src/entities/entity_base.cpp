@@ -59,8 +59,8 @@ void QVGiDrawStreamBase::Text(const AcGePoint3d& position, const std::wstring& t
 }
 
 void QVGiDrawStreamBase::Face(const AcGePoint3d& p0, const AcGePoint3d& p1, const AcGePoint3d& p2,
-                              const AcGePoint3d& p3) {
-    DoFace({p0, p1, p2, p3});
+                              const AcGePoint3d& p3, int hiddenEdges) {
+    DoFace({p0, p1, p2, p3}, hiddenEdges & 15);
 }
 
 void QVGiDrawStreamBase::PushClip(const AcGePoint3d& min, const AcGePoint3d& max) {
@@ -231,7 +231,9 @@ void QVGiExplodeDrawBase::DoText(const AcGePoint3d& pos, const std::wstring& tex
     Adopt(t);
 }
 
-void QVGiExplodeDrawBase::DoFace(const std::array<AcGePoint3d, 4>& c) { Adopt(new AcDbFace(c[0], c[1], c[2], c[3])); }
+void QVGiExplodeDrawBase::DoFace(const std::array<AcGePoint3d, 4>& c, int hidden) {
+    Adopt(new AcDbFace(c[0], c[1], c[2], c[3], !(hidden & 1), !(hidden & 2), !(hidden & 4), !(hidden & 8)));
+}
 
 double TextWidth(const std::wstring& text, double height, double widthFactor) {
     double w = 0;
@@ -284,10 +286,18 @@ void QVGiWorldDrawStream::DoText(const AcGePoint3d& pos, const std::wstring& tex
     wd_->subEntityTraits().setColor(keep);
 }
 
-void QVGiWorldDrawStream::DoFace(const std::array<AcGePoint3d, 4>& c) {
-    std::vector<AcGePoint3d> pts{c[0], c[1], c[2]};
-    if (!c[3].isEqualTo(c[2])) pts.push_back(c[3]);
-    DoPolyline(pts, true);
+void QVGiWorldDrawStream::DoFace(const std::array<AcGePoint3d, 4>& c, int hidden) {
+    if (!hidden) {
+        std::vector<AcGePoint3d> pts{c[0], c[1], c[2]};
+        if (!c[3].isEqualTo(c[2])) pts.push_back(c[3]);
+        DoPolyline(pts, true);
+        return;
+    }
+    // As the host draws a 3DFACE: each visible edge of non-zero length.
+    for (int i = 0; i < 4; ++i) {
+        const AcGePoint3d &a = c[i], &b = c[(i + 1) % 4];
+        if (!(hidden & (1 << i)) && !a.isEqualTo(b)) DoPolyline({a, b}, false);
+    }
 }
 
 void QVGiScreenDrawStream::DoPolyline(const std::vector<AcGePoint3d>& pts, bool closed) {
@@ -309,10 +319,10 @@ void QVGiScreenDrawStream::DoText(const AcGePoint3d& pos, const std::wstring& te
     QVGiWorldDrawStream::DoText(pos, text, height, rotation, hmode, vmode, widthFactor, style);
     SetColor(keep);
 }
-void QVGiScreenDrawStream::DoFace(const std::array<AcGePoint3d, 4>& c) {
+void QVGiScreenDrawStream::DoFace(const std::array<AcGePoint3d, 4>& c, int hidden) {
     int keep = GetColor();
     SetColor(highlight_);
-    QVGiWorldDrawStream::DoFace(c);
+    QVGiWorldDrawStream::DoFace(c, hidden);
     SetColor(keep);
 }
 
@@ -555,7 +565,7 @@ protected:
         AcGePoint3d o = pos + dir * dx + up * dy;
         for (auto p : {o, o + dir * w, o + up * height, o + dir * w + up * height}) ext.addPoint(p);
     }
-    void DoFace(const std::array<AcGePoint3d, 4>& c) override {
+    void DoFace(const std::array<AcGePoint3d, 4>& c, int) override {
         for (const auto& p : c) ext.addPoint(p);
     }
 };
@@ -688,7 +698,7 @@ protected:
                 const std::wstring&) override {
         Offer(position);
     }
-    void DoFace(const std::array<AcGePoint3d, 4>& corners) override {
+    void DoFace(const std::array<AcGePoint3d, 4>& corners, int) override {
         DoPolyline({corners[0], corners[1], corners[2], corners[3]}, /*closed=*/true);
     }
 

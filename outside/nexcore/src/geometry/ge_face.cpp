@@ -145,8 +145,9 @@ int VskExport::LineIntersectWithPlaneB(const TADSGePoint3d& point, const AcGeVec
 
 // --- QVGe3DFace ---------------------------------------------------------------------------------------
 
-QVGe3DFace::QVGe3DFace(const TADSGePoint3d& a, const TADSGePoint3d& b, const TADSGePoint3d& c, const TADSGePoint3d& d)
-    : v_{a, b, c, d} {}
+QVGe3DFace::QVGe3DFace(const TADSGePoint3d& a, const TADSGePoint3d& b, const TADSGePoint3d& c, const TADSGePoint3d& d,
+                       int hiddenEdges)
+    : v_{a, b, c, d}, hidden_(hiddenEdges & 15) {}
 
 QVGe3DFace::QVGe3DFace(const AcDbFace* face) {
     if (!face) return;
@@ -154,13 +155,31 @@ QVGe3DFace::QVGe3DFace(const AcDbFace* face) {
         AcGePoint3d p;
         face->getVertexAt(i, p);
         v_[i] = p;
+        bool visible = true;
+        if (face->isEdgeVisibleAt(i, visible) == Acad::eOk && !visible) hidden_ |= 1 << i;
+    }
+}
+
+void QVGe3DFace::KeepEdgesFrom(const TADSGePoint3d (&before)[4], int hidden) {
+    hidden_ = 0;
+    for (int i = 0; i < 4; ++i) {
+        const TADSGePoint3d &a = v_[i], &b = v_[(i + 1) % 4];
+        for (int j = 0; j < 4; ++j) {
+            const TADSGePoint3d &c = before[j], &d = before[(j + 1) % 4];
+            if ((a == c && b == d) || (a == d && b == c)) {
+                if (hidden & (1 << j)) hidden_ |= 1 << i;
+                break;
+            }
+        }
     }
 }
 
 void QVGe3DFace::MakeBetter() {
     const Corners c = distinct({v_[0], v_[1], v_[2], v_[3]});
     if (c.empty()) return;
+    const TADSGePoint3d before[4] = {v_[0], v_[1], v_[2], v_[3]};
     for (std::size_t i = 0; i < 4; ++i) v_[i] = c[std::min(i, c.size() - 1)];
+    if (hidden_) KeepEdgesFrom(before, hidden_);
 }
 
 AcGeVector3d QVGe3DFace::GetNormal() const { return newell_normal(distinct({v_[0], v_[1], v_[2], v_[3]})); }
@@ -198,8 +217,10 @@ void QVGe3DFace::TransformBy(const AcGeMatrix3d& m) {
 }
 
 void QVGe3DFace::Reverse() {
+    const TADSGePoint3d before[4] = {v_[0], v_[1], v_[2], v_[3]};
     if (v_[2] == v_[3]) std::swap(v_[0], v_[2]), v_[3] = v_[2];   // triangle: keep the repeat last
     else std::swap(v_[1], v_[3]);
+    if (hidden_) KeepEdgesFrom(before, hidden_);
 }
 
 void QVGe3DFace::AsPoly3D(QVGePoly3D& out) const {

@@ -1,10 +1,13 @@
 // 3D faces: planes, cuts by a horizontal plane, projection along the light, line hits, triangles.
 #include "nexcore/ge_face.h"
 #include "nexcore/kernel_globals.h"
+#include "platform/host/dbents.h"
 
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
+#include <utility>
 
 namespace {
 constexpr double kExact = 1e-9;
@@ -84,6 +87,45 @@ TEST(QVGe3DFace, MakeBetterPutsTheDistinctCornersFirst) {
         const AcGeVector3d n = (f.GetVertex(1) - f.GetVertex(0)).asVector().crossProduct((f.GetVertex(2) - f.GetVertex(0)).asVector());
         EXPECT_TRUE(n.isParallelTo(AcGeVector3d(1, 2, -1))) << n.x << "," << n.y << "," << n.z;
     }
+}
+
+TEST(QVGe3DFace, HiddenEdgesFollowTheirCornersAndComeFromTheHostFace) {
+    const TADSGePoint3d a(0, 0, 0), b(4, 0, 4), c(0, 3, 6), d(4, 3, 10);
+    /// The hidden edges of `f` as corner pairs, each written "from-to" by letter in the order drawn.
+    auto hidden = [&](const QVGe3DFace& f) {
+        const TADSGePoint3d* named[] = {&a, &b, &c, &d};
+        auto letter = [&](const TADSGePoint3d& p) {
+            for (int i = 0; i < 4; ++i)
+                if (p == *named[i]) return static_cast<char>('a' + i);
+            return '?';
+        };
+        std::string out;
+        for (int i = 0; i < 4; ++i)
+            if (!f.IsEdgeVisible(i)) {
+                char e[2] = {letter(f.GetVertex(i)), letter(f.GetVertex((i + 1) % 4))};
+                if (e[0] > e[1]) std::swap(e[0], e[1]);   // an edge is the same either way round
+                out += std::string(e, 2) + " ";
+            }
+        return out;
+    };
+    // A quadrilateral a b d c with its edge b-d hidden, and a triangle a b c c hiding c-a.
+    QVGe3DFace quad(a, b, d, c, kFaceEdgeHidden1);
+    EXPECT_EQ(hidden(quad), "bd ");
+    quad.Reverse();
+    EXPECT_EQ(hidden(quad), "bd ") << "the same edge, whichever way the corners run";
+    QVGe3DFace triangle(a, b, c, c, kFaceEdgeHidden3);
+    triangle.Reverse();
+    EXPECT_EQ(hidden(triangle), "ac ");
+    // A repeated first corner moved to the end keeps the hidden edge between the distinct ones.
+    QVGe3DFace repeated(a, a, b, c, kFaceEdgeHidden1);   // a-b hidden
+    repeated.MakeBetter();
+    EXPECT_EQ(hidden(repeated), "ab ");
+    EXPECT_EQ(repeated.GetFlag(), 0) << "the flag is the caller's, apart from the edges";
+
+    // From and to the host's 3DFACE: every bit of group 70.
+    AcDbFace host(a, b, d, c, /*e0vis=*/true, /*e1vis=*/false, /*e2vis=*/true, /*e3vis=*/false);
+    QVGe3DFace read(&host);
+    EXPECT_EQ(read.GetHiddenEdges(), kFaceEdgeHidden1 | kFaceEdgeHidden3);
 }
 
 TEST(QVGe3DFace, CutByHorizontalPlane) {

@@ -1,7 +1,8 @@
 // PROPERTIES: the property palette at the command line. For one entity it makes the automation
 // object that the entity's class registers (ActiveXCLSID), lists every shown property by
 // category with its value, read-only mark, value list and element rows, then sets properties by
-// display name or DISPID as the palette writes them, until Enter.
+// display name (padding blanks ignored) or DISPID as the palette writes them, until Enter. A
+// property with a value list takes only its items.
 #include "editor_internal.h"
 #include "platform/com/axpoint.h"
 #include "platform/com/connection_points.h"
@@ -168,6 +169,15 @@ bool same_name(const std::wstring& a, const std::wstring& b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (std::towlower(a[i]) != std::towlower(b[i])) return false;
     return true;
+}
+
+/// A name without its blanks, lower case: palette names pad short Chinese names with blanks
+/// ("宽    度"), which a user types without them ("宽度").
+std::wstring compact_name(const std::wstring& name) {
+    std::wstring out;
+    for (wchar_t c : name)
+        if (!std::iswspace(c) && c != L'\u3000') out += static_cast<wchar_t>(std::towlower(c));
+    return out;
 }
 
 std::optional<DISPID> parse_dispid(const std::wstring& t) {
@@ -402,6 +412,10 @@ int set_one(Palette& palette, IAcadBaseObject* base, ChangeSink& sink, const std
     auto find = [&](const std::wstring& key) -> const Row* {
         for (const Row& r : palette.rows())
             if (same_name(r.name, key)) return &r;
+        // Then with the padding blanks ignored on both sides.
+        if (const std::wstring compact = compact_name(key); !compact.empty())
+            for (const Row& r : palette.rows())
+                if (compact_name(r.name) == compact) return &r;
         if (auto id = parse_dispid(key))
             for (const Row& r : palette.rows())
                 if (r.id == *id) return &r;
@@ -446,12 +460,24 @@ int set_one(Palette& palette, IAcadBaseObject* base, ChangeSink& sink, const std
     } else {
         std::vector<std::pair<std::wstring, DWORD>> items;
         bool from_list = false;
-        if (palette.predefined(row->id, items))
+        if (palette.predefined(row->id, items) && !items.empty()) {
+            bool listed = false;
             for (auto& [item, cookie] : items)
-                if (item == text && SUCCEEDED(palette.predefined_value(row->id, cookie, value.v))) {
-                    from_list = true;
+                if (item == text) {
+                    listed = true;
+                    from_list = SUCCEEDED(palette.predefined_value(row->id, cookie, value.v));
                     break;
                 }
+            // A property with a value list is a drop list: an answer outside it is invalid input,
+            // never left to the object, which would take some default for it.
+            if (!listed) {
+                std::wstring list;
+                for (auto& [item, cookie] : items) list += (list.empty() ? L"" : L" | ") + item;
+                return refuse(L"Invalid value for " + row->name + L": \"" + text + L"\" (expected one of: " + list + L")")
+                           ? RTNORM
+                           : RTERROR;
+            }
+        }
         std::wstring expected;
         if (!from_list && !convert(text, row->type, value.v, expected))
             return refuse(L"Invalid value for " + row->name + L": \"" + text + L"\" (expected " + expected + L")") ? RTNORM : RTERROR;

@@ -159,10 +159,18 @@ INT_PTR CFileDialog::DoModal() {
     auto chosen = read_choice("the file dialog", check);
     // A save dialog that prompts before overwriting asks about an existing file; No reads a path
     // again. Open dialogs never ask.
+    bool asked = false;
     while (chosen && !open_ && (flags & OFN_OVERWRITEPROMPT) && std::filesystem::exists(std::filesystem::path(*chosen))) {
+        asked = true;
         std::wstring question = widen(*chosen) + L" already exists.\nDo you want to replace it?";
         if (::MessageBox(nullptr, question.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES) break;
         chosen = read_choice("the file dialog", check);
+    }
+    // A script may confirm the replacement in advance: "@YES" after a path with no file to replace
+    // is taken too, so that a script runs again over what it wrote the first time.
+    if (chosen && !asked && !open_ && (flags & OFN_OVERWRITEPROMPT) && !reader.is_terminal()) {
+        const std::optional<ui::ScriptLine> next = reader.peek_line();
+        if (next && next->is_command() && upper_trim(next->trimmed()) == "@YES") (void)reader.next_line();
     }
     if (!chosen) return IDCANCEL;
     path_ = CString(widen(*chosen));

@@ -124,9 +124,15 @@ TEST_F(TempDir, SaveDialogAsksBeforeReplacingAnExistingFile) {
         INT_PTR code;
         std::string path;
         bool asked;
+        std::string rest = "";   // the lines left for what follows
     };
     const Case cases[] = {
         {"yes takes it", FALSE, OFN_OVERWRITEPROMPT, existing + "\n@YES\n", IDOK, existing, true},
+        // A script may say yes in advance, so that it runs again over what it wrote before.
+        {"yes in advance for a new file", FALSE, OFN_OVERWRITEPROMPT, fresh + "\n@YES\n", IDOK, fresh, false},
+        {"one yes answers one question", FALSE, OFN_OVERWRITEPROMPT, existing + "\n@YES\n@YES\n", IDOK, existing, true,
+         "@YES\n"},
+        {"no question without the flag", FALSE, OFN_HIDEREADONLY, fresh + "\n@YES\n", IDOK, fresh, false, "@YES\n"},
         {"no reads a path again", FALSE, OFN_OVERWRITEPROMPT, existing + "\n@NO\n" + fresh + "\n", IDOK, fresh, true},
         {"no, then cancel", FALSE, OFN_OVERWRITEPROMPT, existing + "\n@NO\n@CANCEL\n", IDCANCEL, "", true},
         {"no answer takes the default no", FALSE, OFN_OVERWRITEPROMPT, existing + "\n" + fresh + "\n", IDOK, fresh, true},
@@ -144,7 +150,7 @@ TEST_F(TempDir, SaveDialogAsksBeforeReplacingAnExistingFile) {
             EXPECT_EQ(dlg.GetFileName(), L"新表.txt");
         }
         EXPECT_EQ(s.out.str().find(existing + " already exists.") != std::string::npos, c.asked) << s.out.str();
-        EXPECT_EQ(s.rest(), "");
+        EXPECT_EQ(s.rest(), c.rest);
         EXPECT_FALSE(s.reader.stopped());
     }
 }

@@ -62,8 +62,15 @@ private:
 /// remainder is above a tenth of the spacing.
 int FacadeCellCount(double length, double spacing);
 
+/// The sample count of a wall of `length` and `height` for grid size `spacing`: (cells along + 1)
+/// times (cells up + 1), 0 when either side has no cell. A real number, so that a tiny spacing
+/// gives a huge count rather than an overflow.
+double FacadeNodeCount(double length, double height, double spacing);
+
 /// Lets the user pick walls or whole slab buildings and draws their equal-hour lines. The buildings
-/// and obstructions are moved into the analysis model (the lists end empty).
+/// and obstructions are moved into the analysis model (the lists end empty). A spacing of 0 or less
+/// is refused before the picking, and more than kMaxGridNodes samples over all picked walls after
+/// it, each with its message and nothing drawn.
 void DrawFacadeEqualHourLines(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& obstructions,
                               TDPtrList<double>& levels, const TSunAnaParam& param, double spacing, int rule,
                               bool smooth, bool number_grid, int label_step);

@@ -22,6 +22,10 @@ class TShadowSource;
 class TSunBuilding;
 class TSunBuildingEx;
 
+/// Most samples one measurement along outlines may ask for: each is computed at every time step
+/// and written as a result mark, so more is refused before anything is sampled.
+inline constexpr double kMaxOutlineSamples = 1e6;
+
 class TDbValidSunlight : public TDbEntity {
 public:
     /// An entity for `steps` time steps ((end - start) / step + 1): empty per-step lists, zero sun
@@ -41,6 +45,9 @@ public:
     /// Appends samples along the subject outlines, every `SampleDist` from half of it, offset to
     /// the right of each outline's run by the window offset; then one unset value per sample.
     void SampleOwnOutlines();
+    /// How many samples SampleOwnOutlines would append (a real number: a tiny spacing along long
+    /// outlines gives a huge count rather than an overflow); 0 when the spacing is not positive.
+    double CountOwnSamples() const;
     /// Replaces the samples by those along the selected buildings' outlines (`outlineMode`) or at
     /// the selected sunlight windows; then one unset value per sample.
     void SampleObjects(TPickEntSet& set, bool outlineMode);

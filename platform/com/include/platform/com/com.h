@@ -308,12 +308,15 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progid);
 /// The class that HKEY_CLASSES_ROOT\PROGID\CLSID names; CO_E_CLASSSTRING when none.
 HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* clsid);
 
-/// Classes served by a library linked into the process (the data-access classes): CoCreateInstance
-/// and CLSIDFromProgID find them before the registry file, with or without CLSCTX_INPROC_SERVER.
-/// Registering a class again replaces it; `progid` may be empty.
+/// Classes served by a library linked into the process (the data-access classes) or by a loaded
+/// plug-in: CoCreateInstance, CLSIDFromProgID and (when the registry file names none)
+/// ProgIDFromCLSID find them before the registry file, with or without CLSCTX_INPROC_SERVER.
+/// Registering a class again replaces it; `progid` may be empty. A plug-in unregisters its
+/// classes before it is unloaded.
 namespace platform::com {
 using CreateObjectFn = HRESULT (*)(REFIID riid, void** ppv);
 void register_builtin_class(REFCLSID clsid, std::wstring_view progid, CreateObjectFn create);
+void unregister_builtin_class(REFCLSID clsid);
 }  // namespace platform::com
 
 // ---- Apartments ----------------------------------------------------------------------------------

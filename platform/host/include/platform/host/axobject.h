@@ -161,10 +161,15 @@ HRESULT AcAxGetBoundingBox(std::int32_t id, VARIANT* min, VARIANT* max);
 
 namespace platform::host {
 
-/// The automation class that serves entities of `id`'s class: the "CLSID" named for the class,
-/// or for the nearest class it derives from, under
-/// HKEY_LOCAL_MACHINE\SOFTWARE\Autodesk\ObjectDBX\ActiveXCLSID. REGDB_E_CLASSNOTREG when none.
+/// The automation class that serves entities of `id`'s class: the class a loaded plug-in serves
+/// for it (serve_automation_class), else the "CLSID" named for the class under
+/// HKEY_LOCAL_MACHINE\SOFTWARE\Autodesk\ObjectDBX\ActiveXCLSID; then likewise for the nearest
+/// class it derives from. REGDB_E_CLASSNOTREG when none.
 HRESULT automation_class_of(std::int32_t id, CLSID* clsid);
+/// Makes `clsid` the automation class of entities of the class named `entity_class` for this
+/// process, whatever the registry file holds (a damaged or read-only file included); a null
+/// `clsid` takes the entry away (a plug-in does so before it is unloaded).
+void serve_automation_class(const wchar_t* entity_class, const CLSID* clsid);
 /// A new automation object of that class bound to the entity (through IAcadBaseObject).
 HRESULT automation_object_of(std::int32_t id, IDispatch** object);
 

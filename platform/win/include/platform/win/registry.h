@@ -1,6 +1,7 @@
 #pragma once
 // The registry stand-in: one text file in the format regedit exports (REGEDIT5), read into memory
-// and written back, complete, through a temporary file and a rename after every change.
+// and written back, complete, through a temporary file and a rename after every change (or once
+// at the end of a batch of changes).
 //
 //   Windows Registry Editor Version 5.00
 //
@@ -109,6 +110,13 @@ public:
     [[nodiscard]] Result<std::vector<std::wstring>> subkeys(std::wstring_view key);
     [[nodiscard]] Result<std::vector<RegValue>> values(std::wstring_view key);
 
+    /// Holds back writing: the changes made until the matching end_batch stay in memory, and the
+    /// outermost end_batch writes the file once, only when one of them changed it (a value set
+    /// to what it holds changes nothing). With `write` false the held-back changes are dropped
+    /// (the file is read again), as after a registration that failed halfway. Batches nest.
+    void begin_batch();
+    [[nodiscard]] Result<void> end_batch(bool write = true);
+
     // Typed shorthands.
     [[nodiscard]] Result<std::optional<double>> get_double(std::wstring_view key, std::wstring_view name);
     [[nodiscard]] Result<std::optional<std::wstring>> get_string(std::wstring_view key, std::wstring_view name);
@@ -117,6 +125,8 @@ public:
 private:
     Result<RegDocument*> current();
     Result<void> store();
+    /// After a change to the document: writes it, or notes it while a batch is open.
+    Result<void> changed();
 
     std::filesystem::path file_;
     RegDocument doc_;
@@ -124,6 +134,8 @@ private:
     std::filesystem::file_time_type stamp_{};
     std::uintmax_t size_ = 0;
     bool present_ = false;
+    int batch_depth_ = 0;
+    bool dirty_ = false;   // a change is held back by a batch
 };
 
 /// The message of the last registry failure on this thread (a damaged file names its line here,
