@@ -72,8 +72,8 @@ constexpr int kStart = 540, kEnd = 900, kStep = 20;
 const std::string kAll = "W -600000,-1000 950000,33000\n\n";
 const std::string kRelation = "TSubObjTbl\n" + kAll + kAll +
                               "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算高度=0\n@OK\n0,-200000\n";
-// The relation table is drawn at print scale 1: its first row line runs 10 below its corner.
-const std::string kPickTable = "0,-200010\n";
+// The relation table prints at the drawing's scale of 100: its first row line runs 1000 below its corner.
+const std::string kPickTable = "0,-201000\n";
 std::string dialog(int sort, bool upper, bool count) {
     return "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=10\n@" + std::to_string(1208 + sort) +
            "\n" + (sort == 2 ? std::string("@1275=") + (upper ? "1" : "0") + "\n" : "") + "@1300=" + (count ? "1" : "0") + "\n@OK\n0,-300000\n";

@@ -234,9 +234,8 @@ void QVGiExplodeDrawBase::DoText(const AcGePoint3d& pos, const std::wstring& tex
 void QVGiExplodeDrawBase::DoFace(const std::array<AcGePoint3d, 4>& c) { Adopt(new AcDbFace(c[0], c[1], c[2], c[3])); }
 
 double TextWidth(const std::wstring& text, double height, double widthFactor) {
-    double w = 0;
-    for (wchar_t ch : text) w += (ch >= 0x2E80 ? 1.0 : 0.7) * height;
-    return w * widthFactor;
+    // As the host measures and plots texts: half-width Latin, full-width Chinese.
+    return platform::host::text_advance(text) * height * widthFactor;
 }
 
 void QVGiWorldDrawStream::ApplyColor() {
