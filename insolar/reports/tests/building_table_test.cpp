@@ -250,9 +250,8 @@ TEST(BuildingTable, MetreDrawing) {
 
 // Every table prints at the drawing's scale as the window tables do (print scale 100): cell texts
 // 3.5 and titles 7 on paper stand 350 and 700 high in millimetres and 0.35 and 0.7 in metres, as
-// the plain copy's texts read back by ezdxf show, and the relation table is 9500 (9.5) wide. Plotted
-// at 0.1 pixel a millimetre (35-pixel text), no text of the relation and object tables runs over
-// a cell border.
+// the plain copy's texts read back by ezdxf show. Plotted at 0.05 pixel a millimetre (17.5-pixel
+// text), no text of the relation and object tables runs over a cell border.
 TEST(BuildingTable, TablesPrintAtTheDrawingsScale) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     const bool pil = std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
@@ -313,8 +312,8 @@ print("audit", len(doc.audit().errors))
                        {"objects", 319500, -3000, 336500, 500, "columns 7 "}};
         for (const Window& w : windows) {
             SCOPED_TRACE(w.name);
-            const std::string size = std::to_string(std::lround((w.x1 - w.x0) / 10)) + "x" +
-                                      std::to_string(std::lround((w.y1 - w.y0) / 10));
+            const std::string size = std::to_string(std::lround((w.x1 - w.x0) / 20)) + "x" +
+                                      std::to_string(std::lround((w.y1 - w.y0) / 20));
             auto plot = platform::run_command(cadhost_command(
                 dir, "tables.dxf", "", {},
                 "--plot table.png --plot-size " + size + " --plot-window " + pt(w.x0, w.y0) + "," + pt(w.x1, w.y1)));

@@ -231,7 +231,7 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
             double size = p.height * scale;
             if (size < 0.5) continue;   // too small to see
             cairo_save(cr);
-            cairo_move_to(cr, px(p.position.x), py(p.position.y));
+            cairo_translate(cr, px(p.position.x), py(p.position.y));
             cairo_rotate(cr, -std::atan2(p.direction.y, p.direction.x));
             show_cad_text(cr, advances, p.text, size, p.width > 0 ? p.width : 1.0);
             cairo_restore(cr);
