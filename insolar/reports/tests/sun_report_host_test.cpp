@@ -294,7 +294,7 @@ TEST(SunReport, TablesFromTheDrawing) {
     }
     // The relation table of shading.scr lists all five buildings.
     const std::string head = "TSunReport\n" + dialog(true, true) + "@YES\nW -1000,-1000 115000,66000\n\n\n" +
-                             kProposed + "125000,59990\n";
+                             kProposed + "125000,59000\n";
     struct Case {
         const char* name;
         std::string pick;
