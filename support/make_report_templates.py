@@ -91,7 +91,7 @@ def document(title, subtitle, sections):
 
 GENERIC = document(
     "日照分析报告",
-    "（通用模板）",
+    None,
     [
         ("一、分析对象", "本报告分析下列建筑的窗户日照：", "CLIENT_NAME"),
         ("二、基地内拟建建筑", None, "NEW_TABLE"),

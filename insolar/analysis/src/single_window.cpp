@@ -285,6 +285,8 @@ void TSingleWin() {
         style.SetVerMode(2);
         auto* sheet = new TDbSheet;
         sheet->SetLocation(AcGePoint3d(at.x, at.y, at.z));
+        // Paper sizes, printed at the drawing's scale like every other result table.
+        sheet->SetPScale(DocGetPScale());
         sheet->SetTitleText(title);
         sheet->GetTitle()->SetHeight(7);
         TGridStyle& ts = sheet->GetTitle()->GetCell().GetGridStyle();

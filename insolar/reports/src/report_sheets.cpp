@@ -170,6 +170,8 @@ void SampleReportPeriods(const SunSteps& suns, const SamplePoints& points, const
 TDbSheet* BuildBuildingSheet(TDPtrList<TSunBuildingEx>& buildings, const wchar_t* title) {
     const double f = unit_factor();
     auto* sheet = new TDbSheet;
+    // Its sizes are paper sizes: in the drawing it prints at the drawing's scale.
+    sheet->SetPScale(DocGetPScale());
     sheet->SetGridStyle(insolar::core::ResultCellStyle(AcDb::kTextLeft));
     sheet->SetRowHeight(7, 1);
     insolar::core::SetResultTitle(*sheet, title);

@@ -56,6 +56,8 @@ bool same_name(const TSunBuildingEx& a, const TSunBuildingEx& b) {
 /// An empty relation table for `objects` object rows at `at`, with its title and header.
 std::unique_ptr<TDbSheet> new_table(int objects, const AcGePoint3d& at) {
     auto sheet = std::make_unique<TDbSheet>();
+    // Its sizes are paper sizes: the table prints at the drawing's scale, as the window tables do.
+    sheet->SetPScale(DocGetPScale());
     insolar::core::SetResultTitle(*sheet, L"主客体遮挡关系表");
     sheet->SetGridStyle(insolar::core::ResultCellStyle(AcDb::kTextLeft));
     sheet->SetRowHeight(7, 1);

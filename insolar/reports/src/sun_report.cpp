@@ -84,6 +84,20 @@ bool find_template(Variant variant, std::wstring& path) {
     return false;
 }
 
+/// The name of the report a template makes, which its document is named after: the template's
+/// name without "模板" and without the generic template's "通用" ("通用日照分析报告模板.dotx" makes
+/// "日照分析报告", "北京日照分析报告模板.dotx" "北京日照分析报告"). Without a template, the
+/// regional report's name.
+std::wstring report_name(Variant variant, const std::wstring& template_path) {
+    if (template_path.empty()) return variant == Variant::Jin ? L"天津日照分析报告" : L"日照分析报告";
+    std::wstring name = template_path.substr(template_path.find_last_of(L"/\\") + 1);
+    if (const size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) name.resize(dot);
+    const std::wstring suffix = L"模板", generic = L"通用";
+    if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+    if (name.size() > generic.size() && name.starts_with(generic)) name.erase(0, generic.size());
+    return name;
+}
+
 /// The three selections, each sorted by label. False when the objects or the proposed buildings
 /// were not selected; the existing ones may be none.
 bool select_buildings(Report& r) {
@@ -220,6 +234,7 @@ std::unique_ptr<TDbSheet> jin_table(Models& models, const wchar_t* title, const 
                                     int height_column, const TDbSheet* shading) {
     const double f = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
     auto sheet = std::make_unique<TDbSheet>();
+    sheet->SetPScale(DocGetPScale());
     sheet->SetGridStyle(insolar::core::ResultCellStyle(AcDb::kTextLeft));
     sheet->SetRowHeight(7, 1);
     insolar::core::SetResultTitle(*sheet, title);
@@ -246,12 +261,13 @@ std::unique_ptr<TDbSheet> jin_table(Models& models, const wchar_t* title, const 
 class ReportDocument {
 public:
     /// False (the document layer's message printed) when no document could be made.
-    bool open(const std::wstring& template_path) {
+    bool open(const std::wstring& template_path, const std::wstring& name) {
         word_.InitWordApplication(0);
         COleVariant path(CString(template_path.c_str())), new_template(short(0));
         _Document added(word_.m_Documents.Add(&path, &new_template));
         if (!added.m_lpDispatch) return false;
         word_.m_Document = _Document(word_.m_Application.GetActiveDocument());
+        word_.m_Document.SetFileStem(name.c_str());
         marks_ = Bookmarks(word_.m_Document.GetBookmarks());
         return true;
     }
@@ -348,7 +364,7 @@ void run_report(Variant variant) {
     if (!analyse(variant, r, template_path)) return;
 
     ReportDocument doc;
-    if (!doc.open(template_path)) return;
+    if (!doc.open(template_path, report_name(variant, template_path))) return;
     const bool written = variant == Variant::Jin ? fill_jin(doc, r) : fill_general(doc, r);
     if (!written) {
         doc.discard();

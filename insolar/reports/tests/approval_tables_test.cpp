@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,8 +75,8 @@ constexpr int kStart = 540, kEnd = 900, kStep = 20;
 const std::string kAll = "W -600000,-1000 950000,33000\n\n";
 const std::string kRelation = "TSubObjTbl\n" + kAll + kAll +
                               "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算高度=0\n@OK\n0,-200000\n";
-// The relation table is drawn at print scale 1: its first row line runs 10 below its corner.
-const std::string kPickTable = "0,-200010\n";
+// The relation table prints at the drawing's scale of 100: its first row line runs 1000 below its corner.
+const std::string kPickTable = "0,-201000\n";
 std::string dialog(int sort, bool upper, bool count) {
     return "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=10\n@" + std::to_string(1208 + sort) +
            "\n" + (sort == 2 ? std::string("@1275=") + (upper ? "1" : "0") + "\n" : "") + "@1300=" + (count ? "1" : "0") + "\n@OK\n0,-300000\n";
@@ -353,7 +356,8 @@ TEST(ApproveTbl, SampleWritesTheRoadsApprovalTables) {
         std::ifstream in(source / "samples" / name);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    auto r = cadhost(dir, "road.dxf", read("road.scr") + read("shading.scr") + read("approval.scr"), source / "support");
+    auto r = cadhost(dir, "road.dxf", read("road.scr") + read("shading.scr") + read("approval.scr"), source / "support",
+                     "--plain plain.dxf");
     ASSERT_EQ(r.status, 0) << r.output;
     Drawing d = read_drawing(dir);
     EXPECT_TRUE(d.audit.empty()) << d.audit.front();
@@ -382,6 +386,76 @@ TEST(ApproveTbl, SampleWritesTheRoadsApprovalTables) {
     const Table& points = d.tables[4];
     EXPECT_EQ(points.columns, 10);
     EXPECT_NE(points.at(2, 1).find("～"), std::string::npos) << points.at(2, 1);
+
+    // Every table prints at the drawing's scale (100): in the plain copy, which draws each table
+    // as its title, its frame, its rules and its cell texts in turn, titles stand 700 high and
+    // every other text 350, the window tables' height.
+    const std::string frames = python(dir, R"(
+doc = ezdxf.readfile("plain.dxf")
+titles = {"3#楼窗日照分析表", "3#楼窗分析表", "4#楼窗分析表", "已建建筑楼窗分析表", "已建建筑楼沿线分析表",
+          "主客体遮挡关系表", "基地内拟建建筑", "基地外参与叠加分析主体建筑", "基地外阴影分析范围内客体建筑"}
+title, cells = None, set()
+def flush():
+    if title is not None:
+        print("CELLS", title[0], " ".join(sorted(cells)))
+for e in doc.modelspace():
+    if e.dxftype() == "TEXT" and e.dxf.text in titles:
+        flush()
+        title, cells = (e.dxf.text, e.dxf.height), set()
+        continue
+    if title is None:
+        continue
+    if e.dxftype() == "TEXT":
+        cells.add("%g" % e.dxf.height)
+    elif e.dxftype() == "LWPOLYLINE" and len(cells) == 0 and len(e) == 5:
+        xs, ys = [p[0] for p in e.get_points()], [p[1] for p in e.get_points()]
+        print("FRAME %s %g %.0f %.0f %.0f %.0f" % (title[0], title[1], min(xs), min(ys), max(xs), max(ys)))
+flush()
+)");
+    std::map<std::string, std::array<double, 4>> frame;
+    std::istringstream lines(frames);
+    int cell_lines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string kind, title;
+        in >> kind >> title;
+        if (kind == "FRAME") {
+            double height = 0;
+            std::array<double, 4> box{};
+            in >> height >> box[0] >> box[1] >> box[2] >> box[3];
+            EXPECT_EQ(height, 700) << line;
+            frame[title] = box;
+        } else if (kind == "CELLS") {
+            ++cell_lines;
+            std::string heights;
+            std::getline(in >> std::ws, heights);
+            EXPECT_EQ(heights, "350") << line;
+        }
+    }
+    EXPECT_EQ(cell_lines, 9) << frames;
+    ASSERT_EQ(frame.size(), 9u) << frames;
+
+    // Plotted at 0.05 pixel a millimetre (17.5-pixel text), the window tables' texts stay inside
+    // their cells: periods over two lines, floor and sill ranges ("1～6", "28.50～49.50"), merged headers.
+    if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-pil is not installed";
+    fs::copy_file(dir / "out.dxf", dir / "tables.dxf");
+    for (const char* title : {"3#楼窗日照分析表", "3#楼窗分析表", "4#楼窗分析表", "已建建筑楼窗分析表", "主客体遮挡关系表"}) {
+        SCOPED_TRACE(title);
+        const auto& b = frame[title];
+        const double x0 = b[0] - 500, y0 = b[1] - 500, x1 = b[2] + 500, y1 = b[3] + 1500;
+        char window[160], size[40];
+        std::snprintf(window, sizeof window, "%.0f,%.0f,%.0f,%.0f", x0, y0, x1, y1);
+        std::snprintf(size, sizeof size, "%ldx%ld", std::lround((x1 - x0) / 20), std::lround((y1 - y0) / 20));
+        auto plot = platform::run_command(cadhost_command(dir, "tables.dxf", "", source / "support",
+                                                          std::string("--plot table.png --plot-size ") + size +
+                                                              " --plot-window " + window));
+        ASSERT_EQ(plot.status, 0) << plot.output;
+        auto cells = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
+                                           quoted(source / "insolar/analysis/tests/data/table_text_in_cells.py") +
+                                           " table.png 2>&1");
+        ASSERT_EQ(cells.status, 0) << cells.output;
+        EXPECT_NE(cells.output.find(" crossings 0\n"), std::string::npos) << cells.output;
+    }
 }
 
 // A name of the relation table without a building in the drawing is reported and left out: "X"

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,7 +58,8 @@ const std::string kObjects = "W -1000,-1000 31000,111000\n\n";
 const std::string kRelation = "TSubObjTbl\n" + kObjects + "W -50000,-50000 140000,-19000\n\n" +
                               "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=10\n@计算高度=0\n@OK\n"
                               "0,-200000\n";
-const std::string kPickRelation = "0,-200010\n";
+// On the line under the relation table's title (10 high at the print scale of 100).
+const std::string kPickRelation = "0,-201000\n";
 const std::string kPoint = "200000,0\n";
 
 struct Table {
@@ -242,6 +246,86 @@ TEST(BuildingTable, MetreDrawing) {
     EXPECT_EQ(d.tables[kProposedTitle].column(3), "30.00");
     EXPECT_EQ(d.tables[kExistingTitle].x, 260);
     EXPECT_EQ(d.tables[kExistingTitle].column(4), "0.00");
+}
+
+// Every table prints at the drawing's scale as the window tables do (print scale 100): cell texts
+// 3.5 and titles 7 on paper stand 350 and 700 high in millimetres and 0.35 and 0.7 in metres, as
+// the plain copy's texts read back by ezdxf show. Plotted at 0.05 pixel a millimetre (17.5-pixel
+// text), no text of the relation and object tables runs over a cell border.
+TEST(BuildingTable, TablesPrintAtTheDrawingsScale) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const bool pil = std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
+    for (const bool metres : {false, true}) {
+        SCOPED_TRACE(metres ? "metres" : "millimetres");
+        const double u = metres ? 0.001 : 1.0;
+        auto n = [&](double v) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9g", v * u);
+            return std::string(text);
+        };
+        auto pt = [&](double x, double y) { return n(x) + "," + n(y); };
+        fs::path dir = fresh_dir("reports", metres ? "table_scale_m" : "table_scale_mm");
+        python(dir, prelude(metres ? 6 : 4) + "U = " + n(1) + R"(
+for name, x1, y1, x2, y2, base, height in (("1#", 0, -40000, 30000, -30000, -3, 30000),
+                                           ("E", -40000, -30000, -10000, -20000, 0, 30000),
+                                           ("A", 0, 0, 30000, 12000, 0, 6000)):
+    building(name, x1 * U, y1 * U, x2 * U, y2 * U, base * U, height * U)
+doc.saveas("site.dxf")
+)");
+        fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", dir / "config" / "zone.dbf");
+        const std::string objects = "W " + pt(-1000, -1000) + " " + pt(31000, 13000) + "\n\n";
+        const std::string script =
+            "TSubObjTbl\n" + objects + "W " + pt(-50000, -50000) + " " + pt(40000, -19000) + "\n\n" +
+            "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算高度=0\n@OK\n" + pt(0, -200000) + "\n" +
+            "TBuildingTable\n@OK\nW " + pt(-1000, -41000) + " " + pt(31000, -29000) + "\n\nW " + pt(-41000, -31000) + " " +
+            pt(-9000, -19000) + "\n\n" + objects + pt(0, -201000) + "\n" + pt(200000, 0) + "\n";
+        auto r = cadhost(dir, "site.dxf", script, {}, "--plain plain.dxf");
+        ASSERT_EQ(r.status, 0) << r.output;
+        Drawing d = read_tables(dir);
+        EXPECT_TRUE(d.audit.empty()) << d.audit.front();
+        ASSERT_EQ(d.tables.size(), 4u) << r.output;
+        EXPECT_NE(d.tables[kObjectTitle].column(5).find("1#"), std::string::npos) << d.tables[kObjectTitle].column(5);
+
+        // The texts of the plain copy: every one is a table's.
+        const std::string heights = python(dir, R"(
+doc = ezdxf.readfile("plain.dxf")
+titles = {"主客体遮挡关系表", "基地内拟建建筑", "基地外参与叠加分析主体建筑", "基地外阴影分析范围内客体建筑"}
+seen = set()
+for t in doc.modelspace().query("TEXT"):
+    kind = "title" if t.dxf.text in titles else "cell"
+    seen.add("%s %.6g" % (kind, t.dxf.height / )" + n(1) + R"())
+print(sorted(seen))
+print("audit", len(doc.audit().errors))
+)");
+        EXPECT_NE(heights.find("['cell 350', 'title 700']\n"), std::string::npos) << heights;
+        EXPECT_NE(heights.find("audit 0\n"), std::string::npos) << heights;
+
+        if (!pil) continue;
+        fs::copy_file(dir / "out.dxf", dir / "tables.dxf", fs::copy_options::overwrite_existing);
+        // The relation table: 95 wide and 10 + 2 x 7 high on paper from (0,-200000); the object
+        // table: 5 x 20 + 60 wide and 10 + 2 x 7 high from (320000,0).
+        struct Window {
+            const char* name;
+            double x0, y0, x1, y1;
+            const char* columns;
+        } windows[] = {{"relation", -500, -203000, 10000, -199500, "columns 3 "},
+                       {"objects", 319500, -3000, 336500, 500, "columns 7 "}};
+        for (const Window& w : windows) {
+            SCOPED_TRACE(w.name);
+            const std::string size = std::to_string(std::lround((w.x1 - w.x0) / 20)) + "x" +
+                                      std::to_string(std::lround((w.y1 - w.y0) / 20));
+            auto plot = platform::run_command(cadhost_command(
+                dir, "tables.dxf", "", {},
+                "--plot table.png --plot-size " + size + " --plot-window " + pt(w.x0, w.y0) + "," + pt(w.x1, w.y1)));
+            ASSERT_EQ(plot.status, 0) << plot.output;
+            auto cells = platform::run_command(
+                "cd " + quoted(dir) + " && /usr/bin/python3 " +
+                quoted(fs::path(SUITE_SOURCE_DIR) / "insolar/analysis/tests/data/table_text_in_cells.py") + " table.png 2>&1");
+            ASSERT_EQ(cells.status, 0) << cells.output;
+            EXPECT_NE(cells.output.find(w.columns), std::string::npos) << cells.output;
+            EXPECT_NE(cells.output.find(" crossings 0\n"), std::string::npos) << cells.output;
+        }
+    }
 }
 
 }  // namespace

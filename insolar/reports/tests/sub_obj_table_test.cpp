@@ -216,8 +216,11 @@ TEST(SubObjTbl, RowsReadBackAfterADxfRoundTrip) {
         entity->close();
     }
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->GetColumnWidth(0, 0), 15);
-    EXPECT_EQ(sheet->GetColumnWidth(1, 0), 80);
+    // Paper widths 15 and 80, printed at the drawing's scale of 100.
+    EXPECT_EQ(sheet->GetColumnWidth(0, 1), 15);
+    EXPECT_EQ(sheet->GetColumnWidth(1, 1), 80);
+    EXPECT_EQ(sheet->GetColumnWidth(0, 0), 1500);
+    EXPECT_EQ(sheet->GetColumnWidth(1, 0), 8000);
     // The reader splits at full-width commas too, so the message reads as two items.
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
         {"0", {"无法创建投影区域", "请检查模型!"}}, {"A", {"B", "E"}}, {"C", {}}};

@@ -121,9 +121,9 @@ TEST(SunReport, FillsTheBookmarksOfTheGenericTemplate) {
     ASSERT_EQ(r.host.status, 0) << r.host.out;
     EXPECT_NE(r.host.out.find("没有发现 北京日照分析报告模板.dotx 文件！\n是否以通用日照报告样式输出?"), std::string::npos)
         << r.host.out;
-    ASSERT_EQ(docx_files(r.dir), std::vector<std::string>{"通用日照分析报告模板1.docx"}) << r.host.out;
-    EXPECT_NE(r.host.out.find((r.dir / "通用日照分析报告模板1.docx").string()), std::string::npos) << r.host.out;
-    Docx d = read_docx(r.dir / "通用日照分析报告模板1.docx");
+    ASSERT_EQ(docx_files(r.dir), std::vector<std::string>{"日照分析报告1.docx"}) << r.host.out;
+    EXPECT_NE(r.host.out.find((r.dir / "日照分析报告1.docx").string()), std::string::npos) << r.host.out;
+    Docx d = read_docx(r.dir / "日照分析报告1.docx");
     ASSERT_TRUE(d.ok) << d.output;
 
     const auto paragraphs = d.of("P ");
@@ -133,6 +133,10 @@ TEST(SunReport, FillsTheBookmarksOfTheGenericTemplate) {
         return false;
     };
     EXPECT_TRUE(has("| 3#、4#")) << d.output;
+    // The report is titled as what it is, named after it rather than after its template.
+    ASSERT_FALSE(paragraphs.empty());
+    EXPECT_TRUE(paragraphs.front().ends_with("| 日照分析报告")) << paragraphs.front();
+    EXPECT_EQ(d.output.find("模板"), std::string::npos) << d.output;
     ASSERT_EQ(d.of("T ").size(), 5u) << d.output;
     EXPECT_EQ(column(d, 0, 0), "1#|2#");
     EXPECT_EQ(column(d, 0, 3), "54.00|33.00");
@@ -169,7 +173,7 @@ TEST(SunReport, FillsTheBookmarksOfTheGenericTemplate) {
     }
     if (!word_test::have_libreoffice()) GTEST_SKIP() << "LibreOffice is not installed";
     std::string why;
-    const std::string text = word_test::libreoffice_text(r.dir / "通用日照分析报告模板1.docx", r.dir / "lo", why);
+    const std::string text = word_test::libreoffice_text(r.dir / "日照分析报告1.docx", r.dir / "lo", why);
     EXPECT_NE(text.find("4#楼窗分析表"), std::string::npos) << why;
     EXPECT_NE(text.find("对其产生遮挡的建筑编号"), std::string::npos) << why;
 }
@@ -185,8 +189,8 @@ TEST(SunReport, TemplateLookup) {
         const char* message;
     };
     const Case cases[] = {
-        {"the place's own", {{kGeneric, "北京日照分析报告模板.dotx"}}, "", "北京日照分析报告模板1.docx", nullptr},
-        {"generic after yes", {{kGeneric, kGeneric}}, "@YES\n", "通用日照分析报告模板1.docx", nullptr},
+        {"the place's own", {{kGeneric, "北京日照分析报告模板.dotx"}}, "", "北京日照分析报告1.docx", nullptr},
+        {"generic after yes", {{kGeneric, kGeneric}}, "@YES\n", "日照分析报告1.docx", nullptr},
         {"no", {{kGeneric, kGeneric}}, "@NO\n", nullptr, nullptr},
         {"no generic template", {}, "@YES\n", nullptr, "对不起，没有发现 通用日照分析报告模板.dotx 文件！"},
         {"no package", {{"zone.dbf", kGeneric}}, "@YES\n", nullptr, "通用日照分析报告模板.dotx"},
@@ -234,7 +238,7 @@ TEST(SunReport, OverlappingSelections) {
             EXPECT_TRUE(docx_files(r.dir).empty());
             continue;
         }
-        Docx d = read_docx(r.dir / "通用日照分析报告模板1.docx");
+        Docx d = read_docx(r.dir / "日照分析报告1.docx");
         ASSERT_TRUE(d.ok) << d.output;
         ASSERT_EQ(d.of("T ").size(), c.tables + 2) << d.output;
         if (c.existing) {
@@ -290,7 +294,7 @@ TEST(SunReport, TablesFromTheDrawing) {
     }
     // The relation table of shading.scr lists all five buildings.
     const std::string head = "TSunReport\n" + dialog(true, true) + "@YES\nW -1000,-1000 115000,66000\n\n\n" +
-                             kProposed + "125000,59990\n";
+                             kProposed + "125000,59000\n";
     struct Case {
         const char* name;
         std::string pick;
@@ -320,7 +324,7 @@ TEST(SunReport, TablesFromTheDrawing) {
             EXPECT_TRUE(docx_files(r.dir).empty()) << r.host.out;
             continue;
         }
-        Docx d = read_docx(r.dir / "通用日照分析报告模板1.docx");
+        Docx d = read_docx(r.dir / "日照分析报告1.docx");
         ASSERT_TRUE(d.ok) << d.output;
         std::vector<std::string> titles;
         for (const auto& p : d.of("P "))
@@ -346,7 +350,7 @@ TEST(SunReport, RelationAtTenMinutesWindowsAtTheDialogStep) {
         ASSERT_EQ(r.host.status, 0) << r.host.out;
         EXPECT_NE(r.host.out.find("在06:10无法计算出阴影轮廓!"), std::string::npos) << r.host.out;
         EXPECT_EQ(r.host.out.find("在06:05无法计算出阴影轮廓!"), std::string::npos) << r.host.out;
-        Docx d = read_docx(r.dir / "通用日照分析报告模板1.docx");
+        Docx d = read_docx(r.dir / "日照分析报告1.docx");
         ASSERT_TRUE(d.ok) << d.output;
         periods[k] = column(d, 3, 4, 2) + column(d, 3, 6, 2);
     }
@@ -364,8 +368,8 @@ TEST(SunReportJin, BuildingTablesOfTheRegionalTemplate) {
         const char* document;
     };
     const Case cases[] = {
-        {"its template", {{kTianjin, kTianjin}}, "", "天津日照分析报告模板1.docx"},
-        {"none, yes", {}, "@YES\n", "文档1.docx"},
+        {"its template", {{kTianjin, kTianjin}}, "", "天津日照分析报告1.docx"},
+        {"none, yes", {}, "@YES\n", "天津日照分析报告1.docx"},
         {"none, no", {}, "@NO\n", nullptr},
     };
     for (const Case& c : cases) {
@@ -452,7 +456,7 @@ doc.saveas("site.dxf")
                      s);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\n无可输出的已建建筑！"), std::string::npos) << r.out;
-    Docx d = read_docx(dir / "天津日照分析报告模板1.docx");
+    Docx d = read_docx(dir / "天津日照分析报告1.docx");
     ASSERT_TRUE(d.ok) << d.output;
     ASSERT_EQ(d.of("T ").size(), 2u) << d.output;
     EXPECT_EQ(column(d, 0, 3), "54.30");

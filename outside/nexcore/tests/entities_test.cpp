@@ -513,7 +513,7 @@ TEST_F(EntitiesTest, ExplodeGivesPlainEntitiesWithTheEntitysProperties) {
     VskExport::ReleaseEntSet(clipped);
 }
 
-// Height 3 at print scale 100: text and triangle 300 high; "45.000" is 6 x 0.7 x 300 = 1260 wide.
+// Height 3 at print scale 100: text and triangle 300 high; "45.000" is 6 x 0.5 x 300 = 900 wide.
 TEST_F(EntitiesTest, ElevationSymbolStandsOnItsRuleOrHangsBelowForBaseElevations) {
     struct Case {
         const char* name;
@@ -525,7 +525,7 @@ TEST_F(EntitiesTest, ElevationSymbolStandsOnItsRuleOrHangsBelowForBaseElevations
         // The default rule (20 x 100) is longer than the text.
         {"top", 0, 20, {700, 2300, 0}, {1300, 2300, 0}, {2700, 2300, 0}, {1000, 2390, 0}},
         // A short rule grows to hold the text: from the left corner to the text's end.
-        {"base", TDbSymbElevation::kBaseElevation, 3, {700, 1700, 0}, {1300, 1700, 0}, {2260, 1700, 0}, {1000, 1310, 0}},
+        {"base", TDbSymbElevation::kBaseElevation, 3, {700, 1700, 0}, {1300, 1700, 0}, {1900, 1700, 0}, {1000, 1310, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -103,8 +103,9 @@ bool write_document(Doc& doc) {
         // A document from a template is named after it, with the first number not yet taken.
         const std::filesystem::path folder = drawing_folder();
         // A blank document is named as Word names it, "文档1".
-        const std::string stem =
-            doc.template_path.empty() ? "文档" : std::filesystem::path(doc.template_path).stem().string();
+        const std::string stem = !doc.stem.empty()            ? doc.stem
+                                 : doc.template_path.empty() ? "文档"
+                                                             : std::filesystem::path(doc.template_path).stem().string();
         for (int n = 1;; ++n) {
             const std::string path = (folder / (stem + std::to_string(n) + ".docx")).string();
             auto saved = doc.docx.save(path, platform::media::system_file_ops(), /*replace=*/false);
@@ -177,6 +178,15 @@ LPDISPATCH Documents::Add(VARIANT* Template, VARIANT* NewTemplate) {
     o->app->docs.push_back(doc);
     o->app->active = doc;
     return make(Kind::Document, o->app, doc);
+}
+
+void _Document::SetFileStem(LPCTSTR stem) {
+    Object* o = as(*this, Kind::Document);
+    if (!o || !stem) return;
+    // The name becomes part of a path: separators would put the file elsewhere.
+    std::wstring name(stem);
+    if (name.find_first_of(L"/\\") != std::wstring::npos || name == L"." || name == L"..") return;
+    o->doc->stem = narrow(name);
 }
 
 LPDISPATCH _Document::GetBookmarks() {

@@ -15,6 +15,7 @@ struct Doc {
     platform::media::DocxDocument docx;
     std::string target;          // the path given to CreateAndOpenDocument, or the one chosen at the first save
     std::string template_path;   // the template a document was made from
+    std::string stem;            // the name Show gives a new file, without its number (empty: the template's)
 };
 
 /// The headless Word of one CWordApplication: its open documents and the active one.

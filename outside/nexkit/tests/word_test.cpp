@@ -92,6 +92,30 @@ TEST(Word, DocumentsFromATemplateAreNamedAfterItAndNeverReplaceAFile) {
     }
 }
 
+// A document given a file name of its own is written under it, numbered the same way; a name
+// that would lead into another folder is ignored.
+TEST(Word, DocumentsTakeTheFileNameGivenThem) {
+    Session s;
+    fs::path dir = fresh_dir("named");
+    InFolder here(dir);
+    const fs::path dotx = make_template(dir);
+    std::ofstream(dir / "日照分析报告1.docx") << "a file of the user's";
+    for (const wchar_t* stem : {L"日照分析报告", L"../escape"}) {
+        CWordApplication word;
+        ASSERT_TRUE(word.InitWordApplication(0));
+        COleVariant path(CString(platform::win::widen(dotx.string()).c_str())), no(short(0));
+        _Document doc(word.m_Documents.Add(&path, &no));
+        ASSERT_NE(doc.m_lpDispatch, nullptr) << s.out.str();
+        word.m_Document = _Document(word.m_Application.GetActiveDocument());
+        word.m_Document.SetFileStem(stem);
+        word.Show(TRUE);
+    }
+    EXPECT_EQ(platform::run_command("cat '" + (dir / "日照分析报告1.docx").string() + "'").output, "a file of the user's");
+    EXPECT_TRUE(fs::exists(dir / "日照分析报告2.docx")) << s.out.str();
+    EXPECT_TRUE(fs::exists(dir / "报告模板1.docx")) << s.out.str();
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "escape1.docx"));
+}
+
 // An empty template name gives a blank document, as Word does, named "文档1.docx".
 TEST(Word, AnEmptyTemplateNameGivesABlankDocument) {
     Session s;

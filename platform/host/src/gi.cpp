@@ -266,3 +266,37 @@ std::uint32_t aci_rgb(int i) {
 }
 
 }  // namespace platform::host
+
+namespace platform::host {
+
+bool is_full_width(wchar_t c) { return c >= 0x2E80 && !(c >= 0xFF61 && c <= 0xFFDC); }
+
+double char_advance(wchar_t c) { return is_full_width(c) ? 1.0 : 0.5; }
+
+double text_advance(std::wstring_view text) {
+    double w = 0;
+    for (wchar_t c : text) w += char_advance(c);
+    return w;
+}
+
+std::array<AcGePoint3d, 4> text_box(const AcGePoint3d& start, const AcGeVector3d& direction, const AcGeVector3d& normal,
+                                    double height, double width_factor, double oblique, std::wstring_view text) {
+    AcGeVector3d dir = direction, n = normal;
+    if (dir.isZeroLength()) dir = AcGeVector3d::kXAxis;
+    dir.normalize();
+    if (n.isZeroLength()) n = AcGeVector3d::kZAxis;
+    AcGeVector3d up = n.crossProduct(dir);
+    if (up.isZeroLength()) up = AcGeVector3d(-dir.y, dir.x, 0);
+    up.normalize();
+    const double w = text_advance(text) * height * (width_factor > 0 ? width_factor : 1.0);
+    const double slant = std::isfinite(std::tan(oblique)) ? std::tan(oblique) : 0.0;
+    auto at = [&](double x, double y) { return start + dir * (x + y * slant) + up * y; };
+    const double lo = -kTextDescent * height, hi = kTextAscent * height;
+    return {at(0, lo), at(w, lo), at(w, hi), at(0, hi)};
+}
+
+std::array<AcGePoint3d, 4> text_box(const GiPrimitive& text) {
+    return text_box(text.position, text.direction, text.normal, text.height, text.width, text.oblique, text.text);
+}
+
+}  // namespace platform::host

@@ -16,9 +16,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace platform::host {
@@ -40,25 +42,66 @@ void set_colour(cairo_t* cr, const GiPrimitive& p) {
     cairo_set_source_rgb(cr, r, g, b);
 }
 
-/// CJK ideographs, kana, hangul and full-width forms: drawn a text height square, as CAD big fonts
-/// draw them.
-bool is_wide(wchar_t c) { return c >= 0x2E80 && !(c >= 0xFF61 && c <= 0xFFDC); }
-
-/// Shows `text` at the current point with letters `height` units tall. Latin letters are sized by
-/// their capitals (about 0.75 of the font size); wide characters fill the font's em square, one
-/// text height wide, so that a text takes the width CAD fonts give it and stays inside the boxes
-/// (table cells) laid out for it.
-void show_cad_text(cairo_t* cr, const std::wstring& text, double height) {
-    constexpr double kCapHeight = 0.75;
-    size_t i = 0;
-    while (i < text.size()) {
-        bool wide = is_wide(text[i]);
-        size_t j = i;
-        while (j < text.size() && is_wide(text[j]) == wide) ++j;
-        cairo_set_font_size(cr, wide ? height : height / kCapHeight);
-        cairo_show_text(cr, platform::win::narrow(text.substr(i, j - i)).c_str());
-        i = j;
+/// The plot font's own advance of each character, in font sizes, measured once.
+class GlyphAdvances {
+public:
+    explicit GlyphAdvances(cairo_t* cr) : cr_(cr) {}
+    double of(wchar_t c) {
+        auto [it, added] = known_.try_emplace(c, 0.0);
+        if (added) {
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_set_font_size(cr_, kMeasureSize);
+            cairo_text_extents_t e;
+            cairo_text_extents(cr_, platform::win::narrow(std::wstring(1, c)).c_str(), &e);
+            cairo_restore(cr_);
+            it->second = std::isfinite(e.x_advance) && e.x_advance > 0 ? e.x_advance / kMeasureSize : 0.0;
+        }
+        return it->second;
     }
+
+private:
+    static constexpr double kMeasureSize = 100;
+    cairo_t* cr_;
+    std::unordered_map<wchar_t, double> known_;
+};
+
+/// Shows `text` from the current point along x, letters `height` units tall, each character in
+/// the advance the CAD fonts give it (char_advance times `width_factor`), so that the text takes
+/// the room it was laid out for and stays inside its boxes (table cells). Latin letters are sized
+/// by their capitals (about 0.75 of the font size), full-width characters fill the font's em
+/// square; a glyph wider than its advance is narrowed to fit it, a narrower one centred in it.
+void show_cad_text(cairo_t* cr, GlyphAdvances& advances, const std::wstring& text, double height, double width_factor) {
+    constexpr double kCapHeight = 0.75;
+    double x = 0;
+    for (wchar_t c : text) {
+        const bool wide = is_full_width(c);
+        const double room = char_advance(c) * height * width_factor;
+        if (c != L' ' && c != L'\t') {
+            const double size = wide ? height : height / kCapHeight;
+            const double own = advances.of(c) * size;
+            const double squeeze = own > 0 ? std::min(width_factor, room / own) : width_factor;
+            cairo_save(cr);
+            cairo_translate(cr, x + (room - own * squeeze) / 2, 0);
+            cairo_scale(cr, squeeze, 1.0);
+            cairo_set_font_size(cr, size);
+            cairo_move_to(cr, 0, 0);
+            cairo_show_text(cr, platform::win::narrow(std::wstring(1, c)).c_str());
+            cairo_restore(cr);
+        }
+        x += room;
+    }
+}
+
+/// A finite number filling `text` (blanks around it allowed).
+bool read_number(const std::string& text, double& value) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(begin, &end);
+    if (end == begin || errno == ERANGE || !std::isfinite(value)) return false;
+    while (*end == ' ') ++end;
+    return *end == '\0';
 }
 }  // namespace
 
@@ -71,6 +114,28 @@ Result<PlotSize> parse_plot_size(const std::string& text) {
         return platform::fail(platform::strf("plot size \"%s\": expected WxH, whole numbers from 1 to %d", text.c_str(),
                                              kLargest));
     return size;
+}
+
+Result<PlotWindow> parse_plot_window(const std::string& text) {
+    auto bad = [&](const char* why) {
+        return platform::fail(platform::strf("plot window \"%s\": %s", text.c_str(), why));
+    };
+    std::vector<double> v;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        double x = 0;
+        if (!read_number(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), x))
+            return bad("expected X1,Y1,X2,Y2, four numbers in drawing units");
+        v.push_back(x);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (v.size() != 4) return bad("expected X1,Y1,X2,Y2, four numbers in drawing units");
+    PlotWindow w{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+    if (!(w.x1 - w.x0 > 0) || !(w.y1 - w.y0 > 0) || !std::isfinite(w.x1 - w.x0) || !std::isfinite(w.y1 - w.y0))
+        return bad("the corners must span a window of some width and height");
+    return w;
 }
 
 Result<void> check_plot_path(const std::string& path) {
@@ -105,18 +170,26 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
         finite = finite && std::isfinite(x) && std::isfinite(y);
         x0 = std::min(x0, x); y0 = std::min(y0, y); x1 = std::max(x1, x); y1 = std::max(y1, y);
     };
-    for (const GiPrimitive& p : rec.primitives()) {
-        for (const auto& q : p.points) add(q.x, q.y);
-        if (p.kind == GiPrimitive::Kind::Text) {
-            add(p.position.x, p.position.y);
-            AcGePoint3d end = p.position + p.direction * (p.height * static_cast<double>(p.text.size()));
-            add(end.x, end.y);
+    double w = 0, h = 0;
+    if (opt.window) {
+        // The window as it stands, without margin.
+        x0 = opt.window->x0;
+        y0 = opt.window->y0;
+        w = opt.window->x1 - opt.window->x0;
+        h = opt.window->y1 - opt.window->y0;
+        finite = std::isfinite(x0) && std::isfinite(y0) && w > 0 && h > 0;
+    } else {
+        for (const GiPrimitive& p : rec.primitives()) {
+            for (const auto& q : p.points) add(q.x, q.y);
+            if (p.kind == GiPrimitive::Kind::Text)
+                for (const AcGePoint3d& c : text_box(p)) add(c.x, c.y);   // the whole glyphs
         }
+        if (x0 > x1) { x0 = y0 = 0; x1 = y1 = 1; }
+        w = std::max(x1 - x0, 1e-9);
+        h = std::max(y1 - y0, 1e-9);
+        double m = std::max(w, h) * opt.margin;
+        x0 -= m; y0 -= m; w += 2 * m; h += 2 * m;
     }
-    if (x0 > x1) { x0 = y0 = 0; x1 = y1 = 1; }
-    double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
-    double m = std::max(w, h) * opt.margin;
-    x0 -= m; y0 -= m; w += 2 * m; h += 2 * m;
     if (!finite || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(w) || !std::isfinite(h))
         return platform::fail(path + ": not plotted: the drawing's extents are not finite numbers");
     double page_w, page_h;
@@ -154,16 +227,16 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
     auto px = [&](double x) { return (x - x0) * scale; };
     auto py = [&](double y) { return page_h - (y - y0) * scale; };
     cairo_select_font_face(cr, opt.font.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    GlyphAdvances advances(cr);
     for (const GiPrimitive& p : rec.primitives()) {
         set_colour(cr, p);
         if (p.kind == GiPrimitive::Kind::Text) {
             double size = p.height * scale;
             if (size < 0.5) continue;   // too small to see
             cairo_save(cr);
-            cairo_move_to(cr, px(p.position.x), py(p.position.y));
+            cairo_translate(cr, px(p.position.x), py(p.position.y));
             cairo_rotate(cr, -std::atan2(p.direction.y, p.direction.x));
-            cairo_scale(cr, p.width > 0 ? p.width : 1.0, 1.0);
-            show_cad_text(cr, p.text, size);
+            show_cad_text(cr, advances, p.text, size, p.width > 0 ? p.width : 1.0);
             cairo_restore(cr);
             continue;
         }

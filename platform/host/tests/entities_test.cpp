@@ -260,3 +260,53 @@ TEST(Intersections, ProjectionOntoPlanes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text's extents hold its glyphs: the advance of its characters (half the height for Latin
+// letters, digits and signs, the whole height for Chinese and full-width forms, times the width
+// factor) along the baseline, from a fifth of the height below it to the height above it, placed
+// by the alignment and turned by the rotation. Each box is worked out here by hand.
+TEST(TextExtents, HoldTheGlyphsWhateverTheAlignmentAndRotation) {
+    constexpr double kPi = 3.14159265358979323846;
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        double height, width, rotation;
+        AcDb::TextHorzMode h;
+        AcDb::TextVertMode v;
+        double x0, y0, x1, y1;   // expected extents in plan
+    };
+    // "AB日" is 2 heights long, "2～3" 2 too, "12" 1; the point is (100,50) throughout.
+    const Case cases[] = {
+        {"left on the baseline", L"AB日", 10, 1, 0, AcDb::kTextLeft, AcDb::kTextBase, 100, 48, 120, 60},
+        {"width factor", L"AB日", 10, 0.8, 0, AcDb::kTextLeft, AcDb::kTextBase, 100, 48, 116, 60},
+        {"centred", L"2～3", 10, 1, 0, AcDb::kTextCenter, AcDb::kTextBase, 90, 48, 110, 60},
+        {"right, top", L"2～3", 10, 1, 0, AcDb::kTextRight, AcDb::kTextTop, 80, 38, 100, 50},
+        {"middle", L"12", 20, 1, 0, AcDb::kTextMid, AcDb::kTextBase, 90, 36, 110, 60},
+        {"bottom", L"12", 20, 1, 0, AcDb::kTextLeft, AcDb::kTextBottom, 100, 50, 120, 74},
+        {"turned a quarter", L"AB日", 10, 1, kPi / 2, AcDb::kTextLeft, AcDb::kTextBase, 90, 50, 102, 70},
+        {"turned half", L"AB日", 10, 1, kPi, AcDb::kTextLeft, AcDb::kTextBase, 80, 40, 100, 52},
+        // Fit between (100,50) and (140,50): the height stays, the text stretches to 40.
+        {"fit", L"AB日", 10, 1, 0, AcDb::kTextFit, AcDb::kTextBase, 100, 48, 140, 60},
+        // Aligned between the same points: the height grows to 20 so that it is 40 long.
+        {"aligned", L"AB日", 10, 1, 0, AcDb::kTextAlign, AcDb::kTextBase, 100, 46, 140, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcDbText t(AcGePoint3d(100, 50, 0), c.text, AcDbObjectId::kNull, c.height, c.rotation);
+        ASSERT_EQ(t.setWidthFactor(c.width), Acad::eOk);
+        t.setHorizontalMode(c.h);
+        t.setVerticalMode(c.v);
+        t.setAlignmentPoint(c.h == AcDb::kTextFit || c.h == AcDb::kTextAlign ? AcGePoint3d(140, 50, 0)
+                                                                               : AcGePoint3d(100, 50, 0));
+        AcDbExtents e;
+        ASSERT_EQ(t.getGeomExtents(e), Acad::eOk);
+        EXPECT_NEAR(e.minPoint().x, c.x0, 1e-9);
+        EXPECT_NEAR(e.minPoint().y, c.y0, 1e-9);
+        EXPECT_NEAR(e.maxPoint().x, c.x1, 1e-9);
+        EXPECT_NEAR(e.maxPoint().y, c.y1, 1e-9);
+    }
+}
+
+}  // namespace

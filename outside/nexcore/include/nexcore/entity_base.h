@@ -145,7 +145,9 @@ private:
     int highlight_;
 };
 
-/// Approximate width of `text` at `height`: CJK characters are square, others 0.7 of the height.
+/// Width of `text` at `height` as the host measures and plots it: Chinese characters (and other
+/// full-width ones) as wide as the height, Latin letters, digits and signs half as wide; times the
+/// width factor.
 double TextWidth(const std::wstring& text, double height, double widthFactor = 1.0);
 
 namespace nexcore::entities {

@@ -236,9 +236,8 @@ void QVGiExplodeDrawBase::DoFace(const std::array<AcGePoint3d, 4>& c, int hidden
 }
 
 double TextWidth(const std::wstring& text, double height, double widthFactor) {
-    double w = 0;
-    for (wchar_t ch : text) w += (ch >= 0x2E80 ? 1.0 : 0.7) * height;
-    return w * widthFactor;
+    // As the host measures and plots texts: half-width Latin, full-width Chinese.
+    return platform::host::text_advance(text) * height * widthFactor;
 }
 
 void QVGiWorldDrawStream::ApplyColor() {

@@ -21,8 +21,16 @@ constexpr double kLinePitch = 1.5;   // line pitch in text heights
 constexpr double kPadding = 0.5;     // extra height of a row in text heights
 constexpr int kMaxCells = 1000000;
 
-/// The width factor of a text style (1 for none): cell texts are as wide as their style makes them.
-double width_factor_of(AcDbObjectId id) {
+/// The width factor of a cell style's text style (1 for none): cell texts are as wide as their
+/// style makes them. A style read from a file before the table joined a drawing has only its name:
+/// it is found by that name in `db` (else the working drawing), so that a table reopened draws as
+/// it was made.
+double width_factor_of(const TGridStyle& style, AcDbDatabase* db) {
+    AcDbObjectId id = style.GetTextStyleId();
+    if (id.isNull() && !style.GetTextStyleName().empty()) {
+        if (!db) db = acdbHostApplicationServices()->workingDatabase();
+        if (db) id = style_id_of(db, style.GetTextStyleName());
+    }
     if (id.isNull()) return 1.0;
     AcDbTextStyleTableRecord* rec = nullptr;
     if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return 1.0;
@@ -334,7 +342,7 @@ double TDbSheet::RowY(int row) const {
 namespace {
 // Draws `lines` in the box (x0, y0)-(x1, y1) (y0 the top) by the style's alignment, clipped.
 void draw_cell_text(QVGiDrawStreamBase& s, const std::vector<std::wstring>& lines, const TGridStyle& st,
-                    double x0, double y0, double x1, double y1, double z, double scale) {
+                    double x0, double y0, double x1, double y1, double z, double scale, AcDbDatabase* db) {
     if (lines.empty() || (lines.size() == 1 && lines[0].empty())) return;
     double h = st.GetTextHeight() * scale, pitch = kLinePitch * h, pad = h * 0.25;
     double block = h + pitch * (static_cast<double>(lines.size()) - 1);
@@ -350,7 +358,7 @@ void draw_cell_text(QVGiDrawStreamBase& s, const std::vector<std::wstring>& line
     s.PushClip(AcGePoint3d(x0, y1, z), AcGePoint3d(x1, y0, z));
     for (size_t i = 0; i < lines.size(); ++i)
         s.Text(AcGePoint3d(x, top - h - pitch * static_cast<double>(i), z), lines[i], h, 0, hmode, AcDb::kTextBase,
-               width_factor_of(st.GetTextStyleId()), st.GetTextStyleName());
+               width_factor_of(st, db), st.GetTextStyleName());
     s.PopClip();
     s.SetColor(keep);
 }
@@ -365,7 +373,7 @@ int TDbSheet::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
     if (title_.IsVisible()) {
         const TGridStyle& st = title_.cell_.GetGridStyle();
         draw_cell_text(s, WrapText(title_.cell_.GetText(), st.IsTextWrap() ? width - st.GetTextHeight() : 0, st.GetTextHeight()),
-                       st, X, Y, X + width * k, Y - title_.GetHeight() * k, z, k);
+                       st, X, Y, X + width * k, Y - title_.GetHeight() * k, z, k, database());
         top = title_.GetHeight();
     }
     if (rows_.empty() || columns_.empty()) return 1;
@@ -402,7 +410,7 @@ int TDbSheet::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
                 c1 = cell.GetRange().GetCoordMax(0);
             }
             AcGePoint3d a = P(column_x(c), row_y(r)), b = P(column_x(c1 + 1), row_y(r1 + 1));
-            draw_cell_text(s, CellLines(r, c), EffectiveStyle(r, c), a.x, a.y, b.x, b.y, z, k);
+            draw_cell_text(s, CellLines(r, c), EffectiveStyle(r, c), a.x, a.y, b.x, b.y, z, k, database());
         }
     return 1;
 }

@@ -8,8 +8,8 @@
 //
 // No Word window exists: Show(TRUE) writes each open document, complete or not at all, to the
 // path given to CreateAndOpenDocument or, for a document made from a template, to a new file in
-// the drawing's folder named after the template with the first number that keeps it new
-// ("报告模板1.docx"), and prints the path. Window::Close without saving writes nothing. A package
+// the drawing's folder named after the template (or the name given by _Document::SetFileStem)
+// with the first number that keeps it new ("报告模板1.docx"), and prints the path. Window::Close without saving writes nothing. A package
 // that cannot be read and a save that fails print a message naming the file; nothing is written.
 #include "platform/com/dispatch_driver.h"
 #include "platform/mfc/collections.h"
@@ -37,6 +37,10 @@ class _Document : public COleDispatchDriver {
 public:
     using COleDispatchDriver::COleDispatchDriver;
     LPDISPATCH GetBookmarks();
+    /// The name of the file that Show writes for a document not yet saved, before its number
+    /// ("日照分析报告" gives "日照分析报告1.docx"), in place of the template's name. A name holding a
+    /// path separator is ignored.
+    void SetFileStem(LPCTSTR stem);
 };
 
 class Bookmarks : public COleDispatchDriver {

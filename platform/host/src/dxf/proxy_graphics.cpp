@@ -110,10 +110,8 @@ void add_extents(const std::vector<GiPrimitive>& prims, Encoder& e) {
     };
     for (const GiPrimitive& p : prims) {
         for (const auto& q : p.points) add(q);
-        if (p.kind == GiPrimitive::Kind::Text) {
-            add(p.position);
-            add(p.position + p.normal.crossProduct(p.direction).normal() * p.height);
-        }
+        if (p.kind == GiPrimitive::Kind::Text)
+            for (const AcGePoint3d& c : text_box(p)) add(c);
     }
     if (lo.x > hi.x) return;
     e.begin(kExtents);

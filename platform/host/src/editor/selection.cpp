@@ -44,15 +44,9 @@ struct Seg {
 /// Appends one drawn primitive in plan as segments (a single point as a zero-length segment).
 void append_segments(const GiPrimitive& p, std::vector<Seg>& segs) {
     if (p.kind == GiPrimitive::Kind::Text) {
-        // The text's box along its direction.
-        double w = p.height * p.width * 0.8 * static_cast<double>(std::max<size_t>(p.text.size(), 1));
-        AcGeVector3d d = p.direction;
-        d.z = 0;
-        if (d.isZeroLength()) d = AcGeVector3d::kXAxis;
-        d.normalize();
-        AcGeVector3d up(-d.y, d.x, 0);
-        AcGePoint3d c[4] = {p.position, p.position + d * w, p.position + d * w + up * p.height, p.position + up * p.height};
-        for (int i = 0; i < 4; ++i) segs.push_back({c[i].convert2d(), c[(i + 1) % 4].convert2d()});
+        // The box of the text's glyphs.
+        const auto c = text_box(p);
+        for (size_t i = 0; i < c.size(); ++i) segs.push_back({c[i].convert2d(), c[(i + 1) % c.size()].convert2d()});
         return;
     }
     const auto& pts = p.points;

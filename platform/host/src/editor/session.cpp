@@ -194,7 +194,7 @@ using namespace editor;
 std::string session_usage() {
     return "usage: cadhost [--load PLUGIN]... [DRAWING.dxf] [--script FILE.scr] [--out RESULT.dxf]\n"
            "               [--plain COPY.dxf] [--plot PICTURE.png|.svg|.pdf] [--plot-size WxH]\n"
-           "               [--list-commands]\n"
+           "               [--plot-window X1,Y1,X2,Y2] [--list-commands]\n"
            "  --load NAME      load libNAME.so (next to cadhost, then on CADHOST_PLUGIN_PATH)\n"
            "  --script FILE    read the answers from FILE (else the terminal or piped input)\n"
            "  --out FILE       write the drawing after a successful run\n"
@@ -202,6 +202,8 @@ std::string session_usage() {
            "  --plot FILE      plot model space as PNG, SVG or PDF\n"
            "  --plot-size WxH  the plot's size: pixels for PNG, points for SVG and PDF (default 1600\n"
            "                   on the longer side, the other side following the drawing)\n"
+           "  --plot-window X1,Y1,X2,Y2  plot that window of the drawing (drawing units); without it\n"
+           "                   the view a script set through VIEWCTR and VIEWSIZE, else the extents\n"
            "  --list-commands  print every registered command as group, name and flags, then exit\n"
            "Exit status: 0 success, 1 a failed script, command, load or write, 2 bad arguments.\n";
 }
@@ -231,6 +233,14 @@ Result<SessionOptions> parse_session_options(const std::vector<std::string>& arg
                 auto size = parse_plot_size(v);
                 if (!size) return platform::Unexpected(size.error());
                 o.plot_size = *size;
+            }
+        } else if (a == "--plot-window") {
+            std::string v;
+            r = value(v);
+            if (r) {
+                auto window = parse_plot_window(v);
+                if (!window) return platform::Unexpected(window.error());
+                o.plot_window = *window;
             }
         }
         else if (a == "--list-commands") o.list_commands = true;
@@ -461,6 +471,9 @@ int run_cadhost(const SessionOptions& o) {
         if (!o.plot.empty()) {
             PlotOptions plot;
             if (o.plot_size) plot.size = *o.plot_size;
+            AcGePoint3d lo, hi;
+            if (o.plot_window) plot.window = *o.plot_window;
+            else if (view_changed_since_fit(lo, hi)) plot.window = PlotWindow{lo.x, lo.y, hi.x, hi.y};
             report(plot_model_space(*cur, o.plot, plot), L"Plotted ", o.plot);
         }
     }

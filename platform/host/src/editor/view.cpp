@@ -35,6 +35,16 @@ ViewMapping current_mapping() {
     return m;
 }
 
+/// The view as fit_view_to_drawing last left it.
+struct FittedView {
+    AcGePoint3d center;
+    double size = 0;
+};
+FittedView& fitted_view() {
+    static FittedView v;
+    return v;
+}
+
 bool is_current_viewport(int windnum) { return windnum == platform::host::editor::int_var(L"CVPORT", 2); }
 
 /// A pixel coordinate as an int; values beyond the int range stay at its ends.
@@ -48,7 +58,8 @@ int to_pixel(double v) {
 
 namespace platform::host {
 
-void fit_view_to_drawing(AcDbDatabase& db) {
+namespace {
+void fit_view(AcDbDatabase& db) {
     AcDbExtents all;
     AcDbBlockTableRecord* ms = nullptr;
     if (acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForRead) == Acad::eOk) {
@@ -78,6 +89,27 @@ void fit_view_to_drawing(AcDbDatabase& db) {
         size.resval.rreal = per_pixel * kViewHeight;
         acedSetVar(L"VIEWSIZE", &size);
     }
+}
+}  // namespace
+
+void fit_view_to_drawing(AcDbDatabase& db) {
+    fit_view(db);
+    const ViewMapping m = current_mapping();
+    fitted_view() = {m.center, m.units_per_pixel * kViewHeight};
+}
+
+bool view_changed_since_fit(AcGePoint3d& lower_left, AcGePoint3d& upper_right) {
+    const ViewMapping m = current_mapping();
+    const FittedView& f = fitted_view();
+    const double size = m.units_per_pixel * kViewHeight;
+    const double tol = 1e-9 * std::max({1.0, std::fabs(f.size), std::fabs(f.center.x), std::fabs(f.center.y)});
+    if (std::fabs(size - f.size) <= tol && std::fabs(m.center.x - f.center.x) <= tol &&
+        std::fabs(m.center.y - f.center.y) <= tol)
+        return false;
+    const double half_w = m.units_per_pixel * kViewWidth / 2, half_h = size / 2;
+    lower_left = AcGePoint3d(m.center.x - half_w, m.center.y - half_h, 0);
+    upper_right = AcGePoint3d(m.center.x + half_w, m.center.y + half_h, 0);
+    return true;
 }
 
 }  // namespace platform::host

@@ -329,7 +329,8 @@ Acad::ErrorStatus AcDbEntity::subGetGeomExtents(AcDbExtents& ext) const {
     AcDbExtents e;
     for (const auto& p : rec.primitives()) {
         for (const auto& q : p.points) e.addPoint(q);
-        if (p.kind == platform::host::GiPrimitive::Kind::Text) e.addPoint(p.position);
+        if (p.kind == platform::host::GiPrimitive::Kind::Text)
+            for (const AcGePoint3d& c : platform::host::text_box(p)) e.addPoint(c);   // its glyphs' box
     }
     if (e.is_empty()) return Acad::eInvalidExtents;
     ext = e;

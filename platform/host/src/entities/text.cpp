@@ -36,12 +36,7 @@ bool lookup_style_name(AcDbObjectId id, std::wstring& out) {
     r->close();
     return true;
 }
-/// Rough advance of a text line in units of its height: full width for CJK, less for others.
-double text_advance(const std::wstring& s) {
-    double w = 0;
-    for (wchar_t c : s) w += (c >= 0x2E80) ? 1.0 : (c == L' ' ? 0.5 : 0.7);
-    return w;
-}
+using platform::host::text_advance;
 }  // namespace
 
 // --- TEXT ----------------------------------------------------------------------------------------
@@ -163,25 +158,38 @@ bool AcDbText::subWorldDraw(AcGiWorldDraw* wd) {
     if (text_.empty()) return true;
     AcGeVector3d dir = ocs_direction(rotation_, normal_);
     AcGeVector3d up = normal_.crossProduct(dir).normalize();
-    double w = text_advance(text_) * height_ * width_;
+    double height = height_, width = width_;
+    double w = text_advance(text_) * height * width;
     AcGePoint3d start = pos_;
-    if (!isDefaultAlignment() && hmode_ != AcDb::kTextAlign && hmode_ != AcDb::kTextFit) {
+    if (hmode_ == AcDb::kTextAlign || hmode_ == AcDb::kTextFit) {
+        // The text runs from its position to its alignment point: "aligned" keeps the width
+        // factor and takes the height that makes it fit, "fit" keeps the height and stretches.
+        AcGeVector3d along = align_ - pos_;
+        along -= normal_ * along.dotProduct(normal_);
+        const double length = along.length();
+        if (length > 1e-12 && w > 0) {
+            dir = along / length;
+            up = normal_.crossProduct(dir).normalize();
+            if (hmode_ == AcDb::kTextAlign) height *= length / w;
+            else width *= length / w;
+        }
+    } else if (!isDefaultAlignment()) {
         start = align_;
         double dx = 0, dy = 0;
         switch (hmode_) {
         case AcDb::kTextCenter: dx = -w / 2; break;
         case AcDb::kTextRight: dx = -w; break;
-        case AcDb::kTextMid: dx = -w / 2; dy = -height_ / 2; break;
+        case AcDb::kTextMid: dx = -w / 2; dy = -height / 2; break;
         default: break;
         }
         if (hmode_ != AcDb::kTextMid) {
-            if (vmode_ == AcDb::kTextVertMid) dy = -height_ / 2;
-            else if (vmode_ == AcDb::kTextTop) dy = -height_;
-            else if (vmode_ == AcDb::kTextBottom) dy = height_ * 0.2;
+            if (vmode_ == AcDb::kTextVertMid) dy = -height / 2;
+            else if (vmode_ == AcDb::kTextTop) dy = -height * platform::host::kTextAscent;
+            else if (vmode_ == AcDb::kTextBottom) dy = height * platform::host::kTextDescent;
         }
         start = start + dir * dx + up * dy;
     }
-    wd->geometry().text(start, normal_, dir, height_, width_, oblique_, text_.c_str());
+    wd->geometry().text(start, normal_, dir, height, width, oblique_, text_.c_str());
     return true;
 }
 

@@ -606,6 +606,165 @@ TEST(CadhostSession, AHugeLineIsShownByItsStart) {
         // Every shown piece of the line is cut and ends with the ellipsis.
         EXPECT_GE(occurrences(r.out, "9\xE2\x80\xA6"), 2u) << r.out.substr(0, 4000);
         EXPECT_NE(r.out.find("run.scr:"), std::string::npos) << r.out.substr(0, 4000);
+/// The first column from `x0` towards `x1` (either way) that has ink in row `y`; -1 when none.
+int first_ink_in_row(const Picture& pic, int y, int x0, int x1) {
+    const int step = x1 >= x0 ? 1 : -1;
+    for (int x = x0; x != x1 + step; x += step)
+        if (pic.ink(x, y)) return x;
+    return -1;
+}
+/// The first row from `y0` towards `y1` that has ink in column `x`; -1 when none.
+int first_ink_in_column(const Picture& pic, int x, int y0, int y1) {
+    const int step = y1 >= y0 ? 1 : -1;
+    for (int y = y0; y != y1 + step; y += step)
+        if (pic.ink(x, y)) return y;
+    return -1;
+}
+
+// A drawing whose highest entity is a text and whose rightmost is a text turned downwards: the
+// extents take the glyphs' box (a text height above the baseline, its advance along it), so
+// both plot whole. "日照 Ag" is 3.5 heights long (full-width 1, half-width 0.5); the turned text's
+// glyphs stand right of its baseline, which runs 200 down from (1000,0). Extents x 0..1100,
+// y -200..600; with the 4% margin (44) a 1188 x 888 window on a page 1600 wide.
+TEST(CadhostPlot, TextsAtTheEdgesPlotWhole) {
+    REQUIRE_EZDXF();
+    fs::path dir = temp_dir("editor_plot_edge_texts");
+    HostRun made = python(dir, R"(
+import ezdxf
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+msp.add_line((0, 0), (1000, 0))
+msp.add_text('日照 Ag', dxfattribs={'insert': (0, 500), 'height': 100})
+msp.add_text('东东', dxfattribs={'insert': (1000, 0), 'height': 100, 'rotation': -90})
+doc.saveas('edge.dxf')
+)");
+    ASSERT_EQ(made.status, 0) << made.out;
+    HostRun r = cadhost(dir, "edge.dxf --plot edge.png", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Picture pic(dir / "edge.png");
+    ASSERT_TRUE(pic.ok());
+    ASSERT_EQ(pic.width(), 1600);
+    const double unit = 1600 / 1188.0;   // pixels a drawing unit
+    auto px = [&](double x) { return static_cast<int>(std::lround((x + 44) * unit)); };
+    auto py = [&](double y) { return static_cast<int>(std::lround(pic.height() - (y + 200 + 44) * unit)); };
+    EXPECT_NEAR(pic.height(), std::lround(888 * unit), 1);
+    // The upper half of the top text's glyphs (baseline 500, top 600) is on the sheet, inside
+    // its margin, and nothing is inked above the glyphs' top.
+    EXPECT_TRUE(pic.ink_in(px(0), py(600), px(350), py(560))) << "the top of 日照 Ag";
+    EXPECT_FALSE(pic.ink_in(0, 0, pic.width() - 1, py(600) - 3)) << "above the top text";
+    // The turned text's glyphs reach from its baseline at x 1000 to 1100.
+    EXPECT_TRUE(pic.ink_in(px(1060), py(-10), px(1100), py(-190))) << "the right of 东东";
+    EXPECT_FALSE(pic.ink_in(px(1100) + 3, 0, pic.width() - 1, pic.height() - 1)) << "right of the turned text";
+}
+
+// Texts take the advances of their style's fonts: half a height for Latin letters, digits and
+// signs, a whole height for Chinese and full-width forms, times the width factor; each glyph is
+// fitted into its advance, so a text inks exactly the run that alignment and extents lay out
+// for it. At one pixel a unit: "0123456789" 100 high at width 0.7 runs 350, "日照分析" 400, and
+// "28.50～49.50" (ten half advances and one full, 420 at width 0.7) centred on (500,-450) from 290
+// to 710 on the baseline -500.
+TEST(CadhostPlot, TextsTakeTheAdvancesOfTheirFonts) {
+    REQUIRE_EZDXF();
+    fs::path dir = temp_dir("editor_plot_advances");
+    HostRun made = python(dir, R"(
+import ezdxf
+from ezdxf.enums import TextEntityAlignment
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+msp.add_lwpolyline([(-100, -700), (1100, -700), (1100, 300), (-100, 300)], close=True)
+msp.add_text('0123456789', dxfattribs={'insert': (0, 0), 'height': 100, 'width': 0.7})
+msp.add_text('日照分析', dxfattribs={'insert': (0, -250), 'height': 100})
+t = msp.add_text('28.50～49.50', dxfattribs={'height': 100, 'width': 0.7})
+t.set_placement((500, -450), align=TextEntityAlignment.MIDDLE_CENTER)
+doc.saveas('adv.dxf')
+)");
+    ASSERT_EQ(made.status, 0) << made.out;
+    // The frame with its 4% margin (48) spans 1296 x 1096 units: one pixel each.
+    HostRun r = cadhost(dir, "adv.dxf --plot adv.png --plot-size 1296x1096", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Picture pic(dir / "adv.png");
+    ASSERT_TRUE(pic.ok());
+    auto px = [](double x) { return static_cast<int>(std::lround(x + 148)); };
+    auto py = [](double y) { return static_cast<int>(std::lround(1096 - (y + 748))); };
+    struct Run {
+        const char* text;
+        double left, right, baseline;
+    } runs[] = {{"0123456789", 0, 350, 0}, {"日照分析", 0, 400, -250}, {"28.50～49.50", 290, 710, -500}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.text);
+        const int top = py(run.baseline + 95), bottom = py(run.baseline + 5);
+        // Ink within the run, and near both of its ends: the glyphs fill it, no more.
+        EXPECT_FALSE(pic.ink_in(px(run.left - 60), top, px(run.left) - 2, bottom)) << "before the run";
+        EXPECT_FALSE(pic.ink_in(px(run.right) + 2, top, px(run.right + 60), bottom)) << "after the run";
+        EXPECT_TRUE(pic.ink_in(px(run.left), top, px(run.left + 30), bottom)) << "its start";
+        EXPECT_TRUE(pic.ink_in(px(run.right - 30), top, px(run.right), bottom)) << "its end";
+    }
+}
+
+// --plot-window plots that window, without margin, fitted into the page: the corners of a
+// rectangle from (100,100) to (900,400) land on their pixels within one, whatever lies outside.
+// Without it, a view the script set through VIEWCTR and VIEWSIZE is plotted (1.6 times as wide
+// as VIEWSIZE is high); otherwise the extents.
+TEST(CadhostPlot, WindowAndViewPlots) {
+    REQUIRE_EZDXF();
+    fs::path dir = temp_dir("editor_plot_window");
+    HostRun made = python(dir, R"(
+import ezdxf
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+msp.add_lwpolyline([(100, 100), (900, 100), (900, 400), (100, 400)], close=True)
+msp.add_line((5000, 5000), (6000, 6000))
+doc.saveas('win.dxf')
+)");
+    ASSERT_EQ(made.status, 0) << made.out;
+    struct Case {
+        const char* name;
+        std::string args, script;
+        int width, height;
+        double x0, y0, per_unit;   // the plotted window's lower left corner and pixels a unit
+    };
+    const Case cases[] = {
+        {"window", "--plot-window 0,0,1000,500 --plot-size 2000x1000", "", 2000, 1000, 0, 0, 2},
+        {"corners in any order", "--plot-window 1000,0,0,500 --plot-size 2000x1000", "", 2000, 1000, 0, 0, 2},
+        {"window, page of its shape", "--plot-window 50,50,1050,550", "", 1600, 800, 50, 50, 1.6},
+        // A taller page: the window is centred, 1.5 a unit, 125 pixels of page above and below.
+        {"window in a taller page", "--plot-window 0,0,1000,500 --plot-size 1500x1000", "", 1500, 1000, 0, -500.0 / 6, 1.5},
+        // VIEWCTR 500,250 and VIEWSIZE 600: the view spans 960 x 600 from (20,-50).
+        {"view", "--plot-size 1600x1000", "VIEWCTR\n500,250\nVIEWSIZE\n600\n", 1600, 1000, 20, -50, 1600.0 / 960},
+        {"the window wins over the view", "--plot-window 0,0,1000,500 --plot-size 2000x1000",
+         "VIEWCTR\n500,250\nVIEWSIZE\n600\n", 2000, 1000, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "win.png");
+        HostRun r = cadhost(dir, "win.dxf --plot win.png " + c.args, c.script);
+        ASSERT_EQ(r.status, 0) << r.out;
+        Picture pic(dir / "win.png");
+        ASSERT_TRUE(pic.ok());
+        ASSERT_EQ(pic.width(), c.width);
+        ASSERT_EQ(pic.height(), c.height);
+        auto px = [&](double x) { return (x - c.x0) * c.per_unit; };
+        auto py = [&](double y) { return c.height - (y - c.y0) * c.per_unit; };
+        // The rectangle's sides, found along its middle lines from outside.
+        const int mid_row = static_cast<int>(std::lround(py(250))), mid_col = static_cast<int>(std::lround(px(500)));
+        EXPECT_NEAR(first_ink_in_row(pic, mid_row, 0, c.width - 1), px(100), 1.0);
+        EXPECT_NEAR(first_ink_in_row(pic, mid_row, c.width - 1, 0), px(900), 1.0);
+        EXPECT_NEAR(first_ink_in_column(pic, mid_col, 0, c.height - 1), py(400), 1.0);
+        EXPECT_NEAR(first_ink_in_column(pic, mid_col, c.height - 1, 0), py(100), 1.0);
+        EXPECT_FALSE(pic.ink_in(0, 0, static_cast<int>(px(100)) - 3, static_cast<int>(py(100)) - 3)) << "the far line is outside";
+    }
+    // Without a window or a view the extents are plotted, the far line with them.
+    HostRun r = cadhost(dir, "win.dxf --plot win.png --plot-size 1000x1000", "VIEWSIZE\n\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Picture pic(dir / "win.png");
+    ASSERT_TRUE(pic.ok());
+    EXPECT_TRUE(pic.ink_in(900, 0, 999, 100)) << "the far line's end";
+    // A window that is no window is refused before the run.
+    for (const char* bad : {"1,2,3", "0,0,0,5", "0,0,a,5", "0,0,1,2,3", "0,0,inf,5"}) {
+        SCOPED_TRACE(bad);
+        HostRun refused = cadhost(dir, std::string("win.dxf --plot x.png --plot-window ") + bad, "");
+        EXPECT_EQ(refused.status, 2) << refused.out;
+        EXPECT_NE(refused.out.find("plot window \"" + std::string(bad) + "\""), std::string::npos) << refused.out;
     }
 }
 

@@ -20,6 +20,9 @@ inline constexpr int kViewLeft = 20, kViewTop = 40;
 /// out, being endless); a drawing with nothing of any size keeps the view's height and is
 /// centred on what it has. Called when a drawing opens.
 void fit_view_to_drawing(AcDbDatabase& db);
+/// When VIEWCTR or VIEWSIZE no longer hold what fit_view_to_drawing last set (a command or a
+/// script panned or zoomed), the corners of the view's window in drawing units, and true.
+bool view_changed_since_fit(AcGePoint3d& lower_left, AcGePoint3d& upper_right);
 }  // namespace platform::host
 
 /// The drawing view (created with the main frame's first use).

@@ -4,8 +4,10 @@
 // DXF copy are made from those records.
 #include "platform/host/dbmain.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum AcGiArcType { kAcGiArcSimple = 0, kAcGiArcSector = 1, kAcGiArcChord = 2 };
@@ -194,5 +196,31 @@ private:
 
 /// ACI colour `index` (1..255) as 0xRRGGBB; 7 is black-or-white and given as white.
 std::uint32_t aci_rgb(int index);
+
+// How much room texts take. Texts are measured as CAD fonts draw them, whatever font shows them:
+// the shape font of a style (txt, simplex, gbenor...) gives Latin letters, digits and signs half
+// the text height of advance, its big font (gbcbig...) gives Chinese characters, kana, hangul and
+// the full-width forms the whole height; both are multiplied by the text's width factor. Glyphs
+// stand on the baseline up to the text height, descenders reach a fifth of it below. Extents,
+// alignment, selection and plots all measure with these, so that a text stays in the box laid
+// out for it.
+
+/// Chinese characters, kana, hangul and the full-width forms ("～", "："), which big fonts draw
+/// one text height wide; the half-width katakana and forms (U+FF61..U+FFDC) are not.
+bool is_full_width(wchar_t c);
+/// The advance of `c` in text heights (width factor 1): 1 for a full-width character, else 0.5.
+double char_advance(wchar_t c);
+/// The advance of a line of text in text heights (width factor 1).
+double text_advance(std::wstring_view text);
+/// How far glyphs reach above the baseline and below it, in text heights.
+inline constexpr double kTextAscent = 1.0, kTextDescent = 0.2;
+/// The corners of the box that holds the glyphs of a text starting at `start` along `direction`
+/// (a unit vector in the plane of `normal`): its advance times `height` and `width_factor` long,
+/// from kTextDescent below the baseline to kTextAscent above it, slanted by `oblique` (radians).
+/// In order: baseline start side bottom, end side bottom, end side top, start side top.
+std::array<AcGePoint3d, 4> text_box(const AcGePoint3d& start, const AcGeVector3d& direction, const AcGeVector3d& normal,
+                                    double height, double width_factor, double oblique, std::wstring_view text);
+/// The box of a recorded text primitive.
+std::array<AcGePoint3d, 4> text_box(const GiPrimitive& text);
 
 }  // namespace platform::host

@@ -16,6 +16,8 @@ struct SessionOptions {
     std::string script;                 // --script FILE (empty: standard input)
     std::string out, plain, plot;       // --out, --plain, --plot
     std::optional<PlotSize> plot_size;  // --plot-size WxH
+    /// --plot-window X1,Y1,X2,Y2; without it a view the script panned or zoomed, else the extents.
+    std::optional<PlotWindow> plot_window;
     bool list_commands = false;
     bool help = false;
     /// The process ends with the session (the cadhost program): the last drawing is then left to

@@ -15,17 +15,29 @@ struct PlotSize {
     int width = 0, height = 0;
 };
 
+/// A window of the drawing in drawing units: its lower left and upper right corners.
+struct PlotWindow {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 struct PlotOptions {
     int width_px = 1600;       // raster size: the longer side of a PNG; SVG/PDF use points
     double margin = 0.04;      // fraction of the drawing's extents added around it
     std::string font = "WenQuanYi Micro Hei";
     /// A fixed page: the drawing is fitted into it, centred (`width_px` is then unused).
     std::optional<PlotSize> size;
+    /// The part of the drawing plotted, without margin, in place of its extents: fitted into the
+    /// page and centred, or setting the page's shape when no size is given.
+    std::optional<PlotWindow> window;
 };
 
 /// Reads a page size written "WxH" ("2400x1800"): whole numbers from 1 to 30000. Fails naming
 /// the text otherwise.
 [[nodiscard]] Result<PlotSize> parse_plot_size(const std::string& text);
+/// Reads a window written "X1,Y1,X2,Y2" (two opposite corners, drawing units, in either order).
+/// Fails naming the text unless they are four finite numbers spanning a window of some width and
+/// height.
+[[nodiscard]] Result<PlotWindow> parse_plot_window(const std::string& text);
 /// Checks that `path` names a kind of plot we write (.png, .svg or .pdf, in any case).
 [[nodiscard]] Result<void> check_plot_path(const std::string& path);
 
