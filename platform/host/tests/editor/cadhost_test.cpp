@@ -606,6 +606,9 @@ TEST(CadhostSession, AHugeLineIsShownByItsStart) {
         // Every shown piece of the line is cut and ends with the ellipsis.
         EXPECT_GE(occurrences(r.out, "9\xE2\x80\xA6"), 2u) << r.out.substr(0, 4000);
         EXPECT_NE(r.out.find("run.scr:"), std::string::npos) << r.out.substr(0, 4000);
+    }
+}
+
 /// The first column from `x0` towards `x1` (either way) that has ink in row `y`; -1 when none.
 int first_ink_in_row(const Picture& pic, int y, int x0, int x1) {
     const int step = x1 >= x0 ? 1 : -1;
