@@ -16,6 +16,7 @@
 #include "platform/win/codepage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -127,11 +128,27 @@ double arc_distance(const PlanArc& a, const AcGePoint2d& p) {
 struct PickShape {
     std::vector<Seg> segs;
     std::vector<PlanArc> arcs;
+    /// The glyph boxes of texts: a pick anywhere inside one is on the text.
+    std::vector<std::array<AcGePoint2d, 4>> texts;
     double distance(const AcGePoint2d& p) const {
+        for (const auto& t : texts)
+            if (inside_quad(t, p)) return 0;
         double d = std::numeric_limits<double>::infinity();
         for (const auto& s : segs) d = std::min(d, seg_distance(s, p));
         for (const auto& a : arcs) d = std::min(d, arc_distance(a, p));
         return d;
+    }
+    static bool inside_quad(const std::array<AcGePoint2d, 4>& q, const AcGePoint2d& p) {
+        int sign = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            const AcGePoint2d &a = q[i], &b = q[(i + 1) % 4];
+            double c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+            int s = (c > 0) - (c < 0);
+            if (s == 0) continue;
+            if (sign == 0) sign = s;
+            else if (s != sign) return false;
+        }
+        return sign != 0;
     }
 };
 
@@ -183,6 +200,10 @@ PickShape pick_shape(AcDbEntity* ent) {
     rec.draw(ent);
     for (const auto& p : rec.primitives()) {
         if (!(p.is_arc || p.is_circle) || p.points.size() < 2 || !flat_in_plan(p.normal)) {
+            if (p.kind == GiPrimitive::Kind::Text && flat_in_plan(p.normal)) {
+                const auto c = text_box(p);
+                shape.texts.push_back({c[0].convert2d(), c[1].convert2d(), c[2].convert2d(), c[3].convert2d()});
+            }
             append_segments(p, shape.segs);
             continue;
         }

@@ -684,3 +684,20 @@ TEST(SelectionBoxes, RandomSegmentsAgainstExactGeometry) {
     }
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
 }
+
+// A pick anywhere on a text's glyphs selects it, not only near the edges of its box.
+TEST(SelectionBoxes, APickInsideATextSelectsIt) {
+    AcDbDatabase db;
+    acdbHostApplicationServices()->setWorkingDatabase(&db);
+    // "ABCD" 10 high: glyphs from x 0 to 20 (half a height each), y -2 to 10.
+    AcDbObjectId text = add_to_model_space(db, new AcDbText(AcGePoint3d(0, 0, 0), L"ABCD", AcDbObjectId::kNull, 10));
+    for (int twice = 0; twice < 2; ++twice) {   // drawn, then from the kept box
+        ads_point inside = {10, 4, 0}, above = {10, 30, 0};
+        ads_name ss;
+        ASSERT_EQ(acedSSGet(nullptr, inside, nullptr, nullptr, ss), RTNORM);
+        EXPECT_EQ(ids_of(ss), std::vector<AcDbObjectId>{text});
+        acedSSFree(ss);
+        EXPECT_NE(acedSSGet(nullptr, above, nullptr, nullptr, ss), RTNORM);
+    }
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+}
