@@ -180,39 +180,6 @@ std::set<std::string> registered_loaders() {
     return out;
 }
 
-/// The plug-in beside cadhost or on CADHOST_PLUGIN_PATH that lists `command` among the commands it
-/// exports for demand loading (cadhost_demand_commands: a null-terminated array of names), and
-/// that has not written demand-load entries yet: a fresh configuration has none. Empty when none
-/// does. Looking costs only the library's static initialisation, never its entry point.
-std::string installed_plugin_for(const std::wstring& command) {
-    const std::set<std::string> known = registered_loaders();
-    const std::wstring want = upper(command);
-    std::set<std::string> seen;
-    for (const auto& dir : plugin_dirs()) {
-        std::error_code ec;
-        std::vector<fs::path> files;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string f = it->path().filename().string();
-            if (f.starts_with("lib") && f.ends_with(".so")) files.push_back(it->path());
-        }
-        std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
-            const std::string key = plugin_key(file.string());
-            if (!seen.insert(key).second || known.count(key) || find_loaded(key)) continue;
-            if (demand_off().count(upper(platform::win::widen(key)))) continue;
-            void* probe = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
-            if (!probe) continue;
-            bool listed = false;
-            if (auto list = reinterpret_cast<DemandCommandsFn>(dlsym(probe, kDemandCommandsSymbol))) {
-                for (const wchar_t* const* name = list(); name && *name && !listed; ++name) listed = upper(*name) == want;
-            }
-            dlclose(probe);
-            if (listed) return file.string();
-        }
-    }
-    return {};
-}
-
 /// The names of a null-terminated list a library exports as `symbol` (none when it has no such list).
 std::vector<std::wstring> exported_names(void* handle, const char* symbol) {
     std::vector<std::wstring> out;
@@ -255,6 +222,23 @@ std::vector<fs::path> installed_plugin_files() {
             if (seen.insert(plugin_key(file.string())).second) out.push_back(file);
     }
     return out;
+}
+
+/// The plug-in beside cadhost or on CADHOST_PLUGIN_PATH that lists `command` among the commands it
+/// exports for demand loading (cadhost_demand_commands: a null-terminated array of names), and
+/// that has not written demand-load entries yet: a fresh configuration has none. Empty when none
+/// does. Looking costs only the library's static initialisation, never its entry point.
+std::string installed_plugin_for(const std::wstring& command) {
+    const std::set<std::string> known = registered_loaders();
+    const std::wstring want = upper(command);
+    for (const auto& file : installed_plugin_files()) {
+        const std::string key = plugin_key(file.string());
+        if (known.count(key) || find_loaded(key)) continue;
+        if (demand_off().count(upper(platform::win::widen(key)))) continue;
+        for (const auto& name : exported_lists(file).commands)
+            if (upper(name) == want) return file.string();
+    }
+    return {};
 }
 
 /// Loads the installed plug-in that exports `command`, when there is one; nothing otherwise.
