@@ -4,11 +4,11 @@
 #include <GL/osmesa.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -126,6 +126,7 @@ struct Context {
     HWND window = nullptr;  // the window it last drew to
     bool current = false;   // on some thread
     std::thread::id owner;
+    std::uintptr_t handle = 0;  // never reused, so a deleted context's handle stays dead
 };
 
 struct Current {
@@ -137,10 +138,13 @@ std::mutex& state_mutex() {
     static std::mutex m;
     return m;
 }
-std::set<Context*>& contexts() {
-    static std::set<Context*> s;
-    return s;
+/// Live contexts by handle. Handles are serials, not addresses: a context created after another
+/// was deleted may sit at the same address, and its handle must not revive the old one.
+std::map<std::uintptr_t, Context*>& contexts() {
+    static std::map<std::uintptr_t, Context*> m;
+    return m;
 }
+std::uintptr_t next_handle = 0x1000;  // under state_mutex; step keeps handles aligned like pointers
 /// Formats set on windows, by window serial (a memory DC keeps its own).
 std::map<unsigned long long, int>& window_formats() {
     static std::map<unsigned long long, int> m;
@@ -167,8 +171,8 @@ int format_of(HDC dc) {
 }
 
 Context* live_context(HGLRC rc) {
-    auto* ctx = reinterpret_cast<Context*>(rc);
-    return contexts().contains(ctx) ? ctx : nullptr;
+    auto it = contexts().find(reinterpret_cast<std::uintptr_t>(rc));
+    return it == contexts().end() ? nullptr : it->second;
 }
 
 void release_current() {
@@ -262,8 +266,10 @@ HGLRC wglCreateContext(HDC dc) {
     ctx->mesa = mesa;
     ctx->format = index;
     std::lock_guard lock(state_mutex());
-    contexts().insert(ctx);
-    return reinterpret_cast<HGLRC>(ctx);
+    next_handle += 0x10;
+    ctx->handle = next_handle;
+    contexts().emplace(ctx->handle, ctx);
+    return reinterpret_cast<HGLRC>(ctx->handle);
 }
 
 BOOL wglDeleteContext(HGLRC rc) {
@@ -276,7 +282,7 @@ BOOL wglDeleteContext(HGLRC rc) {
     }
     if (current.rc == ctx) release_current();
     std::lock_guard lock(state_mutex());
-    contexts().erase(ctx);
+    contexts().erase(ctx->handle);
     OSMesaDestroyContext(ctx->mesa);
     delete ctx;
     return TRUE;
@@ -337,7 +343,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
     return TRUE;
 }
 
-HGLRC wglGetCurrentContext() { return reinterpret_cast<HGLRC>(current.rc); }
+HGLRC wglGetCurrentContext() { return current.rc ? reinterpret_cast<HGLRC>(current.rc->handle) : nullptr; }
 
 HDC wglGetCurrentDC() { return current.rc ? current.dc : nullptr; }
 
@@ -356,7 +362,7 @@ BOOL SwapBuffers(HDC dc) {
         ctx = current.rc;
     } else {
         std::lock_guard lock(state_mutex());
-        for (Context* c : contexts())
+        for (const auto& [handle, c] : contexts())
             if (c->window == window && !c->current) ctx = c;
     }
     if (!ctx || ctx->buffer.empty()) return fail(ERROR_INVALID_HANDLE, FALSE);

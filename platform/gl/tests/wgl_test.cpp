@@ -486,6 +486,31 @@ TEST(Contexts, BadHandlesAndSizesFailWithTheirError) {
     EXPECT_TRUE(wglDeleteContext(for_empty));
 }
 
+// Contexts come and go at the same addresses; a deleted context's handle must stay dead even
+// when a new context takes its memory.
+TEST(Contexts, DeletedHandlesStayDeadWhileNewContextsComeAndGo) {
+    Window w;
+    CClientDC dc(&w.wnd);
+    HGLRC first = context_for(dc.GetSafeHdc(), request(PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER, 32, 24, 8));
+    std::vector<HGLRC> dead;
+    for (int i = 0; i < 16; ++i) {
+        HGLRC rc = wglCreateContext(dc.GetSafeHdc());
+        ASSERT_NE(rc, nullptr);
+        for (HGLRC old : dead) {
+            EXPECT_NE(rc, old) << "a new context reuses a deleted handle";
+            SetLastError(0);
+            EXPECT_FALSE(wglMakeCurrent(dc.GetSafeHdc(), old));
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+        }
+        ASSERT_TRUE(wglMakeCurrent(dc.GetSafeHdc(), rc));
+        EXPECT_EQ(wglGetCurrentContext(), rc);
+        ASSERT_TRUE(wglDeleteContext(rc));
+        EXPECT_EQ(wglGetCurrentContext(), nullptr);
+        dead.push_back(rc);
+    }
+    EXPECT_TRUE(wglDeleteContext(first));
+}
+
 // A dialog whose control draws the scene with OpenGL when it paints, written out by the driver's
 // snapshot and read back with Pillow.
 constexpr UINT kGlDialog = 9200;
