@@ -5,12 +5,13 @@
 #include "platform/win/codepage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <fstream>
 #include <mutex>
-#include <set>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -650,18 +651,17 @@ std::string registry_last_error() { return last_error; }
 
 namespace {
 
-struct OpenKey {
-    std::wstring path;
-};
-
 std::mutex& handles_mutex() {
     static std::mutex m;
     return m;
 }
-std::set<const OpenKey*>& handles() {
-    static std::set<const OpenKey*> h;
+/// Open keys' paths by handle. Handles are serials never given out twice, so a closed key's
+/// handle stays invalid whatever is opened after it.
+std::map<std::uintptr_t, std::wstring>& handles() {
+    static std::map<std::uintptr_t, std::wstring> h;
     return h;
 }
+std::uintptr_t last_handle = 0x10000;  // under handles_mutex
 
 // The full path of an open or predefined key; nullopt for a handle we never gave out.
 std::optional<std::wstring> path_of(HKEY key) {
@@ -675,9 +675,9 @@ std::optional<std::wstring> path_of(HKEY key) {
         default: break;
     }
     std::lock_guard<std::mutex> lock(handles_mutex());
-    auto* k = reinterpret_cast<const OpenKey*>(key);
-    if (!handles().count(k)) return std::nullopt;
-    return k->path;
+    auto it = handles().find(reinterpret_cast<std::uintptr_t>(key));
+    if (it == handles().end()) return std::nullopt;
+    return it->second;
 }
 
 std::wstring join(const std::wstring& base, LPCTSTR sub) {
@@ -688,10 +688,11 @@ std::wstring join(const std::wstring& base, LPCTSTR sub) {
 }
 
 HKEY new_handle(std::wstring path) {
-    auto* k = new OpenKey{std::move(path)};
     std::lock_guard<std::mutex> lock(handles_mutex());
-    handles().insert(k);
-    return reinterpret_cast<HKEY>(k);
+    last_handle += 0x10;
+    if (last_handle >= 0x80000000u && last_handle <= 0x80000005u) last_handle = 0x80000010u;  // the predefined keys
+    handles().emplace(last_handle, std::move(path));
+    return reinterpret_cast<HKEY>(last_handle);
 }
 
 LONG code_of(const Error& e) {
@@ -831,11 +832,6 @@ LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD name_length, LPDWO
 LONG RegCloseKey(HKEY key) {
     auto v = reinterpret_cast<std::uintptr_t>(key);
     if (v >= 0x80000000u && v <= 0x80000005u) return ERROR_SUCCESS;
-    auto* k = reinterpret_cast<const platform::win::OpenKey*>(key);
-    {
-        std::lock_guard<std::mutex> lock(platform::win::handles_mutex());
-        if (!platform::win::handles().erase(k)) return ERROR_INVALID_HANDLE;
-    }
-    delete k;
-    return ERROR_SUCCESS;
+    std::lock_guard<std::mutex> lock(platform::win::handles_mutex());
+    return platform::win::handles().erase(v) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

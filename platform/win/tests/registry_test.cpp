@@ -276,6 +276,9 @@ TEST(Registry, WindowsCalls) {
 
     HKEY suite = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, L"Software\\Suite", 0, KEY_READ, &suite), ERROR_SUCCESS);
+    // The key opened after a close never answers to the closed key's handle.
+    EXPECT_NE(suite, key);
+    EXPECT_EQ(RegQueryValueEx(key, L"SunAviFile", nullptr, &type, nullptr, &size), ERROR_INVALID_HANDLE);
     name_length = 64;
     EXPECT_EQ(RegEnumKeyEx(suite, 0, name, &name_length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(std::wstring(name), L"Settings");
