@@ -12,7 +12,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cwchar>
 #include <memory>
+#include <optional>
+#include <string>
 
 using insolar::optimisation::max_shape_settings;
 
@@ -29,6 +32,23 @@ constexpr double kMinLengthMm = 1, kMaxLengthMm = 1e8;
 UINT with_template(UINT id) {
     insolar::optimisation::max_shape_dialog_resources();
     return id;
+}
+
+/// Drawing units to millimetres: 1000 in a metre drawing (exact, where dividing by 0.001 is
+/// not: 2.8 m would become 2799.9999999999995 mm), else 1.
+double to_millimetres(double value) { return insolar::optimisation::drawing_unit_factor() == 1.0 ? value : value * 1000; }
+
+/// A number typed in an edit, or none while the text is not one.
+std::optional<double> parse_length(const CString& text) {
+    const std::wstring t = text.GetString();
+    const size_t begin = t.find_first_not_of(L" \t");
+    if (begin == std::wstring::npos) return std::nullopt;
+    const size_t end = t.find_last_not_of(L" \t") + 1;
+    const std::wstring s = t.substr(begin, end - begin);
+    wchar_t* stop = nullptr;
+    const double v = std::wcstod(s.c_str(), &stop);
+    if (stop != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 /// The number of grid cells of `area` (drawing units squared) for cells of side `grid`, as a
@@ -67,37 +87,35 @@ void CMaxShapeDlg::DoDataExchange(CDataExchange* dx) {
         bool value;
         ~Restore() { flag = value; }
     } restore{exchanging_, was_exchanging};
+
     CDlgSunSetup::DoDataExchange(dx);
     DDX_Control(dx, kAdvancedGroup, m_GroupCtrl);
-    const bool saving = dx->m_bSaveAndValidate != FALSE;
     const double unit = insolar::optimisation::drawing_unit_factor();
-    // While a change handler refreshes the dialog the edits keep the text being typed: showing
-    // the value just read would turn "0." into "0" under the user's fingers.
-    if (saving || !refreshing_) {
-        DDX_Text(dx, kMinSunTime, values_.min_sun_minutes);
-        DDX_Text(dx, kMaxScale, values_.max_scale);
-        double grid = values_.grid_size_mm * unit, floor = values_.floor_height_mm * unit;
-        DDX_Text(dx, kGridSize, grid);
-        if (!refreshing_) DDV_MinMaxDouble(dx, grid, kMinLengthMm * unit, kMaxLengthMm * unit);
-        DDX_Text(dx, kFloorHeight, floor);
-        if (!refreshing_) DDV_MinMaxDouble(dx, floor, kMinLengthMm * unit, kMaxLengthMm * unit);
-        if (saving) {
-            values_.grid_size_mm = grid / unit;
-            values_.floor_height_mm = floor / unit;
-        }
-        DDX_Text(dx, kMaxRatio, values_.max_ratio);
-        DDX_Text(dx, kMinRatio, values_.min_ratio);
+    DDX_Text(dx, kMinSunTime, values_.min_sun_minutes);
+    DDX_Text(dx, kMaxScale, values_.max_scale);
+    double grid = values_.grid_size_mm * unit, floor = values_.floor_height_mm * unit;
+    DDX_Text(dx, kGridSize, grid);
+    DDV_MinMaxDouble(dx, grid, kMinLengthMm * unit, kMaxLengthMm * unit);
+    DDX_Text(dx, kFloorHeight, floor);
+    DDV_MinMaxDouble(dx, floor, kMinLengthMm * unit, kMaxLengthMm * unit);
+    if (dx->m_bSaveAndValidate) {
+        values_.grid_size_mm = to_millimetres(grid);
+        values_.floor_height_mm = to_millimetres(floor);
     }
+    DDX_Text(dx, kMaxRatio, values_.max_ratio);
+    DDX_Text(dx, kMinRatio, values_.min_ratio);
     DDX_Check(dx, kLimitRatio, values_.limit_ratio);
     DDX_Check(dx, kSaveEvery, values_.save_every_result);
     DDX_Check(dx, kNoWorsening, values_.no_worsening);
-    if (!saving) {
-        CString count;
-        count.Format(L"网格数量:%d", grid_cells(m_dTotalArea, values_.grid_size_mm * unit));
-        SetDlgItemText(kGridCount, count);
-        for (int id : {kMaxRatio, kMinRatio})
-            if (CWnd* edit = GetDlgItem(id)) edit->EnableWindow(values_.limit_ratio ? TRUE : FALSE);
-    }
+    if (!dx->m_bSaveAndValidate) show_derived();
+}
+
+void CMaxShapeDlg::show_derived() {
+    CString count;
+    count.Format(L"网格数量:%d", grid_cells(m_dTotalArea, values_.grid_size_mm * insolar::optimisation::drawing_unit_factor()));
+    SetDlgItemText(kGridCount, count);
+    for (int id : {kMaxRatio, kMinRatio})
+        if (CWnd* edit = GetDlgItem(id)) edit->EnableWindow(values_.limit_ratio ? TRUE : FALSE);
 }
 
 BOOL CMaxShapeDlg::OnInitDialog() {
@@ -125,9 +143,13 @@ void CMaxShapeDlg::OnCancel() {
 
 void CMaxShapeDlg::OnRefresh() {
     if (exchanging_) return;
-    refreshing_ = true;
-    if (UpdateData(TRUE)) UpdateData(FALSE);
-    refreshing_ = false;
+    // Only what the cell count and the ratio edits depend on, and without messages: a grid size
+    // being typed ("-", "0.") is checked when the dialog is confirmed, not at every keystroke.
+    CString text;
+    GetDlgItemText(kGridSize, text);
+    if (auto grid = parse_length(text)) values_.grid_size_mm = to_millimetres(*grid);
+    values_.limit_ratio = IsDlgButtonChecked(kLimitRatio) == BST_CHECKED ? 1 : 0;
+    show_derived();
 }
 
 int CMaxShapeDlg::selected_row() {

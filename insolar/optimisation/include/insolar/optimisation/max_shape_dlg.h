@@ -102,6 +102,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    /// Shows the cell count and enables the ratio edits for the values as they are.
+    void show_derived();
     /// The row the user selected, or -1.
     int selected_row();
 
@@ -110,8 +112,6 @@ private:
     WGroupCtrl m_GroupCtrl{0};
     /// The settings as the dialog edits them; they become the stored ones on OK.
     insolar::optimisation::MaxShapeSettings values_;
-    /// Set while a change handler refreshes the dialog: the edits keep what is being typed.
-    bool refreshing_ = false;
     /// Set during a data exchange, whose own changes to the edits refresh nothing.
     bool exchanging_ = false;
 };
