@@ -35,4 +35,5 @@ suite_tests(NAME platform_mfc_ui_tests
     tests/ui/tree_test.cpp
     tests/ui/gdi_test.cpp
     tests/ui/paint_test.cpp
+    tests/ui/host_dialogs_test.cpp
   DEPS platform_mfc)

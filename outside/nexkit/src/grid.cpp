@@ -338,6 +338,13 @@ BOOL WDGrid::OnCellButtonTip(int row, int col, CString& text) {
     return FALSE;
 }
 
+BOOL WDGrid::OnCellTip(int row, int col, CString& text) {
+    (void)row;
+    (void)col;
+    (void)text;
+    return FALSE;
+}
+
 void WDGrid::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     (void)repeat;
     (void)flags;

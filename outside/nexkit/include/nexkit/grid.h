@@ -189,6 +189,9 @@ public:
     virtual BOOL OnCellButtonDown(WDGridCell* cell, CString& text);
     virtual void OnBeforeRefresh(CDC* dc, WDGridCell* cell);
     virtual BOOL OnCellButtonTip(int row, int col, CString& text);
+    /// The tip of cell (row, col) while the mouse rests on it: TRUE with `text` set to show one,
+    /// FALSE for none (the default).
+    virtual BOOL OnCellTip(int row, int col, CString& text);
 
     // Driver hooks
     const char* ui_kind() const override { return "grid"; }

@@ -1,6 +1,7 @@
 // The host's dialog bases.
 #include "platform/mfc/ui/host_dialogs.h"
 
+#include "platform/mfc/ui/driver.h"
 #include "platform/mfc/ui/resources.h"
 
 IMPLEMENT_DYNAMIC(CAdUiBaseDialog, CDialog)
@@ -32,3 +33,16 @@ BOOL CAcUiDialog::OnInitDialog() { return CAdUiBaseDialog::OnInitDialog(); }
 void CAcUiDialog::DoDataExchange(CDataExchange* dx) { CAdUiBaseDialog::DoDataExchange(dx); }
 
 void CAcUiDialog::OnOK() { CAdUiBaseDialog::OnOK(); }
+
+void CAcUiDialog::BeginEditorCommand() {
+    lends_command_line_ = true;
+    if (::IsWindow(m_hWnd)) ShowWindow(SW_HIDE);
+}
+
+void CAcUiDialog::CompleteEditorCommand(BOOL restore_dialogs) {
+    lends_command_line_ = false;
+    if (!restore_dialogs || !::IsWindow(m_hWnd)) return;
+    ShowWindow(SW_SHOW);
+    // The prompts printed over the dialog: show it again, as a user would see it come back.
+    ui::print_dialog(*this, ui::current_reader().out());
+}

@@ -29,6 +29,19 @@ public:
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
 
+    /// Lends the command line to the drawing editor while the dialog waits (to pick entities,
+    /// to zoom): the dialog is hidden, and the prompts that follow read the next input lines.
+    void BeginEditorCommand();
+    /// Takes the command line back. With `restore_dialogs` the dialog is shown again and printed
+    /// anew, and the lines that follow go to it again; without, it stays hidden for the caller
+    /// to end or show.
+    void CompleteEditorCommand(BOOL restore_dialogs = TRUE);
+    /// True between BeginEditorCommand and CompleteEditorCommand.
+    bool lends_command_line() const { return lends_command_line_; }
+
 protected:
     DECLARE_MESSAGE_MAP()
+
+private:
+    bool lends_command_line_ = false;
 };
