@@ -154,6 +154,7 @@ BOOL CAVIFile::AddFrameFromBmpFile(TWCString path) {
 }
 
 bool CAVIFile::start_file(const BITMAPINFOHEADER& header) {
+    if (m_nRate <= 0) return false;
     if (m_bAskOptions) {
         ui::ResourceScope resources(insolar::simulation::simulation_resources());
         CAviCodecDlg dialog(CWnd::FromHandle(m_hWnd));
@@ -181,7 +182,6 @@ bool CAVIFile::start_file(const BITMAPINFOHEADER& header) {
         const BYTE* colours = reinterpret_cast<const BYTE*>(&header) + kHeaderSize;
         format.format = header_bytes(header, 4 * static_cast<std::size_t>(header.biClrUsed), colours);
     }
-    if (m_nRate <= 0) return false;
     auto w = ops_ ? AviWriter::create(platform::win::narrow(m_szFileName.str()), std::move(format), *ops_)
                   : AviWriter::create(platform::win::narrow(m_szFileName.str()), std::move(format));
     if (!w) return false;

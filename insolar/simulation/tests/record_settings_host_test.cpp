@@ -65,7 +65,7 @@ TEST_F(RecordSettingsHostTest, TheConfirmedPathIsTheNextDefaultAlsoInTheNextRun)
         "@CANCEL\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("录像设置"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Windows 视频文件 (*.avi) |*.AVI||"), std::string::npos) << "the browse filter\n" << r.output;
+    EXPECT_NE(r.output.find("filter: Windows 视频文件 (*.avi)  *.AVI"), std::string::npos) << "the browse filter\n" << r.output;
     EXPECT_NE(r.output.find(home_avi), std::string::npos) << "the first dialog shows the default in the home folder\n"
                                                         << r.output;
     EXPECT_EQ(lines(r.output, "AVIPATH"),
