@@ -4,6 +4,7 @@
 // files made by Pillow read to their pixels, damaged ones refused.
 #include "insolar/simulation/avi_file.h"
 
+#include "platform/media/bmp.h"
 #include "platform/media/file_ops.h"
 #include "platform/mfc/ui/script_reader.h"
 #include "platform/win/codepage.h"
@@ -84,13 +85,19 @@ TEST(CAVIFile, ThreeFramesReadBackByFfprobeAndFfmpeg) {
         const char* name;
         BOOL ask_options;
         const char* answers;  // to the codec dialog
+        int bits;             // of the stored frames
         const char* codec;
         double mean_error, max_error;
     };
+    // At 8 bits the frames carry the colours of the palette, which the file's format holds; the
+    // first picture is compared with the palette's colours, as our own reading of the DIB gives them.
     const Case cases[] = {
-        {"fixed codec", FALSE, "", "mjpeg", 1.5, 24},
-        {"uncompressed chosen", TRUE, "@1001\n@OK\n", "rawvideo", 0, 0},
-        {"mjpeg chosen at quality 60", TRUE, "@Motion JPEG\n@1003=60\n@OK\n", "mjpeg", 3, 60},
+        {"fixed codec", FALSE, "", 32, "mjpeg", 1.5, 24},
+        {"uncompressed chosen", TRUE, "@1001\n@OK\n", 32, "rawvideo", 0, 0},
+        {"mjpeg chosen at quality 60", TRUE, "@Motion JPEG\n@1003=60\n@OK\n", 32, "mjpeg", 3, 60},
+        {"uncompressed at 8 bits", TRUE, "@1001\n@OK\n", 8, "rawvideo", 0, 0},
+        {"mjpeg at 8 bits", FALSE, "", 8, "mjpeg", 3, 60},
+        {"uncompressed at 24 bits", TRUE, "@1001\n@OK\n", 24, "rawvideo", 0, 0},
     };
     fs::path dir = fresh_dir("simulation-avi");
     for (const Case& c : cases) {
@@ -98,6 +105,7 @@ TEST(CAVIFile, ThreeFramesReadBackByFfprobeAndFfmpeg) {
         const fs::path file = dir / (std::string(c.name) + ".avi");
         Answers answers(c.answers);
         auto avi = recording(file, c.ask_options);
+        avi->SetBitsPerPixel(c.bits);
         for (int n = 0; n < 3; ++n) EXPECT_TRUE(avi->AddFrame(*frame(n))) << n;
         EXPECT_TRUE(avi->IsRecording());
         EXPECT_EQ(avi->frame_count(), 3);
@@ -115,7 +123,17 @@ TEST(CAVIFile, ThreeFramesReadBackByFfprobeAndFfmpeg) {
         auto decoded = decode_all(file);
         EXPECT_EQ(decoded.status, 0);
         EXPECT_EQ(decoded.output, "");
-        const auto want = bgr(0);
+        auto want = bgr(0);
+        if (c.bits == 8) {
+            HGLOBAL dib = CAVIFile::BitmapToDIB(*frame(0), 8);
+            ASSERT_NE(dib, nullptr);
+            const auto* p = static_cast<const unsigned char*>(GlobalLock(dib));
+            auto expanded = platform::media::dib_to_bgr({p, GlobalSize(dib)});
+            GlobalUnlock(dib);
+            GlobalFree(dib);
+            ASSERT_TRUE(expanded.has_value());
+            want = *expanded;
+        }
         const auto got = first_frame_bgr(file, dir);
         ASSERT_EQ(got.size(), want.size());
         double sum = 0, worst = 0;

@@ -121,7 +121,7 @@ TEST(BmpReader, DamagedFilesAreRefusedNamingTheField) {
         {"bit fields at 24 bits", [](auto& b) { put_u32(b, 30, 3); }, "compression 3"},
         {"a million colours at 8 bits", [](auto& b) { b[28] = 8; put_u32(b, 46, 1000000); }, "1000000 colours"},
         {"colour table past the end", [](auto& b) { b[28] = 8; put_u32(b, 46, 200); }, "colour table"},
-        {"rows past the end", [](auto& b) { b.resize(b.size() - 1); }, "rows"},
+        {"rows past the end", [](auto& b) { b.pop_back(); }, "rows"},
         {"rows past the end of a tall picture", [](auto& b) { put_u32(b, 22, 3); }, "rows"},
         {"pixel offset past the end", [](auto& b) { put_u32(b, 10, 5000); }, "offset 10"},
         {"pixel offset at the end", [](auto& b) { put_u32(b, 10, 78); }, "offset 10"},
