@@ -5,7 +5,13 @@
 #include "nexcore/settings.h"
 #include "nexcore/wdict.h"
 
+#include "platform/win/codepage.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +47,17 @@ void read_metres(const TWDict& d, const wchar_t* key, double& mm, double fallbac
 
 }  // namespace
 
+std::wstring DefaultAviFile() {
+    // The user's home folder: $HOME, else the account's entry, else the working folder.
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw && pw->pw_dir ? pw->pw_dir : nullptr;
+    }
+    const std::filesystem::path file = home && *home ? std::filesystem::path(home) / "sun.avi" : "sun.avi";
+    return platform::win::widen(file.string());
+}
+
 double SunDistPrec = 0.05;
 double SunAngPrec = 0.00001;
 double SunDivPrec = 50;
@@ -52,7 +69,7 @@ double SunNJKtWERatio = 0.5;
 double SunNJZtWEMinScope = 30000;
 double SunNJZtWEMaxScope = 50000;
 double SunNJZtWERatio = 0.5;
-CString SunAviFile = L"c:\\sun.avi";
+CString SunAviFile = DefaultAviFile().c_str();
 
 double TSunConfig::SunWinThick = 200;
 bool TSunConfig::UseExtrudedSlab = false;

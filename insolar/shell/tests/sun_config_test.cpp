@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -28,7 +29,7 @@ void reset_to_initial_values() {
     SunNJZtWEMinScope = 30000;
     SunNJZtWEMaxScope = 50000;
     SunNJZtWERatio = 0.5;
-    SunAviFile = L"c:\\sun.avi";
+    SunAviFile = DefaultAviFile().c_str();
     TSunConfig::SunWinThick = 200;
     TSunConfig::UseExtrudedSlab = false;
     TSunConfig::SimMaxFaces = 5000;
@@ -212,3 +213,11 @@ TEST_F(SunConfigTest, RegistryValuesAreReadBeforeConfigIniAndWrittenBack) {
 }
 
 }  // namespace
+
+TEST(SunConfig, TheDefaultAviFileIsSunAviInTheHomeFolder) {
+    const char* old = std::getenv("HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("HOME", "/tmp/用户", 1);
+    EXPECT_EQ(DefaultAviFile(), L"/tmp/用户/sun.avi");
+    if (old) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
+}

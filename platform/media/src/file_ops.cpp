@@ -45,6 +45,18 @@ Result<void> FileOps::write(int fd, std::span<const unsigned char> bytes, const 
     return {};
 }
 
+Result<void> FileOps::write_at(int fd, std::uint64_t offset, std::span<const unsigned char> bytes,
+                              const std::string& path) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(strf("cannot write %s: %s", path.c_str(), n < 0 ? reason().c_str() : "nothing written"));
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
 Result<void> FileOps::sync(int fd, const std::string& path) {
     if (::fsync(fd) != 0) return fail(strf("cannot write %s to disk: %s", path.c_str(), reason().c_str()));
     return {};

@@ -5,6 +5,8 @@
 // never written), packed partly into the flags word TSunConfig::Flags.
 #include "platform/mfc/cstring.h"
 
+#include <string>
+
 // Registry values, named after themselves; lengths in millimetres.
 extern double SunDistPrec;        // 0.05: distance tolerance of the analysis precision scope
 extern double SunAngPrec;         // 0.00001: angle tolerance of the same scope
@@ -17,7 +19,12 @@ extern double SunNJKtWERatio;     // 0.5: regional rule, object range coefficien
 extern double SunNJZtWEMinScope;  // 30000: regional rule, subject range, east-west minimum
 extern double SunNJZtWEMaxScope;  // 50000: regional rule, subject range, east-west maximum
 extern double SunNJZtWERatio;     // 0.5: regional rule, subject range coefficient
-extern CString SunAviFile;        // "c:\sun.avi": the recorded shadow animation
+extern CString SunAviFile;        // DefaultAviFile(): the recorded shadow animation
+
+/// The file a recording goes to until the user chooses one: sun.avi in the user's home folder
+/// (the drive-letter path "c:\sun.avi" of Windows installations names nothing here; a value
+/// stored in the registry is used as it stands, whatever it is).
+std::wstring DefaultAviFile();
 
 /// The options of config.ini, one process-wide record.
 struct TSunConfig {

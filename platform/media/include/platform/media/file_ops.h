@@ -3,6 +3,7 @@
 #include "platform/result.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -19,6 +20,9 @@ public:
     /// open for writing, readable as a new file of the user's would be. Its descriptor.
     [[nodiscard]] virtual Result<int> create_temp(std::string& path_template);
     [[nodiscard]] virtual Result<void> write(int fd, std::span<const unsigned char> bytes, const std::string& path);
+    /// Writes `bytes` at `offset` of the file, leaving the file position where it was.
+    [[nodiscard]] virtual Result<void> write_at(int fd, std::uint64_t offset, std::span<const unsigned char> bytes,
+                                                const std::string& path);
     [[nodiscard]] virtual Result<void> sync(int fd, const std::string& path);
     [[nodiscard]] virtual Result<void> close(int fd, const std::string& path);
     /// Moves `from` to `to`; with `replace` false an existing `to` fails with kFileExists.
