@@ -1,9 +1,9 @@
 // CDBFTableDef: opening and checking table files, record transfer, new tables and structure
 // changes through a temporary file.
-#include "insolar/shell/dbf/table_def.h"
+#include "dbf/table_def.h"
 
-#include "insolar/shell/dbf/dbf_exception.h"
-#include "insolar/shell/dbf/memo_file.h"
+#include "dbf/dbf_exception.h"
+#include "dbf/memo_file.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
 #include "file_io.h"
@@ -14,19 +14,19 @@
 #include <cstring>
 #include <unistd.h>
 
-using namespace insolar::shell::dbf;
+using namespace dbf;
 using platform::strf;
 
 IMPLEMENT_DYNAMIC(CDBFTableDef, CObject)
 
-namespace insolar::shell::dbf {
+namespace dbf {
 std::string sibling_path(const std::string& table_path, const char* extension) {
     const std::size_t slash = table_path.find_last_of('/');
     const std::size_t dot = table_path.find_last_of('.');
     const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (has_ext ? table_path.substr(0, dot) : table_path) + extension;
 }
-}  // namespace insolar::shell::dbf
+}  // namespace dbf
 
 namespace {
 

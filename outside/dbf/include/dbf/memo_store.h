@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace insolar::shell::dbf {
+namespace dbf {
 
 /// Positioned file access. Reads may come back short at the end of the file.
 class BlockIo {
@@ -71,4 +71,4 @@ protected:
     std::uint32_t block_size_ = 512;
 };
 
-}  // namespace insolar::shell::dbf
+}  // namespace dbf

@@ -1,8 +1,8 @@
 #pragma once
 // Field values as automation VARIANTs: the conversions every getter and setter of the record set
 // is built on, the text form of a VARIANT, and wide text in the OEM code page.
-#include "insolar/shell/dbf/dbf_types.h"
-#include "insolar/shell/dbf/field_value.h"
+#include "dbf/dbf_types.h"
+#include "dbf/field_value.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/variant.h"
 
@@ -34,7 +34,7 @@ std::string WideToOem(const std::wstring& text);
 int CompareVariants(const VARIANT& a, const VARIANT& b);
 int CompareVariants(const VARIANT* values, int i, int j);
 
-namespace insolar::shell::dbf {
+namespace dbf {
 /// The value of a VARIANT, and the VARIANT of a value (VT_UI1 | VT_BYREF points at the value's
 /// bytes, which stay owned by whoever owns them).
 FieldValue from_variant(const VARIANT& v);
@@ -47,4 +47,4 @@ inline int compare_floats(float a, float b) { return compare_doubles(a, b); }
 inline int abs_int(int a) { return a < 0 ? -a : a; }
 /// Narrow text (ANSI code page, GBK) as a new BSTR.
 BSTR ansi_to_bstr(const char* text);
-}  // namespace insolar::shell::dbf
+}  // namespace dbf

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers for the table tests: a scratch folder, files as bytes, raw table images for formats our
 // library reads but does not create, and the peers (dbfread, GDAL) run as programs.
-#include "insolar/shell/dbf/dbf_types.h"
+#include "dbf/dbf_types.h"
 #include "platform/run_command.h"
-#include "insolar/shell/dbf/field_value.h"
+#include "dbf/field_value.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +80,7 @@ struct FieldSpec {
 /// The bytes of an empty table: header, descriptors (offsets stored for Visual FoxPro), 0x0D,
 /// the Visual FoxPro backlink, and 0x1A.
 inline std::string table_image(std::uint8_t version, std::uint8_t flags, const std::vector<FieldSpec>& fields) {
-    using namespace insolar::shell::dbf;
+    using namespace dbf;
     std::string out(32, '\0');
     std::uint32_t offset = 1;
     for (const auto& f : fields) {

@@ -2,12 +2,12 @@
 // The positioned-access seam over the framework's CFile, used by the table definition (its
 // embedded table file) and by the memo files (which are CFiles). File errors, which CFile throws
 // as CFileException pointers, come back as errors carrying the framework's message.
-#include "insolar/shell/dbf/memo_store.h"
+#include "dbf/memo_store.h"
 #include "platform/mfc/file.h"
 
 #include <string>
 
-namespace insolar::shell::dbf {
+namespace dbf {
 
 class FileIo final : public BlockIo {
 public:
@@ -29,4 +29,4 @@ private:
 /// Closes `file` when open, never throwing.
 void close_file(CFile& file);
 
-}  // namespace insolar::shell::dbf
+}  // namespace dbf

@@ -57,7 +57,7 @@ struct DBFFieldInfo {
     std::uint8_t decimals = 0;
 };
 
-namespace insolar::shell::dbf {
+namespace dbf {
 
 inline constexpr std::uint8_t kVersionDbase3 = 0x03;
 inline constexpr std::uint8_t kVersionVisualFoxPro = 0x30;
@@ -101,4 +101,4 @@ inline std::string field_name(const DBFFieldDesc& d) {
     return std::string(d.name, strnlen(d.name, sizeof d.name));
 }
 
-}  // namespace insolar::shell::dbf
+}  // namespace dbf

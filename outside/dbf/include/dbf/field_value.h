@@ -1,7 +1,7 @@
 #pragma once
 // Field values of dBASE records: the conversion between the bytes of one field and a value of the
 // automation variant kinds. The VARIANT-level functions of the library are thin layers over these.
-#include "insolar/shell/dbf/dbf_types.h"
+#include "dbf/dbf_types.h"
 #include "platform/result.h"
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace insolar::shell::dbf {
+namespace dbf {
 
 /// Variant kinds, numbered as the automation VARIANT numbers them.
 enum class VarKind : std::uint16_t {
@@ -92,4 +92,4 @@ inline constexpr std::int32_t kJulianDayOfDateZero = 2415019;
 /// Julian day of 0001-01-01: smaller day numbers in T fields are not dates.
 inline constexpr std::int32_t kFirstJulianDay = 1721426;
 
-}  // namespace insolar::shell::dbf
+}  // namespace dbf

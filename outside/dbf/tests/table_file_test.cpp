@@ -1,8 +1,8 @@
 // Table files: what opens and what does not, record layouts, structure changes and their backups.
-#include "insolar/shell/dbf/dbf_exception.h"
-#include "insolar/shell/dbf/memo_file.h"
-#include "insolar/shell/dbf/recordset.h"
-#include "insolar/shell/dbf/table_def.h"
+#include "dbf/dbf_exception.h"
+#include "dbf/memo_file.h"
+#include "dbf/recordset.h"
+#include "dbf/table_def.h"
 
 #include "dbf_test_util.h"
 
@@ -11,7 +11,7 @@
 #include <functional>
 
 using namespace dbf_test;
-using namespace insolar::shell::dbf;
+using namespace dbf;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Field bytes <-> values, per type letter; the conversions of values between kinds that writing a
 // field needs (the automation ChangeType rules for the kinds the library meets).
-#include "insolar/shell/dbf/field_value.h"
+#include "dbf/field_value.h"
 
 #include "platform/mfc/win_types.h"
 #include "platform/strfmt.h"
@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <atomic>
 
-namespace insolar::shell::dbf {
+namespace dbf {
 namespace {
 
 using platform::fail;
@@ -628,4 +628,4 @@ Result<void> write_field(std::span<unsigned char> record, const DBFFieldDesc& de
     }
 }
 
-}  // namespace insolar::shell::dbf
+}  // namespace dbf

@@ -1,12 +1,12 @@
 // Memo block layouts: reading, in-place rewriting, appending and free-space reuse per kind.
-#include "insolar/shell/dbf/memo_store.h"
+#include "dbf/memo_store.h"
 
 #include "platform/strfmt.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace insolar::shell::dbf {
+namespace dbf {
 namespace {
 
 using platform::fail;
@@ -473,4 +473,4 @@ Result<void> MemoryIo::resize(std::uint64_t size) {
     return {};
 }
 
-}  // namespace insolar::shell::dbf
+}  // namespace dbf

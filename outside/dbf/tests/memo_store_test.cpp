@@ -1,11 +1,11 @@
 // Memo block layouts over an in-memory file: placement, reuse of free space, and damaged files.
-#include "insolar/shell/dbf/memo_store.h"
+#include "dbf/memo_store.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using namespace insolar::shell::dbf;
+using namespace dbf;
 
 namespace {
 

@@ -1,13 +1,13 @@
 // VARIANT <-> field value, and the VARIANT helpers of the table library.
-#include "insolar/shell/dbf/field_convert.h"
+#include "dbf/field_convert.h"
 
-#include "insolar/shell/dbf/dbf_exception.h"
+#include "dbf/dbf_exception.h"
 
 #include <cmath>
 #include <cstring>
 #include <span>
 
-namespace insolar::shell::dbf {
+namespace dbf {
 
 FieldValue from_variant(const VARIANT& v) {
     FieldValue f;
@@ -79,9 +79,9 @@ BSTR ansi_to_bstr(const char* text) {
     return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
 }
 
-}  // namespace insolar::shell::dbf
+}  // namespace dbf
 
-using namespace insolar::shell::dbf;
+using namespace dbf;
 
 int ReadFieldValue(const unsigned char* record, std::size_t record_length, const DBFFieldDesc& desc, VARIANT* out) {
     if (!out) return 0;

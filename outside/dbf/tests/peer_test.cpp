@@ -1,7 +1,7 @@
 // Our tables read in dbfread and GDAL, and GDAL's tables read in ours: zone.dbf-shaped tables with
 // Chinese text, every field kind, and memos of each kind dbfread knows.
-#include "insolar/shell/dbf/dbf_exception.h"
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/dbf_exception.h"
+#include "dbf/recordset.h"
 
 #include "dbf_test_util.h"
 #include "platform/strfmt.h"
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace dbf_test;
-using namespace insolar::shell::dbf;
+using namespace dbf;
 
 namespace {
 

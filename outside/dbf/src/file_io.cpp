@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace insolar::shell::dbf {
+namespace dbf {
 namespace {
 
 Error error_of(CFileException* e) {
@@ -104,4 +104,4 @@ void close_file(CFile& file) {
     if (file.IsOpen()) file.Abort();
 }
 
-}  // namespace insolar::shell::dbf
+}  // namespace dbf

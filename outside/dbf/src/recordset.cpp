@@ -1,7 +1,7 @@
 // CDBFRecordset, DbfTable, DbfField and DbfTableHolder.
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/recordset.h"
 
-#include "insolar/shell/dbf/dbf_exception.h"
+#include "dbf/dbf_exception.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
 
@@ -10,7 +10,7 @@
 #include <cwctype>
 #include <unistd.h>
 
-using namespace insolar::shell::dbf;
+using namespace dbf;
 using platform::strf;
 
 IMPLEMENT_DYNAMIC(CDBFRecordset, CObject)

@@ -6,9 +6,9 @@
 // Hard failures (file errors in record transfer, unusable memo files, values that do not convert
 // or fit) raise CDBFException pointers; soft ones (a table that does not open, a name that matches
 // no field) give FALSE, 0 or empty results.
-#include "insolar/shell/dbf/field_convert.h"
-#include "insolar/shell/dbf/field_value.h"
-#include "insolar/shell/dbf/table_def.h"
+#include "dbf/field_convert.h"
+#include "dbf/field_value.h"
+#include "dbf/table_def.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/object.h"
 
@@ -101,8 +101,8 @@ public:
     int FindField(const char* name) const;
     int FindField(const wchar_t* name) const;
     /// The value-level forms of GetFieldVariant and SetFieldVariant.
-    int read_value(int index, insolar::shell::dbf::FieldValue& value);
-    void write_value(int index, const insolar::shell::dbf::FieldValue& value);
+    int read_value(int index, dbf::FieldValue& value);
+    void write_value(int index, const dbf::FieldValue& value);
     CDBFTableDef* table_def() const { return def_.get(); }
     const std::string& last_error() const { return last_error_; }
 
@@ -145,7 +145,7 @@ public:
     static std::wstring& store();
 
 private:
-    insolar::shell::dbf::FieldValue to_value() const;
+    dbf::FieldValue to_value() const;
     const DBFFieldDesc* desc_;
 };
 

@@ -1,12 +1,12 @@
 // The memo file classes: a file, its kind's block layout, and the library's error conventions.
-#include "insolar/shell/dbf/memo_file.h"
+#include "dbf/memo_file.h"
 
-#include "insolar/shell/dbf/dbf_exception.h"
+#include "dbf/dbf_exception.h"
 #include "file_io.h"
 
 #include <cstring>
 
-using namespace insolar::shell::dbf;
+using namespace dbf;
 
 IMPLEMENT_DYNAMIC(CMemoFile, CFile)
 IMPLEMENT_DYNAMIC(CDBTMemoFile, CMemoFile)

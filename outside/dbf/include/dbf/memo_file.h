@@ -1,14 +1,14 @@
 #pragma once
 // Memo files beside a table: dBASE III and IV .DBT, FoxPro .FPT (and .DCT beside a .DBC),
 // and .SMT. The table definition picks the kind from the table's version byte and opens it.
-#include "insolar/shell/dbf/memo_store.h"
+#include "dbf/memo_store.h"
 #include "platform/mfc/file.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace insolar::shell::dbf {
+namespace dbf {
 class FileIo;
 }
 
@@ -44,12 +44,12 @@ public:
     const std::string& last_error() const { return last_error_; }
 
 protected:
-    explicit CMemoFile(insolar::shell::dbf::MemoKind kind);
+    explicit CMemoFile(dbf::MemoKind kind);
 
 private:
-    insolar::shell::dbf::MemoKind kind_;
-    std::unique_ptr<insolar::shell::dbf::FileIo> io_;
-    std::unique_ptr<insolar::shell::dbf::MemoStore> store_;
+    dbf::MemoKind kind_;
+    std::unique_ptr<dbf::FileIo> io_;
+    std::unique_ptr<dbf::MemoStore> store_;
     std::string path_;
     std::string last_error_;
     bool open_ = false;

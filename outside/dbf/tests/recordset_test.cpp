@@ -1,7 +1,7 @@
 // The record set and table wrapper: navigation flags, the edit and append cycle, typed access,
 // counting and searching, and the holder's open rules.
-#include "insolar/shell/dbf/dbf_exception.h"
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/dbf_exception.h"
+#include "dbf/recordset.h"
 
 #include "dbf_test_util.h"
 
@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 using namespace dbf_test;
-using namespace insolar::shell::dbf;
+using namespace dbf;
 
 namespace {
 

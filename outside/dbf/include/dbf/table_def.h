@@ -5,8 +5,8 @@
 // File layout: the 32-byte DBFHeader, 32-byte DBFFieldDesc entries, 0x0D (and for Visual FoxPro a
 // 263-byte backlink), then `recordCount` records of `recordLength` bytes from `headerLength` on,
 // each starting with " " (live) or "*" (deleted), and an optional 0x1A end-of-file byte.
-#include "insolar/shell/dbf/dbf_types.h"
-#include "insolar/shell/dbf/field_value.h"
+#include "dbf/dbf_types.h"
+#include "dbf/field_value.h"
 #include "platform/mfc/date_time.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/object.h"
@@ -17,7 +17,7 @@
 #include <vector>
 
 class CMemoFile;
-namespace insolar::shell::dbf {
+namespace dbf {
 class FileIo;
 }
 
@@ -128,7 +128,7 @@ private:
     bool structure_written_ = false;
     UINT open_flags_ = 0x8040;
     CFile file_;
-    std::unique_ptr<insolar::shell::dbf::FileIo> io_;
+    std::unique_ptr<dbf::FileIo> io_;
     std::unique_ptr<CMemoFile> memo_;
     int mode_ = 0;  // 0 none, 1 altering an open table, 2 defining a new table
     std::string path_;         // the table's path (UTF-8)
@@ -139,8 +139,8 @@ private:
     std::string last_error_;
 };
 
-namespace insolar::shell::dbf {
+namespace dbf {
 /// The table path up to its last "." (the whole path when it has none, or when the last "." lies in
 /// a folder name) followed by `extension`.
 std::string sibling_path(const std::string& table_path, const char* extension);
-}  // namespace insolar::shell::dbf
+}  // namespace dbf

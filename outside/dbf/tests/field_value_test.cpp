@@ -1,5 +1,5 @@
 // Field bytes <-> values for each type letter, including the boundaries where a value does not fit.
-#include "insolar/shell/dbf/field_value.h"
+#include "dbf/field_value.h"
 
 #include "platform/win/codepage.h"
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-using namespace insolar::shell::dbf;
+using namespace dbf;
 
 namespace {
 

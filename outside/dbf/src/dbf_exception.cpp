@@ -1,5 +1,5 @@
 // CDBFException: codes, message text and raising.
-#include "insolar/shell/dbf/dbf_exception.h"
+#include "dbf/dbf_exception.h"
 
 #include "platform/mfc/cstring.h"
 #include "platform/strfmt.h"
