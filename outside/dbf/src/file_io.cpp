@@ -15,7 +15,11 @@ Error error_of(CFileException* e) {
     return err;
 }
 
+int g_fail_write_after = -1;
+
 }  // namespace
+
+void fail_table_write_after(int n) { g_fail_write_after = n; }
 
 Result<std::size_t> FileIo::read_at(std::uint64_t offset, void* data, std::size_t size) {
     // A file on a descriptor is read in one positioned call: a record set reads one record a move.
@@ -50,6 +54,9 @@ Result<std::size_t> FileIo::read_at(std::uint64_t offset, void* data, std::size_
 }
 
 Result<void> FileIo::write_at(std::uint64_t offset, const void* data, std::size_t size) {
+    if (g_fail_write_after == 0)
+        return platform::fail(platform::win::narrow(file_.GetFilePath().str()) + ": write failed");
+    if (g_fail_write_after > 0) --g_fail_write_after;
     try {
         file_.Seek(static_cast<LONGLONG>(offset), CFile::begin);
         std::size_t done = 0;

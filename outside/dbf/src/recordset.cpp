@@ -456,6 +456,22 @@ BOOL DbfTable::MoveTo(std::int32_t index) {
     return TRUE;
 }
 
+BOOL DbfTable::GoTo(std::int32_t index) {
+    const std::int32_t count = CDBFRecordset::GetRecordCount();
+    if (count <= 0) return TRUE;
+    edit_mode_ = 0;
+    if (index < 0) {
+        SetCurrentRecord(0);
+        bof_ = true;
+    } else if (index >= count) {
+        SetCurrentRecord(count - 1);
+        eof_ = true;
+    } else {
+        SetCurrentRecord(index);
+    }
+    return TRUE;
+}
+
 std::int32_t DbfTable::GetRecordCount(BOOL live_only) {
     if (!live_only) return CDBFRecordset::GetRecordCount();
     std::int32_t count = 0;

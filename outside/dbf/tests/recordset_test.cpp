@@ -312,3 +312,56 @@ TEST(RecordSet, MemoFieldsOfATableWithoutMemoFileRaise) {
         e->Delete();
     }
 }
+
+TEST(RecordSet, GoToClampsToEitherEndWithItsFlagAndLeavesAnEmptyTableAlone) {
+    struct Case {
+        int index;
+        const char* city;
+        bool bof, eof;
+    };
+    const Case cases[] = {{-3, "c0", true, false}, {0, "c0", false, false}, {1, "c1", false, false},  // deleted too
+                          {2, "c2", false, false}, {3, "c2", false, true},  {99, "c2", false, true}};
+    Fixture f(" * ");
+    ASSERT_NE(f.t, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        f.t->MoveNext();  // somewhere else first
+        EXPECT_TRUE(f.t->GoTo(c.index));
+        EXPECT_EQ(f.city(), c.city);
+        EXPECT_EQ(f.t->IsBOF() != 0, c.bof);
+        EXPECT_EQ(f.t->IsEOF() != 0, c.eof);
+    }
+    Fixture empty("");
+    ASSERT_NE(empty.t, nullptr);
+    const auto at = empty.t->GetAbsolutePosition();
+    EXPECT_TRUE(empty.t->GoTo(0));
+    EXPECT_TRUE(empty.t->IsEOF());
+    EXPECT_EQ(empty.t->GetAbsolutePosition(), at);
+}
+
+TEST(RecordSet, AFailingTableWriteRaisesAndEveryLaterOneFailsToo) {
+    Fixture f("  ");
+    ASSERT_NE(f.t, nullptr);
+    const std::string before = read_bytes(f.path);
+    dbf::fail_table_write_after(0);
+    f.t->BeginEdit();
+    f.t->SetFieldTextByName(L"city", L"x");
+    try {
+        f.t->EndEdit();
+        ADD_FAILURE() << "the first write should fail";
+    } catch (CDBFException* e) {
+        e->Delete();
+    }
+    EXPECT_EQ(read_bytes(f.path), before);
+    dbf::fail_table_write_after(1);  // the record is written, the header is not
+    f.t->BeginAppend();
+    f.t->SetFieldTextByName(L"city", L"y");
+    try {
+        f.t->EndAppend();
+        ADD_FAILURE() << "the header write should fail";
+    } catch (CDBFException* e) {
+        e->Delete();
+    }
+    dbf::fail_table_write_after(-1);
+    EXPECT_NE(read_bytes(f.path), before);
+}

@@ -160,6 +160,10 @@ public:
     BOOL Prev(BOOL skip_deleted);
     void MoveBy(int steps, BOOL skip_deleted);
     BOOL MoveTo(std::int32_t index);
+    /// Moves to the record at `index` and reads it: below 0 the first record with the begin flag
+    /// set, at or past the count the last record with the end flag set. Nothing on an empty table.
+    /// Returns TRUE.
+    BOOL GoTo(std::int32_t index);
     BOOL IsEOF() const { return CDBFRecordset::IsEOF(); }
     BOOL IsBOF() const { return CDBFRecordset::IsBOF(); }
     int GetFieldCount() const { return info_.nFieldCount; }

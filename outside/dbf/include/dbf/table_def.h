@@ -19,6 +19,11 @@
 class CMemoFile;
 namespace dbf {
 class FileIo;
+
+/// Makes the n-th following write to a table or memo file fail, and every write after it (0: the
+/// very next one), as MemoryIo::fail_write_after does in memory; -1, the default, turns it off.
+/// For tests.
+void fail_table_write_after(int n);
 }
 
 /// The table's descriptors, field count and record buffer, shared by pointer with a record set.
