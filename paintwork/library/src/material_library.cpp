@@ -214,6 +214,7 @@ void collect_into(const char* library, TACStringList& list) {
     if (!library || _access(real_path(library).c_str(), 6) != 0) return;
     CMaterialRecord record;
     if (!record.Open(library, TRUE)) return;
+    record.SetLightMoves(true);
     for (BOOL more = record.MoveFirst(); more; more = record.MoveNext())
         if (list.Index(record.Data().category.c_str(), 0) < 0) list.AddString(record.Data().category.c_str());
 }
@@ -244,8 +245,9 @@ int LoadCategoryMaterials(TMaterialList& list, const char* library, const char* 
     if (library && *library) {
         CMaterialRecord record;
         if (record.Open(library, TRUE)) {
+            record.SetLightMoves(true);
             for (BOOL more = record.MoveFirst(); more; more = record.MoveNext())
-                if (record.GetType() == 0 && record.Data().category == wanted)
+                if (record.GetType() == 0 && record.Data().category == wanted && record.UpdateData(TRUE))
                     list.materials.Append(new CMaterialData(record.Data()));
         }
     }

@@ -144,7 +144,7 @@ BOOL CMaterialRecord::MoveFirst() {
     if (!table_) return FALSE;
     try {
         if (!table_->First(TRUE) || table_->IsEOF()) return FALSE;
-        read_row();
+        read_row(!light_);
         return TRUE;
     } catch (CException* e) {
         return fail(message_of(e));
@@ -155,7 +155,7 @@ BOOL CMaterialRecord::MoveNext() {
     if (!table_) return FALSE;
     try {
         if (!table_->Next(TRUE) || table_->IsEOF()) return FALSE;
-        read_row();
+        read_row(!light_);
         return TRUE;
     } catch (CException* e) {
         return fail(message_of(e));
@@ -173,7 +173,7 @@ BOOL CMaterialRecord::GoTo(int row) {
     }
 }
 
-void CMaterialRecord::read_row() {
+void CMaterialRecord::read_row(bool full) {
     CMaterialData m;
     auto text = [&](int c) {
         std::string t;
@@ -193,6 +193,12 @@ void CMaterialRecord::read_row() {
     };
     m.category = text(kClass);
     type_ = integer(kType, 0) == 1 ? 1 : 0;
+    if (!full) {
+        m.row = table_->GetAbsolutePosition();
+        m.library = path_;
+        data_ = std::move(m);
+        return;
+    }
     m.item = text(kItem);
     m.id = integer(kId, 0);
     m.name = text(kName);

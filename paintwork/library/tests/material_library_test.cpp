@@ -467,3 +467,32 @@ TEST(StandardIndex, FoundOnTheSupportPathFirstNumberOfAnItemKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StandardLibrary, TheBundledFileIsWhatItsScriptMakes) {
+    const fs::path source = SUITE_SOURCE_DIR;
+    std::string tmpl = (fs::temp_directory_path() / "qzk-make-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(tmpl.data());
+    const auto r = platform::run_command("/usr/bin/python3 '" +
+                                         (source / "paintwork/library/tools/make_std_library.py").string() + "' '" +
+                                         (dir / "std.qzk").string() + "' 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(read_bytes(dir / "std.qzk") == read_bytes(source / "support" / "砚衡标准材质.qzk"))
+        << "run paintwork/library/tools/make_std_library.py";
+    // Our record reads every row the script wrote, category rows as such.
+    CMaterialRecord record;
+    ASSERT_TRUE(record.Open(gbk((dir.wstring() + L"/std.qzk").c_str()).c_str(), TRUE)) << record.last_error();
+    int materials = 0, categories = 0;
+    for (BOOL more = record.MoveFirst(); more; more = record.MoveNext()) {
+        (record.GetType() ? categories : materials)++;
+        if (record.GetType() == 0) {
+            EXPECT_FALSE(record.Data().name.empty());
+        }
+    }
+    EXPECT_EQ(categories, 5);
+    EXPECT_EQ(materials, 8);
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -46,6 +46,9 @@ public:
     BOOL IsEOF() const;
     /// Moves to the row at `row` (deleted or not) and reads it; FALSE outside the table.
     BOOL GoTo(int row);
+    /// With `light` set, moves read only the category, the type and the row index of a row (for
+    /// walks that choose rows by category); UpdateData(TRUE) then reads the whole row.
+    void SetLightMoves(bool light) { light_ = light; }
     /// 1 for a category row, 0 for a material (read from "type").
     int GetType() const { return type_; }
 
@@ -74,7 +77,7 @@ public:
 private:
     BOOL fail(std::string message);
     void bind_columns();
-    void read_row();
+    void read_row(bool full = true);
     BOOL write_row(bool append, int type);
     BOOL check_fits(int column, const std::string& text, const char* what);
 
@@ -84,6 +87,7 @@ private:
     std::vector<int> widths_;
     CMaterialData data_;
     int type_ = 0;
+    bool light_ = false;
     std::string path_;
     std::string last_error_;
 };
