@@ -393,6 +393,32 @@ TEST_F(Library, CopiesBetweenLibrariesNameTheFileThatFailsAndNeverLoseAMaterial)
     (void)source_before;
 }
 
+TEST_F(Library, DeletingMaterialsMarksTheirOwnRowsInEachLibraryAndCategoryRowsAreNeverOverwritten) {
+    tree();
+    const std::string other = gbk((dir.wstring() + L"/其他.qzk").c_str());
+    ASSERT_EQ(CreateLibraryFile(other.c_str()), 1);
+    CMaterialData there;
+    there.name = "there";
+    ASSERT_EQ(AppendMaterial(other.c_str(), "", there), 1);
+    TMaterialList list;
+    ASSERT_EQ(LoadCategoryMaterials(list, lib.c_str(), "A\\BB", 1), 1);
+    EXPECT_EQ(DeleteMaterials({list.materials[0], &there}), 1);
+    auto [rows, deleted] = peer_rows();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "A\\BB|0|m A\\BB"), 0);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "A\\BB|1|"), 1);
+    EXPECT_EQ(peer_rows(utf8(other)).second, 1);
+
+    CMaterialData stray;  // pointing at row 0, a category row
+    stray.library = lib;
+    stray.row = 0;
+    stray.name = "stray";
+    const std::string before = read_bytes(file());
+    Session s;
+    EXPECT_EQ(WriteBackMaterial(stray), 0);
+    EXPECT_TRUE(read_bytes(file()) == before);
+}
+
 TEST_F(Library, TablesGdalWroteWithOurColumnsRead) {
     if (platform::run_command("command -v ogr2ogr >/dev/null").status != 0) GTEST_SKIP() << "no ogr2ogr";
     const fs::path csv = dir / "in.csv";
