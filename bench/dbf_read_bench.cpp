@@ -2,7 +2,7 @@
 // DbfTableHolder, the way the place picker does, and prints dbfread's time on the same file.
 // Run: build/bin/dbf_read_bench [--benchmark_filter=...]
 #include "dbfread_time.h"
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/recordset.h"
 
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
@@ -24,7 +24,7 @@ std::string g_path;
 
 /// Writes the table directly (header, five C fields, records) so that the benchmark measures reading.
 void write_table(const std::string& path) {
-    using insolar::shell::dbf::wide_to_oem;
+    using dbf::wide_to_oem;
     const struct { const wchar_t* name; unsigned length; } fields[] = {
         {L"城市", 20}, {L"省份", 20}, {L"经度", 14}, {L"纬度", 14}, {L"附注", 60}};
     std::string head(32, '\0');

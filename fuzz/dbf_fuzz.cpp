@@ -4,8 +4,8 @@
 // both go into the private folder as T.DBF and T.DBT (T.FPT and T.SMT link to it), since the
 // reader opens files by name.
 #include "fuzz_support.h"
-#include "insolar/shell/dbf/dbf_exception.h"
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/dbf_exception.h"
+#include "dbf/recordset.h"
 #include "platform/win/codepage.h"
 
 #include <algorithm>

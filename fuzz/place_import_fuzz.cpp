@@ -2,8 +2,8 @@
 // user picks, merged into a grid read from a zone.dbf of three places; the editor is then
 // cancelled, so zone.dbf is never written.
 #include "fuzz_support.h"
-#include "insolar/shell/dbf/field_value.h"
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/field_value.h"
+#include "dbf/recordset.h"
 #include "insolar/shell/ui/ui_resources.h"
 #include "insolar/shell/ui/zone_db_dlg.h"
 #include "nexcore/resource_scope.h"
@@ -16,7 +16,7 @@
 
 /// zone.dbf with a few places, two of which the seeds import again (the replace question).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    using insolar::shell::dbf::wide_to_oem;
+    using dbf::wide_to_oem;
     const std::vector<DBFFieldInfo> fields = {{wide_to_oem(L"城市"), 'C', 20, 0}, {wide_to_oem(L"省份"), 'C', 20, 0},
                                               {wide_to_oem(L"经度"), 'C', 14, 0}, {wide_to_oem(L"纬度"), 'C', 14, 0},
                                               {wide_to_oem(L"附注"), 'C', 60, 0}};

@@ -1,7 +1,7 @@
 // End-to-end runs of cadhost on drawings as users bring them: a saved result reopened with or
 // without the plug-ins named, a drawing in metres, the README's command from another folder and a
 // long configuration folder. ezdxf reads what cadhost wrote.
-#include "host_run.h"
+#include "platform/host_run.h"
 
 #include <gtest/gtest.h>
 

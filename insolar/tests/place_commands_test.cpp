@@ -1,6 +1,6 @@
 // End-to-end runs of the place database editor through cadhost: TCityData edits a copy of the
 // bundled zone.dbf by script, imports a place text file and saves; dbfread reads the result.
-#include "host_run.h"
+#include "platform/host_run.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // loading through the entries it writes, help offering its commands before it is loaded,
 // TDelShadow on a drawing made by ezdxf, the settings archive across sessions, and breaking a long
 // grid at a terminal.
-#include "host_run.h"
+#include "platform/host_run.h"
 
 #include <gtest/gtest.h>
 

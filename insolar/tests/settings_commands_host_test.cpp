@@ -1,7 +1,7 @@
 // End-to-end runs of the settings commands in cadhost: the settings note written into the drawing
 // (read back by ezdxf), the regional range values reaching the registry at unload, the colour
 // legend through sunSet.dat and the drawing unit switched by the precision dialog.
-#include "host_run.h"
+#include "platform/host_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // End-to-end runs of cadhost with the paintwork plug-in: its commands and flags, the demand-load
 // entries of the first table (none under the kernel's custom flag 8, none over a damaged registry
 // file), its LISP functions after --load and APPLOAD, refused call lines, and unloading.
-#include "host_run.h"
+#include "platform/host_run.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "insolar/reflection/glass_library_dlg.h"
 
 #include "insolar/reflection/glass_type.h"
-#include "insolar/shell/dbf/dbf_exception.h"
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/dbf_exception.h"
+#include "dbf/recordset.h"
 #include "nexcore/resource_scope.h"
 #include "nexcore/settings.h"
 #include "platform/host/aced.h"

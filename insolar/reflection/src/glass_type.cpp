@@ -1,7 +1,7 @@
 // Glass types and their loading from glass.dbf.
 #include "insolar/reflection/glass_type.h"
 
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/recordset.h"
 #include "nexcore/settings.h"
 #include "platform/host/aced.h"
 #include "platform/win/codepage.h"

@@ -4,7 +4,7 @@
 #include "insolar/reflection/glass_library_dlg.h"
 
 #include "insolar/reflection/glass_type.h"
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/recordset.h"
 #include "platform/mfc/ui/resources.h"
 #include "platform/mfc/ui/script_reader.h"
 #include "platform/run_command.h"

@@ -2,7 +2,7 @@
 // damaged), lookup by name, luminance and glare against the closed form.
 #include "insolar/reflection/glass_type.h"
 
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/recordset.h"
 #include "platform/run_command.h"
 
 #include "search_path_test_util.h"

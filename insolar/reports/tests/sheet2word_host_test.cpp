@@ -1,7 +1,7 @@
 // TSheet2Word in cadhost on a drawing made here: a window sheet with colours and a merged block,
 // a relation table and a line. The tables land in the document in selection order with their
 // titles; cancelling writes nothing; an existing file is replaced only on @YES.
-#include "host_run.h"
+#include "platform/host_run.h"
 #include "word_docs.h"
 
 #include "nexcore/drawing.h"

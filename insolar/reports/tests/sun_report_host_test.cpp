@@ -2,7 +2,7 @@
 // object buildings 3# and 4# with their windows, the existing 5#, the proposed 1# and 2#; for the
 // picked-tables path the road also gets the relation table of samples/shading.scr and the window
 // tables of samples/approval.scr. The documents are read back by python-docx and LibreOffice.
-#include "host_run.h"
+#include "platform/host_run.h"
 #include "word_docs.h"
 
 #include <gtest/gtest.h>

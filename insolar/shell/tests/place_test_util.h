@@ -1,8 +1,8 @@
 #pragma once
 // Helpers for the place dialog tests: a scratch support folder holding a zone.dbf made from a table
 // of places, a script run of a dialog, and dbfread's view of a table.
-#include "insolar/shell/dbf/field_value.h"
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/field_value.h"
+#include "dbf/recordset.h"
 #include "insolar/shell/ui/ui_resources.h"
 #include "nexcore/resource_scope.h"
 #include "platform/mfc/ui/dialog.h"
@@ -59,11 +59,11 @@ public:
 
     /// Writes zone.dbf with `places` in order; deleted ones are marked so.
     void write_zone(std::initializer_list<Place> places) const {
-        const std::vector<DBFFieldInfo> fields = {{insolar::shell::dbf::wide_to_oem(L"城市"), 'C', 20, 0},
-                                                  {insolar::shell::dbf::wide_to_oem(L"省份"), 'C', 20, 0},
-                                                  {insolar::shell::dbf::wide_to_oem(L"经度"), 'C', 14, 0},
-                                                  {insolar::shell::dbf::wide_to_oem(L"纬度"), 'C', 14, 0},
-                                                  {insolar::shell::dbf::wide_to_oem(L"附注"), 'C', 60, 0}};
+        const std::vector<DBFFieldInfo> fields = {{dbf::wide_to_oem(L"城市"), 'C', 20, 0},
+                                                  {dbf::wide_to_oem(L"省份"), 'C', 20, 0},
+                                                  {dbf::wide_to_oem(L"经度"), 'C', 14, 0},
+                                                  {dbf::wide_to_oem(L"纬度"), 'C', 14, 0},
+                                                  {dbf::wide_to_oem(L"附注"), 'C', 60, 0}};
         DbfTableHolder holder;
         DbfTable* t = holder.Create(wide(zone().string()).c_str(), fields.data(), static_cast<int>(fields.size()));
         ASSERT_NE(t, nullptr) << holder.last_error();

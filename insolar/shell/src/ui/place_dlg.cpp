@@ -1,8 +1,8 @@
 // The place picker: loading zone.dbf, the province and city lists, and the editor button.
 #include "insolar/shell/ui/place_dlg.h"
 
-#include "insolar/shell/dbf/dbf_exception.h"
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/dbf_exception.h"
+#include "dbf/recordset.h"
 #include "insolar/shell/ui/list_helpers.h"
 #include "insolar/shell/ui/zone_db_dlg.h"
 #include "nexcore/resource_scope.h"

@@ -2,8 +2,8 @@
 // place text file and writing the grid back through a copy that replaces zone.dbf once complete.
 #include "insolar/shell/ui/zone_db_dlg.h"
 
-#include "insolar/shell/dbf/dbf_exception.h"
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/dbf_exception.h"
+#include "dbf/recordset.h"
 #include "nexcore/resource_scope.h"
 #include "nexcore/text_utils.h"
 #include "platform/mfc/ui/common_dialogs.h"

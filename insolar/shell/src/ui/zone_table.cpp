@@ -1,7 +1,7 @@
 // Reading zone.dbf's places, shared by the place picker and the place database editor.
 #include "zone_table.h"
 
-#include "insolar/shell/dbf/recordset.h"
+#include "dbf/recordset.h"
 #include "nexcore/settings.h"
 
 // Order of places (zone_places.h).
