@@ -81,6 +81,7 @@ CCalMaxShapeDlg::CCalMaxShapeDlg(CWnd* parent)
     : CModelessDialog(IDD, parent),
       m_chart(6),
       m_chartDb(std::make_unique<AcDbDatabase>(/*buildDefaultDrawing=*/true, /*noDocument=*/true)),
+      m_metreDrawing(DocGetCurMeterUnitDraw() != 0),
       owner_(std::this_thread::get_id()) {}
 
 CCalMaxShapeDlg::~CCalMaxShapeDlg() {
@@ -141,8 +142,11 @@ void CCalMaxShapeDlg::ShowPopulationSize(int size) {
 }
 
 void CCalMaxShapeDlg::ShowVolume(double volume) {
-    // Cubic drawing units to cubic metres: three times through (1000 x f), f = 0.001 in a metre drawing.
-    const double f = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
+    // Cubic drawing units to cubic metres: three times through (1000 x f), f = 0.001 in a metre
+    // drawing. The worker uses what the command thread last read of the drawing: it does not look
+    // at the drawing itself while the command thread may.
+    if (OnOwnThread()) m_metreDrawing.store(DocGetCurMeterUnitDraw() != 0);
+    const double f = m_metreDrawing.load() ? 0.001 : 1.0;
     for (int i = 0; i < 3; ++i) volume /= 1000 * f;
     const double whole = std::trunc(volume);
     const long long shown = std::isfinite(whole) ? static_cast<long long>(std::clamp(whole, -9.0e18, 9.0e18)) : 0;

@@ -542,6 +542,7 @@ TEST(ProgressPanel, WhatTheWorkerShowsWaitsForTheCommandThread) {
         panel.ResetProgress(10);
         for (int i = 0; i < 3; ++i) panel.StepProgress();
         panel.ShowUnitCount(5);
+        panel.ShowVolume(2.5e12);
         panel.ShowStatus(L"计算中");
     });
     worker.join();
@@ -556,6 +557,7 @@ TEST(ProgressPanel, WhatTheWorkerShowsWaitsForTheCommandThread) {
     EXPECT_EQ(bar.GetPos(), 3);
     EXPECT_EQ(text_of(panel, CCalMaxShapeDlg::kUnitCount), "单元数量:5");
     EXPECT_EQ(text_of(panel, CCalMaxShapeDlg::kStatus), "计算中");
+    EXPECT_EQ(text_of(panel, CCalMaxShapeDlg::kVolume), "当前容积:2500立方米");
     // The timer applies them too.
     std::thread more([&] {
         panel.StepProgress();

@@ -117,6 +117,7 @@ private:
     std::unique_ptr<AcDbDatabase> m_chartDb;
     AcDbObjectId m_chartBlock;
     std::atomic<bool> m_running{true};
+    std::atomic<bool> m_metreDrawing;   // the drawing's unit as the command thread last read it
     bool m_firstDraw = true;
     double m_viewWidth = 0, m_viewHeight = 0;
     AcGePoint3d m_viewPosition, m_viewTarget;
