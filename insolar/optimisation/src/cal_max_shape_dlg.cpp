@@ -53,6 +53,18 @@ private:
     AcDbDatabase* saved_;
 };
 
+/// Takes `mutex` when it comes free within `limit`. Polls try_lock rather than calling
+/// try_lock_for: libstdc++ waits there in pthread_mutex_clocklock, which ThreadSanitizer does not
+/// see, so that it would report the later unlock as one of a mutex never locked.
+bool try_lock_briefly(std::timed_mutex& mutex, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    do {
+        if (mutex.try_lock()) return true;
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 /// Explodes `arrow` (with its properties) into plain lines and texts appended to `block`.
 void explode_into(TDbSymbArrow& arrow, AcDbBlockTableRecord* block) {
     AcDbVoidPtrArray parts;
@@ -204,8 +216,9 @@ void CCalMaxShapeDlg::Release(bool stop) {
 }
 
 void CCalMaxShapeDlg::OnPause() {
-    std::unique_lock<std::timed_mutex> door(insolar::optimisation::worker_mutex(), std::defer_lock);
-    if (!door.try_lock_for(std::chrono::milliseconds(1))) return;   // held elsewhere: the click is ignored
+    if (!try_lock_briefly(insolar::optimisation::worker_mutex(), std::chrono::milliseconds(1)))
+        return;   // held elsewhere: the click is ignored
+    std::unique_lock<std::timed_mutex> door(insolar::optimisation::worker_mutex(), std::adopt_lock);
     if (!insolar::optimisation::current_worker()) return;          // between passes: nothing to pause
     bool now_paused;
     {
