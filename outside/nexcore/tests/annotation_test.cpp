@@ -2,6 +2,7 @@
 // drawing heights, styles by id, marks and their notes, and the fields added to older records.
 #include "nexcore/annotation.h"
 #include "nexcore/drawing.h"
+#include "nexcore/guards.h"
 
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -208,6 +210,106 @@ TEST_F(AnnotationTest, RecordsWithoutTheNewerFieldsReadWithTheirDefaults) {
         rt->close();
         rm->close();
     }
+}
+
+TEST_F(AnnotationTest, ArrowsDrawTheirPathAHeadAndATextAtTheMiddleOfTheirLength) {
+    // An L-shaped path 70 long at print scale 2: the head on the last leg, the text on the last
+    // leg too (35 along the path is 5 up it), turned to read from below, hanging left of it.
+    TDbSymbArrow arrow;
+    arrow.SetPScale(2);
+    arrow.SetPath({AcGePoint3d(0, 0, 0), AcGePoint3d(30, 0, 0), AcGePoint3d(30, 40, 0)});
+    arrow.SetArrowSize(6);
+    arrow.SetText(L"容积率");
+    arrow.SetTextHeight(2.5);
+    ASSERT_TRUE(arrow.SetAlignment(2));
+    EXPECT_FALSE(arrow.SetAlignment(13));
+    arrow.SetTextOffset(AcGeVector3d(-1, 0, 0));
+    ASSERT_TRUE(arrow.SetTextLayer(InitLayer(LAY_TEXT, 1, &db)));
+    ASSERT_TRUE(arrow.SetTextStyle(InitTextStyle(4, &db)));
+    EXPECT_EQ(arrow.DefaultTextLocation(), AcGePoint3d(30, 5, 0));
+    EXPECT_EQ(std::wstring(arrow.GetDefaultLayer()), LAY_DIM);
+
+    struct Case {
+        const char* name;
+        int full;
+        int polylines, lines;
+    } cases[] = {{"plain explode", 0, 2, 0}, {"full explode", 1, 0, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcDbVoidPtrArray parts;
+        {
+            TPushValue<int> full(QVGiExplodeDraw::m_bFullExplode, c.full);
+            QVGiExplodeDraw stream(parts);
+            EXPECT_EQ(arrow.ExplodeOrDraw2d(stream), 1);
+        }
+        EXPECT_EQ(QVGiExplodeDraw::m_bFullExplode, 0);
+        int polylines = 0, lines = 0, texts = 0;
+        for (void* v : parts) {
+            auto* e = static_cast<AcDbEntity*>(v);
+            if (AcDbPolyline::cast(e)) ++polylines;
+            if (auto* l = AcDbLine::cast(e)) {
+                ++lines;
+                for (const AcGePoint3d& p : {l->startPoint(), l->endPoint()}) {
+                    // Path corners, or the head: the tip and its base 12 below it, 2 to either side.
+                    const bool corner = p == AcGePoint3d(0, 0, 0) || p == AcGePoint3d(30, 0, 0) || p == AcGePoint3d(30, 40, 0);
+                    const bool base = std::fabs(p.y - 28) < 1e-9 && std::fabs(std::fabs(p.x - 30) - 2) < 1e-9;
+                    EXPECT_TRUE(corner || base) << p.x << "," << p.y;
+                }
+            }
+            if (auto* t = AcDbText::cast(e)) {
+                ++texts;
+                EXPECT_EQ(std::wstring(t->textString()), L"容积率");
+                EXPECT_DOUBLE_EQ(t->height(), 5);
+                EXPECT_NEAR(t->rotation(), 3.14159265358979323846 / 2, 1e-12);
+                EXPECT_EQ(t->horizontalMode(), AcDb::kTextCenter);
+                EXPECT_EQ(t->verticalMode(), AcDb::kTextTop);
+                EXPECT_EQ(t->alignmentPoint(), AcGePoint3d(28, 5, 0));
+                EXPECT_EQ(std::wstring(t->layer()), LAY_TEXT);
+            }
+            delete e;
+        }
+        EXPECT_EQ(polylines, c.polylines);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(texts, 1);
+    }
+
+    // Filed and read back through DXF.
+    auto* kept = new TDbSymbArrow();
+    kept->path = arrow.path;
+    kept->arrowSize = 6;
+    kept->text = L"容积率";
+    kept->textOffset = AcGeVector3d(-1, 0, 0);
+    kept->textLayer = LAY_TEXT;
+    kept->textStyle = L"VSK_TEXT4";
+    kept->alignment = 2;
+    ASSERT_FALSE(VskExport::AddToModelSpace(kept, 1, &db).isNull());
+    auto text = platform::host::write_dxf_text(db);
+    ASSERT_TRUE(text) << text.error().message;
+    auto back = platform::host::read_dxf_text(*text);
+    ASSERT_TRUE(back) << back.error().message;
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, (*back)->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    auto ids = ms->host_entities();
+    ms->close();
+    ASSERT_EQ(ids.size(), 1u);
+    TDbSymbArrow* read = nullptr;
+    ASSERT_EQ(acdbOpenObject(read, ids[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(read->path, arrow.path);
+    EXPECT_DOUBLE_EQ(read->arrowSize, 6);
+    EXPECT_EQ(std::wstring(read->text.c_str()), L"容积率");
+    EXPECT_EQ(read->textOffset, AcGeVector3d(-1, 0, 0));
+    EXPECT_EQ(std::wstring(read->textLayer.c_str()), LAY_TEXT);
+    EXPECT_EQ(std::wstring(read->textStyle.c_str()), L"VSK_TEXT4");
+    EXPECT_EQ(read->alignment, 2);
+    read->close();
+
+    // A path of one point draws nothing.
+    TDbSymbArrow stub;
+    stub.SetPath({AcGePoint3d(1, 1, 0)});
+    AcDbVoidPtrArray none;
+    QVGiExplodeDraw stream(none);
+    EXPECT_EQ(stub.ExplodeOrDraw2d(stream), 0);
+    EXPECT_EQ(none.length(), 0);
 }
 
 }  // namespace

@@ -93,6 +93,42 @@ void show_cad_text(cairo_t* cr, GlyphAdvances& advances, const std::wstring& tex
     }
 }
 
+/// Draws `prims` with `cr`: drawing point (x, y) at pixel (px(x), py(y)), `scale` pixels a unit.
+template <class Px, class Py>
+void draw_primitives(cairo_t* cr, const std::vector<GiPrimitive>& prims, Px px, Py py, double scale) {
+    GlyphAdvances advances(cr);
+    for (const GiPrimitive& p : prims) {
+        set_colour(cr, p);
+        if (p.kind == GiPrimitive::Kind::Text) {
+            double size = p.height * scale;
+            if (size < 0.5) continue;   // too small to see
+            cairo_save(cr);
+            cairo_translate(cr, px(p.position.x), py(p.position.y));
+            cairo_rotate(cr, -std::atan2(p.direction.y, p.direction.x));
+            show_cad_text(cr, advances, p.text, size, p.width > 0 ? p.width : 1.0);
+            cairo_restore(cr);
+            continue;
+        }
+        if (p.points.empty()) continue;
+        size_t next_loop = 0;
+        cairo_move_to(cr, px(p.points[0].x), py(p.points[0].y));
+        for (size_t i = 1; i < p.points.size(); ++i) {
+            if (next_loop < p.loop_starts.size() && p.loop_starts[next_loop] == i) {
+                cairo_close_path(cr);
+                cairo_move_to(cr, px(p.points[i].x), py(p.points[i].y));
+                ++next_loop;
+                continue;
+            }
+            cairo_line_to(cr, px(p.points[i].x), py(p.points[i].y));
+        }
+        if (p.kind == GiPrimitive::Kind::Polygon) {
+            cairo_close_path(cr);
+            if (p.filled) { cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD); cairo_fill_preserve(cr); }
+        }
+        cairo_stroke(cr);
+    }
+}
+
 /// A finite number filling `text` (blanks around it allowed).
 bool read_number(const std::string& text, double& value) {
     const char* begin = text.c_str();
@@ -227,37 +263,7 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
     auto px = [&](double x) { return (x - x0) * scale; };
     auto py = [&](double y) { return page_h - (y - y0) * scale; };
     cairo_select_font_face(cr, opt.font.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    GlyphAdvances advances(cr);
-    for (const GiPrimitive& p : rec.primitives()) {
-        set_colour(cr, p);
-        if (p.kind == GiPrimitive::Kind::Text) {
-            double size = p.height * scale;
-            if (size < 0.5) continue;   // too small to see
-            cairo_save(cr);
-            cairo_translate(cr, px(p.position.x), py(p.position.y));
-            cairo_rotate(cr, -std::atan2(p.direction.y, p.direction.x));
-            show_cad_text(cr, advances, p.text, size, p.width > 0 ? p.width : 1.0);
-            cairo_restore(cr);
-            continue;
-        }
-        if (p.points.empty()) continue;
-        size_t next_loop = 0;
-        cairo_move_to(cr, px(p.points[0].x), py(p.points[0].y));
-        for (size_t i = 1; i < p.points.size(); ++i) {
-            if (next_loop < p.loop_starts.size() && p.loop_starts[next_loop] == i) {
-                cairo_close_path(cr);
-                cairo_move_to(cr, px(p.points[i].x), py(p.points[i].y));
-                ++next_loop;
-                continue;
-            }
-            cairo_line_to(cr, px(p.points[i].x), py(p.points[i].y));
-        }
-        if (p.kind == GiPrimitive::Kind::Polygon) {
-            cairo_close_path(cr);
-            if (p.filled) { cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD); cairo_fill_preserve(cr); }
-        }
-        cairo_stroke(cr);
-    }
+    draw_primitives(cr, rec.primitives(), px, py, scale);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_status_t st = CAIRO_STATUS_SUCCESS;
@@ -268,6 +274,33 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
     if (st != CAIRO_STATUS_SUCCESS)
         return platform::fail(platform::strf("%s: cannot write the plot: %s", path.c_str(), cairo_status_to_string(st)));
     return file->commit();
+}
+
+void draw_primitives(const std::vector<GiPrimitive>& prims, const ViewMapping& view, int width, int height,
+                     std::uint32_t* pixels, const std::string& font) {
+    if (!pixels || width <= 0 || height <= 0) return;
+    std::fill_n(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFFFFFFu);
+    const double scale = view.scale;
+    if (!std::isfinite(scale) || scale <= 0 || !std::isfinite(view.centre_x) || !std::isfinite(view.centre_y)) return;
+    ui::gdi::release_font_caches_at_exit();
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                                   CAIRO_FORMAT_RGB24, width, height, width * 4);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_select_font_face(cr, font.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    const double cx = width / 2.0, cy = height / 2.0;
+    auto px = [&](double x) { return cx + (x - view.centre_x) * scale; };
+    auto py = [&](double y) { return cy - (y - view.centre_y) * scale; };
+    draw_primitives(cr, prims, px, py, scale);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
 }
 
 }  // namespace platform::host

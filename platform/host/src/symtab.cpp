@@ -299,6 +299,21 @@ bool AcDbSymbolTable::has(AcDbObjectId id) const {
         if (r == id && !r.isErased()) return true;
     return false;
 }
+namespace {
+/// Whether a new block's name asks the table to name it anonymously ("*U", in any case).
+bool is_anonymous_request(std::wstring_view name) { return name == L"*U" || name == L"*u"; }
+/// n of an anonymous block name "*Un" (any case), 0 for other names.
+long anonymous_number(std::wstring_view name) {
+    if (name.size() < 3 || name[0] != L'*' || (name[1] != L'U' && name[1] != L'u')) return 0;
+    long n = 0;
+    for (wchar_t c : name.substr(2)) {
+        if (c < L'0' || c > L'9' || n > 100000000) return 0;
+        n = n * 10 + (c - L'0');
+    }
+    return n;
+}
+}  // namespace
+
 Acad::ErrorStatus AcDbSymbolTable::add(AcDbSymbolTableRecord* rec) {
     AcDbObjectId id;
     return add(id, rec);
@@ -307,6 +322,20 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& id, AcDbSymbolTableRecord* 
     if (!rec) return Acad::eNullObjectPointer;
     if (rec->name().empty()) return Acad::eInvalidSymbolTableName;
     if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
+    if (auto* block = AcDbBlockTableRecord::cast(rec); block && is_anonymous_request(rec->name())) {
+        // "*U" asks for an anonymous block: it is named "*U" and the next number after every
+        // anonymous name the table has used (erased records included, so that a name is never
+        // given twice in a session), and flagged anonymous (BLOCK group 70 bit 1).
+        long last = 0;
+        for (const AcDbObjectId& r : records_) {
+            AcDbObject* o = r.stub() ? r.stub()->object : nullptr;
+            if (o) last = std::max(last, anonymous_number(record_name(o)));
+        }
+        const std::wstring name = L"*U" + std::to_wstring(last + 1);
+        if (Acad::ErrorStatus es = rec->setName(name.c_str()); es != Acad::eOk) return es;
+        rec->host_set_flags(static_cast<std::int16_t>(rec->host_flags() | 1));
+        block->host_block_flags = static_cast<std::int16_t>(block->host_block_flags | 1);
+    }
     if (has(rec->name().c_str())) return Acad::eDuplicateRecordName;
     AcDbDatabase* db = database();
     if (!db) return Acad::eNotInDatabase;

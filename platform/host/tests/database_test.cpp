@@ -267,6 +267,48 @@ TEST(SymbolTables, LookupsFollowRenamesAndErasures) {
     bt->close();
 }
 
+TEST(SymbolTables, AnonymousBlocksTakeTheNextNumberNeverUsedBefore) {
+    const auto dir = host_test::temp_dir("anonymous_blocks");
+    AcDbDatabase db;
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db.getBlockTable(bt, AcDb::kForWrite), Acad::eOk);
+    auto add_block = [&](const wchar_t* name) {
+        auto* rec = new AcDbBlockTableRecord();
+        EXPECT_EQ(rec->setName(name), Acad::eOk);
+        AcDbObjectId id;
+        EXPECT_EQ(bt->add(id, rec), Acad::eOk);
+        rec->appendAcDbEntity(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)));
+        std::wstring given = rec->name();
+        EXPECT_TRUE(!given.starts_with(L"*U") || rec->isAnonymous()) << "anonymous flag";
+        rec->close();
+        return std::pair{id, given};
+    };
+    EXPECT_EQ(add_block(L"*U").second, L"*U1");
+    auto [second, second_name] = add_block(L"*u");
+    EXPECT_EQ(second_name, L"*U2");
+    EXPECT_EQ(add_block(L"Door").second, L"Door");   // named blocks keep their names
+    AcDbBlockTableRecord* rec = nullptr;
+    ASSERT_EQ(acdbOpenObject(rec, second, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(rec->erase(), Acad::eOk);
+    rec->close();
+    EXPECT_EQ(add_block(L"*U").second, L"*U3");      // an erased block's number is not given again
+    bt->close();
+
+    auto text = platform::host::write_dxf_text(db);
+    ASSERT_TRUE(text) << text.error().message;
+    host_test::write_file(dir / "anonymous.dxf", *text);
+    REQUIRE_EZDXF();
+    std::string out;
+    EXPECT_EQ(host_test::run_script("audit_dxf.py", host_test::q(dir / "anonymous.dxf"), &out), 0) << out;
+    auto r = platform::run_command(
+        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+        "print(' '.join(sorted(b.name + ':' + str(int(b.block.is_anonymous)) for b in d.blocks "
+        "if not b.name.startswith('*Model') and not b.name.startswith('*Paper'))))\" " +
+        host_test::q(dir / "anonymous.dxf") + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "*U1:1 *U3:1 Door:0\n");
+}
+
 TEST(Database, HeaderVariablesAndGroups) {
     AcDbDatabase db;
     EXPECT_EQ(db.insunits(), AcDb::kUnitsMillimeters);   // new drawings are in millimetres

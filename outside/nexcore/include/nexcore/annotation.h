@@ -197,3 +197,46 @@ protected:
 /// Breaks `text` at '\n' and wraps each line to `width` (0: no wrapping) at `height`; a word
 /// longer than the width is cut between characters.
 std::vector<std::wstring> WrapText(const std::wstring& text, double width, double height);
+
+/// An arrow along a path (DXF VSK_SYMBARROW): the path's line, a head at its last point
+/// `arrowSize` long and a sixth of that wide on either side, and a text along the segment at the
+/// middle of the path's length, placed there by its kernel alignment code (as TDbText's: 2 hangs
+/// it below the point, centred) and moved by `textOffset`. Sizes and the offset are paper sizes
+/// (times the print scale). The text goes on `textLayer` in `textStyle` (names; empty: the
+/// arrow's own layer, the standard style). A path of fewer than two points draws nothing.
+class TDbSymbArrow : public TDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(TDbSymbArrow);
+    TDbSymbArrow() = default;
+
+    std::vector<AcGePoint3d> path;
+    double arrowSize = 3.0, textHeight = 3.5;
+    std::int16_t alignment = 2;
+    AcGeVector3d textOffset;
+    TWCString text, textLayer, textStyle;
+
+    void SetPath(std::vector<AcGePoint3d> points) { assertWriteEnabled(); path = std::move(points); }
+    void SetArrowSize(double size) { assertWriteEnabled(); arrowSize = size; }
+    void SetText(const wchar_t* t) { assertWriteEnabled(); text = t ? t : L""; }
+    void SetTextHeight(double h) { assertWriteEnabled(); textHeight = h; }
+    /// Kernel alignment codes 1..12 (see TDbText::SetAlignment); false, nothing changed, otherwise.
+    bool SetAlignment(int code);
+    /// Moves the text from its default place (middle of the path) by `offset` (a paper size).
+    void SetTextOffset(const AcGeVector3d& offset) { assertWriteEnabled(); textOffset = offset; }
+    /// The point the text's alignment refers to, before the offset: the middle of the path's length.
+    AcGePoint3d DefaultTextLocation() const;
+    /// Takes the names of the layer and text style records `id`; false (nothing changes) when
+    /// the id does not open as one.
+    bool SetTextLayer(AcDbObjectId id);
+    bool SetTextStyle(AcDbObjectId id);
+
+    void SetSubText(const wchar_t* t) override { text = t ? t : L""; }
+    bool IsValid() const override { return path.size() >= 2; }
+    const wchar_t* GetDefaultLayer() const override;
+    int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
+
+protected:
+    void FileFields(TFieldStream& s) override;
+    const wchar_t* SubclassName() const override { return L"TDbSymbArrow"; }
+    Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m) override;
+};

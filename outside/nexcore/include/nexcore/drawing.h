@@ -74,6 +74,10 @@ extern const wchar_t* const LAY_CURTWALL;     // curtain walls
 extern const wchar_t* const LAY_WALL;         // walls
 extern const wchar_t* const LAY_E_WIN;        // window outlines drawn on unfolded elevations
 extern const wchar_t* const LAY_TEMP;         // construction drawings the user works on and erases
+// Layers of annotations.
+extern const wchar_t* const LAY_DIM;          // dimensions and the kernel's arrows
+extern const wchar_t* const LAY_OTHER_DIM;    // secondary dimensions
+extern const wchar_t* const LAY_TEXT;         // texts
 
 /// The layer `name` of `db` (null: the current drawing). When it is missing and `create` is
 /// non-zero it is made (colour 7); otherwise, and on failure, the null id.

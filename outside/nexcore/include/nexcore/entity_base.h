@@ -104,8 +104,14 @@ class QVGiExplodeDraw : public QVGiExplodeDrawBase {
 public:
     QVGiExplodeDraw(AcDbVoidPtrArray& out, const AcDbEntity* source = nullptr) : QVGiExplodeDrawBase(source), out_(out) {}
 
+    /// Process-wide switch: while non-zero, explodes go all the way down to plain lines: every
+    /// drawn polyline gives one line a segment (a closed one its closing segment too) in place of
+    /// one polyline. Set it for a scope with TPushValue.
+    static int m_bFullExplode;
+
 protected:
     void OnEntity(AcDbEntity* entity) override { out_.append(entity); }
+    void DoPolyline(const std::vector<AcGePoint3d>& points, bool closed) override;
 
 private:
     AcDbVoidPtrArray& out_;

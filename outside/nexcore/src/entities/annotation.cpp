@@ -5,6 +5,7 @@
 
 #include "nexcore/drawing.h"
 
+#include "platform/host/dbdatabase.h"
 #include "platform/host/dbsymtb.h"
 
 #include <algorithm>
@@ -380,5 +381,107 @@ void TDbComposing::FileFields(TFieldStream& s) {
 
 Acad::ErrorStatus TDbComposing::TransformPoints(const AcGeMatrix3d& m) {
     move_point(position, m);
+    return Acad::eOk;
+}
+
+// --- TDbSymbArrow -----------------------------------------------------------------------------
+
+ACRX_DXF_DEFINE_MEMBERS(TDbSymbArrow, TDbEntity, 0, 0, 1, VSK_SYMBARROW, NEXCORE)
+
+bool TDbSymbArrow::SetAlignment(int code) {
+    assertWriteEnabled();
+    if (code < 1 || code > 12) return false;
+    alignment = static_cast<std::int16_t>(code);
+    return true;
+}
+
+bool TDbSymbArrow::SetTextLayer(AcDbObjectId id) {
+    assertWriteEnabled();
+    std::wstring name = nexcore::entities::layer_name_of(id);
+    if (name.empty()) return false;
+    textLayer = name.c_str();
+    return true;
+}
+
+bool TDbSymbArrow::SetTextStyle(AcDbObjectId id) {
+    assertWriteEnabled();
+    return style_name(id, textStyle);
+}
+
+const wchar_t* TDbSymbArrow::GetDefaultLayer() const { return LAY_DIM; }
+
+AcGePoint3d TDbSymbArrow::DefaultTextLocation() const {
+    if (path.empty()) return AcGePoint3d();
+    double total = 0;
+    for (size_t i = 1; i < path.size(); ++i) total += path[i - 1].distanceTo(path[i]);
+    double left = total / 2;
+    for (size_t i = 1; i < path.size(); ++i) {
+        double d = path[i - 1].distanceTo(path[i]);
+        if (d > 0 && left <= d) return path[i - 1] + (path[i] - path[i - 1]) * (left / d);
+        left -= d;
+    }
+    return path.back();
+}
+
+int TDbSymbArrow::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
+    if (path.size() < 2) return 0;
+    s.Polyline(path);
+    // The head: on the last segment that has a length.
+    size_t last = path.size() - 1;
+    while (last > 0 && path[last - 1].distanceTo(path[last]) <= 0) --last;
+    if (last > 0 && arrowSize > 0) {
+        AcGeVector3d along = (path[last] - path[last - 1]).normal();
+        AcGeVector3d across(-along.y, along.x, 0);
+        const double length = arrowSize * pscale_, half = length / 6;
+        const AcGePoint3d tip = path[last], back = tip - along * length;
+        s.Polyline({tip, back + across * half, back - across * half}, /*closed=*/true);
+    }
+    if (!text.IsEmpty() && textHeight > 0) {
+        // Along the segment the text stands on, turned to read from the left or from below.
+        const AcGePoint3d at = DefaultTextLocation();
+        double total = 0;
+        for (size_t i = 1; i < path.size(); ++i) total += path[i - 1].distanceTo(path[i]);
+        size_t seg = 1;
+        for (double walked = 0; seg + 1 < path.size(); ++seg) {
+            const double d = path[seg - 1].distanceTo(path[seg]);
+            if (d > 0 && walked + d >= total / 2) break;
+            walked += d;
+        }
+        double rotation = std::atan2(path[seg].y - path[seg - 1].y, path[seg].x - path[seg - 1].x);
+        const double kPi = 3.14159265358979323846;
+        if (rotation > kPi / 2 + 1e-9) rotation -= kPi;
+        else if (rotation <= -kPi / 2 + 1e-9) rotation += kPi;
+        const AcDbObjectId keep = s.GetLayer();
+        if (!textLayer.IsEmpty()) {
+            AcDbDatabase* db = database() ? database() : acdbHostApplicationServices()->workingDatabase();
+            AcDbObjectId layer = nexcore::entities::layer_id_of(db, textLayer.c_str());
+            if (!layer.isNull()) s.SetLayer(layer);
+        }
+        const TextModes modes = kAlignmentModes[std::clamp<int>(alignment, 1, 12) - 1];
+        s.Text(at + textOffset * pscale_, text.c_str(), textHeight * pscale_, rotation, modes.h, modes.v, 1.0,
+               textStyle.c_str());
+        s.SetLayer(keep);
+    }
+    return 1;
+}
+
+void TDbSymbArrow::FileFields(TFieldStream& s) {
+    s.Count(90, path, 100000);
+    for (AcGePoint3d& p : path) s.Point(10, p);
+    s.Real(40, arrowSize);
+    s.Real(41, textHeight);
+    s.Short(72, alignment);
+    AcGePoint3d offset(textOffset.x, textOffset.y, textOffset.z);
+    s.Point(11, offset);
+    if (s.IsReading()) textOffset = AcGeVector3d(offset.x, offset.y, offset.z);
+    s.Text(1, text);
+    s.Text(8, textLayer);
+    s.Text(7, textStyle);
+    if (s.IsReading() && (alignment < 1 || alignment > 12)) s.Fail();
+}
+
+Acad::ErrorStatus TDbSymbArrow::TransformPoints(const AcGeMatrix3d& m) {
+    for (AcGePoint3d& p : path) move_point(p, m);
+    textOffset.transformBy(m);
     return Acad::eOk;
 }

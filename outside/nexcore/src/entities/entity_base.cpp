@@ -199,6 +199,17 @@ void QVGiExplodeDrawBase::DoPolyline(const std::vector<AcGePoint3d>& pts, bool c
     if (closed) Adopt(new AcDbLine(pts.back(), pts.front()));
 }
 
+int QVGiExplodeDraw::m_bFullExplode = 0;
+
+void QVGiExplodeDraw::DoPolyline(const std::vector<AcGePoint3d>& pts, bool closed) {
+    if (!m_bFullExplode || pts.size() < 2) {
+        QVGiExplodeDrawBase::DoPolyline(pts, closed);
+        return;
+    }
+    for (size_t i = 0; i + 1 < pts.size(); ++i) QVGiExplodeDrawBase::DoPolyline({pts[i], pts[i + 1]}, false);
+    if (closed && pts.size() > 2) QVGiExplodeDrawBase::DoPolyline({pts.back(), pts.front()}, false);
+}
+
 void QVGiExplodeDrawBase::DoArc(const AcGePoint3d& c, double r, double start, double sweep) {
     if (std::fabs(sweep) >= 2 * kPi - 1e-12) {
         Adopt(new AcDbCircle(c, AcGeVector3d::kZAxis, r));

@@ -152,6 +152,7 @@ int VskSubExport::RegisterEntityClasses() {
     TDbSymbElevation::rxInit();
     TDbErrorMsg::rxInit();
     TDbComposing::rxInit();
+    TDbSymbArrow::rxInit();
     TDbSheet::rxInit();
     acrxBuildClassHierarchy();
     nexcore::entities::register_edit_command();

@@ -476,37 +476,29 @@ int CSliderCtrl::GetPos() const { return is_live(m_hWnd) ? m_hWnd->pos : 0; }
 BOOL CProgressCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return create_control(this, ControlKind::Progress, L"", style, rect, parent, id);
 }
+// The member functions send the control's messages, so that code that sends them itself (a
+// worker's progress through the window) and the member functions meet in one place.
 void CProgressCtrl::SetRange(short lower, short upper) { SetRange32(lower, upper); }
 void CProgressCtrl::SetRange32(int lower, int upper) {
-    if (!is_live(m_hWnd)) return;
-    m_hWnd->lower = lower;
-    m_hWnd->upper = upper;
+    if (is_live(m_hWnd)) ::SendMessage(m_hWnd, PBM_SETRANGE32, static_cast<WPARAM>(lower), static_cast<LPARAM>(upper));
 }
 void CProgressCtrl::GetRange(int& lower, int& upper) const {
-    lower = is_live(m_hWnd) ? m_hWnd->lower : 0;
-    upper = is_live(m_hWnd) ? m_hWnd->upper : 0;
+    int range[2] = {0, 0};
+    if (is_live(m_hWnd)) ::SendMessage(m_hWnd, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(range));
+    lower = range[0];
+    upper = range[1];
 }
 int CProgressCtrl::SetPos(int pos) {
-    if (!is_live(m_hWnd)) return 0;
-    int old = m_hWnd->pos;
-    m_hWnd->pos = std::clamp(pos, m_hWnd->lower, std::max(m_hWnd->lower, m_hWnd->upper));
-    return old;
+    return is_live(m_hWnd) ? static_cast<int>(::SendMessage(m_hWnd, PBM_SETPOS, static_cast<WPARAM>(pos), 0)) : 0;
 }
-int CProgressCtrl::GetPos() const { return is_live(m_hWnd) ? m_hWnd->pos : 0; }
-int CProgressCtrl::OffsetPos(int delta) { return SetPos(GetPos() + delta); }
+int CProgressCtrl::GetPos() const { return is_live(m_hWnd) ? static_cast<int>(::SendMessage(m_hWnd, PBM_GETPOS, 0, 0)) : 0; }
+int CProgressCtrl::OffsetPos(int delta) {
+    return is_live(m_hWnd) ? static_cast<int>(::SendMessage(m_hWnd, PBM_DELTAPOS, static_cast<WPARAM>(delta), 0)) : 0;
+}
 int CProgressCtrl::SetStep(int step) {
-    if (!is_live(m_hWnd)) return 0;
-    std::swap(step, m_hWnd->step);
-    return step;
+    return is_live(m_hWnd) ? static_cast<int>(::SendMessage(m_hWnd, PBM_SETSTEP, static_cast<WPARAM>(step), 0)) : 0;
 }
-int CProgressCtrl::StepIt() {
-    if (!is_live(m_hWnd)) return 0;
-    int old = m_hWnd->pos;
-    int next = m_hWnd->pos + m_hWnd->step;
-    if (next > m_hWnd->upper) next = m_hWnd->lower + (next - m_hWnd->upper);  // wraps like the control
-    m_hWnd->pos = next;
-    return old;
-}
+int CProgressCtrl::StepIt() { return is_live(m_hWnd) ? static_cast<int>(::SendMessage(m_hWnd, PBM_STEPIT, 0, 0)) : 0; }
 
 // ---- CTabCtrl
 BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

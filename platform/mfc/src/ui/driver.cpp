@@ -875,8 +875,10 @@ Result<void> run_action(HWND dialog, HWND h, const std::wstring& action, const s
         if (!result.chosen) return platform::fail(result.error.empty() ? "nothing was chosen from the menu" : result.error);
         return {};
     }
+    // Controls of our own (a kind of their own, or a window of a class we registered) get every
+    // other action, whatever window they subclass.
     if (h->object && (action == L"cell" || action == L"button" || action == L"dblclick" || action == L"expand" || action == L"select" ||
-                      h->kind == ControlKind::Custom)) {
+                      h->kind == ControlKind::Custom || h->object->ui_kind())) {
         auto r = h->object->ui_action(action, args);
         if (!r) return platform::fail(strf("%s: %s", describe(h).c_str(), r.error().message.c_str()));
         return {};

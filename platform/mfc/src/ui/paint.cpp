@@ -307,3 +307,11 @@ void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) {
 void CWnd::UpdateWindow() {
     if (ui::detail::is_live(m_hWnd) && m_hWnd->needs_paint) ui::detail::paint_now(m_hWnd);
 }
+BOOL CWnd::RedrawWindow(LPCRECT rect, HRGN rgn, UINT flags) {
+    (void)rect;  // the whole window is painted again
+    (void)rgn;
+    if (!ui::detail::is_live(m_hWnd)) return FALSE;
+    if (flags & RDW_INVALIDATE) ui::detail::invalidate(m_hWnd);
+    if ((flags & RDW_UPDATENOW) && m_hWnd->needs_paint) ui::detail::paint_now(m_hWnd);
+    return TRUE;
+}

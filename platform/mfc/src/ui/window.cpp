@@ -187,6 +187,58 @@ LRESULT button_proc(HWND h, UINT message, WPARAM w, LPARAM) {
     }
 }
 
+/// The progress bar's messages, as the common control answers them; a change of position or
+/// range repaints it.
+LRESULT progress_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
+    auto set_pos = [h](int pos) {
+        const int old = h->pos;
+        h->pos = std::clamp(pos, h->lower, std::max(h->lower, h->upper));
+        if (h->pos != old) invalidate(h);
+        return static_cast<LRESULT>(old);
+    };
+    switch (message) {
+        case PBM_SETRANGE:
+        case PBM_SETRANGE32: {
+            const LRESULT old = MAKELONG(static_cast<WORD>(h->lower), static_cast<WORD>(h->upper));
+            if (message == PBM_SETRANGE) {
+                h->lower = LOWORD(static_cast<DWORD_PTR>(l));
+                h->upper = HIWORD(static_cast<DWORD_PTR>(l));
+            } else {
+                h->lower = static_cast<int>(w);
+                h->upper = static_cast<int>(l);
+            }
+            set_pos(h->pos);
+            invalidate(h);
+            return old;
+        }
+        case PBM_SETPOS: return set_pos(static_cast<int>(w));
+        case PBM_DELTAPOS: return set_pos(h->pos + static_cast<int>(w));
+        case PBM_SETSTEP: {
+            const int old = h->step;
+            h->step = static_cast<int>(w);
+            return old;
+        }
+        case PBM_STEPIT: {
+            // Past the upper end the bar starts over from the lower one.
+            const int old = h->pos;
+            int next = h->pos + h->step;
+            if (next > h->upper) next = h->lower + (next - h->upper);
+            h->pos = next;
+            if (h->pos != old) invalidate(h);
+            return old;
+        }
+        case PBM_GETRANGE: {
+            if (auto* out = reinterpret_cast<int*>(l)) {   // PBRANGE: iLow, iHigh
+                out[0] = h->lower;
+                out[1] = h->upper;
+            }
+            return w ? h->lower : h->upper;
+        }
+        case PBM_GETPOS: return h->pos;
+        default: return 0;
+    }
+}
+
 LRESULT spin_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
     switch (message) {
         case UDM_SETRANGE:
@@ -381,6 +433,7 @@ LRESULT default_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
         case ControlKind::Radio:
         case ControlKind::GroupBox: return button_proc(h, message, w, l);
         case ControlKind::Spin: return spin_proc(h, message, w, l);
+        case ControlKind::Progress: return progress_proc(h, message, w, l);
         case ControlKind::Tooltip: return tooltip_proc(h, message, w, l);
         case ControlKind::Toolbar: return toolbar_proc(h, message, w, l);
         case ControlKind::TreeCtrl:

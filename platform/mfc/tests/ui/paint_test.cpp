@@ -141,6 +141,60 @@ TEST(WindowPicture, UpdateWindowPaintsAtOnceAndInvalidatePaintsOnThePump) {
     parent.DestroyWindow();
 }
 
+TEST(WindowPicture, RedrawWindowInvalidatesAndPaintsAtOnceWithUpdateNow) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, L"Parent", L"", WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+    Swatch swatch;
+    ASSERT_TRUE(swatch.Create(L"Swatch", L"", WS_VISIBLE | WS_CHILD, CRect(0, 0, 40, 30), &parent, 7));
+    swatch.UpdateWindow();
+    const int before = swatch.paints;
+    EXPECT_TRUE(swatch.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW));
+    EXPECT_EQ(swatch.paints, before + 1);
+    EXPECT_TRUE(swatch.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE));   // on the next pump
+    EXPECT_EQ(swatch.paints, before + 1);
+    ui::pump_messages();
+    EXPECT_EQ(swatch.paints, before + 2);
+    EXPECT_TRUE(swatch.RedrawWindow(nullptr, nullptr, RDW_UPDATENOW));    // nothing pending
+    EXPECT_EQ(swatch.paints, before + 2);
+    parent.DestroyWindow();
+    EXPECT_FALSE(swatch.RedrawWindow());
+}
+
+TEST(ProgressBar, AnswersItsMessagesAsTheMemberFunctionsDo) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, L"Parent", L"", WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+    CProgressCtrl bar;
+    ASSERT_TRUE(bar.Create(WS_VISIBLE | WS_CHILD, CRect(0, 0, 80, 10), &parent, 9));
+    struct Step {
+        const char* name;
+        UINT message;
+        WPARAM w;
+        LPARAM l;
+        LRESULT answer;   // the previous value the message reports
+        int pos, lower, upper;
+    } steps[] = {
+        {"range 0..5", PBM_SETRANGE32, 0, 5, MAKELONG(0, 100), 0, 0, 5},
+        {"step 2", PBM_SETSTEP, 2, 0, 10, 0, 0, 5},
+        {"step it", PBM_STEPIT, 0, 0, 0, 2, 0, 5},
+        {"step it", PBM_STEPIT, 0, 0, 2, 4, 0, 5},
+        {"past the end starts over", PBM_STEPIT, 0, 0, 4, 1, 0, 5},
+        {"position clamped to the range", PBM_SETPOS, 9, 0, 1, 5, 0, 5},
+        {"delta", PBM_DELTAPOS, static_cast<WPARAM>(-3), 0, 5, 2, 0, 5},
+        {"16-bit range", PBM_SETRANGE, 0, MAKELONG(1, 3), MAKELONG(0, 5), 2, 1, 3},
+        {"get position", PBM_GETPOS, 0, 0, 2, 2, 1, 3},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(bar.SendMessage(s.message, s.w, s.l), s.answer);
+        EXPECT_EQ(bar.GetPos(), s.pos);
+        int lower = -1, upper = -1;
+        bar.GetRange(lower, upper);
+        EXPECT_EQ(lower, s.lower);
+        EXPECT_EQ(upper, s.upper);
+    }
+    parent.DestroyWindow();
+}
+
 TEST(WindowPicture, DialogSnapshotReadsAsTheDialogAndBadPathsAreRefused) {
     if (!have_pillow()) GTEST_SKIP() << "python3-pil is not installed (scripts/setup installs it)";
     fs::path dir = fs::temp_directory_path() / ("paint-test-" + std::to_string(getpid()));

@@ -3,12 +3,16 @@
 // through worldDraw with the ACI palette on a white sheet and a CJK font for texts.
 #include "platform/result.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class AcDbDatabase;
 
 namespace platform::host {
+
+struct GiPrimitive;
 
 /// A plot's page: pixels for PNG, points for SVG and PDF.
 struct PlotSize {
@@ -44,5 +48,18 @@ struct PlotOptions {
 /// Plots model space to `path` (written through a temporary file). Fails for an unknown
 /// extension or when the file cannot be written; an empty drawing gives an empty white sheet.
 [[nodiscard]] Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const PlotOptions& options = {});
+
+/// Where a view puts the drawing on a picture: drawing point (centre_x, centre_y) at the middle of
+/// the picture, `scale` pixels a drawing unit, y up.
+struct ViewMapping {
+    double centre_x = 0, centre_y = 0, scale = 1;
+};
+
+/// Draws recorded primitives onto a picture of `width` x `height` pixels (rows top-down, each
+/// pixel 0x00RRGGBB, as cairo's RGB24 and the framework's bitmaps keep them), cleared to white
+/// first, in the plot's colours and font. An empty picture gets nothing; a scale or centre that is
+/// not finite (or a scale not above 0) leaves the picture white.
+void draw_primitives(const std::vector<GiPrimitive>& primitives, const ViewMapping& view, int width, int height,
+                     std::uint32_t* pixels, const std::string& font = "WenQuanYi Micro Hei");
 
 }  // namespace platform::host

@@ -312,7 +312,9 @@ public:
     void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
     /// Sends the pending WM_PAINT now.
     void UpdateWindow();
-    BOOL RedrawWindow(LPCRECT rect = nullptr, HRGN rgn = nullptr, UINT flags = 0) { (void)rect; (void)rgn; (void)flags; return TRUE; }
+    /// RDW_INVALIDATE marks the whole window for painting (the rectangle and region are not
+    /// followed); RDW_UPDATENOW then paints it at once. FALSE for a window that is gone.
+    BOOL RedrawWindow(LPCRECT rect = nullptr, HRGN rgn = nullptr, UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     void BringWindowToTop() {}
     BOOL SetForegroundWindow() { return TRUE; }
     CDC* GetDC();
