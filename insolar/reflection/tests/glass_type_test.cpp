@@ -70,10 +70,13 @@ TEST_F(GlassLibraryTest, TheBundledLibraryReadsHereAndInDbfread) {
     make_bundled();
     LoadGlassTypes();
     auto rows = listed();
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, L"普通玻璃");
     EXPECT_EQ(rows[1].name, L"全反射玻璃");
     EXPECT_EQ(rows[1].reflectance, 1);
+    // The coated glass of the sample tower.
+    EXPECT_EQ(rows[2].name, L"镀膜玻璃");
+    EXPECT_DOUBLE_EQ(rows[2].reflectance, 0.3);
     // The file bundled in support/ is what the script makes.
     std::ifstream a(library(), std::ios::binary), b(fs::path(SUITE_SOURCE_DIR) / "support" / "glass.dbf", std::ios::binary);
     std::string made((std::istreambuf_iterator<char>(a)), {}), bundled((std::istreambuf_iterator<char>(b)), {});
@@ -81,7 +84,7 @@ TEST_F(GlassLibraryTest, TheBundledLibraryReadsHereAndInDbfread) {
     auto r = platform::run_command("/usr/bin/python3 -c \"import dbfread; print([tuple(r.values()) for r in "
                                    "dbfread.DBF('" + library().string() + "', encoding='gbk')])\" 2>&1");
     if (r.status != 0) GTEST_SKIP() << "python3-dbfread is missing: " << r.output;
-    EXPECT_EQ(r.output, "[('普通玻璃', '0', ''), ('全反射玻璃', '1', '')]\n");
+    EXPECT_EQ(r.output, "[('普通玻璃', '0', ''), ('全反射玻璃', '1', ''), ('镀膜玻璃', '0.3', '')]\n");
 }
 
 // The installed library of a user who may not write it is only read, so it loads without a
