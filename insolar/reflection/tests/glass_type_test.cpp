@@ -100,7 +100,7 @@ TEST_F(GlassLibraryTest, AnInstalledLibraryTheUserMayNotWriteStillLoads) {
         if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
         if (::access(library().c_str(), W_OK) == 0) ::_exit(4);   // the user could write it after all
         LoadGlassTypes();
-        ::_exit(listed().size() == 2 ? 0 : 1);
+        ::_exit(listed().size() == 3 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -115,7 +115,7 @@ TEST_F(GlassLibraryTest, LiveRecordsInOrderDeletedOnesSkippedLettersReadAsZero) 
         DbfTableHolder holder;
         DbfTable* t = holder.Open(library().wstring().c_str());
         ASSERT_NE(t, nullptr) << holder.last_error();
-        const wchar_t* added[][3] = {{L"镀膜玻璃", L"0.126", L"南立面"}, {L"旧玻璃", L"0.3", L""}, {L"Glass", L"abc", L""}};
+        const wchar_t* added[][3] = {{L"热反射玻璃", L"0.126", L"南立面"}, {L"旧玻璃", L"0.3", L""}, {L"Glass", L"abc", L""}};
         for (const auto& row : added) {
             t->BeginAppend();
             t->SetFieldTextByName(L"名称", row[0]);
@@ -123,21 +123,21 @@ TEST_F(GlassLibraryTest, LiveRecordsInOrderDeletedOnesSkippedLettersReadAsZero) 
             t->SetFieldTextByName(L"备注", row[2]);
             t->EndAppend();
         }
-        ASSERT_TRUE(t->MoveTo(3));   // 旧玻璃
+        ASSERT_TRUE(t->MoveTo(4));   // 旧玻璃, after the three bundled records
         t->Delete();
         t->CloseTable();
     }
     LoadGlassTypes();
     auto rows = listed();
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[2].name, L"镀膜玻璃");
-    EXPECT_DOUBLE_EQ(rows[2].reflectance, 0.126);
-    EXPECT_EQ(rows[2].remark, L"南立面");
-    EXPECT_EQ(rows[3].name, L"Glass");
-    EXPECT_EQ(rows[3].reflectance, 0);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[3].name, L"热反射玻璃");
+    EXPECT_DOUBLE_EQ(rows[3].reflectance, 0.126);
+    EXPECT_EQ(rows[3].remark, L"南立面");
+    EXPECT_EQ(rows[4].name, L"Glass");
+    EXPECT_EQ(rows[4].reflectance, 0);
     // Lookup: exact names only, case counts.
-    ASSERT_NE(FindGlassType(L"镀膜玻璃"), nullptr);
-    EXPECT_EQ(FindGlassType(L"镀膜玻璃")->m_strRemark, CString(L"南立面"));
+    ASSERT_NE(FindGlassType(L"热反射玻璃"), nullptr);
+    EXPECT_EQ(FindGlassType(L"热反射玻璃")->m_strRemark, CString(L"南立面"));
     EXPECT_EQ(FindGlassType(L"glass"), nullptr);
     EXPECT_EQ(FindGlassType(L"旧玻璃"), nullptr);
     EXPECT_EQ(FindGlassType(L""), nullptr);
