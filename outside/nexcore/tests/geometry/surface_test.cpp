@@ -98,6 +98,29 @@ TEST(SurfaceMirror, WorkedExampleOnTwoPlanes) {
     EXPECT_EQ(none.Length(), 0);
 }
 
+TEST(SurfaceMirror, ShadowInDirectLight) {
+    // The glass casts its shadow behind it (+y): 30 deep on the ground, 20 on a plane at 10.
+    const QVGePFace3D glass = face_of(kGlass);
+    const QVGeAFace3D standing(QVGeCurveSegment({0, 0, 0}, {10, 0, 0}), 30);
+    for (const QVGeSurface3D* s : {static_cast<const QVGeSurface3D*>(&glass), static_cast<const QVGeSurface3D*>(&standing)}) {
+        TDPtrList<QVGeRegion2D> ground(1), high(1), none(1);
+        ASSERT_TRUE(s->GetShadow(A(kLight), 0, ground, 1));
+        EXPECT_NEAR(total_area(ground), 300, 1e-6);
+        double x0, y0, x1, y1;
+        extents(ground, x0, y0, x1, y1);
+        EXPECT_NEAR(y0, 0, 1e-9);
+        EXPECT_NEAR(y1, 30, 1e-9);
+        ASSERT_TRUE(s->GetShadow(A(kLight), 10, high));
+        EXPECT_NEAR(total_area(high), 200, 1e-6);
+        // Light on its back: a shadow all the same, unless only lit faces cast one.
+        EXPECT_TRUE(s->GetShadow(A(V{0, -1, -1}), 0, none));
+        EXPECT_NEAR(total_area(none), 300, 1e-6);
+        EXPECT_FALSE(s->GetShadow(A(V{0, -1, -1}), 0, none, 1));
+        EXPECT_FALSE(s->GetShadow(A(V{0, 1, 0}), 0, none));   // level light reaches no plane
+        EXPECT_FALSE(s->GetShadow(A(kLight), 31, none));     // nothing above the plane
+    }
+}
+
 TEST(SurfaceMirror, MirroredDirectionAndAngle) {
     const QVGePFace3D glass = face_of(kGlass);
     AcGeVector3d r;
