@@ -12,7 +12,7 @@ import struct
 import sys
 
 FIELDS = [("名称", 40), ("反射率", 12), ("备注", 60)]
-GLASS_TYPES = [("普通玻璃", "0", ""), ("全反射玻璃", "1", "")]
+GLASS_TYPES = [("普通玻璃", "0", ""), ("全反射玻璃", "1", ""), ("镀膜玻璃", "0.3", "")]
 HEADER_DATE = (2024 - 1900, 1, 1)
 LANGUAGE_DRIVER_GBK = 0x4D
 

@@ -10,6 +10,7 @@ list(APPEND NEXCORE_SOURCES
   src/geometry/ge_poly_io.cpp
   src/geometry/ge_helpers.cpp
   src/geometry/ge_face.cpp
+  src/geometry/ge_surface.cpp
   src/geometry/ge_region.cpp
   src/geometry/ge_network.cpp
   src/geometry/fit_graph.cpp)
@@ -27,5 +28,6 @@ function(nexcore_geometry_link)
             tests/geometry/split_test.cpp
             tests/geometry/fit_graph_test.cpp
             tests/geometry/division_test.cpp
+            tests/geometry/surface_test.cpp
     DEPS nexcore)
 endfunction()

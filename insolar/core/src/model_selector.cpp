@@ -159,6 +159,14 @@ TSunBuildingEx* TSunModelSelector::SelectModel(const wchar_t* prompt) {
     return model.release();
 }
 
+int TSunModelSelector::SelectAllBuildingGroups(TDPtrList<TSunBuildingEx>& models) {
+    const int flags = Flags;
+    Flags |= kSelectAll;
+    const int status = SelectBuildingGroups(models, L"");
+    Flags = flags;
+    return status;
+}
+
 int TSunModelSelector::SelectBuildingGroups(TDPtrList<TSunBuildingEx>& models, const wchar_t* prompt) {
     models.Reset();
     TRBList filter(BuildSunModelFilter());

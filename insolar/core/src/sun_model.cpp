@@ -265,6 +265,13 @@ int TSunBuildingEx::IsRayBlocked(const TADSGePoint3d& point, const TADSGePoint3d
     return r;
 }
 
+void TSunBuildingEx::Append(TSunBuildingEx& other) {
+    if (&other == this) return;
+    for (int i = 0; i < other.Buildings.Length(); ++i) Buildings.Append(other.Buildings[i]);
+    for (int i = 0; i < other.Sources.Length(); ++i) Sources.Append(other.Sources[i]);
+    for (int i = 0; i < other.GlassWalls.Length(); ++i) GlassWalls.Append(other.GlassWalls[i]);
+}
+
 void TSunBuildingEx::GetObstacleFaces(TDPtrList<QVGePFace3D>& out) {
     const double chord = SunDivPrec * insolar::core_detail::unit_factor();
     for (int i = 0; i < Buildings.Length(); ++i) {

@@ -119,6 +119,25 @@ void TWinSunlightInfo::GetSidePoints(TADSGePoint3d& first, TADSGePoint3d& second
     insolar::core_detail::window_side_points(*this, *GetCurSunStd(), unit_factor(), first, second);
 }
 
+void TWinSunlightInfo::GetSamplePoints(TDPtrList<TADSGePoint3d>& out, bool raise) const {
+    constexpr int kFullWindowRule = 1;   // TSunStdSet::WinMethod: both ends of the window count
+    const TSunStdSet& rules = *GetCurSunStd();
+    TADSGePoint3d test = GetTestPoint();
+    TADSGePoint3d left, right;
+    insolar::core_detail::window_side_points(*this, rules, unit_factor(), right, left);
+    if (raise) {
+        test.z += Height;
+        left.z += Height;
+        right.z += Height;
+    }
+    if (rules.WinMethod == kFullWindowRule) {
+        out.Append(new TADSGePoint3d(left));
+        out.Append(new TADSGePoint3d(right));
+    } else {
+        out.Append(new TADSGePoint3d(test));
+    }
+}
+
 double TWinSunlightInfo::GetEffectiveWidth() const {
     return insolar::core_detail::window_effective_width(*this, *GetCurSunStd(), unit_factor());
 }

@@ -196,6 +196,29 @@ TEST(ModelSelection, BuildingGroupsByName) {
     EXPECT_EQ(printed.find("警告", at + std::strlen(kGroupWarning)), std::string::npos) << printed;
 }
 
+TEST(ModelSelection, AllBuildingGroupsWithoutPrompting) {
+    // No kSelectAll and no script lines: a prompt would fail the selection.
+    Drawing d;
+    TSunModelSelector selector(0);
+    TDPtrList<TSunBuildingEx> models(1);
+    models.Append(new TSunBuildingEx(true));
+    ASSERT_EQ(selector.SelectAllBuildingGroups(models), RTNORM);
+    EXPECT_EQ(selector.Flags, 0);
+    ASSERT_EQ(models.Length(), 3);
+    EXPECT_EQ(models[0]->Name, L"A");
+    EXPECT_EQ(d.labels(models[0]->Buildings), (Labels{"slab", "lw-closed", "lw-g2", "balcony"}));
+    EXPECT_EQ(models[2]->Name, L"C");
+    EXPECT_EQ(d.labels(models[2]->Sources), Labels{"face-3d"});
+    EXPECT_NE(d.session.printed().find(kGroupWarning), std::string::npos) << d.session.printed();
+
+    // The subtracted set leaves building B out.
+    TSunModelSelector without_b(TSunModelSelector::kSubtractSet);
+    without_b.SubtractSet += d.entity("circle");
+    ASSERT_EQ(without_b.SelectAllBuildingGroups(models), RTNORM);
+    EXPECT_EQ(models.Length(), 2);
+    for (int i = 0; i < models.Length(); ++i) EXPECT_NE(models[i]->Name, L"B");
+}
+
 TEST(ModelSelection, SelectGroupMatchesIgnoringCase) {
     Drawing d;
     struct Case { const char* name; const wchar_t* group; Labels buildings, sources; };
@@ -253,6 +276,7 @@ TEST(ModelSelection, DrawingWithoutModelObjects) {
     EXPECT_EQ(selector.SelectBuildings(buildings, sources, L""), RTERROR);
     TDPtrList<TSunBuildingEx> models(1);
     EXPECT_EQ(selector.SelectBuildingGroups(models, L""), RTERROR);
+    EXPECT_EQ(TSunModelSelector(0).SelectAllBuildingGroups(models), RTERROR);
     EXPECT_EQ(selector.SelectModel(L""), nullptr);
     EXPECT_EQ(buildings.Length() + sources.Length() + models.Length(), 0);
 }

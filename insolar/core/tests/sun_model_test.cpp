@@ -195,4 +195,28 @@ TEST(SunBuildingEx, BorrowingModelLeavesItemsToTheOwner) {
     view.reset();
     EXPECT_EQ(owner->Buildings[0]->Height, 10) << "the view did not delete the building";
 }
+
+TEST(SunBuildingEx, AppendSharesItemsInOrder) {
+    auto first = std::make_unique<TSunBuildingEx>(true);
+    auto second = std::make_unique<TSunBuildingEx>(true);
+    first->Buildings.Append(box_building(0, 0, 10, 10, 0, 10));
+    second->Buildings.Append(box_building(20, 0, 10, 10, 0, 20));
+    second->Buildings.Append(box_building(40, 0, 10, 10, 0, 30));
+    second->Sources.Append(new TShadowSource);
+    second->Windows.Append(new TWinSunlightInfo);
+    auto all = std::make_unique<TSunBuildingEx>(false);
+    all->Append(*first);
+    all->Append(*second);
+    all->Append(*all);   // itself: nothing
+    ASSERT_EQ(all->Buildings.Length(), 3);
+    EXPECT_EQ(all->Buildings[0], first->Buildings[0]);
+    EXPECT_EQ(all->Buildings[1], second->Buildings[0]);
+    EXPECT_EQ(all->Buildings[2], second->Buildings[1]);
+    ASSERT_EQ(all->Sources.Length(), 1);
+    EXPECT_EQ(all->Sources[0], second->Sources[0]);
+    EXPECT_EQ(all->Windows.Length(), 0);
+    EXPECT_LT(all->ExtMin.x, -1e14);   // extents untouched
+    all.reset();
+    EXPECT_EQ(second->Buildings[1]->Height, 30) << "the gathering model deleted a shared building";
+}
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 using model_test::CurrentStandard;
@@ -101,6 +103,39 @@ TEST(WinSunlightInfo, EffectiveWidthWithinTheLimits) {
         TADSGePoint3d first, second;
         w.GetSidePoints(first, second);
         EXPECT_NEAR(first.Distance(second), c.effective, 1e-9);
+    }
+}
+
+TEST(WinSunlightInfo, SamplePointsByTheWindowRule) {
+    // A window facing east (rotation pi/2) at (100, 200, 3000), 1500 wide (limited to 1200 under
+    // the width rule) and 1800 high: its test point is SunWinOffset east of the centre, the ends
+    // lie half the effective width north (toward the rotation) and south of it.
+    struct Case {
+        const char* name;
+        int method, limit;
+        bool raise;
+        std::vector<std::array<double, 3>> points;
+    };
+    const double o = SunWinOffset, top = 3000 + 1800;
+    const Case cases[] = {
+        {"sill midpoint", 0, 0, false, {{100 + o, 950, 3000}}},
+        {"sill midpoint raised", 0, 0, true, {{100 + o, 950, top}}},
+        {"full window: left then right", 1, 0, false, {{100 + o, 1700, 3000}, {100 + o, 200, 3000}}},
+        {"full window raised", 1, 0, true, {{100 + o, 1700, top}, {100 + o, 200, top}}},
+        {"full window, width limited", 1, 1, false, {{100 + o, 950 + 600, 3000}, {100 + o, 950 - 600, 3000}}},
+    };
+    Drawing dwg;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentStandard standard(Rules{.win_method = c.method, .limit_width = c.limit, .min_width = 600, .max_width = 1200});
+        TWinSunlightInfo w(dwg.add_window({100, 200, 3000}, kHalfPi, 1500, 1800, {}), 0);
+        TDPtrList<TADSGePoint3d> out(1);
+        out.Append(new TADSGePoint3d(-1, -1, -1));   // appended to, not cleared
+        w.GetSamplePoints(out, c.raise);
+        ASSERT_EQ(out.Length(), 1 + static_cast<int>(c.points.size()));
+        expect_point(*out[0], -1, -1, -1);
+        for (std::size_t i = 0; i < c.points.size(); ++i)
+            expect_point(*out[static_cast<int>(i) + 1], c.points[i][0], c.points[i][1], c.points[i][2]);
     }
 }
 

@@ -56,7 +56,7 @@ protected:
         DbfTableHolder holder;
         DbfTable* t = holder.Open(path.wstring().c_str());
         ASSERT_NE(t, nullptr);
-        // The script's two records go; these take their place.
+        // The script's three records go; these take their place.
         for (t->First(TRUE); !t->IsEOF(); t->Next(TRUE)) t->Delete();
         for (const auto& [name, reflectance] : records) {
             t->BeginAppend();
@@ -109,7 +109,7 @@ TEST_F(GlassLibraryDlgTest, FiveRecordsEditedDownToThreeRowsAreRewrittenInPlace)
     ASSERT_EQ(r.code, IDOK) << r.out;
     EXPECT_NE(r.out.find("0.13"), std::string::npos) << r.out;   // 0.126 as the grid shows it
     // The script's two records were deleted already: those two, then the two rows left over.
-    EXPECT_EQ(rows(lib), "镀膜玻璃|0.10|\n二|0.20|\n三|0.13|\ndeleted 4\n");
+    EXPECT_EQ(rows(lib), "镀膜玻璃|0.10|\n二|0.20|\n三|0.13|\ndeleted 5\n");
     EXPECT_EQ(listed(), (std::vector<std::string>{"镀膜玻璃=0.1", "二=0.2", "三=0.13"}));
     // GDAL reads the three live records (its header count includes the deleted ones).
     auto gdal = platform::run_command("ogrinfo -ro -al -q '" + lib.string() + "' 2>&1");
@@ -130,7 +130,7 @@ TEST_F(GlassLibraryDlgTest, AnEmptyLibraryGetsTwoAppendedRecords) {
     make_library(lib, {});
     Outcome r = run("@1304:cell=0,0,A\n@1304:cell=0,1,0.3\n@1304:cell=1,0,B\n@1304:cell=1,1,abc\n@OK\n");
     ASSERT_EQ(r.code, IDOK) << r.out;
-    EXPECT_EQ(rows(lib), "A|0.3|\nB|abc|\ndeleted 2\n");   // letters pass as 0, stored as typed
+    EXPECT_EQ(rows(lib), "A|0.3|\nB|abc|\ndeleted 3\n");   // letters pass as 0, stored as typed
     EXPECT_EQ(listed(), (std::vector<std::string>{"A=0.3", "B=0"}));
 }
 
@@ -149,7 +149,7 @@ TEST_F(GlassLibraryDlgTest, AReflectanceOutsideZeroToOneChangesNothing) {
     // The limits themselves pass.
     Outcome r = run("@1304:cell=0,1,0\n@1304:cell=1,1,1\n@OK\n");
     EXPECT_EQ(r.code, IDOK) << r.out;
-    EXPECT_EQ(rows(lib), "一|0|\n二|1|\n三|0.30|\ndeleted 2\n");
+    EXPECT_EQ(rows(lib), "一|0|\n二|1|\n三|0.30|\ndeleted 3\n");
 }
 
 TEST_F(GlassLibraryDlgTest, ADoubleClickSavesAndLeavesTheEditorOpen) {
@@ -157,7 +157,7 @@ TEST_F(GlassLibraryDlgTest, ADoubleClickSavesAndLeavesTheEditorOpen) {
     make_library(lib, {{L"一", L"0.1"}});
     Outcome r = run("@1304:cell=0,2,南立面\n@1304:dblclick=0\n@CANCEL\n");
     EXPECT_EQ(r.code, IDCANCEL) << r.out;
-    EXPECT_EQ(rows(lib), "一|0.10|南立面\ndeleted 2\n");
+    EXPECT_EQ(rows(lib), "一|0.10|南立面\ndeleted 3\n");
 }
 
 TEST_F(GlassLibraryDlgTest, AnInstalledLibraryIsSavedAsTheUsersCopy) {
@@ -169,7 +169,7 @@ TEST_F(GlassLibraryDlgTest, AnInstalledLibraryIsSavedAsTheUsersCopy) {
     Outcome r = run("@1304:cell=1,0,二\n@1304:cell=1,1,0.2\n@OK\n");
     ASSERT_EQ(r.code, IDOK) << r.out;
     EXPECT_EQ(read_all(installed), before);
-    EXPECT_EQ(rows(config() / "glass.dbf"), "一|0.10|\n二|0.2|\ndeleted 2\n");
+    EXPECT_EQ(rows(config() / "glass.dbf"), "一|0.10|\n二|0.2|\ndeleted 3\n");
     // The user's copy is found first from now on.
     LoadGlassTypes();
     EXPECT_EQ(listed(), (std::vector<std::string>{"一=0.1", "二=0.2"}));
@@ -190,7 +190,7 @@ TEST_F(GlassLibraryDlgTest, SavingWritesNeitherThroughAPlantedLinkNorIntoTheLibr
     ASSERT_EQ(r.code, IDOK) << r.out;
     EXPECT_EQ(read_all(victim), "keep me");
     EXPECT_EQ(read_all(installed), before);
-    EXPECT_EQ(rows(config() / "glass.dbf"), "一|0.10|\n二|0.2|\ndeleted 2\n");
+    EXPECT_EQ(rows(config() / "glass.dbf"), "一|0.10|\n二|0.2|\ndeleted 3\n");
     // Nothing is left beside the library but the planted link.
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(config())) names.push_back(e.path().filename().string());

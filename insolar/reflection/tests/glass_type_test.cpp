@@ -70,10 +70,13 @@ TEST_F(GlassLibraryTest, TheBundledLibraryReadsHereAndInDbfread) {
     make_bundled();
     LoadGlassTypes();
     auto rows = listed();
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, L"普通玻璃");
     EXPECT_EQ(rows[1].name, L"全反射玻璃");
     EXPECT_EQ(rows[1].reflectance, 1);
+    // The coated glass of the sample tower.
+    EXPECT_EQ(rows[2].name, L"镀膜玻璃");
+    EXPECT_DOUBLE_EQ(rows[2].reflectance, 0.3);
     // The file bundled in support/ is what the script makes.
     std::ifstream a(library(), std::ios::binary), b(fs::path(SUITE_SOURCE_DIR) / "support" / "glass.dbf", std::ios::binary);
     std::string made((std::istreambuf_iterator<char>(a)), {}), bundled((std::istreambuf_iterator<char>(b)), {});
@@ -81,7 +84,7 @@ TEST_F(GlassLibraryTest, TheBundledLibraryReadsHereAndInDbfread) {
     auto r = platform::run_command("/usr/bin/python3 -c \"import dbfread; print([tuple(r.values()) for r in "
                                    "dbfread.DBF('" + library().string() + "', encoding='gbk')])\" 2>&1");
     if (r.status != 0) GTEST_SKIP() << "python3-dbfread is missing: " << r.output;
-    EXPECT_EQ(r.output, "[('普通玻璃', '0', ''), ('全反射玻璃', '1', '')]\n");
+    EXPECT_EQ(r.output, "[('普通玻璃', '0', ''), ('全反射玻璃', '1', ''), ('镀膜玻璃', '0.3', '')]\n");
 }
 
 // The installed library of a user who may not write it is only read, so it loads without a
@@ -97,7 +100,7 @@ TEST_F(GlassLibraryTest, AnInstalledLibraryTheUserMayNotWriteStillLoads) {
         if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
         if (::access(library().c_str(), W_OK) == 0) ::_exit(4);   // the user could write it after all
         LoadGlassTypes();
-        ::_exit(listed().size() == 2 ? 0 : 1);
+        ::_exit(listed().size() == 3 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -112,7 +115,7 @@ TEST_F(GlassLibraryTest, LiveRecordsInOrderDeletedOnesSkippedLettersReadAsZero) 
         DbfTableHolder holder;
         DbfTable* t = holder.Open(library().wstring().c_str());
         ASSERT_NE(t, nullptr) << holder.last_error();
-        const wchar_t* added[][3] = {{L"镀膜玻璃", L"0.126", L"南立面"}, {L"旧玻璃", L"0.3", L""}, {L"Glass", L"abc", L""}};
+        const wchar_t* added[][3] = {{L"热反射玻璃", L"0.126", L"南立面"}, {L"旧玻璃", L"0.3", L""}, {L"Glass", L"abc", L""}};
         for (const auto& row : added) {
             t->BeginAppend();
             t->SetFieldTextByName(L"名称", row[0]);
@@ -120,21 +123,21 @@ TEST_F(GlassLibraryTest, LiveRecordsInOrderDeletedOnesSkippedLettersReadAsZero) 
             t->SetFieldTextByName(L"备注", row[2]);
             t->EndAppend();
         }
-        ASSERT_TRUE(t->MoveTo(3));   // 旧玻璃
+        ASSERT_TRUE(t->MoveTo(4));   // 旧玻璃, after the three bundled records
         t->Delete();
         t->CloseTable();
     }
     LoadGlassTypes();
     auto rows = listed();
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[2].name, L"镀膜玻璃");
-    EXPECT_DOUBLE_EQ(rows[2].reflectance, 0.126);
-    EXPECT_EQ(rows[2].remark, L"南立面");
-    EXPECT_EQ(rows[3].name, L"Glass");
-    EXPECT_EQ(rows[3].reflectance, 0);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[3].name, L"热反射玻璃");
+    EXPECT_DOUBLE_EQ(rows[3].reflectance, 0.126);
+    EXPECT_EQ(rows[3].remark, L"南立面");
+    EXPECT_EQ(rows[4].name, L"Glass");
+    EXPECT_EQ(rows[4].reflectance, 0);
     // Lookup: exact names only, case counts.
-    ASSERT_NE(FindGlassType(L"镀膜玻璃"), nullptr);
-    EXPECT_EQ(FindGlassType(L"镀膜玻璃")->m_strRemark, CString(L"南立面"));
+    ASSERT_NE(FindGlassType(L"热反射玻璃"), nullptr);
+    EXPECT_EQ(FindGlassType(L"热反射玻璃")->m_strRemark, CString(L"南立面"));
     EXPECT_EQ(FindGlassType(L"glass"), nullptr);
     EXPECT_EQ(FindGlassType(L"旧玻璃"), nullptr);
     EXPECT_EQ(FindGlassType(L""), nullptr);

@@ -84,10 +84,46 @@ private:
     int hidden_ = 0;   // bit i: edge i hidden
 };
 
+class QVGePFace3D;
+class QVGeRegion2D;
+
+/// A surface of the 3D model that mirrors light: a planar face (QVGePFace3D) or a vertical face
+/// standing on a base curve (QVGeAFace3D). Directions are those in which light travels (pointing
+/// down while the sun is up); regions are plan regions at the height they are asked for.
+/// The reflecting side is the side the face's normal points to (QVGePFace3D::GetNormal).
+class QVGeSurface3D {
+public:
+    virtual ~QVGeSurface3D() = default;
+    /// Appends planar faces that approximate the surface (new faces owned by `out`), arcs divided
+    /// into chords of at most `precision` (and at most the kernel's circle deviation). The count
+    /// appended.
+    virtual int CreatePFace3D(TDPtrList<QVGePFace3D>& out, double precision) const = 0;
+    /// The plan regions of the plane z = `height` that light travelling along `direction` reaches
+    /// after the surface mirrors it: the part of the surface above the plane projected along the
+    /// reflected direction. False, appending nothing, when the light meets the back of the surface
+    /// (or runs along it), when the reflected light does not descend, or when nothing of the
+    /// surface lies above the plane.
+    virtual bool Reflect(const AcGeVector3d& direction, double height, TDPtrList<QVGeRegion2D>& out) const = 0;
+    /// The shadow the surface casts on the plane z = `elevation` in light travelling along
+    /// `direction` (its part above the plane projected along the light). With `lit_only` non-zero
+    /// nothing is cast when the light meets the back of the surface. False when nothing is cast.
+    virtual bool GetShadow(const AcGeVector3d& direction, double elevation, TDPtrList<QVGeRegion2D>& out,
+                           int lit_only = 0) const = 0;
+    /// The plan regions of the plane z = `height` that `face` shades from the light this surface
+    /// mirrors (light arriving along `direction`): the part of `face` strictly on the surface's
+    /// reflecting side and above the plane, projected along the reflected direction. A face in the
+    /// surface's own plane, or behind it, shades nothing. The count of regions appended.
+    virtual int Project(const AcGeVector3d& direction, double height, const QVGePFace3D& face,
+                        TDPtrList<QVGeRegion2D>& out) const = 0;
+};
+
 /// A planar face of any number of corners.
-class QVGePFace3D {
+class QVGePFace3D : public QVGeSurface3D {
 public:
     QVGePFace3D() = default;
+    QVGePFace3D(const QVGePFace3D&) = default;
+    QVGePFace3D& operator=(const QVGePFace3D&) = default;
+    ~QVGePFace3D() override = default;
     /// The outline's nodes as corners (arcs tessellated).
     explicit QVGePFace3D(const QVGePoly2D& outline);
     explicit QVGePFace3D(const QVGe3DFace& face);
@@ -107,6 +143,55 @@ public:
     bool ProjectTo(const AcGeVector3d& direction, double z, QVGePoly2D& out) const;
     bool IntersectWithLine(const TADSGePoint3d& point, const AcGeVector3d& direction, TADSGePoint3d& at) const;
 
+    /// The mirror image of light travelling along `direction`: r = d - 2 (d . n) n with n the unit
+    /// normal (r as long as d). False, leaving `reflected`, when d . n >= 0 (light from behind or
+    /// along the face) or the face has no normal.
+    bool Reflect(const AcGeVector3d& direction, AcGeVector3d& reflected) const;
+    /// The mirror image of the line from its start point toward its end point: it starts where the
+    /// line meets the face (inside or on an edge, ahead of the start point) and runs along the
+    /// mirrored direction for the line's length. False when the line misses the face, runs
+    /// parallel to it or has no length.
+    bool Reflect(const QVGeLine& line, QVGeLine& reflected) const;
+    /// Angle of incidence in radians: between the normal and the reverse of `direction`; above
+    /// pi/2 when the light meets the back of the face. 0 for a face without a normal.
+    double GetAngle(const AcGeVector3d& direction) const;
+
+    int CreatePFace3D(TDPtrList<QVGePFace3D>& out, double precision) const override;
+    bool Reflect(const AcGeVector3d& direction, double height, TDPtrList<QVGeRegion2D>& out) const override;
+    bool GetShadow(const AcGeVector3d& direction, double elevation, TDPtrList<QVGeRegion2D>& out,
+                   int lit_only = 0) const override;
+    int Project(const AcGeVector3d& direction, double height, const QVGePFace3D& face,
+                TDPtrList<QVGeRegion2D>& out) const override;
+
 private:
     std::vector<TADSGePoint3d> v_;
+};
+
+/// A vertical face standing on a base segment (straight or an arc, at the segment's elevation)
+/// with a height. Its normal points to the right of the base segment's run. Its mirror operations
+/// work on its planar pieces (arcs in chords of the kernel's circle deviation).
+class QVGeAFace3D : public QVGeSurface3D {
+public:
+    QVGeAFace3D(const QVGeCurveSegment& base, double height) : base_(base), height_(height) {}
+    ~QVGeAFace3D() override = default;
+
+    const QVGeCurveSegment& GetBaseCurve() const { return base_; }
+    double GetHeight() const { return height_; }
+
+    /// One four-cornered face for a straight base; for an arc one per chord of at most
+    /// `precision`, in the run's order.
+    int CreatePFace3D(TDPtrList<QVGePFace3D>& out, double precision) const override;
+    /// The united regions of its pieces.
+    bool Reflect(const AcGeVector3d& direction, double height, TDPtrList<QVGeRegion2D>& out) const override;
+    bool GetShadow(const AcGeVector3d& direction, double elevation, TDPtrList<QVGeRegion2D>& out,
+                   int lit_only = 0) const override;
+    /// The united shade of `face` in the light each piece mirrors.
+    int Project(const AcGeVector3d& direction, double height, const QVGePFace3D& face,
+                TDPtrList<QVGeRegion2D>& out) const override;
+
+private:
+    /// Pieces at the kernel's circle deviation.
+    void pieces(TDPtrList<QVGePFace3D>& out) const;
+    QVGeCurveSegment base_;
+    double height_ = 0;
 };

@@ -21,6 +21,19 @@ public:
     bool IsEmpty() const { return !loops_; }
     /// Area enclosed: outer outlines minus holes.
     double Area() const;
+    /// Holes: the clockwise outlines, in order.
+    int GetHoleNum() const;
+    /// Hole i (0-based) or null.
+    QVGePoly2D* GetHole(int i);
+    /// Outer outlines: the counter-clockwise ones, in order.
+    int GetOutlineNum() const;
+    /// Outer outline i (0-based) or null.
+    QVGePoly2D* GetOutline(int i = 0);
+    /// Moves every outline to the elevation `z`.
+    void SetElevation(double z);
+    /// A new host region (caller owns) with one face per outer outline and the holes inside it,
+    /// at the elevation of the first outline; null for an empty region.
+    AcDbRegion* AsRegion() const;
     /// The outlines (outer and holes).
     TDPtrList<QVGePoly2D>& Loops() { return loops_; }
     const TDPtrList<QVGePoly2D>& Loops() const { return loops_; }
@@ -107,6 +120,13 @@ int SearchOutRegions(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<QVGePoly2D>&
 }  // namespace VskExport2
 
 namespace VskSubExport {
+/// Unites the regions of `regions` in place: afterwards the list holds one region per connected
+/// part of the union (an outer outline with the holes inside it), at the elevation of the first
+/// region. An empty list stays empty. Returns the count.
+int Union(TDPtrList<QVGeRegion2D>& regions);
+/// Takes the union of `cut` out of the regions of `regions`, leaving one region per connected
+/// part. When either list is empty `regions` stays as it is. Returns the count.
+int Subtract(TDPtrList<QVGeRegion2D>& regions, const TDPtrList<QVGeRegion2D>& cut);
 /// The union of two closed outlines, appended to `out` as new outlines (outer counter-clockwise,
 /// holes clockwise). Returns the count.
 int Union(const QVGePoly2D& a, const QVGePoly2D& b, TDPtrList<QVGePoly2D>& out);

@@ -182,3 +182,147 @@ int VskExport2::Region2Curves(const AcDbRegion& region, TDPtrList<QVGeCurveSegme
     }
     return n;
 }
+
+// --- Region parts and region lists ---------------------------------------------------------------------
+
+namespace {
+
+/// The loops of `paths` (one region's worth) with every outline running the right way.
+void add_paths(const TDPtrList<QVGePoly2D>& loops, double scale, ClipperLib::Paths& out) {
+    for (int i = 0; i < loops.Length(); ++i) {
+        QVGePoly poly;
+        loops[i].MapToPolygon1(poly);
+        to_path(poly, scale, out);
+    }
+}
+
+QVGePoly2D* loop_of(const ClipperLib::Path& path, double scale, double z) {
+    auto* loop = new QVGePoly2D(1);
+    for (const ClipperLib::IntPoint& p : path)
+        loop->AppendNode(TADSGePoint3d(static_cast<double>(p.X) / scale, static_cast<double>(p.Y) / scale, z));
+    return loop;
+}
+
+/// One region per outer outline of the tree, with its holes; islands inside holes are parts of
+/// their own.
+void collect_parts(const ClipperLib::PolyNode& node, double scale, double z, TDPtrList<QVGeRegion2D>& out) {
+    for (const ClipperLib::PolyNode* outer : node.Childs) {
+        auto* region = new QVGeRegion2D;
+        ClipperLib::Path path = outer->Contour;
+        if (!ClipperLib::Orientation(path)) ClipperLib::ReversePath(path);
+        region->Loops().Append(loop_of(path, scale, z));
+        for (const ClipperLib::PolyNode* hole : outer->Childs) {
+            ClipperLib::Path h = hole->Contour;
+            if (ClipperLib::Orientation(h)) ClipperLib::ReversePath(h);
+            region->Loops().Append(loop_of(h, scale, z));
+            collect_parts(*hole, scale, z, out);
+        }
+        out.Append(region);
+    }
+}
+
+double list_max_abs(const TDPtrList<QVGeRegion2D>& regions, double acc) {
+    for (int i = 0; i < regions.Length(); ++i) acc = max_abs_coordinate(regions[i].Loops(), acc);
+    return acc;
+}
+
+double list_elevation(const TDPtrList<QVGeRegion2D>& regions) {
+    for (int i = 0; i < regions.Length(); ++i)
+        if (regions[i].Loops().Length()) return regions[i].Loops().Head()->GetElevation();
+    return 0;
+}
+
+/// Every region of `regions` as Clipper paths, each region united on its own first so that its
+/// holes stay holes whatever the fill rule of the whole.
+void list_paths(const TDPtrList<QVGeRegion2D>& regions, double scale, ClipperLib::Paths& out) {
+    for (int i = 0; i < regions.Length(); ++i) {
+        ClipperLib::Paths own, solved;
+        add_paths(regions[i].Loops(), scale, own);
+        ClipperLib::Clipper c;
+        c.AddPaths(own, ClipperLib::ptSubject, true);
+        c.Execute(ClipperLib::ctUnion, solved, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        out.insert(out.end(), solved.begin(), solved.end());
+    }
+}
+
+int boolean_lists(TDPtrList<QVGeRegion2D>& regions, const TDPtrList<QVGeRegion2D>* cut) {
+    const double z = list_elevation(regions);
+    const double scale = scale_for(cut ? list_max_abs(*cut, list_max_abs(regions, 0)) : list_max_abs(regions, 0));
+    ClipperLib::Paths subject, clip;
+    list_paths(regions, scale, subject);
+    if (cut) list_paths(*cut, scale, clip);
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+    if (cut) clipper.AddPaths(clip, ClipperLib::ptClip, true);
+    ClipperLib::PolyTree tree;
+    clipper.Execute(cut ? ClipperLib::ctDifference : ClipperLib::ctUnion, tree, ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
+    regions.Reset();
+    collect_parts(tree, scale, z, regions);
+    return regions.Length();
+}
+
+}  // namespace
+
+int QVGeRegion2D::GetHoleNum() const {
+    int n = 0;
+    for (int i = 0; i < loops_.Length(); ++i) n += loops_[i].SignedArea() < 0;
+    return n;
+}
+
+QVGePoly2D* QVGeRegion2D::GetHole(int index) {
+    for (int i = 0; i < loops_.Length(); ++i)
+        if (loops_[i]->SignedArea() < 0 && index-- == 0) return loops_[i];
+    return nullptr;
+}
+
+int QVGeRegion2D::GetOutlineNum() const { return loops_.Length() - GetHoleNum(); }
+
+QVGePoly2D* QVGeRegion2D::GetOutline(int index) {
+    for (int i = 0; i < loops_.Length(); ++i)
+        if (loops_[i]->SignedArea() >= 0 && index-- == 0) return loops_[i];
+    return nullptr;
+}
+
+void QVGeRegion2D::SetElevation(double z) {
+    for (int i = 0; i < loops_.Length(); ++i) loops_[i]->SetElevation(z);
+}
+
+AcDbRegion* QVGeRegion2D::AsRegion() const {
+    // Re-solve the loops so that every hole is filed under the outline around it.
+    TDPtrList<QVGeRegion2D> parts(1);
+    parts.Append(new QVGeRegion2D(*this));
+    if (VskSubExport::Union(parts) == 0) return nullptr;
+    auto ring = [](const QVGePoly2D& loop, AcDbRegion::Loop& out) {
+        for (int i = 0; i < loop.Length(); ++i) {
+            out.points.push_back(loop[i].convert2d());
+            out.bulges.push_back(0);
+        }
+    };
+    std::vector<AcDbRegion::Face> faces;
+    double z = 0;
+    for (int p = 0; p < parts.Length(); ++p) {
+        const TDPtrList<QVGePoly2D>& loops = parts[p]->Loops();
+        AcDbRegion::Face face;
+        ring(loops[0], face.outer);
+        if (p == 0) z = loops[0].GetElevation();
+        for (int h = 1; h < loops.Length(); ++h) {
+            face.holes.emplace_back();
+            ring(loops[h], face.holes.back());
+        }
+        faces.push_back(std::move(face));
+    }
+    auto* region = new AcDbRegion();
+    region->host_set(AcGeVector3d::kZAxis, z, std::move(faces));
+    return region;
+}
+
+int VskSubExport::Union(TDPtrList<QVGeRegion2D>& regions) {
+    if (regions.Length() == 0) return 0;
+    return boolean_lists(regions, nullptr);
+}
+
+int VskSubExport::Subtract(TDPtrList<QVGeRegion2D>& regions, const TDPtrList<QVGeRegion2D>& cut) {
+    if (regions.Length() == 0 || cut.Length() == 0) return regions.Length();
+    return boolean_lists(regions, &cut);
+}

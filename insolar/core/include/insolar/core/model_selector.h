@@ -49,6 +49,11 @@ public:
     /// a warning on the command line. Objects without a name are dropped. RTERROR when no model
     /// results; otherwise the selection's status.
     int SelectBuildingGroups(TDPtrList<TSunBuildingEx>& models, const wchar_t* prompt);
+    /// Resets `models`, then groups every named building and obstruction of the whole drawing
+    /// (model objects with "_INSOLAR" data; no prompt) into owning models by building name, as
+    /// SelectBuildingGroups does; AddSet and SubtractSet apply as the flags say. Each model's
+    /// extents are computed. RTERROR when no model results, else RTNORM.
+    int SelectAllBuildingGroups(TDPtrList<TSunBuildingEx>& models);
     /// The buildings and obstructions of the whole drawing (model objects with "_INSOLAR" data;
     /// names always read) whose group equals `group` ignoring case; obstructions are kept even
     /// without faces. RTNORM, also when nothing matches `group`; RTERROR when the drawing has no

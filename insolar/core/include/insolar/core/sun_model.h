@@ -91,6 +91,10 @@ public:
     /// of the fan is tried first.
     int IsFanRayBlocked(int slot, int step, const TADSGePoint3d& point, const TADSGePoint3d& light,
                         TWinSunlightInfo* window);
+    /// Appends the other model's buildings, obstructions and curtain walls, each list in order, to
+    /// this model's lists; windows, cached shadows and extents stay. The items stay the other
+    /// model's: a model that gathers others is made with owns false.
+    void Append(TSunBuildingEx& other);
     /// Appends every obstruction as new planar faces owned by `out`.
     void GetObstacleFaces(TDPtrList<QVGePFace3D>& out);
 

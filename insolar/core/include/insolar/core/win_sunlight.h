@@ -23,6 +23,11 @@ public:
     void GetSidePoints(TADSGePoint3d& first, TADSGePoint3d& second) const;
     /// The width within the current standard's limits (when it limits widths).
     double GetEffectiveWidth() const;
+    /// Appends new points to `out` (which owns them): under the current standard's full-window
+    /// rule the point half the effective width from the test point toward the rotation, then the
+    /// one toward the rotation - pi; otherwise the test point alone. With `raise` the points lie
+    /// the window's height higher.
+    void GetSamplePoints(TDPtrList<TADSGePoint3d>& out, bool raise) const;
 
     /// The window's orientation time window in minutes; true when it is longer than 0.
     bool GetFacingPeriod(TTimeSeg& out) const;

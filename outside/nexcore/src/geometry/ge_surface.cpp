@@ -1,0 +1,219 @@
+// Mirror operations of the model's surfaces: light mirrored by a planar face, the footprint of
+// that light on a horizontal plane, the shade other faces cast in it, and the vertical faces on
+// straight and arc base segments that curtain walls are made of.
+#include "nexcore/ge_face.h"
+#include "nexcore/ge_region.h"
+#include "nexcore/kernel_globals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Corners = std::vector<TADSGePoint3d>;
+
+/// Light that runs this close to level (|z| of the unit direction) reaches no plane.
+constexpr double kLevelTol = 1e-12;
+
+double dot(const AcGeVector3d& a, const AcGeVector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double dot(const AcGeVector3d& a, const TADSGePoint3d& p) { return a.x * p.x + a.y * p.y + a.z * p.z; }
+
+/// The part of the polygon where dot(n, p) + d >= 0 (Sutherland-Hodgman against one plane).
+Corners clip(const Corners& in, const AcGeVector3d& n, double d) {
+    Corners out;
+    const std::size_t count = in.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const TADSGePoint3d& a = in[i];
+        const TADSGePoint3d& b = in[(i + 1) % count];
+        const double fa = dot(n, a) + d, fb = dot(n, b) + d;
+        if (fa >= 0) out.push_back(a);
+        if ((fa >= 0) != (fb >= 0)) {
+            const double t = fa / (fa - fb);
+            out.emplace_back(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z));
+        }
+    }
+    return out;
+}
+
+/// The polygon projected along `along` onto z = `height`, as a plan region appended to `out`;
+/// false when the projection has no area.
+bool project_polygon(const Corners& polygon, const AcGeVector3d& along, double height, TDPtrList<QVGeRegion2D>& out) {
+    if (polygon.size() < 3 || std::fabs(along.z) <= kLevelTol * along.length()) return false;
+    QVGePoly2D outline(1);
+    for (const TADSGePoint3d& p : polygon) {
+        const double t = (height - p.z) / along.z;
+        outline.AppendNode(TADSGePoint3d(p.x + t * along.x, p.y + t * along.y, height));
+    }
+    auto region = std::make_unique<QVGeRegion2D>(outline);
+    if (region->IsEmpty()) return false;
+    out.Append(region.release());
+    return true;
+}
+
+Corners corners_of(const QVGePFace3D& face) {
+    Corners c;
+    for (int i = 0; i < face.VertexCount(); ++i) c.push_back(face.GetVertex(i));
+    return c;
+}
+
+/// Distance tolerance for "strictly in front of a plane": the kernel's, not below what the
+/// coordinates' rounding leaves.
+double side_tolerance(const Corners& c) {
+    double m = 0;
+    for (const TADSGePoint3d& p : c) m = std::max({m, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    return std::max(VskGeLib::g_distZero, m * 1e-12);
+}
+
+/// Moves the regions of `from` to the end of `to`.
+void move_all(TDPtrList<QVGeRegion2D>& from, TDPtrList<QVGeRegion2D>& to) { to.AppendList(from); }
+
+}  // namespace
+
+// --- QVGePFace3D ----------------------------------------------------------------------------------------
+
+bool QVGePFace3D::Reflect(const AcGeVector3d& direction, AcGeVector3d& reflected) const {
+    const AcGeVector3d n = GetNormal();
+    if (n.isZeroLength()) return false;
+    const double dn = dot(direction, n);
+    if (!(dn < 0)) return false;
+    reflected = AcGeVector3d(direction.x - 2 * dn * n.x, direction.y - 2 * dn * n.y, direction.z - 2 * dn * n.z);
+    return true;
+}
+
+bool QVGePFace3D::Reflect(const QVGeLine& line, QVGeLine& reflected) const {
+    const double length = line.GetLength();
+    const AcGeVector3d n = GetNormal();
+    if (!(length > 0) || n.isZeroLength()) return false;
+    const AcGeVector3d d = line.Direction();
+    const double dn = dot(d, n);
+    if (std::fabs(dn) <= VskGeLib::g_fZero) return false;
+    TADSGePoint3d at;
+    if (!IntersectWithLine(line.StartPoint(), d, at)) return false;
+    // Only ahead of the start point: the line is a ray from its start.
+    const TADSGePoint3d& s = line.StartPoint();
+    if ((at.x - s.x) * d.x + (at.y - s.y) * d.y + (at.z - s.z) * d.z < -VskGeLib::g_distZero) return false;
+    const AcGeVector3d r(d.x - 2 * dn * n.x, d.y - 2 * dn * n.y, d.z - 2 * dn * n.z);
+    reflected.SetPoints(at, TADSGePoint3d(at.x + r.x * length, at.y + r.y * length, at.z + r.z * length));
+    return true;
+}
+
+double QVGePFace3D::GetAngle(const AcGeVector3d& direction) const {
+    const AcGeVector3d n = GetNormal();
+    const double len = direction.length();
+    if (n.isZeroLength() || !(len > 0)) return 0;
+    return std::acos(std::clamp(-dot(direction, n) / len, -1.0, 1.0));
+}
+
+int QVGePFace3D::CreatePFace3D(TDPtrList<QVGePFace3D>& out, double) const {
+    out.Append(new QVGePFace3D(*this));
+    return 1;
+}
+
+bool QVGePFace3D::Reflect(const AcGeVector3d& direction, double height, TDPtrList<QVGeRegion2D>& out) const {
+    AcGeVector3d r;
+    if (!Reflect(direction, r)) return false;
+    if (!(r.z < -kLevelTol * r.length())) return false;   // the mirrored light does not descend
+    const Corners above = clip(v_, AcGeVector3d(0, 0, 1), -height);
+    return project_polygon(above, r, height, out);
+}
+
+bool QVGePFace3D::GetShadow(const AcGeVector3d& direction, double elevation, TDPtrList<QVGeRegion2D>& out,
+                            int lit_only) const {
+    if (!(direction.z < -kLevelTol * direction.length())) return false;
+    if (lit_only) {
+        const AcGeVector3d n = GetNormal();
+        if (n.isZeroLength() || !(dot(direction, n) < 0)) return false;
+    }
+    return project_polygon(clip(v_, AcGeVector3d(0, 0, 1), -elevation), direction, elevation, out);
+}
+
+int QVGePFace3D::Project(const AcGeVector3d& direction, double height, const QVGePFace3D& face,
+                         TDPtrList<QVGeRegion2D>& out) const {
+    AcGeVector3d r;
+    if (v_.empty() || !Reflect(direction, r)) return 0;
+    if (!(r.z < -kLevelTol * r.length())) return 0;
+    const AcGeVector3d n = GetNormal();
+    Corners c = corners_of(face);
+    if (c.size() < 3) return 0;
+    // Strictly in front of the mirror: n . (p - v0) >= tol.
+    c = clip(c, n, -dot(n, v_[0]) - side_tolerance(v_));
+    c = clip(c, AcGeVector3d(0, 0, 1), -height);
+    return project_polygon(c, r, height, out) ? 1 : 0;
+}
+
+// --- QVGeAFace3D --------------------------------------------------------------------------------------
+
+int QVGeAFace3D::CreatePFace3D(TDPtrList<QVGePFace3D>& out, double precision) const {
+    std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>> chords;
+    if (base_.Is(QVGeCurveSegment::kLine)) {
+        chords.emplace_back(base_.StartPoint(), base_.EndPoint());
+    } else {
+        QVGePoly2D run(0);
+        if (base_.Is(QVGeCurveSegment::kCircle)) {
+            QVGeCircle circle;
+            base_.GetCircle(circle);
+            circle.AsPoly2D(run);
+        } else {
+            run.AppendNode(base_.StartPoint(), base_.GetArcAngle());
+            run.AppendNode(base_.EndPoint());
+        }
+        const QVGePoly2D pieces = run.Disperse1(precision > 0 ? precision : VskGeLib::g_nCirDeviation);
+        QVGeCurveSegment seg;
+        for (int i = 0; i < pieces.TotalSegments(); ++i)
+            if (pieces.Nth(i, seg) == RTNORM) chords.emplace_back(seg.StartPoint(), seg.EndPoint());
+    }
+    const double z = base_.StartPoint().z;
+    int count = 0;
+    for (auto [s, e] : chords) {
+        s.z = e.z = z;
+        if (s.Distance2d(e) <= VskGeLib::g_distZero) continue;
+        auto* face = new QVGePFace3D;
+        face->AppendVertex(s);
+        face->AppendVertex(e);
+        face->AppendVertex(TADSGePoint3d(e.x, e.y, z + height_));
+        face->AppendVertex(TADSGePoint3d(s.x, s.y, z + height_));
+        out.Append(face);
+        ++count;
+    }
+    return count;
+}
+
+void QVGeAFace3D::pieces(TDPtrList<QVGePFace3D>& out) const { CreatePFace3D(out, VskGeLib::g_nCirDeviation); }
+
+bool QVGeAFace3D::Reflect(const AcGeVector3d& direction, double height, TDPtrList<QVGeRegion2D>& out) const {
+    TDPtrList<QVGePFace3D> faces(1);
+    pieces(faces);
+    TDPtrList<QVGeRegion2D> found(1);
+    bool any = false;
+    for (int i = 0; i < faces.Length(); ++i) any = faces[i]->Reflect(direction, height, found) || any;
+    if (!any) return false;
+    VskSubExport::Union(found);
+    move_all(found, out);
+    return true;
+}
+
+bool QVGeAFace3D::GetShadow(const AcGeVector3d& direction, double elevation, TDPtrList<QVGeRegion2D>& out,
+                            int lit_only) const {
+    TDPtrList<QVGePFace3D> faces(1);
+    pieces(faces);
+    TDPtrList<QVGeRegion2D> found(1);
+    bool any = false;
+    for (int i = 0; i < faces.Length(); ++i) any = faces[i]->GetShadow(direction, elevation, found, lit_only) || any;
+    if (!any) return false;
+    VskSubExport::Union(found);
+    move_all(found, out);
+    return true;
+}
+
+int QVGeAFace3D::Project(const AcGeVector3d& direction, double height, const QVGePFace3D& face,
+                         TDPtrList<QVGeRegion2D>& out) const {
+    TDPtrList<QVGePFace3D> faces(1);
+    pieces(faces);
+    TDPtrList<QVGeRegion2D> found(1);
+    for (int i = 0; i < faces.Length(); ++i) faces[i]->Project(direction, height, face, found);
+    const int count = VskSubExport::Union(found);
+    move_all(found, out);
+    return count;
+}
