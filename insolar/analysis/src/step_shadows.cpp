@@ -83,6 +83,9 @@ void StepShadows::Compute(double at, const SunPlace& sun, const std::vector<Shad
     outlines.clear();
     boxes.clear();
     rings.clear();
+    plan_boxes.clear();
+    by_low_y.clear();
+    tallest_box = 0;
     double altitude = 0, azimuth = 0, cot = 0;
     CalcSunPosition(sun.longitude, sun.latitude, sun.declination, minute / 60.0, &altitude, &azimuth, &cot);
     const double light[3] = {std::cos(altitude) * std::sin(azimuth), std::cos(altitude) * std::cos(azimuth),
@@ -107,8 +110,16 @@ void StepShadows::Compute(double at, const SunPlace& sun, const std::vector<Shad
         if (!turned.GetExtend(lo, hi)) lo = hi = TADSGePoint3d(0, 0, 0);
         boxes.emplace_back(lo, hi);
         rings.push_back(straight_ring(*outline));
+        TADSGePoint3d plan_lo, plan_hi;
+        if (!outline->GetExtend(plan_lo, plan_hi)) plan_lo = plan_hi = TADSGePoint3d(0, 0, 0);
+        plan_boxes.emplace_back(plan_lo, plan_hi);
+        tallest_box = std::max(tallest_box, plan_hi.y - plan_lo.y);
     }
     fill_grid(boxes, grid);
+    by_low_y.resize(outlines.size());
+    for (std::size_t m = 0; m < by_low_y.size(); ++m) by_low_y[m] = static_cast<int>(m);
+    std::stable_sort(by_low_y.begin(), by_low_y.end(),
+                     [&](int a, int b) { return plan_boxes[a].first.y < plan_boxes[b].first.y; });
 }
 
 bool StepShadows::Shades(const TADSGePoint3d& point, bool prefilter) const {
@@ -134,6 +145,134 @@ bool StepShadows::Shades(const TADSGePoint3d& point, bool prefilter) const {
         if (quick == 1 || (quick < 0 && PtInPoly2D(point, *outlines[m]) == 3)) return true;
     }
     return false;
+}
+
+void StepShadows::ShadeRows(const NodeRows& rows, std::uint64_t* bits) const {
+    if (rows.row1 < rows.row0 || rows.columns < 0) return;
+    const std::size_t width = static_cast<std::size_t>(rows.columns) + 1;
+    auto set = [&](int i, int j) {
+        const std::size_t n = static_cast<std::size_t>(i - rows.row0) * width + static_cast<std::size_t>(j);
+        bits[n >> 6] |= std::uint64_t{1} << (n & 63);
+    };
+    // Bits j0 .. j1 of row i.
+    auto set_run = [&](int i, int j0, int j1) {
+        std::size_t n = static_cast<std::size_t>(i - rows.row0) * width + static_cast<std::size_t>(j0);
+        const std::size_t last = n + static_cast<std::size_t>(j1 - j0);
+        while (n <= last) {
+            const std::size_t word = n >> 6, bit = n & 63;
+            const std::size_t count = std::min<std::size_t>(64 - bit, last - n + 1);
+            const std::uint64_t mask = count == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << count) - 1) << bit;
+            bits[word] |= mask;
+            n += count;
+        }
+    };
+    auto is_set = [&](int i, int j) {
+        const std::size_t n = static_cast<std::size_t>(i - rows.row0) * width + static_cast<std::size_t>(j);
+        return (bits[n >> 6] >> (n & 63)) & 1;
+    };
+    if (!sun_up) {
+        for (int i = rows.row0; i <= rows.row1; ++i)
+            for (int j = 0; j <= rows.columns; ++j) set(i, j);
+        return;
+    }
+    const double margin = 4 * VskGeLib::_DIST_SNAP;
+    const bool in_plan = VskGeLib::g_bFastCalMode != 0;
+    auto node_x = [&](int j) { return rows.x0 + j * rows.spacing; };
+    auto node_y = [&](int i) { return rows.y0 + i * rows.spacing; };
+    // The first node at or after x, and the last at or before it, clamped to the columns; a node
+    // just outside may be included (its test decides), never one inside left out.
+    auto first_column = [&](double x) {
+        const double j = std::ceil((x - rows.x0) / rows.spacing) - 1;
+        return static_cast<int>(std::clamp(j, 0.0, static_cast<double>(rows.columns) + 1));
+    };
+    auto last_column = [&](double x) {
+        const double j = std::floor((x - rows.x0) / rows.spacing) + 1;
+        return static_cast<int>(std::clamp(j, -1.0, static_cast<double>(rows.columns)));
+    };
+    // The exact answer of Shades for one outline.
+    auto exact = [&](std::size_t m, const TADSGePoint3d& point) {
+        if (!strictly_inside(point.TransformAs(turn), boxes[m].first, boxes[m].second)) return false;
+        const int quick = in_plan && !rings[m].empty() ? parity_inside(point, rings[m], margin) : -1;
+        return quick == 1 || (quick < 0 && PtInPoly2D(point, *outlines[m]) == 3);
+    };
+    const double band_lo = std::min(node_y(rows.row0), node_y(rows.row1));
+    const double band_hi = std::max(node_y(rows.row0), node_y(rows.row1));
+    std::vector<double> crossings;
+    std::vector<std::pair<double, double>> near;   // x ranges of the row within the margin of an edge
+    std::vector<char> suspect;
+    // The outlines whose boxes may reach the band: lower y at most the band's top, and no lower
+    // than the tallest box below its bottom.
+    auto first = std::lower_bound(by_low_y.begin(), by_low_y.end(), band_lo - tallest_box - 2 * margin - 1,
+                                  [&](int m, double y) { return plan_boxes[m].first.y < y; });
+    for (auto it = first; it != by_low_y.end(); ++it) {
+        const std::size_t m = static_cast<std::size_t>(*it);
+        const TADSGePoint3d& lo = plan_boxes[m].first;
+        const TADSGePoint3d& hi = plan_boxes[m].second;
+        const double scale = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(hi.x), std::fabs(hi.y), 1.0});
+        // Wide enough for every rounding: the boxes and the parity margin only widen the nodes looked at.
+        const double pad = margin * 1.01 + scale * 1e-9;
+        if (lo.y - pad > band_hi) break;
+        if (hi.y + pad < band_lo) continue;
+        const int j0 = first_column(lo.x - pad), j1 = last_column(hi.x + pad);
+        if (j0 > j1) continue;
+        const std::vector<TADSGePoint3d>& ring = rings[m];
+        const bool straight = in_plan && !ring.empty();
+        for (int i = rows.row0; i <= rows.row1; ++i) {
+            const double y = node_y(i);
+            if (y < lo.y - pad || y > hi.y + pad) continue;
+            if (!straight) {
+                for (int j = j0; j <= j1; ++j)
+                    if (!is_set(i, j) && exact(m, TADSGePoint3d(node_x(j), y, 0))) set(i, j);
+                continue;
+            }
+            crossings.clear();
+            near.clear();
+            for (std::size_t e = 0, f = ring.size() - 1; e < ring.size(); f = e++) {
+                const TADSGePoint3d &a = ring[f], &b = ring[e];
+                const double ex = b.x - a.x, ey = b.y - a.y;
+                if ((a.y > y) != (b.y > y)) crossings.push_back(a.x + ex * (y - a.y) / ey);
+                if (y < std::min(a.y, b.y) - pad || y > std::max(a.y, b.y) + pad) continue;
+                double t0 = 0, t1 = 1;
+                if (ey != 0) {
+                    t0 = std::clamp((y - pad - a.y) / ey, 0.0, 1.0);
+                    t1 = std::clamp((y + pad - a.y) / ey, 0.0, 1.0);
+                }
+                const double xa = a.x + ex * t0, xb = a.x + ex * t1;
+                near.emplace_back(std::min(xa, xb) - pad, std::max(xa, xb) + pad);
+            }
+            suspect.assign(static_cast<std::size_t>(j1 - j0 + 1), 0);
+            for (const auto& [x_lo, x_hi] : near)
+                for (int j = std::max(j0, first_column(x_lo)); j <= std::min(j1, last_column(x_hi)); ++j)
+                    suspect[static_cast<std::size_t>(j - j0)] = 1;
+            if (crossings.size() % 2 == 0) {
+                std::sort(crossings.begin(), crossings.end());
+                // Beyond the margin of every edge a node is inside exactly between the crossings
+                // 2k and 2k + 1: the runs of such nodes are set a word at a time.
+                for (std::size_t k = 0; k < crossings.size(); k += 2) {
+                    int ja = std::max(j0, first_column(crossings[k]));
+                    int jb = std::min(j1, last_column(crossings[k + 1]));
+                    while (ja <= jb && !(node_x(ja) > crossings[k])) ++ja;
+                    while (jb >= ja && !(node_x(jb) < crossings[k + 1])) --jb;
+                    for (int j = ja; j <= jb;) {
+                        if (suspect[static_cast<std::size_t>(j - j0)]) {
+                            ++j;
+                            continue;
+                        }
+                        int run_end = j;
+                        while (run_end < jb && !suspect[static_cast<std::size_t>(run_end + 1 - j0)]) ++run_end;
+                        set_run(i, j, run_end);
+                        j = run_end + 1;
+                    }
+                }
+            } else {
+                suspect.assign(suspect.size(), 1);
+            }
+            for (int j = j0; j <= j1; ++j)
+                if (suspect[static_cast<std::size_t>(j - j0)] && !is_set(i, j) &&
+                    exact(m, TADSGePoint3d(node_x(j), y, 0)))
+                    set(i, j);
+        }
+    }
 }
 
 }  // namespace insolar::analysis

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -56,6 +57,25 @@ struct StepShadows {
     /// lie well beyond the distance precision from the point is decided by its crossing parity
     /// alone; without it every outline gets PtInPoly2D.
     bool Shades(const TADSGePoint3d& point, bool prefilter = true) const;
+
+    /// A band of rows of a grid of nodes: node (i, j) at (x0 + j * spacing, y0 + i * spacing), j from
+    /// 0 to columns, i from row0 to row1.
+    struct NodeRows {
+        double x0 = 0, y0 = 0, spacing = 1;
+        int columns = 0, row0 = 0, row1 = -1;
+    };
+    /// Sets bit (i - row0) * (columns + 1) + j of `bits` for every node of `rows` that Shades finds
+    /// unlit (with its pre-filters), leaving the other bits as they are. Each outline is filled row
+    /// by row over the nodes under its box: a straight outline by the crossings of the row with its
+    /// edges, the nodes near an edge and the outlines with arcs by the point test itself, so the
+    /// answers are those of Shades node by node. The outlines' cursors move: one thread at a time.
+    void ShadeRows(const NodeRows& rows, std::uint64_t* bits) const;
+
+    /// The outlines' boxes in plan, widened by the margin of the parity test, and the outlines in
+    /// order of their boxes' lower y.
+    std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>> plan_boxes;
+    std::vector<int> by_low_y;
+    double tallest_box = 0;
 };
 
 /// The shadows of every step of a run, in time order.
