@@ -199,7 +199,7 @@ void StepShadows::ShadeRows(const NodeRows& rows, std::uint64_t* bits) const {
     const double band_hi = std::max(node_y(rows.row0), node_y(rows.row1));
     std::vector<double> crossings;
     std::vector<std::pair<double, double>> near;   // x ranges of the row within the margin of an edge
-    std::vector<char> suspect;
+    std::vector<std::pair<int, int>> suspect;
     // The outlines whose boxes may reach the band: lower y at most the band's top, and no lower
     // than the tallest box below its bottom.
     auto first = std::lower_bound(by_low_y.begin(), by_low_y.end(), band_lo - tallest_box - 2 * margin - 1,
@@ -240,10 +240,22 @@ void StepShadows::ShadeRows(const NodeRows& rows, std::uint64_t* bits) const {
                 const double xa = a.x + ex * t0, xb = a.x + ex * t1;
                 near.emplace_back(std::min(xa, xb) - pad, std::max(xa, xb) + pad);
             }
-            suspect.assign(static_cast<std::size_t>(j1 - j0 + 1), 0);
-            for (const auto& [x_lo, x_hi] : near)
-                for (int j = std::max(j0, first_column(x_lo)); j <= std::min(j1, last_column(x_hi)); ++j)
-                    suspect[static_cast<std::size_t>(j - j0)] = 1;
+            // The columns near an edge, as sorted disjoint runs: there only the point test decides.
+            suspect.clear();
+            for (const auto& [x_lo, x_hi] : near) {
+                const int a = std::max(j0, first_column(x_lo)), b = std::min(j1, last_column(x_hi));
+                if (a <= b) suspect.emplace_back(a, b);
+            }
+            if (crossings.size() % 2 != 0) suspect.assign(1, {j0, j1});
+            std::sort(suspect.begin(), suspect.end());
+            std::size_t runs = 0;
+            for (const auto& run : suspect) {
+                if (runs > 0 && run.first <= suspect[runs - 1].second + 1)
+                    suspect[runs - 1].second = std::max(suspect[runs - 1].second, run.second);
+                else
+                    suspect[runs++] = run;
+            }
+            suspect.resize(runs);
             if (crossings.size() % 2 == 0) {
                 std::sort(crossings.begin(), crossings.end());
                 // Beyond the margin of every edge a node is inside exactly between the crossings
@@ -253,24 +265,19 @@ void StepShadows::ShadeRows(const NodeRows& rows, std::uint64_t* bits) const {
                     int jb = std::min(j1, last_column(crossings[k + 1]));
                     while (ja <= jb && !(node_x(ja) > crossings[k])) ++ja;
                     while (jb >= ja && !(node_x(jb) < crossings[k + 1])) --jb;
-                    for (int j = ja; j <= jb;) {
-                        if (suspect[static_cast<std::size_t>(j - j0)]) {
-                            ++j;
-                            continue;
-                        }
-                        int run_end = j;
-                        while (run_end < jb && !suspect[static_cast<std::size_t>(run_end + 1 - j0)]) ++run_end;
-                        set_run(i, j, run_end);
-                        j = run_end + 1;
+                    for (const auto& [sa, sb] : suspect) {
+                        if (ja > jb) break;
+                        if (sb < ja) continue;
+                        if (sa > jb) break;
+                        if (sa > ja) set_run(i, ja, sa - 1);
+                        ja = std::max(ja, sb + 1);
                     }
+                    if (ja <= jb) set_run(i, ja, jb);
                 }
-            } else {
-                suspect.assign(suspect.size(), 1);
             }
-            for (int j = j0; j <= j1; ++j)
-                if (suspect[static_cast<std::size_t>(j - j0)] && !is_set(i, j) &&
-                    exact(m, TADSGePoint3d(node_x(j), y, 0)))
-                    set(i, j);
+            for (const auto& [sa, sb] : suspect)
+                for (int j = sa; j <= sb; ++j)
+                    if (!is_set(i, j) && exact(m, TADSGePoint3d(node_x(j), y, 0))) set(i, j);
         }
     }
 }
