@@ -154,6 +154,16 @@ bool on_footprint(const TADSGePoint3d& node, std::vector<GridBuilding>& table, d
     return false;
 }
 
+/// on_footprint over the buildings of `standing`.
+bool on_footprint(const TADSGePoint3d& node, const std::vector<GridBuilding*>& standing, double height, bool prefilter) {
+    const double snap = VskGeLib::_DIST_SNAP;
+    for (GridBuilding* g : standing)
+        if (g->base <= height + snap && (!prefilter || strictly_inside(node, g->lo, g->hi)) &&
+            PtInPoly2D(node, g->outline) != 0)
+            return true;
+    return false;
+}
+
 /// Rounds half away from zero.
 double round_half_away(double v) { return v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
 
@@ -399,6 +409,10 @@ bool scan_fill_run(const GridPlan& plan, std::vector<GridBuilding>& table, TDPtr
         own_tables[static_cast<std::size_t>(t)] = table;
         if (clip) own_clips[static_cast<std::size_t>(t)] = std::make_unique<QVGePoly2D>(*clip);
     }
+    std::vector<std::vector<GridBuilding*>> own_standing(static_cast<std::size_t>(threads));
+    std::vector<std::size_t> by_low_y(table.size());
+    for (std::size_t b = 0; b < table.size(); ++b) by_low_y[b] = b;
+    std::stable_sort(by_low_y.begin(), by_low_y.end(), [&](std::size_t a, std::size_t b) { return table[a].lo.y < table[b].lo.y; });
     std::vector<insolar::analysis::ShadowCaster> casters;
     for (const GridBuilding& g : table) casters.push_back({&g.outline, g.base, g.height});
     const insolar::analysis::SunPlace sun{longitude, latitude, declination};
@@ -432,7 +446,7 @@ bool scan_fill_run(const GridPlan& plan, std::vector<GridBuilding>& table, TDPtr
                 StepShadows& s = shadows[k];
                 if (!computed[k]) {
                     s.Compute(start + static_cast<double>(k) * step, sun, casters,
-                              own_obstructions[static_cast<std::size_t>(worker)], height);
+                              own_obstructions[static_cast<std::size_t>(worker)], height, /*direct_hulls=*/true);
                     computed[k] = 1;
                     ++steps_done;
                 }
@@ -463,10 +477,19 @@ bool scan_fill_run(const GridPlan& plan, std::vector<GridBuilding>& table, TDPtr
                 std::vector<GridBuilding>& own_table = own_tables[static_cast<std::size_t>(worker)];
                 QVGePoly2D* own_clip = own_clips[static_cast<std::size_t>(worker)].get();
                 float* row = band_hours.data() + r * width;
+                // The buildings whose boxes span the row, in the table's order.
+                const double y = origin.y + i * spacing;
+                std::vector<GridBuilding*>& standing = own_standing[static_cast<std::size_t>(worker)];
+                standing.clear();
+                for (std::size_t b : by_low_y) {
+                    GridBuilding& g = own_table[b];
+                    if (!(g.lo.y < y)) break;
+                    if (y < g.hi.y) standing.push_back(&g);
+                }
                 for (int j = 0; j <= columns; ++j) {
                     const TADSGePoint3d node(origin.x + j * spacing, origin.y + i * spacing, 0);
                     if (own_clip && PtInPoly2D(node, *own_clip) == 0) continue;
-                    if (on_footprint(node, own_table, height, /*prefilter=*/true)) continue;
+                    if (on_footprint(node, standing, height, /*prefilter=*/true)) continue;
                     const std::size_t n = r * width + static_cast<std::size_t>(j);
                     const std::uint64_t* bit = planes.data() + (n >> 6);
                     const unsigned shift = static_cast<unsigned>(n & 63);

@@ -77,8 +77,56 @@ void fill_grid(const std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>>& boxes
 }
 }  // namespace
 
+/// The shadow of a prism with a convex outline of straight sides: the convex hull of its base's and
+/// its top's shadows, counter-clockwise without collinear nodes. False, with nothing made, when the
+/// outline is not such or the prism casts no shadow; then only the general search may answer.
+bool convex_prism_shadow(QVGePoly2D& out, const QVGePoly2D& outline, double base, double height,
+                         const double* light, double plane) {
+    const int n = outline.Length();
+    if (n < 3 || !outline.IsClosed()) return false;
+    int turn_sign = 0;
+    for (int i = 0; i < n; ++i) {
+        if (outline.GetArc(i) != 0) return false;
+        const TADSGePoint3d &a = outline[i], &b = outline[(i + 1) % n], &c = outline[(i + 2) % n];
+        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (sign != 0 && turn_sign != 0 && sign != turn_sign) return false;
+        if (sign != 0) turn_sign = sign;
+    }
+    if (turn_sign == 0) return false;
+    QVGePoly2D top(1), bottom(1);
+    double scaled[3] = {light[0], light[1], light[2]};
+    if (!ProjectOutlineShadow(top, bottom, outline, base, height, scaled, plane)) return false;
+    std::vector<std::pair<double, double>> points;
+    for (const QVGePoly2D* p : {&bottom, &top})
+        for (int i = 0; i < p->Length(); ++i) points.emplace_back((*p)[i].x, (*p)[i].y);
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() < 3) return false;
+    auto cross = [](const std::pair<double, double>& o, const std::pair<double, double>& a,
+                    const std::pair<double, double>& b) {
+        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    };
+    std::vector<std::pair<double, double>> hull(2 * points.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    for (std::size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    if (hull.size() < 3) return false;
+    out.Reset();
+    for (const auto& [x, y] : hull) out.AppendNode(TADSGePoint3d(x, y, 0), 0);
+    out.SetFlag(1);
+    return true;
+}
+
 void StepShadows::Compute(double at, const SunPlace& sun, const std::vector<ShadowCaster>& casters,
-                          TDPtrList<TShadowSource>& obstructions, double height) {
+                          TDPtrList<TShadowSource>& obstructions, double height, bool direct_hulls) {
     minute = at;
     outlines.clear();
     boxes.clear();
@@ -95,7 +143,9 @@ void StepShadows::Compute(double at, const SunPlace& sun, const std::vector<Shad
     if (!sun_up) return;   // unlit everywhere; no shadow to find
     for (const ShadowCaster& c : casters) {
         auto out = std::make_unique<QVGePoly2D>(1);
-        if (GetOutlineShadow(*out, *c.outline, c.base, c.height, light, height)) outlines.push_back(std::move(out));
+        if ((direct_hulls && convex_prism_shadow(*out, *c.outline, c.base, c.height, light, height)) ||
+            GetOutlineShadow(*out, *c.outline, c.base, c.height, light, height))
+            outlines.push_back(std::move(out));
     }
     const TADSGePoint3d light_vector(light[0], light[1], light[2]);
     for (int o = 0; o < obstructions.Length(); ++o) {

@@ -48,9 +48,12 @@ struct StepShadows {
 
     /// Finds the step's shadows on the plane at `height`: the sun's position at `minute`, each
     /// caster's and each obstruction's shadow (failed ones are left out) and their turned boxes.
-    /// With the sun at or below the horizon the step has no outlines and sun_up is false.
+    /// With the sun at or below the horizon the step has no outlines and sun_up is false. With
+    /// `direct_hulls` the shadow of a caster with a convex outline of straight sides is the hull of
+    /// its base's and top's shadows, made directly: the same region as the general search's, whose
+    /// nodes may start elsewhere (drawings of the outlines want the search's).
     void Compute(double minute, const SunPlace& sun, const std::vector<ShadowCaster>& casters,
-                 TDPtrList<TShadowSource>& obstructions, double height);
+                 TDPtrList<TShadowSource>& obstructions, double height, bool direct_hulls = false);
     /// True when `point` is unlit at this step: the sun is down, or the point lies strictly inside
     /// an outline (a point on an outline is lit). With `prefilter` only outlines whose turned box
     /// holds the turned point strictly get the polygon test, and a straight outline whose edges all
