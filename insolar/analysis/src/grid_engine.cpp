@@ -5,6 +5,7 @@
 #include "step_shadows.h"
 
 #include "insolar/core/elapsed_time.h"
+#include "insolar/core/parallel_periods.h"
 #include "insolar/core/shadow_source.h"
 #include "insolar/core/sun_building.h"
 #include "insolar/core/sun_xdata.h"
@@ -26,10 +27,17 @@
 #include "platform/host/dbents.h"
 #include "platform/win/codepage.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace insolar::analysis {
@@ -42,6 +50,16 @@ int& grid_polygon_switch() {
 bool& detail::grid_prefilters() {
     static bool on = true;
     return on;
+}
+
+bool& detail::grid_scan_fill() {
+    static bool on = true;
+    return on;
+}
+
+int& detail::grid_threads() {
+    static int threads = 0;
+    return threads;
 }
 
 std::wstring clock_text(double hours) { return std::wstring(CDegree(hours).FormatTime(false).GetString()); }
@@ -136,8 +154,96 @@ bool on_footprint(const TADSGePoint3d& node, std::vector<GridBuilding>& table, d
     return false;
 }
 
+/// on_footprint over the buildings of `standing`.
+bool on_footprint(const TADSGePoint3d& node, const std::vector<GridBuilding*>& standing, double height, bool prefilter) {
+    const double snap = VskGeLib::_DIST_SNAP;
+    for (GridBuilding* g : standing)
+        if (g->base <= height + snap && (!prefilter || strictly_inside(node, g->lo, g->hi)) &&
+            PtInPoly2D(node, g->outline) != 0)
+            return true;
+    return false;
+}
+
 /// Rounds half away from zero.
 double round_half_away(double v) { return v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
+
+constexpr std::chrono::milliseconds kWatchInterval{20};
+
+/// Runs job(worker, index) for every index below `count` on up to `threads` threads (0: one per
+/// core); worker 0 is the calling thread. `watch` is called on the calling thread before any job
+/// and then every few milliseconds (between its own jobs and while it waits for the others), so
+/// it may use the host; a false answer stops the run: every thread finishes the job in hand and
+/// takes no other. True when every job ran. An exception of a job or of the watch is thrown on
+/// once the workers are joined.
+bool watched_jobs(std::size_t count, int workers, const std::function<void(int, std::size_t)>& job,
+                  const std::function<bool()>& watch) {
+    if (!watch()) return false;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stopped{false};
+    std::mutex lock;
+    std::exception_ptr failure;
+    auto fail = [&](std::exception_ptr e) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!failure) failure = e;
+        next = count;
+    };
+    auto call_watch = [&] {
+        if (stopped) return;
+        bool go = false;
+        try {
+            go = watch();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+        if (!go) {
+            stopped = true;
+            next = count;
+        }
+    };
+    auto work = [&](int worker, bool watching) {
+        auto watched = std::chrono::steady_clock::now();
+        try {
+            for (std::size_t i = next++; i < count; i = next++) {
+                job(worker, i);
+                if (watching && std::chrono::steady_clock::now() - watched >= kWatchInterval) {
+                    call_watch();
+                    watched = std::chrono::steady_clock::now();
+                }
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    };
+    std::condition_variable finished;
+    int running = workers - 1;
+    std::vector<std::thread> threads;
+    for (int k = 1; k < workers; ++k)
+        threads.emplace_back([&, k] {
+            work(k, false);
+            std::lock_guard<std::mutex> hold(lock);
+            if (--running == 0) finished.notify_one();
+        });
+    work(0, true);
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!finished.wait_for(hold, kWatchInterval, [&] { return running == 0; })) {
+            hold.unlock();
+            call_watch();
+            hold.lock();
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
+    return !stopped;
+}
+
+/// A copy of an obstruction's faces: a shadow reads its list by index, moving its cursor, so no
+/// two threads may read one.
+std::unique_ptr<TShadowSource> faces_copy(const TShadowSource& s) {
+    auto c = std::make_unique<TShadowSource>();
+    s.ForEachItem([&](const QVGe3DFace* face) { c->Append(face ? new QVGe3DFace(*face) : nullptr); });
+    return c;
+}
 
 /// Asks the window (or a closed outline that also clips). False when the user cancelled or the
 /// outline is invalid.
@@ -199,6 +305,220 @@ void write_label(const TADSGePoint3d& at, double hours, double spacing, int rule
     text->close();
 }
 
+/// A label to write once every node is done.
+struct PendingLabel {
+    TADSGePoint3d at;
+    double hours;
+};
+
+/// The layout and settings of one run.
+struct GridPlan {
+    TADSGePoint3d origin;
+    double spacing;
+    int columns, rows, start, end, step, rule;
+    bool labels;
+    int interval;
+    double height;
+};
+
+/// The old loop, node by node over every step's shadows on the calling thread: the reference of
+/// the benchmark and of the tests of the filled rows.
+bool per_node_run(const GridPlan& plan, std::vector<GridBuilding>& table, TDPtrList<TShadowSource>& obstructions,
+                  QVGePoly2D* clip, double longitude, double latitude, double declination, TSqTable2<float>& grid,
+                  std::vector<PendingLabel>& labels) {
+    const auto& [origin, spacing, columns, rows, start, end, step, rule, writeLabels, interval_asked, height] = plan;
+    int interval = interval_asked;
+    // Shadow phase: once per step for the whole model.
+    const int steps = (end - start) / step + 1;
+    std::vector<insolar::analysis::ShadowCaster> casters;
+    for (const GridBuilding& g : table) casters.push_back({&g.outline, g.base, g.height});
+    const insolar::analysis::SunPlace sun{longitude, latitude, declination};
+    insolar::analysis::TStepShadowStore store;
+    store.steps.resize(static_cast<size_t>(steps));
+    acedSetStatusBarProgressMeter(L"阴影轮廓", 0, end - start);
+    for (int k = 0; k < steps; ++k) {
+        const double minute = start + static_cast<double>(k) * step;
+        acedSetStatusBarProgressMeterPos(static_cast<int>(minute) - start);
+        if (acedUsrBrk()) {
+            acedRestoreStatusBar();
+            return false;
+        }
+        store.steps[static_cast<size_t>(k)].Compute(minute, sun, casters, obstructions, height);
+    }
+
+    // Node phase. The labels are written once every node is done: a break leaves the drawing as
+    // the command found it, as a break in the shadow phase does.
+    acedRestoreStatusBar();
+    acedSetStatusBarProgressMeter(L"多点计算", 0, rows);
+    const int update = std::max(1, rows / 100);
+    grid.SetSize(rows + 1, columns + 1, false);
+    grid.SetAll(0.0f);
+    if (interval < 1) interval = 1;
+    const bool prefilter = insolar::analysis::detail::grid_prefilters();
+    for (int i = 0; i <= rows; ++i) {
+        if (i % update == 0) {
+            if (acedUsrBrk()) {
+                acedRestoreStatusBar();
+                return false;
+            }
+            acedSetStatusBarProgressMeterPos(i);
+        }
+        auto* row = grid.GetRow(i);
+        for (int j = 0; j <= columns; ++j) {
+            const TADSGePoint3d node(origin.x + j * spacing, origin.y + i * spacing, 0);
+            if (clip && PtInPoly2D(node, *clip) == 0) continue;
+            if (on_footprint(node, table, height, prefilter)) continue;
+
+            insolar::analysis::LitPeriods periods(start, end, step);
+            for (const insolar::analysis::StepShadows& s : store.steps) periods.Add(s.minute, s.Shades(node, prefilter));
+            TTimeList list;
+            periods.Finish(list);
+            const double hours = (rule ? list.GetLongestEffective() : list.GetTotalEffective()) / 60.0;
+            if (writeLabels && i % interval == 0 && j % interval == 0)
+                labels.push_back({TADSGePoint3d(node.x, node.y, origin.z), hours});
+            (*row)[j] = static_cast<float>(hours);
+        }
+    }
+    return true;
+}
+
+/// The grid step by step on every core. The shadows of each step are found on one thread, then
+/// filled into a bit plane of the nodes of a band of rows, a plane per step, each step's outlines
+/// read by one thread at a time; then every node of the band walks its bits through the steps on
+/// the thread of its row. The bands are as many rows as keep the planes within a fixed size.
+bool scan_fill_run(const GridPlan& plan, std::vector<GridBuilding>& table, TDPtrList<TShadowSource>& obstructions,
+                   QVGePoly2D* clip, double longitude, double latitude, double declination, TSqTable2<float>& grid,
+                   std::vector<PendingLabel>& labels) {
+    using insolar::analysis::StepShadows;
+    const auto& [origin, spacing, columns, rows, start, end, step, rule, writeLabels, interval_asked, height] = plan;
+    const int interval = std::max(1, interval_asked);
+    const int steps = (end - start) / step + 1;
+    const int threads = insolar::core::EffectiveThreadCount(insolar::analysis::detail::grid_threads(),
+                                                            static_cast<std::size_t>(std::max(steps, rows + 1)));
+
+    // What a thread reads through lists with cursors gets a copy per thread: the obstructions (their
+    // shadows), the buildings (the footprint test) and the clip outline.
+    std::vector<TDPtrList<TShadowSource>> own_obstructions(static_cast<std::size_t>(threads));
+    std::vector<std::vector<GridBuilding>> own_tables(static_cast<std::size_t>(threads));
+    std::vector<std::unique_ptr<QVGePoly2D>> own_clips(static_cast<std::size_t>(threads));
+    std::vector<const TShadowSource*> sources;
+    for (int o = 0; o < obstructions.Length(); ++o) sources.push_back(obstructions[o]);
+    for (int t = 0; t < threads; ++t) {
+        for (const TShadowSource* source : sources)
+            own_obstructions[static_cast<std::size_t>(t)].Append(source ? faces_copy(*source).release() : nullptr);
+        own_tables[static_cast<std::size_t>(t)] = table;
+        if (clip) own_clips[static_cast<std::size_t>(t)] = std::make_unique<QVGePoly2D>(*clip);
+    }
+    std::vector<std::vector<GridBuilding*>> own_standing(static_cast<std::size_t>(threads));
+    std::vector<std::size_t> by_low_y(table.size());
+    for (std::size_t b = 0; b < table.size(); ++b) by_low_y[b] = b;
+    std::stable_sort(by_low_y.begin(), by_low_y.end(), [&](std::size_t a, std::size_t b) { return table[a].lo.y < table[b].lo.y; });
+    std::vector<insolar::analysis::ShadowCaster> casters;
+    for (const GridBuilding& g : table) casters.push_back({&g.outline, g.base, g.height});
+    const insolar::analysis::SunPlace sun{longitude, latitude, declination};
+    std::vector<StepShadows> shadows(static_cast<std::size_t>(steps));
+    std::vector<char> computed(static_cast<std::size_t>(steps), 0);
+
+    // Bands of rows whose planes of all steps stay within about 64 MB.
+    const std::size_t width = static_cast<std::size_t>(columns) + 1;
+    constexpr std::size_t kPlaneBits = std::size_t{1} << 29;
+    const int band_rows = static_cast<int>(std::clamp<std::size_t>(
+        kPlaneBits / (static_cast<std::size_t>(steps) * width), 1, static_cast<std::size_t>(rows) + 1));
+    std::vector<std::uint64_t> planes;
+
+    std::atomic<int> steps_done{0}, rows_done{0};
+    bool shadow_meter = true;
+    acedSetStatusBarProgressMeter(L"阴影轮廓", 0, end - start);
+    auto watch = [&] {
+        if (shadow_meter) acedSetStatusBarProgressMeterPos(std::min(end - start, steps_done.load() * step));
+        else acedSetStatusBarProgressMeterPos(rows_done.load());
+        return !acedUsrBrk();
+    };
+    bool sized = false;
+    for (int row0 = 0; row0 <= rows; row0 += band_rows) {
+        const int row1 = std::min(rows, row0 + band_rows - 1);
+        const std::size_t words = ((static_cast<std::size_t>(row1 - row0) + 1) * width + 63) / 64;
+        planes.assign(words * static_cast<std::size_t>(steps), 0);
+        const StepShadows::NodeRows band{origin.x, origin.y, spacing, columns, row0, row1};
+        const bool filled = watched_jobs(
+            static_cast<std::size_t>(steps), threads,
+            [&](int worker, std::size_t k) {
+                StepShadows& s = shadows[k];
+                if (!computed[k]) {
+                    s.Compute(start + static_cast<double>(k) * step, sun, casters,
+                              own_obstructions[static_cast<std::size_t>(worker)], height, /*direct_hulls=*/true);
+                    computed[k] = 1;
+                    ++steps_done;
+                }
+                s.ShadeRows(band, planes.data() + k * words);
+            },
+            watch);
+        if (!filled) {
+            acedRestoreStatusBar();
+            return false;
+        }
+        if (!sized) {
+            // Node phase. The labels are written once every node is done: a break leaves the
+            // drawing as the command found it, as a break in the shadow phase does.
+            acedRestoreStatusBar();
+            acedSetStatusBarProgressMeter(L"多点计算", 0, rows);
+            shadow_meter = false;
+            grid.SetSize(rows + 1, columns + 1, false);
+            grid.SetAll(0.0f);
+            sized = true;
+        }
+        std::vector<std::vector<PendingLabel>> row_labels(static_cast<std::size_t>(row1 - row0) + 1);
+        // The grid's rows sit in a list with a cursor: the workers write here, the calling thread copies.
+        std::vector<float> band_hours((static_cast<std::size_t>(row1 - row0) + 1) * width, 0.0f);
+        const bool walked = watched_jobs(
+            static_cast<std::size_t>(row1 - row0) + 1, threads,
+            [&](int worker, std::size_t r) {
+                const int i = row0 + static_cast<int>(r);
+                std::vector<GridBuilding>& own_table = own_tables[static_cast<std::size_t>(worker)];
+                QVGePoly2D* own_clip = own_clips[static_cast<std::size_t>(worker)].get();
+                float* row = band_hours.data() + r * width;
+                // The buildings whose boxes span the row, in the table's order.
+                const double y = origin.y + i * spacing;
+                std::vector<GridBuilding*>& standing = own_standing[static_cast<std::size_t>(worker)];
+                standing.clear();
+                for (std::size_t b : by_low_y) {
+                    GridBuilding& g = own_table[b];
+                    if (!(g.lo.y < y)) break;
+                    if (y < g.hi.y) standing.push_back(&g);
+                }
+                for (int j = 0; j <= columns; ++j) {
+                    const TADSGePoint3d node(origin.x + j * spacing, origin.y + i * spacing, 0);
+                    if (own_clip && PtInPoly2D(node, *own_clip) == 0) continue;
+                    if (on_footprint(node, standing, height, /*prefilter=*/true)) continue;
+                    const std::size_t n = r * width + static_cast<std::size_t>(j);
+                    const std::uint64_t* bit = planes.data() + (n >> 6);
+                    const unsigned shift = static_cast<unsigned>(n & 63);
+                    insolar::analysis::LitPeriods periods(start, end, step);
+                    for (int k = 0; k < steps; ++k, bit += words)
+                        periods.Add(shadows[static_cast<std::size_t>(k)].minute, ((*bit >> shift) & 1) != 0);
+                    TTimeList list;
+                    periods.Finish(list);
+                    const double hours = (rule ? list.GetLongestEffective() : list.GetTotalEffective()) / 60.0;
+                    if (writeLabels && i % interval == 0 && j % interval == 0)
+                        row_labels[r].push_back({TADSGePoint3d(node.x, node.y, origin.z), hours});
+                    row[j] = static_cast<float>(hours);
+                }
+                ++rows_done;
+            },
+            watch);
+        for (int i = row0; i <= row1; ++i) {
+            auto* row = grid.GetRow(i);
+            const float* hours = band_hours.data() + static_cast<std::size_t>(i - row0) * width;
+            for (int j = 0; j <= columns; ++j) (*row)[j] = hours[j];
+        }
+        if (!walked) {
+            acedRestoreStatusBar();
+            return false;
+        }
+        for (auto& done : row_labels) labels.insert(labels.end(), done.begin(), done.end());
+    }
+    return true;
+}
 }  // namespace
 
 bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& obstructions, int rule,
@@ -237,62 +557,14 @@ bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShado
     TPushPrec precision(SunDistPrec * unit, SunAngPrec);
     TPushValue<int> fast(VskGeLib::g_bFastCalMode, 1);
 
-    // Shadow phase: once per step for the whole model.
-    const int steps = (end - start) / step + 1;
-    std::vector<insolar::analysis::ShadowCaster> casters;
-    for (const GridBuilding& g : table) casters.push_back({&g.outline, g.base, g.height});
-    const insolar::analysis::SunPlace sun{longitude, latitude, declination};
-    insolar::analysis::TStepShadowStore store;
-    store.steps.resize(static_cast<size_t>(steps));
-    acedSetStatusBarProgressMeter(L"阴影轮廓", 0, end - start);
-    for (int k = 0; k < steps; ++k) {
-        const double minute = start + static_cast<double>(k) * step;
-        acedSetStatusBarProgressMeterPos(static_cast<int>(minute) - start);
-        if (acedUsrBrk()) {
-            acedRestoreStatusBar();
-            return false;
-        }
-        store.steps[static_cast<size_t>(k)].Compute(minute, sun, casters, obstructions, height);
-    }
-
-    // Node phase. The labels are written once every node is done: a break leaves the drawing as
-    // the command found it, as a break in the shadow phase does.
-    acedRestoreStatusBar();
-    struct PendingLabel {
-        TADSGePoint3d at;
-        double hours;
-    };
     std::vector<PendingLabel> labels;
-    acedSetStatusBarProgressMeter(L"多点计算", 0, rows);
-    const int update = std::max(1, rows / 100);
-    grid.SetSize(rows + 1, columns + 1, false);
-    grid.SetAll(0.0f);
-    if (interval < 1) interval = 1;
-    const bool prefilter = insolar::analysis::detail::grid_prefilters();
-    for (int i = 0; i <= rows; ++i) {
-        if (i % update == 0) {
-            if (acedUsrBrk()) {
-                acedRestoreStatusBar();
-                return false;
-            }
-            acedSetStatusBarProgressMeterPos(i);
-        }
-        auto* row = grid.GetRow(i);
-        for (int j = 0; j <= columns; ++j) {
-            const TADSGePoint3d node(origin.x + j * spacing, origin.y + i * spacing, 0);
-            if (clip && PtInPoly2D(node, *clip) == 0) continue;
-            if (on_footprint(node, table, height, prefilter)) continue;
-
-            insolar::analysis::LitPeriods periods(start, end, step);
-            for (const insolar::analysis::StepShadows& s : store.steps) periods.Add(s.minute, s.Shades(node, prefilter));
-            TTimeList list;
-            periods.Finish(list);
-            const double hours = (rule ? list.GetLongestEffective() : list.GetTotalEffective()) / 60.0;
-            if (writeLabels && i % interval == 0 && j % interval == 0)
-                labels.push_back({TADSGePoint3d(node.x, node.y, origin.z), hours});
-            (*row)[j] = static_cast<float>(hours);
-        }
-    }
+    const GridPlan plan{origin, spacing, columns, rows, start, end, step, rule, writeLabels != 0, interval, height};
+    const bool done = insolar::analysis::detail::grid_scan_fill() && insolar::analysis::detail::grid_prefilters()
+                          ? scan_fill_run(plan, table, obstructions, clip.get(), longitude, latitude, declination,
+                                          grid, labels)
+                          : per_node_run(plan, table, obstructions, clip.get(), longitude, latitude, declination,
+                                         grid, labels);
+    if (!done) return false;
     acedRestoreStatusBar();
     const AcDbObjectId style = InitTextStyle(8);
     for (const PendingLabel& label : labels)

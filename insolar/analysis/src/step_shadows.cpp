@@ -77,12 +77,63 @@ void fill_grid(const std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>>& boxes
 }
 }  // namespace
 
+/// The shadow of a prism with a convex outline of straight sides: the convex hull of its base's and
+/// its top's shadows, counter-clockwise without collinear nodes. False, with nothing made, when the
+/// outline is not such or the prism casts no shadow; then only the general search may answer.
+bool convex_prism_shadow(QVGePoly2D& out, const QVGePoly2D& outline, double base, double height,
+                         const double* light, double plane) {
+    const int n = outline.Length();
+    if (n < 3 || !outline.IsClosed()) return false;
+    int turn_sign = 0;
+    for (int i = 0; i < n; ++i) {
+        if (outline.GetArc(i) != 0) return false;
+        const TADSGePoint3d &a = outline[i], &b = outline[(i + 1) % n], &c = outline[(i + 2) % n];
+        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (sign != 0 && turn_sign != 0 && sign != turn_sign) return false;
+        if (sign != 0) turn_sign = sign;
+    }
+    if (turn_sign == 0) return false;
+    QVGePoly2D top(1), bottom(1);
+    double scaled[3] = {light[0], light[1], light[2]};
+    if (!ProjectOutlineShadow(top, bottom, outline, base, height, scaled, plane)) return false;
+    std::vector<std::pair<double, double>> points;
+    for (const QVGePoly2D* p : {&bottom, &top})
+        for (int i = 0; i < p->Length(); ++i) points.emplace_back((*p)[i].x, (*p)[i].y);
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() < 3) return false;
+    auto cross = [](const std::pair<double, double>& o, const std::pair<double, double>& a,
+                    const std::pair<double, double>& b) {
+        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    };
+    std::vector<std::pair<double, double>> hull(2 * points.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    for (std::size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    if (hull.size() < 3) return false;
+    out.Reset();
+    for (const auto& [x, y] : hull) out.AppendNode(TADSGePoint3d(x, y, 0), 0);
+    out.SetFlag(1);
+    return true;
+}
+
 void StepShadows::Compute(double at, const SunPlace& sun, const std::vector<ShadowCaster>& casters,
-                          TDPtrList<TShadowSource>& obstructions, double height) {
+                          TDPtrList<TShadowSource>& obstructions, double height, bool direct_hulls) {
     minute = at;
     outlines.clear();
     boxes.clear();
     rings.clear();
+    plan_boxes.clear();
+    by_low_y.clear();
+    tallest_box = 0;
     double altitude = 0, azimuth = 0, cot = 0;
     CalcSunPosition(sun.longitude, sun.latitude, sun.declination, minute / 60.0, &altitude, &azimuth, &cot);
     const double light[3] = {std::cos(altitude) * std::sin(azimuth), std::cos(altitude) * std::cos(azimuth),
@@ -92,7 +143,9 @@ void StepShadows::Compute(double at, const SunPlace& sun, const std::vector<Shad
     if (!sun_up) return;   // unlit everywhere; no shadow to find
     for (const ShadowCaster& c : casters) {
         auto out = std::make_unique<QVGePoly2D>(1);
-        if (GetOutlineShadow(*out, *c.outline, c.base, c.height, light, height)) outlines.push_back(std::move(out));
+        if ((direct_hulls && convex_prism_shadow(*out, *c.outline, c.base, c.height, light, height)) ||
+            GetOutlineShadow(*out, *c.outline, c.base, c.height, light, height))
+            outlines.push_back(std::move(out));
     }
     const TADSGePoint3d light_vector(light[0], light[1], light[2]);
     for (int o = 0; o < obstructions.Length(); ++o) {
@@ -107,8 +160,16 @@ void StepShadows::Compute(double at, const SunPlace& sun, const std::vector<Shad
         if (!turned.GetExtend(lo, hi)) lo = hi = TADSGePoint3d(0, 0, 0);
         boxes.emplace_back(lo, hi);
         rings.push_back(straight_ring(*outline));
+        TADSGePoint3d plan_lo, plan_hi;
+        if (!outline->GetExtend(plan_lo, plan_hi)) plan_lo = plan_hi = TADSGePoint3d(0, 0, 0);
+        plan_boxes.emplace_back(plan_lo, plan_hi);
+        tallest_box = std::max(tallest_box, plan_hi.y - plan_lo.y);
     }
     fill_grid(boxes, grid);
+    by_low_y.resize(outlines.size());
+    for (std::size_t m = 0; m < by_low_y.size(); ++m) by_low_y[m] = static_cast<int>(m);
+    std::stable_sort(by_low_y.begin(), by_low_y.end(),
+                     [&](int a, int b) { return plan_boxes[a].first.y < plan_boxes[b].first.y; });
 }
 
 bool StepShadows::Shades(const TADSGePoint3d& point, bool prefilter) const {
@@ -134,6 +195,141 @@ bool StepShadows::Shades(const TADSGePoint3d& point, bool prefilter) const {
         if (quick == 1 || (quick < 0 && PtInPoly2D(point, *outlines[m]) == 3)) return true;
     }
     return false;
+}
+
+void StepShadows::ShadeRows(const NodeRows& rows, std::uint64_t* bits) const {
+    if (rows.row1 < rows.row0 || rows.columns < 0) return;
+    const std::size_t width = static_cast<std::size_t>(rows.columns) + 1;
+    auto set = [&](int i, int j) {
+        const std::size_t n = static_cast<std::size_t>(i - rows.row0) * width + static_cast<std::size_t>(j);
+        bits[n >> 6] |= std::uint64_t{1} << (n & 63);
+    };
+    // Bits j0 .. j1 of row i.
+    auto set_run = [&](int i, int j0, int j1) {
+        std::size_t n = static_cast<std::size_t>(i - rows.row0) * width + static_cast<std::size_t>(j0);
+        const std::size_t last = n + static_cast<std::size_t>(j1 - j0);
+        while (n <= last) {
+            const std::size_t word = n >> 6, bit = n & 63;
+            const std::size_t count = std::min<std::size_t>(64 - bit, last - n + 1);
+            const std::uint64_t mask = count == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << count) - 1) << bit;
+            bits[word] |= mask;
+            n += count;
+        }
+    };
+    auto is_set = [&](int i, int j) {
+        const std::size_t n = static_cast<std::size_t>(i - rows.row0) * width + static_cast<std::size_t>(j);
+        return (bits[n >> 6] >> (n & 63)) & 1;
+    };
+    if (!sun_up) {
+        for (int i = rows.row0; i <= rows.row1; ++i)
+            for (int j = 0; j <= rows.columns; ++j) set(i, j);
+        return;
+    }
+    const double margin = 4 * VskGeLib::_DIST_SNAP;
+    const bool in_plan = VskGeLib::g_bFastCalMode != 0;
+    auto node_x = [&](int j) { return rows.x0 + j * rows.spacing; };
+    auto node_y = [&](int i) { return rows.y0 + i * rows.spacing; };
+    // The first node at or after x, and the last at or before it, clamped to the columns; a node
+    // just outside may be included (its test decides), never one inside left out.
+    auto first_column = [&](double x) {
+        const double j = std::ceil((x - rows.x0) / rows.spacing) - 1;
+        return static_cast<int>(std::clamp(j, 0.0, static_cast<double>(rows.columns) + 1));
+    };
+    auto last_column = [&](double x) {
+        const double j = std::floor((x - rows.x0) / rows.spacing) + 1;
+        return static_cast<int>(std::clamp(j, -1.0, static_cast<double>(rows.columns)));
+    };
+    // The exact answer of Shades for one outline.
+    auto exact = [&](std::size_t m, const TADSGePoint3d& point) {
+        if (!strictly_inside(point.TransformAs(turn), boxes[m].first, boxes[m].second)) return false;
+        const int quick = in_plan && !rings[m].empty() ? parity_inside(point, rings[m], margin) : -1;
+        return quick == 1 || (quick < 0 && PtInPoly2D(point, *outlines[m]) == 3);
+    };
+    const double band_lo = std::min(node_y(rows.row0), node_y(rows.row1));
+    const double band_hi = std::max(node_y(rows.row0), node_y(rows.row1));
+    std::vector<double> crossings;
+    std::vector<std::pair<double, double>> near;   // x ranges of the row within the margin of an edge
+    std::vector<std::pair<int, int>> suspect;
+    // The outlines whose boxes may reach the band: lower y at most the band's top, and no lower
+    // than the tallest box below its bottom.
+    auto first = std::lower_bound(by_low_y.begin(), by_low_y.end(), band_lo - tallest_box - 2 * margin - 1,
+                                  [&](int m, double y) { return plan_boxes[m].first.y < y; });
+    for (auto it = first; it != by_low_y.end(); ++it) {
+        const std::size_t m = static_cast<std::size_t>(*it);
+        const TADSGePoint3d& lo = plan_boxes[m].first;
+        const TADSGePoint3d& hi = plan_boxes[m].second;
+        const double scale = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(hi.x), std::fabs(hi.y), 1.0});
+        // Wide enough for every rounding: the boxes and the parity margin only widen the nodes looked at.
+        const double pad = margin * 1.01 + scale * 1e-9;
+        if (lo.y - pad > band_hi) break;
+        if (hi.y + pad < band_lo) continue;
+        const int j0 = first_column(lo.x - pad), j1 = last_column(hi.x + pad);
+        if (j0 > j1) continue;
+        const std::vector<TADSGePoint3d>& ring = rings[m];
+        const bool straight = in_plan && !ring.empty();
+        for (int i = rows.row0; i <= rows.row1; ++i) {
+            const double y = node_y(i);
+            if (y < lo.y - pad || y > hi.y + pad) continue;
+            if (!straight) {
+                for (int j = j0; j <= j1; ++j)
+                    if (!is_set(i, j) && exact(m, TADSGePoint3d(node_x(j), y, 0))) set(i, j);
+                continue;
+            }
+            crossings.clear();
+            near.clear();
+            for (std::size_t e = 0, f = ring.size() - 1; e < ring.size(); f = e++) {
+                const TADSGePoint3d &a = ring[f], &b = ring[e];
+                const double ex = b.x - a.x, ey = b.y - a.y;
+                if ((a.y > y) != (b.y > y)) crossings.push_back(a.x + ex * (y - a.y) / ey);
+                if (y < std::min(a.y, b.y) - pad || y > std::max(a.y, b.y) + pad) continue;
+                double t0 = 0, t1 = 1;
+                if (ey != 0) {
+                    t0 = std::clamp((y - pad - a.y) / ey, 0.0, 1.0);
+                    t1 = std::clamp((y + pad - a.y) / ey, 0.0, 1.0);
+                }
+                const double xa = a.x + ex * t0, xb = a.x + ex * t1;
+                near.emplace_back(std::min(xa, xb) - pad, std::max(xa, xb) + pad);
+            }
+            // The columns near an edge, as sorted disjoint runs: there only the point test decides.
+            suspect.clear();
+            for (const auto& [x_lo, x_hi] : near) {
+                const int a = std::max(j0, first_column(x_lo)), b = std::min(j1, last_column(x_hi));
+                if (a <= b) suspect.emplace_back(a, b);
+            }
+            if (crossings.size() % 2 != 0) suspect.assign(1, {j0, j1});
+            std::sort(suspect.begin(), suspect.end());
+            std::size_t runs = 0;
+            for (const auto& run : suspect) {
+                if (runs > 0 && run.first <= suspect[runs - 1].second + 1)
+                    suspect[runs - 1].second = std::max(suspect[runs - 1].second, run.second);
+                else
+                    suspect[runs++] = run;
+            }
+            suspect.resize(runs);
+            if (crossings.size() % 2 == 0) {
+                std::sort(crossings.begin(), crossings.end());
+                // Beyond the margin of every edge a node is inside exactly between the crossings
+                // 2k and 2k + 1: the runs of such nodes are set a word at a time.
+                for (std::size_t k = 0; k < crossings.size(); k += 2) {
+                    int ja = std::max(j0, first_column(crossings[k]));
+                    int jb = std::min(j1, last_column(crossings[k + 1]));
+                    while (ja <= jb && !(node_x(ja) > crossings[k])) ++ja;
+                    while (jb >= ja && !(node_x(jb) < crossings[k + 1])) --jb;
+                    for (const auto& [sa, sb] : suspect) {
+                        if (ja > jb) break;
+                        if (sb < ja) continue;
+                        if (sa > jb) break;
+                        if (sa > ja) set_run(i, ja, sa - 1);
+                        ja = std::max(ja, sb + 1);
+                    }
+                    if (ja <= jb) set_run(i, ja, jb);
+                }
+            }
+            for (const auto& [sa, sb] : suspect)
+                for (int j = sa; j <= sb; ++j)
+                    if (!is_set(i, j) && exact(m, TADSGePoint3d(node_x(j), y, 0))) set(i, j);
+        }
+    }
 }
 
 }  // namespace insolar::analysis

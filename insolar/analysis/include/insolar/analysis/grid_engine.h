@@ -89,5 +89,10 @@ namespace detail {
 /// For the benchmark's reference loop: false makes the engine test every node against every
 /// building and shadow outline exactly, without their boxes. The results are the same.
 bool& grid_prefilters();
+/// For the benchmark and the tests: false runs the node-by-node loop on the calling thread instead
+/// of filling each step's shadows into the rows on every core. The results are the same.
+bool& grid_scan_fill();
+/// The threads of a filled run: 0 (the default) is one per core.
+int& grid_threads();
 }  // namespace detail
 }  // namespace insolar::analysis
