@@ -23,6 +23,18 @@ enum TFacePairEntry : unsigned char {
     PairUnknown = 2,   ///< not computed yet
 };
 
+/// A window sill of the simulation: the straight segment along the sill, with the window height
+/// (m) as its bulge value.
+class TSillSegment : public QVGeCurveSegment {
+public:
+    TSillSegment(const TADSGePoint3d& start, const TADSGePoint3d& end, double bulge)
+        : QVGeCurveSegment(start, end), bulge_(bulge) {}
+    double GetBulgeValue() const { return bulge_; }
+
+private:
+    double bulge_;
+};
+
 class CSunSample : public CWnd {
 public:
     CSunSample();
@@ -82,8 +94,8 @@ public:
     TDPtrList<TDbSlab> m_balconies;
     TDPtrList<QVGeTriangle> m_balconyCaps;
     TDPtrList<QVGe3DFace> m_roofFaces;
-    /// Window sills; a segment's arc value carries the window height (m).
-    TDPtrList<QVGeCurveSegment> m_windows;
+    /// Window sills; a segment's bulge value carries the window height (m).
+    TDPtrList<TSillSegment> m_windows;
     TADSGePoint3d m_sunDir{0, 0, 0};
     TADSGePoint3d m_extMin{0, 0, 0};
     TADSGePoint3d m_extMax{0, 0, 0};
