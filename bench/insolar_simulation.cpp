@@ -23,21 +23,27 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-/// Fills the view's model lists with about `faces` faces: boxes of four walls and two top
-/// triangles on a jittered 25 m grid (neighbours may overlap), seeded.
+/// Fills the view's model lists with `faces` faces: the ground, boxes of four walls and two top
+/// triangles on a jittered 25 m grid (neighbours may overlap), and canopy triangles for the rest;
+/// seeded.
 void make_district(CSunSample& view, int faces) {
     std::mt19937 rng(20261215);
     std::uniform_real_distribution<double> size(6, 20), height(6, 90), jitter(-5, 5);
-    const int boxes = std::max(1, (faces - 1 + 5) / 6);
+    const int boxes = std::max(1, (faces - 1) / 6);
     const int side = static_cast<int>(std::ceil(std::sqrt(boxes)));
     view.m_slabs.Reset();
     view.m_slabCaps.Reset();
+    view.m_roofFaces.Reset();
     for (int b = 0; b < boxes; ++b) {
         const double x = (b % side) * 25 + jitter(rng), y = (b / side) * 25 + jitter(rng);
         const double w = size(rng), d = size(rng), h = height(rng);
         view.m_slabs.Append(new TDbSlab({{x, y, 0}, {x + w, y, 0}, {x + w, y + d, 0}, {x, y + d, 0}}, 0, h));
         view.m_slabCaps.Append(new QVGeTriangle({x, y, h}, {x + w, y, h}, {x + w, y + d, h}));
         view.m_slabCaps.Append(new QVGeTriangle({x, y, h}, {x + w, y + d, h}, {x, y + d, h}));
+    }
+    for (int c = 1 + 6 * boxes; c < faces; ++c) {
+        const double x = jitter(rng) * 20, y = jitter(rng) * 20, z = 3 + std::fabs(jitter(rng));
+        view.m_roofFaces.Append(new QVGe3DFace({x, y, z}, {x + 4, y, z}, {x, y + 3, z}, {x, y, z}));
     }
     const double span = side * 25.0;
     view.m_groundFace = QVGe3DFace({-span, -span, 0}, {2 * span, -span, 0}, {2 * span, 2 * span, 0}, {-span, 2 * span, 0});

@@ -418,7 +418,7 @@ void CSunSample::FreeFacePairMatrix() {
 }
 
 bool CSunSample::TestFacePair(int j, int i) {
-    if (j == i) return false;
+    if (j == i || !m_pairMatrix) return false;
     const std::size_t n = static_cast<std::size_t>(m_faceCount);
     unsigned char& ji = m_pairMatrix[j * n + i];
     if (ji == PairUnknown) {
@@ -458,6 +458,7 @@ bool CSunSample::TestFacePair(int j, int i) {
 }
 
 void CSunSample::ComputeFacePairRow(int i) {
+    if (!m_pairMatrix) return;
     const std::size_t n = static_cast<std::size_t>(m_faceCount);
     for (int j = 1; j < m_faceCount; ++j) {
         if (j == i) m_pairMatrix[j * n + i] = PairNo;

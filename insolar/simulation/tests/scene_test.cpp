@@ -149,7 +149,9 @@ TEST_F(SceneTest, ThreeDFacesFromThreeDLayers) {
     CSunSample view;
     ASSERT_TRUE(view.UpdateModel());
     // The face repeating its third corner gives a triangle twice (reversed, then as drawn); the
-    // face of two distinct corners and the face on another layer give nothing.
+    // face of two distinct corners, the face on another layer and the solid give nothing, the
+    // solid with a word on the command line.
+    EXPECT_NE(printed().find("3DSOLID 实体不能分解为面, 已跳过 1 个."), std::string::npos) << printed();
     ASSERT_EQ(view.m_roofFaces.Length(), 2);
     ASSERT_EQ(view.m_faceCount, 3);
     const P a(0, 0, 5), b(4, 0, 5), c(0, 3, 5);

@@ -5,7 +5,8 @@ usage: scene_peer.py slab FILE.dxf mm|m     one slab building (closed polyline 1
                                              origin (rotation 0, width 1.5 m, height 1.8 m)
        scene_peer.py faces FILE.dxf        3DFACEs on "3D_" layers: one whose fourth corner
                                              repeats the third, one with two distinct corners only,
-                                             one on a layer the simulation does not take
+                                             one on a layer the simulation does not take, and a
+                                             3DSOLID (no body) on the roof layer
        scene_peer.py two FILE.dxf          two slab buildings, 10 m apart"""
 import sys
 
@@ -17,7 +18,7 @@ MM_INSUNITS, M_INSUNITS = 4, 6
 def new_doc(metres):
     doc = ezdxf.new("R2010")
     doc.header["$INSUNITS"] = M_INSUNITS if metres else MM_INSUNITS
-    for layer in ("SUN_BUILD", "SUN_WINDOW", "3D_ROOF", "3D_MESH", "OTHER"):
+    for layer in ("SUN_BUILD", "SUN_WINDOW", "SUN_ROOF", "3D_ROOF", "3D_MESH", "OTHER"):
         doc.layers.add(layer)
     return doc
 
@@ -52,6 +53,7 @@ def faces(path):
     msp.add_3dface([(0, 0, 5000), (4000, 0, 5000), (0, 3000, 5000), (0, 3000, 5000)], dxfattribs={"layer": "3D_ROOF"})
     msp.add_3dface([(0, 0, 0), (1000, 0, 0), (1000, 0, 0), (0, 0, 0)], dxfattribs={"layer": "3D_ROOF"})
     msp.add_3dface([(0, 0, 0), (1000, 0, 0), (0, 1000, 0), (0, 1000, 0)], dxfattribs={"layer": "OTHER"})
+    msp.add_3dsolid(dxfattribs={"layer": "SUN_ROOF"})
     doc.saveas(path)
 
 

@@ -61,6 +61,7 @@ public:
     /// decided pair settles both directions; crossing faces leave their pieces in m_cutPieces).
     bool TestFacePair(int j, int i);
     /// Fills the entries (j, i) of every shading face j (the ground never shades) for receiving face i.
+    /// Both do nothing (false) while there is no matrix.
     void ComputeFacePairRow(int i);
 
     /// Entry (j, i) of the face-pair matrix: whether face j can shade face i.
