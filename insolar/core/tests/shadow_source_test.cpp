@@ -59,7 +59,7 @@ TEST_F(ShadowSourceTest, FacesByKindOfEntity) {
         int count;
     } cases[] = {
         {"3D layer, third and fourth corner equal: reversed copy first", dwg_.add(new AcDbFace(a, b, c, c), L"3D_ROOF"),
-         {{a, a, c, b}, {a, b, c, a}}, 2},
+         {{a, c, b, a}, {a, b, c, a}}, 2},
         {"3D layer, two distinct corners: nothing", dwg_.add(new AcDbFace(a, b, b, a), L"3D_ROOF"), {}, 0},
         {"other layer: four corners as they are, one-sided", dwg_.add(new AcDbFace(a, b, c, c), L"0"), {{a, b, c, c}}, 1},
         {"other layer, four distinct corners", dwg_.add(new AcDbFace(a, b, c, d), L"0"), {{a, b, c, d}}, 1},

@@ -56,7 +56,9 @@ public:
     /// Appends the edges (skipping zero-length ones) as straight segments.
     void ExplodeEdge(TDPtrList<QVGeCurveSegment>& out) const;
     void TransformBy(const AcGeMatrix3d& m);
-    /// Runs the corners the other way (the normal turns over); each edge keeps its visibility.
+    /// Runs the corners the other way (the normal turns over); each edge keeps its visibility. A
+    /// triangle keeps its repeated corner where it was: last (a, b, c, c gives c, b, a, a) or as a
+    /// closing corner 0 (a, b, c, a gives a, c, b, a).
     void Reverse();
     /// Puts the distinct corners first, in their order, and repeats the last of them in the free
     /// places, so that the first three corners span the face's plane whenever it has one (a

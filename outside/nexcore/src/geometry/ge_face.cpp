@@ -219,6 +219,7 @@ void QVGe3DFace::TransformBy(const AcGeMatrix3d& m) {
 void QVGe3DFace::Reverse() {
     const TADSGePoint3d before[4] = {v_[0], v_[1], v_[2], v_[3]};
     if (v_[2] == v_[3]) std::swap(v_[0], v_[2]), v_[3] = v_[2];   // triangle: keep the repeat last
+    else if (v_[3] == v_[0]) std::swap(v_[1], v_[2]);               // triangle closed by corner 0: keep it so
     else std::swap(v_[1], v_[3]);
     if (hidden_) KeepEdgesFrom(before, hidden_);
 }

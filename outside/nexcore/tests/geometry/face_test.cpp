@@ -116,6 +116,16 @@ TEST(QVGe3DFace, HiddenEdgesFollowTheirCornersAndComeFromTheHostFace) {
     QVGe3DFace triangle(a, b, c, c, kFaceEdgeHidden3);
     triangle.Reverse();
     EXPECT_EQ(hidden(triangle), "ac ");
+    // A triangle closed by its first corner (a, b, c, a) stays closed that way when reversed, so it
+    // still reads as a triangle through corners 0 to 2; its normal turns over.
+    QVGe3DFace closed(a, b, c, a, kFaceEdgeHidden1);   // b-c hidden
+    const AcGeVector3d before = closed.GetNormal();
+    closed.Reverse();
+    EXPECT_TRUE(closed.GetVertex(3) == closed.GetVertex(0));
+    EXPECT_TRUE(closed.GetVertex(0) == a && closed.GetVertex(1) == c && closed.GetVertex(2) == b);
+    EXPECT_TRUE(closed.GetNormal().isEqualTo(-before));
+    EXPECT_EQ(hidden(closed), "bc ");
+    EXPECT_TRUE(closed.IsTriangle(1));
     // A repeated first corner moved to the end keeps the hidden edge between the distinct ones.
     QVGe3DFace repeated(a, a, b, c, kFaceEdgeHidden1);   // a-b hidden
     repeated.MakeBetter();

@@ -5,6 +5,7 @@
 
 #include "editor_internal.h"
 #include "platform/host/dbfiler.h"
+#include "platform/host/dbproxy.h"
 #include "platform/host/dbmain.h"
 #include "platform/host/rxobject.h"
 #include "platform/win/codepage.h"
@@ -143,7 +144,10 @@ std::vector<int> codes_tested(const resbuf* filter) {
 std::vector<Group> entity_groups(AcDbEntity* ent, const std::vector<int>* only) {
     std::vector<Group> g;
     g.reserve(only ? 8 : 64);
-    const ACHAR* dxf = ent->isA() ? ent->isA()->dxfName() : L"";
+    // An entity kept opaque (a 3DSOLID, a foreign custom entity) answers to the name it was read
+    // under, as it does in the drawing's file.
+    const AcDbProxyEntity* proxy = AcDbProxyEntity::cast(ent);
+    const ACHAR* dxf = proxy ? proxy->originalDxfName() : ent->isA() ? ent->isA()->dxfName() : L"";
     g.push_back({0, dxf ? dxf : L""});
     AcDbDxfFiler filer(ent->database());
     if (only) filer.host_keep_only(*only);
