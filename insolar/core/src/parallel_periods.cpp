@@ -180,7 +180,7 @@ Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, in
     const StepSuns suns(param);
     auto walk = [&](TSunBuildingEx& own, std::size_t i, TTimeList& periods) {
         core_detail::WindowRays rays;
-        if (core_detail::window_rays(*windows[i], rules, unit, rays, &own.Buildings)) {
+        if (core_detail::window_rays_in(*windows[i], rules, unit, rays, own)) {
             rays.in_range = in_range;
             core_detail::walk_window(own, param, rules, rays, *windows[i], &suns, periods);
         }

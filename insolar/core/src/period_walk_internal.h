@@ -67,6 +67,9 @@ void window_side_points(const TWinSunlightInfo& window, const TSunStdSet& rules,
 /// (insolar::core::ClearOfOwnBuilding).
 bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out,
                  const TDPtrList<TSunBuilding>* site = nullptr);
+/// window_rays with `model`'s buildings as the site, looked up through its ray index when it has one.
+bool window_rays_in(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out,
+                    TSunBuildingEx& model);
 
 /// Appends the lit periods of a window whose steps are usable, a step being shaded when `blocked`
 /// says so for a test point. `suns` may be null.

@@ -91,6 +91,7 @@ struct TSunBuildingEx::RayIndexState {
     std::vector<TSunBuilding*> buildings;
     std::vector<TShadowSource*> sources;
     std::vector<int> candidates;
+    std::vector<const TSunBuilding*> near_buildings;
     insolar::core::RayFan fans[2];
     const insolar::core::FanSteps* fan_steps[2] = {nullptr, nullptr};
     int last_blocker[2] = {-1, -1};
@@ -180,6 +181,19 @@ void TSunBuildingEx::BuildRayIndex() {
 }
 
 void TSunBuildingEx::DropRayIndex() { rayIndex_.reset(); }
+
+const std::vector<const TSunBuilding*>* TSunBuildingEx::BuildingsAt(const TADSGePoint3d& point) {
+    if (!rayIndex_) return nullptr;
+    RayIndexState& s = *rayIndex_;
+    s.index.items_at(point.x, point.y, s.candidates);
+    s.near_buildings.clear();
+    const int building_count = static_cast<int>(s.buildings.size());
+    for (int k : s.candidates) {
+        if (k >= building_count) break;   // ascending: the obstructions come after the buildings
+        s.near_buildings.push_back(s.buildings[k]);
+    }
+    return &s.near_buildings;
+}
 
 // The items that the box test could pass, in list order, through the same tests as the full scan.
 int TSunBuildingEx::IsRayBlockedIndexed(const TADSGePoint3d& point, const TADSGePoint3d& lightVector,

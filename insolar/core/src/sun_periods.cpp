@@ -171,6 +171,15 @@ bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, double
     return true;
 }
 
+bool window_rays_in(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out,
+                    TSunBuildingEx& model) {
+    const std::vector<const TSunBuilding*>* near = model.BuildingsAt(window_test_point(window, unit));
+    if (!near) return window_rays(window, rules, unit, out, &model.Buildings);
+    if (!window_rays(window, rules, unit, out)) return false;
+    if (!out.full) out.first = insolar::core::ClearOfOwnBuilding(window, out.first, *near, SunWinOffset * unit);
+    return true;
+}
+
 void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays, const StepSuns* suns,
                     const RayBlockTest& blocked, TTimeList& out) {
     auto lit = [&](double t) {
@@ -257,7 +266,7 @@ void walk_point(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdS
 void TSunBuildingEx::GetWindowSunPeriods(const TSunAnaParam& param, TWinSunlightInfo& window, TTimeList& out) {
     const TSunStdSet& rules = *GetCurSunStd();
     insolar::core_detail::WindowRays rays;
-    if (!insolar::core_detail::window_rays(window, rules, insolar::core_detail::unit_factor(), rays, &Buildings))
+    if (!insolar::core_detail::window_rays_in(window, rules, insolar::core_detail::unit_factor(), rays, *this))
         return;
     if (!steps_usable(param)) return;
     insolar::core_detail::walk_window(*this, param, rules, rays, window, /*suns=*/nullptr, out);

@@ -167,6 +167,21 @@ void SunRayIndex::candidates(const TADSGePoint3d& start, const TADSGePoint3d& en
     out.erase(std::remove_if(out.begin(), out.end(), [&](int item) { return !may_meet(item, part); }), out.end());
 }
 
+void SunRayIndex::items_at(double x, double y, std::vector<int>& out) const {
+    out.assign(always_.begin(), always_.end());
+    if (nx_ == 0) return;
+    const double m = margin_;
+    if (x < x0_ - m || y < y0_ - m || x > x0_ + cx_ * nx_ + m || y > y0_ + cy_ * ny_ + m) return;
+    // Every item is filed in each cell its grown box covers, so the cell under the point has them all.
+    const int cell_no = cell_of(y, y0_, cy_, ny_) * nx_ + cell_of(x, x0_, cx_, nx_);
+    for (int e = cell_start_[cell_no]; e < cell_start_[cell_no + 1]; ++e) {
+        const int i = cell_items_[e];
+        const RayIndexBox& b = boxes_[i];
+        if (x >= b.min.x - m && x <= b.max.x + m && y >= b.min.y - m && y <= b.max.y + m) out.push_back(i);
+    }
+    if (!always_.empty()) std::sort(out.begin(), out.end());
+}
+
 bool SunRayIndex::segment(const TADSGePoint3d& start, const TADSGePoint3d& end, Segment& out) const {
     const double m = margin_;
     out = {{start.x, start.y, start.z}, {end.x - start.x, end.y - start.y, end.z - start.z}, 0, 1};

@@ -81,6 +81,10 @@ public:
     /// Back to the full scan.
     void DropRayIndex();
     bool HasRayIndex() const { return rayIndex_ != nullptr; }
+    /// With a ray index: the buildings, in list order, whose indexed extents may hold the plan
+    /// position of `point` (every building whose outline holds it, while the extents are current as
+    /// the ray tests require); valid until the next call. Without one: null.
+    const std::vector<const TSunBuilding*>* BuildingsAt(const TADSGePoint3d& point);
     /// Prepares ray fan `slot` (0 or 1) for the rays from `point` along the steps of `steps` marked
     /// in `use`, for `window` (may be null) as IsRayBlocked takes it. False, and the fan is not to be
     /// used, when there is no ray index or the box test is off.

@@ -27,6 +27,10 @@ public:
     /// covers rounding); may return a few more, which the caller's exact tests reject.
     void candidates(const TADSGePoint3d& start, const TADSGePoint3d& end, std::vector<int>& out) const;
 
+    /// Replaces `out` with the ordinals, ascending, of the items whose box (grown by the margin) may
+    /// hold the plan position (x, y) at some height; never leaves out an item whose closed box does.
+    void items_at(double x, double y, std::vector<int>& out) const;
+
     int item_count() const { return item_count_; }
 
     /// The segment `start` .. `end` as the slab test takes it: its direction and the part of it
