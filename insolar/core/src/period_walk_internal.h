@@ -80,6 +80,21 @@ void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const Wi
 void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
                  TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out);
 
+/// Marks in `use` the steps of `suns` at which a facade of outward normal `normal` may be lit under
+/// `rules`: the sun up and in front of it.
+void facade_steps(const StepSuns& suns, const AcGeVector3d& normal, const TSunStdSet& rules, std::vector<char>& use);
+
+/// Prepares ray fan 0 of `model` once for the test points of `rays[0 .. count)`, windows of one
+/// facade side of the building `window` stands on (one name, one facing), whose lit steps are
+/// `use` (facade_steps). False, with nothing prepared, when the model has no fans to use.
+bool prepare_side_fan(TSunBuildingEx& model, const StepSuns& suns, const std::vector<char>& use,
+                      const WindowRays* rays, int count, TWinSunlightInfo& window);
+
+/// walk_window for one window of a side whose fan prepare_side_fan has prepared, `use` its steps.
+void walk_window_on_side(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules,
+                         const WindowRays& rays, TWinSunlightInfo& window, const StepSuns& suns,
+                         const std::vector<char>& use, TTimeList& out);
+
 /// Appends the lit periods of an oriented point for usable steps. `suns` may be null.
 void walk_point(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules,
                 const TADSGePointDir2d& pointDir, const StepSuns* suns, TTimeList& out);

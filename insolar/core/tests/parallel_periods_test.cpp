@@ -395,6 +395,72 @@ TSunAnaParam about_dahan(int step) {
     return p;
 }
 
+// Windows of one facade side share a ray fan, which must still leave out what belongs to a single
+// window: a sun shade attached to window A stands in front of A and its neighbour B on the same
+// facade. It never shades A; it shades B at midday; C, a floor above, sees over it. A balcony of
+// the building's own name in front of C is left out for every window of the building. With
+// nothing else about, A and C see the sun at every step it stands in front of their south facade.
+TEST(ParallelPeriods, WindowsOfOneSideLeaveOutOnlyTheirOwnParts) {
+    TPushValue<int> box_test(g_bRayBoxTest, 1);
+    TPushValue<int> flags(TSunConfig::Flags, TSunConfig::Flags | TSunConfig::kIgnoreOwnBalconies);
+    TSunBuildingEx model(/*owns=*/true);
+    auto add_block = [&](const wchar_t* name, double x0, double y0, double x1, double y1, double base, double top) {
+        auto* b = new TSunBuilding;
+        b->Outline = shadow_test::outline_of({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+        b->Elevation = base;
+        b->Height = top - base;
+        b->Name = name;
+        b->UpdateExtents();
+        model.Buildings.Append(b);
+        return b;
+    };
+    add_block(L"T", 0, 0, 30000, 15000, 0, 30000);
+    auto add_window = [&](double x, double z) {
+        auto* w = new TWinSunlightInfo;
+        w->Center = TADSGePoint3d(x, 0, z);
+        w->Rotation = 0;   // the south facade
+        w->Width = 1500;
+        w->Height = 1800;
+        w->FloorNo = static_cast<int>(z / 3000) + 1;
+        w->WindowNo = model.Windows.Length() + 1;
+        w->BuildingName = L"T";
+        model.Windows.Append(w);
+        return w;
+    };
+    const TWinSunlightInfo* a = add_window(10000, 900);
+    add_window(14000, 900);                                   // B
+    add_window(10000, 12900);                                 // C
+    add_window(25000, 3900);                                  // D, clear of the shade
+    TSunBuilding* shade = add_block(L"T", 8000, -3000, 16000, -2000, 0, 6000);
+    shade->AttachWindow = a->WindowNo;
+    TSunBuilding* balcony = add_block(L"T", 8000, -1500, 12000, -500, 12000, 14000);
+    balcony->Balcony = 1;
+    model.CalcExtents();
+
+    for (const Rules& rules : {Rules{.effective_rule = 1, .min_wall_angle = 0}, Rules{.effective_rule = 1, .win_method = 1}}) {
+        SCOPED_TRACE(rules.win_method ? "full window" : "test point");
+        CurrentStandard standard(rules);
+        const TSunAnaParam p = about_dahan(5);
+        std::vector<TTimeList> want(model.Windows.Length());
+        for (int i = 0; i < model.Windows.Length(); ++i) model.GetWindowSunPeriods(p, *model.Windows[i], want[i]);
+        // The sun stands south of the facade all day: A, C and D are lit from 8:00 to 16:00.
+        for (int i : {0, 2, 3}) {
+            ASSERT_EQ(want[i].GetLength(), 1) << "window " << i;
+            EXPECT_EQ(want[i].GetAt(0).Start, 480) << "window " << i;
+            EXPECT_EQ(want[i].GetAt(0).End, 960) << "window " << i;
+        }
+        double b_minutes = 0;
+        for (int k = 0; k < want[1].GetLength(); ++k) b_minutes += want[1].GetAt(k).End - want[1].GetAt(k).Start;
+        EXPECT_GT(b_minutes, 0) << "B sees the low morning or evening sun past the shade";
+        EXPECT_LT(b_minutes, 400) << "the shade hides the midday sun from B";
+        for (int threads : {1, 2}) {
+            auto got = insolar::core::ComputeWindowPeriods(model, p, threads);
+            ASSERT_TRUE(got.has_value()) << got.error().message;
+            for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same_periods((*got)[i], want[i])) << "window " << i;
+        }
+    }
+}
+
 // What a watched run hands over: each window's periods, the number of times each window was
 // taken, and the takes that came on the calling thread.
 struct Takes {
