@@ -287,6 +287,55 @@ TEST(RayFan, FilesEveryItemTheRayMeetsAndAnswersAsTheFullScan) {
     EXPECT_GT(general, 50);
 }
 
+// A fan built for a box of points (the test points of one facade side) files, for every point of
+// the box, every item whose box that point's ray meets: checked at the box's corners, its centre
+// and points inside, for boxes flat and tall, near buildings and across them.
+TEST(RayFan, AFanForABoxOfPointsFilesWhatTheRaysOfEachPointMeet) {
+    CurrentStandard standard;
+    District d(11, 25);
+    const std::vector<insolar::core::RayIndexBox> boxes = d.boxes();
+    const insolar::core::SunRayIndex index(boxes);
+    std::vector<TADSGePoint3d> lights;
+    std::vector<char> up;
+    for (double t = 7.5; t <= 16.5; t += 1.0 / 20) {
+        double h = 0, a = 0;
+        CalcSunPosition(120, 39.9, -20.2, t, &h, &a, nullptr);
+        lights.push_back(SunLightVector(h, a));
+        up.push_back(h > 0);
+    }
+    const insolar::core::FanSteps steps(lights, up);
+    std::mt19937 rng(11);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    insolar::core::RayFan fan;
+    int met = 0;
+    for (int i = 0; i < d.model.Windows.Length(); i += 2) {
+        const TADSGePoint3d c = d.model.Windows[i]->GetTestPoint();
+        const TADSGePoint3d reach = i % 4 ? TADSGePoint3d(uni(0, 20000), uni(0, 3000), uni(0, 40000))
+                                          : TADSGePoint3d(uni(0, 6000), 0, uni(0, 3000));
+        fan.build(index, c, steps, up, [](int) { return false; }, reach);
+        std::vector<TADSGePoint3d> points;
+        for (int k = 0; k < 8; ++k)
+            points.emplace_back(c.x + (k & 1 ? reach.x : -reach.x), c.y + (k & 2 ? reach.y : -reach.y),
+                                c.z + (k & 4 ? reach.z : -reach.z));
+        points.push_back(c);
+        for (int k = 0; k < 6; ++k)
+            points.emplace_back(c.x + uni(-reach.x, reach.x), c.y + uni(-reach.y, reach.y), c.z + uni(-reach.z, reach.z));
+        for (int k = 0; k < steps.size(); ++k) {
+            if (!steps.filed(k)) continue;
+            const std::span<const int> got = fan.candidates(k);
+            const TADSGePoint3d& l = lights[k];
+            for (const TADSGePoint3d& at : points)
+                for (int item = 0; item < static_cast<int>(boxes.size()); ++item) {
+                    if (!ray_meets_box(at, TADSGePoint3d(-l.x, -l.y, -l.z), boxes[item].min, boxes[item].max)) continue;
+                    ++met;
+                    ASSERT_NE(std::find(got.begin(), got.end(), item), got.end())
+                        << "item " << item << ", step " << k << ", window " << i;
+                }
+        }
+    }
+    EXPECT_GT(met, 1000);
+}
+
 bool same_periods(TTimeList& a, TTimeList& b) {
     if (a.GetLength() != b.GetLength()) return false;
     for (const TTimeSeg *x = a.GetFirst(), *y = b.GetFirst(); x && y; x = a.GetNext(x), y = b.GetNext(y))
