@@ -217,6 +217,13 @@ Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, in
     const bool in_range = last == LastStep::kInRange;
     const StepSuns suns(param);
     const std::vector<std::vector<std::size_t>> sides = facade_sides(windows, unit);
+    // The steps at which each facing of a shared fan may be lit, once per facing.
+    std::map<double, std::vector<char>> facing_steps;
+    for (const std::vector<std::size_t>& side : sides) {
+        const TWinSunlightInfo& w = *windows[side[0]];
+        if (side.size() > 1 && !facing_steps.contains(w.Rotation))
+            core_detail::facade_steps(suns, core_detail::facade_normal(w), rules, facing_steps[w.Rotation]);
+    }
     // A window's periods: computed into (*out)[i], or into a list of its own when there is no
     // `out` (a list allocates even when empty: only when needed), then given to `take`.
     auto finish = [&](std::size_t i, TTimeList* periods) {
@@ -238,7 +245,6 @@ Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, in
         if (side.size() == 1) return walk(own, side[0]);
         thread_local std::vector<core_detail::WindowRays> rays;
         thread_local std::vector<std::size_t> lit;   // the windows that may be lit
-        thread_local std::vector<char> use;
         rays.clear();
         lit.clear();
         for (std::size_t i : side) {
@@ -249,8 +255,8 @@ Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, in
             lit.push_back(i);
         }
         bool fan = false;
+        const std::vector<char>& use = facing_steps.at(windows[side[0]]->Rotation);
         if (!lit.empty()) {
-            core_detail::facade_steps(suns, rays[0].normal, rules, use);
             fan = core_detail::prepare_side_fan(own, suns, use, rays.data(), static_cast<int>(rays.size()),
                                                 *windows[lit[0]]);
         }

@@ -80,6 +80,9 @@ void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const Wi
 void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
                  TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out);
 
+/// The outward normal in plan of the facade `window` stands on (WindowRays::normal).
+AcGeVector3d facade_normal(const TWinSunlightInfo& window);
+
 /// Marks in `use` the steps of `suns` at which a facade of outward normal `normal` may be lit under
 /// `rules`: the sun up and in front of it.
 void facade_steps(const StepSuns& suns, const AcGeVector3d& normal, const TSunStdSet& rules, std::vector<char>& use);

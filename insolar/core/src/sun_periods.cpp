@@ -167,9 +167,13 @@ bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, double
     out.full = rules.WinMethod == kFullWindow;
     if (out.full) window_side_points(window, rules, unit, out.first, out.second);
     else if (site) out.first = insolar::core::ClearOfOwnBuilding(window, out.first, *site, SunWinOffset * unit);
-    const double n = NormalizeAngle(window.Rotation - kHalfPi);
-    out.normal = AcGeVector3d(std::cos(n), std::sin(n), 0);
+    out.normal = facade_normal(window);
     return true;
+}
+
+AcGeVector3d facade_normal(const TWinSunlightInfo& window) {
+    const double n = NormalizeAngle(window.Rotation - kHalfPi);
+    return AcGeVector3d(std::cos(n), std::sin(n), 0);
 }
 
 bool window_rays_in(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out,
