@@ -2,8 +2,9 @@
 // one-minute step, true solar time at latitude 39.9): windows×steps per second of the one-by-one
 // reference loop, of the threaded and indexed loop at one and at all threads, and of Embree
 // casting the same rays (test point toward the sun, for the steps in which the sun is up and in
-// front of the facade) as the bound we measure ourselves against. Exits 1 when the fast loop's
-// periods differ from the reference.
+// front of the facade) as the bound we measure ourselves against: one by one, in packets of 16
+// and as a stream, both coherent, on a device of as many threads, its scene build counted. Exits 1
+// when the fast loop's periods differ from the reference.
 // Each loop runs --repeat times (default 3); the fastest run counts. On large districts the full
 // scan of the reference loop takes too long: --check-every K runs it on every K-th window only (its
 // time scaled up to all windows), and --reference indexed gives it the model's ray index (the
@@ -79,6 +80,7 @@ std::vector<bench::Ray> engine_rays(TSunBuildingEx& model, const TSunAnaParam& p
         if (h > 0) lights.push_back(SunLightVector(h, a));
     }
     std::vector<bench::Ray> rays;
+    rays.reserve(static_cast<std::size_t>(model.Windows.Length()) * lights.size());
     for (int i = 0; i < model.Windows.Length(); ++i) {
         const TWinSunlightInfo* w = model.Windows[i];
         const TADSGePoint3d o = w->GetTestPoint();
@@ -227,7 +229,7 @@ int main(int argc, char** argv) {
     // triangles from the model, then the BVH) and each way of casting the rays, the fastest run of
     // each counting; the bound is the build plus the fastest cast.
     const std::vector<bench::Ray> rays = engine_rays(model, p);
-    long open = 0;
+    long open = 0, lit_by[3] = {0, 0, 0};
     for (int n : {1, all}) {
         const char* threads_text = n == 1 ? "1 thread" : "all threads";
         double build = 1e300, single = 1e300, packets = 1e300, stream = 1e300;
@@ -238,13 +240,11 @@ int main(int argc, char** argv) {
             for (auto [how, time] : {std::pair{Cast::kSingle, &single}, {Cast::kPackets, &packets},
                                      {Cast::kStream, &stream}}) {
                 t0 = std::chrono::steady_clock::now();
-                const long lit = cast_all(scene, rays, n, how);
+                lit_by[static_cast<int>(how)] = cast_all(scene, rays, n, how);
                 *time = std::min(*time, seconds_since(t0));
-                if (how != Cast::kSingle && lit != open)
-                    std::printf("Embree's ways of casting disagree: %ld and %ld rays lit\n", open, lit);
-                open = lit;
             }
         }
+        open = lit_by[0];
         std::printf("Embree, %s: scene build %.3f s; rays one by one %.3f s, packets of 16 %.3f s, stream %.3f s\n",
                     threads_text, build, single, packets, stream);
         const double cast = std::min(packets, stream);
@@ -254,6 +254,9 @@ int main(int argc, char** argv) {
         std::printf("optimised / Embree coherent, %s: %.2f with its scene build, %.2f without\n", threads_text,
                     ours / (build + cast), ours / cast);
     }
+    // Single precision and each way's own triangle test: a few grazing rays may come out apart.
+    if (lit_by[1] != open || lit_by[2] != open)
+        std::printf("Embree's lit rays: one by one %ld, packets %ld, stream %ld\n", open, lit_by[1], lit_by[2]);
     if (check_every == 1)
         std::printf("rays cast: %zu; lit window-minutes: engine %.0f, Embree %ld\n", rays.size(),
                     lit_minutes(reference), open);

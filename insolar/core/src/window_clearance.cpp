@@ -118,10 +118,13 @@ bool clear_of(const TSunBuilding& b, const TWinSunlightInfo& window, const TADSG
 
 TADSGePoint3d ClearOfOwnBuilding(const TWinSunlightInfo& window, const TADSGePoint3d& test,
                                  const TDPtrList<TSunBuilding>& buildings, double offset) {
+    // One walk down the list (a walk by index would start again from an end at every building).
     TADSGePoint3d out;
-    for (int i = 0; i < buildings.Length(); ++i)
-        if (clear_of(buildings[i], window, test, offset, out)) return out;
-    return test;
+    bool moved = false;
+    buildings.ForEachItem([&](const TSunBuilding* b) {
+        if (!moved && b) moved = clear_of(*b, window, test, offset, out);
+    });
+    return moved ? out : test;
 }
 
 TADSGePoint3d ClearOfOwnBuilding(const TWinSunlightInfo& window, const TADSGePoint3d& test,
