@@ -2,8 +2,9 @@
 // one-minute step, true solar time at latitude 39.9): windows×steps per second of the one-by-one
 // reference loop, of the threaded and indexed loop at one and at all threads, and of Embree
 // casting the same rays (test point toward the sun, for the steps in which the sun is up and in
-// front of the facade) as the bound we measure ourselves against. Exits 1 when the fast loop's
-// periods differ from the reference.
+// front of the facade) as the bound we measure ourselves against: one by one, in packets of 16
+// and as a stream, both coherent, on a device of as many threads, its scene build counted. Exits 1
+// when the fast loop's periods differ from the reference.
 // Each loop runs --repeat times (default 3); the fastest run counts. On large districts the full
 // scan of the reference loop takes too long: --check-every K runs it on every K-th window only (its
 // time scaled up to all windows), and --reference indexed gives it the model's ray index (the
@@ -69,27 +70,26 @@ struct Rate {
 };
 
 #ifdef BENCH_HAVE_EMBREE
-struct CastRay {
-    std::array<double, 3> origin, dir;
-};
-
 // The rays the engine tests: from each window's test point toward the sun, for every step with
-// the sun up and in front of the facade.
-std::vector<CastRay> engine_rays(TSunBuildingEx& model, const TSunAnaParam& p) {
+// the sun up and in front of the facade, in metres; a window's rays are neighbours, step by step.
+std::vector<bench::Ray> engine_rays(TSunBuildingEx& model, const TSunAnaParam& p) {
     std::vector<TADSGePoint3d> lights;
     for (double t = p.StartMinute; t <= p.EndMinute; t += p.Step) {
         double h = 0, a = 0;
         CalcSunPosition(p.Longitude, p.Latitude, p.Declination, t / 60, &h, &a, nullptr);
         if (h > 0) lights.push_back(SunLightVector(h, a));
     }
-    std::vector<CastRay> rays;
+    std::vector<bench::Ray> rays;
+    rays.reserve(static_cast<std::size_t>(model.Windows.Length()) * lights.size());
     for (int i = 0; i < model.Windows.Length(); ++i) {
         const TWinSunlightInfo* w = model.Windows[i];
         const TADSGePoint3d o = w->GetTestPoint();
         const double n = w->Rotation - std::numbers::pi / 2;
         for (const TADSGePoint3d& l : lights) {
             if (-l.x * std::cos(n) - l.y * std::sin(n) <= 0) continue;   // behind the facade
-            rays.push_back({{o.x / kMmPerMetre, o.y / kMmPerMetre, o.z / kMmPerMetre}, {-l.x, -l.y, -l.z}});
+            rays.push_back({{static_cast<float>(o.x / kMmPerMetre), static_cast<float>(o.y / kMmPerMetre),
+                             static_cast<float>(o.z / kMmPerMetre)},
+                            {static_cast<float>(-l.x), static_cast<float>(-l.y), static_cast<float>(-l.z)}});
         }
     }
     return rays;
@@ -106,19 +106,29 @@ std::vector<bench::Triangle> district_triangles(TSunBuildingEx& model) {
     return out;
 }
 
-// Casts every ray on `threads` threads; returns how many reached the sun.
-long cast_all(const bench::EmbreeScene& scene, const std::vector<CastRay>& rays, int threads) {
+enum class Cast { kSingle, kPackets, kStream };
+
+// Casts every ray on `threads` threads, which take blocks of rays from a shared counter; returns
+// how many reached the sun.
+long cast_all(const bench::EmbreeScene& scene, const std::vector<bench::Ray>& rays, int threads, Cast how) {
+    constexpr std::size_t kBlock = 4096;   // rays a thread takes at once, whole packets
     std::atomic<long> open{0};
-    auto work = [&](std::size_t from, std::size_t to) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
         long n = 0;
-        for (std::size_t i = from; i < to; ++i) n += scene.occluded(rays[i].origin, rays[i].dir) ? 0 : 1;
+        for (std::size_t from = next.fetch_add(kBlock); from < rays.size(); from = next.fetch_add(kBlock)) {
+            const std::size_t count = std::min(kBlock, rays.size() - from);
+            switch (how) {
+            case Cast::kSingle: n += scene.count_open_single(rays.data() + from, count); break;
+            case Cast::kPackets: n += scene.count_open_packets(rays.data() + from, count); break;
+            case Cast::kStream: n += scene.count_open_stream(rays.data() + from, count); break;
+            }
+        }
         open += n;
     };
     std::vector<std::thread> pool;
-    const std::size_t chunk = (rays.size() + threads - 1) / threads;
-    for (int k = 1; k < threads; ++k)
-        pool.emplace_back(work, std::min(rays.size(), k * chunk), std::min(rays.size(), (k + 1) * chunk));
-    work(0, std::min(rays.size(), chunk));
+    for (int k = 1; k < threads; ++k) pool.emplace_back(work);
+    work();
     for (std::thread& t : pool) t.join();
     return open;
 }
@@ -215,22 +225,38 @@ int main(int argc, char** argv) {
     std::printf("optimised all threads / reference: %.2f\n", rates[0].seconds / rates[2].seconds);
 
 #ifdef BENCH_HAVE_EMBREE
-    const std::vector<CastRay> rays = engine_rays(model, p);
-    const bench::EmbreeScene scene(district_triangles(model));
-    long open = 0;
+    // Embree on a device of as many threads as the loop it is set against: the scene build (its
+    // triangles from the model, then the BVH) and each way of casting the rays, the fastest run of
+    // each counting; the bound is the build plus the fastest cast.
+    const std::vector<bench::Ray> rays = engine_rays(model, p);
+    long open = 0, lit_by[3] = {0, 0, 0};
     for (int n : {1, all}) {
-        best = 1e300;
+        const char* threads_text = n == 1 ? "1 thread" : "all threads";
+        double build = 1e300, single = 1e300, packets = 1e300, stream = 1e300;
         for (int k = 0; k < repeat; ++k) {
-            const auto t0 = std::chrono::steady_clock::now();
-            open = cast_all(scene, rays, n);
-            best = std::min(best, seconds_since(t0));
+            auto t0 = std::chrono::steady_clock::now();
+            const bench::EmbreeScene scene(district_triangles(model), n);
+            build = std::min(build, seconds_since(t0));
+            for (auto [how, time] : {std::pair{Cast::kSingle, &single}, {Cast::kPackets, &packets},
+                                     {Cast::kStream, &stream}}) {
+                t0 = std::chrono::steady_clock::now();
+                lit_by[static_cast<int>(how)] = cast_all(scene, rays, n, how);
+                *time = std::min(*time, seconds_since(t0));
+            }
         }
-        const Rate r{n == 1 ? "Embree, 1 thread" : "Embree, all threads", best};
-        print(r);
-        rates.push_back(r);
+        open = lit_by[0];
+        std::printf("Embree, %s: scene build %.3f s; rays one by one %.3f s, packets of 16 %.3f s, stream %.3f s\n",
+                    threads_text, build, single, packets, stream);
+        const double cast = std::min(packets, stream);
+        const Rate bound{n == 1 ? "Embree coherent + build, 1 thr" : "Embree coherent + build, all", build + cast};
+        print(bound);
+        const double ours = n == 1 ? rates[1].seconds : rates[2].seconds;
+        std::printf("optimised / Embree coherent, %s: %.2f with its scene build, %.2f without\n", threads_text,
+                    ours / (build + cast), ours / cast);
     }
-    std::printf("Embree / optimised, 1 thread: %.1f\n", rates[1].seconds / rates[3].seconds);
-    std::printf("Embree / optimised, all threads: %.1f\n", rates[2].seconds / rates[4].seconds);
+    // Single precision and each way's own triangle test: a few grazing rays may come out apart.
+    if (lit_by[1] != open || lit_by[2] != open)
+        std::printf("Embree's lit rays: one by one %ld, packets %ld, stream %ld\n", open, lit_by[1], lit_by[2]);
     if (check_every == 1)
         std::printf("rays cast: %zu; lit window-minutes: engine %.0f, Embree %ld\n", rays.size(),
                     lit_minutes(reference), open);

@@ -16,9 +16,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -87,8 +90,9 @@ std::unique_ptr<TSunBuildingEx> obstacle_copy(const Obstacles& o) {
 constexpr std::chrono::milliseconds kWatchInterval{20};
 
 // Runs job(model, i) for i in 0..count-1 on `threads` threads, the calling thread one of them,
-// each with its own model copy made once for the whole run. A watch is called on the calling
-// thread between its jobs and, once it has no more, while it waits for the others (see
+// each with its own model copy made once for the whole run. A job answers how many items (windows,
+// points) it finished, the count the watch is given. A watch is called on the calling thread
+// between its jobs and, once it has no more, while it waits for the others (see
 // ComputeWindowPeriodsWatched). False when the watch stopped the run.
 template <typename Job>
 Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, const Job& job,
@@ -126,8 +130,7 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
         try {
             std::unique_ptr<TSunBuildingEx> own = obstacle_copy(obstacles);
             for (std::size_t i = next++; i < count; i = next++) {
-                job(*own, i);
-                ++done;
+                done += job(*own, i);
                 between_jobs();
             }
         } catch (const std::exception& e) {
@@ -161,6 +164,41 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
     return !stopped;
 }
 
+// How far apart, in millimetres along each axis, the windows of one side fan may lie: the fan
+// files every item the rays from any point of their box may meet, so a larger box files more.
+constexpr double kSideCell = 40000;
+
+// The windows in groups that share a ray fan: one building name, one facing, within one cell of a
+// grid of kSideCell; each group in list order, the groups by their first window.
+std::vector<std::vector<std::size_t>> facade_sides(const std::vector<TWinSunlightInfo*>& windows, double unit) {
+    struct Key {
+        std::wstring name;
+        double rotation;
+        long long cell[3];
+        auto operator<=>(const Key&) const = default;
+    };
+    std::map<Key, std::size_t> side_of;
+    std::vector<std::vector<std::size_t>> sides;
+    const double cell = kSideCell * unit;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const TWinSunlightInfo& w = *windows[i];
+        if (std::isnan(w.Rotation)) {   // no order to file it by: a side of its own
+            sides.push_back({i});
+            continue;
+        }
+        Key key{w.BuildingName.c_str(), w.Rotation, {}};
+        const double at[3] = {w.Center.x, w.Center.y, w.Center.z};
+        for (int a = 0; a < 3; ++a) {
+            const double c = std::floor(at[a] / cell);
+            key.cell[a] = std::isfinite(c) && std::fabs(c) < 1e15 ? static_cast<long long>(c) : 0;
+        }
+        auto [it, added] = side_of.try_emplace(std::move(key), sides.size());
+        if (added) sides.emplace_back();
+        sides[it->second].push_back(i);
+    }
+    return sides;
+}
+
 // The periods of model.Windows, each into (*out)[i] when `out` is given and then to `take` when
 // that is; false when `watch` stopped the run.
 Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, int threads, LastStep last,
@@ -178,23 +216,67 @@ Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, in
     const double unit = core_detail::unit_factor();
     const bool in_range = last == LastStep::kInRange;
     const StepSuns suns(param);
-    auto walk = [&](TSunBuildingEx& own, std::size_t i, TTimeList& periods) {
+    const std::vector<std::vector<std::size_t>> sides = facade_sides(windows, unit);
+    // The steps at which each facing of a shared fan may be lit, once per facing.
+    std::map<double, std::vector<char>> facing_steps;
+    for (const std::vector<std::size_t>& side : sides) {
+        const TWinSunlightInfo& w = *windows[side[0]];
+        if (side.size() > 1 && !facing_steps.contains(w.Rotation))
+            core_detail::facade_steps(suns, core_detail::facade_normal(w), rules, facing_steps[w.Rotation]);
+    }
+    // A window's periods: computed into (*out)[i], or into a list of its own when there is no
+    // `out` (a list allocates even when empty: only when needed), then given to `take`.
+    auto finish = [&](std::size_t i, TTimeList* periods) {
+        if (take) (*take)(i, *periods);
+    };
+    auto walk = [&](TSunBuildingEx& own, std::size_t i) {
+        std::optional<TTimeList> own_list;
+        TTimeList& periods = out ? (*out)[i] : own_list.emplace();
         core_detail::WindowRays rays;
-        if (core_detail::window_rays(*windows[i], rules, unit, rays, &own.Buildings)) {
+        if (core_detail::window_rays_in(*windows[i], rules, unit, rays, own)) {
             rays.in_range = in_range;
             core_detail::walk_window(own, param, rules, rays, *windows[i], &suns, periods);
         }
-        if (take) (*take)(i, periods);
+        finish(i, &periods);
+    };
+    // The windows of one side against one fan: their rays, the side's fan over all their test
+    // points, then each window's steps.
+    auto walk_side = [&](TSunBuildingEx& own, const std::vector<std::size_t>& side) {
+        if (side.size() == 1) return walk(own, side[0]);
+        thread_local std::vector<core_detail::WindowRays> rays;
+        thread_local std::vector<std::size_t> lit;   // the windows that may be lit
+        rays.clear();
+        lit.clear();
+        for (std::size_t i : side) {
+            core_detail::WindowRays r;
+            if (!core_detail::window_rays_in(*windows[i], rules, unit, r, own)) continue;
+            r.in_range = in_range;
+            rays.push_back(r);
+            lit.push_back(i);
+        }
+        bool fan = false;
+        const std::vector<char>& use = facing_steps.at(windows[side[0]]->Rotation);
+        if (!lit.empty()) {
+            fan = core_detail::prepare_side_fan(own, suns, use, rays.data(), static_cast<int>(rays.size()),
+                                                *windows[lit[0]]);
+        }
+        std::size_t next_lit = 0;
+        for (std::size_t i : side) {
+            std::optional<TTimeList> own_list;
+            TTimeList& periods = out ? (*out)[i] : own_list.emplace();
+            if (next_lit < lit.size() && lit[next_lit] == i) {
+                const core_detail::WindowRays& r = rays[next_lit++];
+                if (fan) core_detail::walk_window_on_side(own, param, rules, r, *windows[i], suns, use, periods);
+                else core_detail::walk_window(own, param, rules, r, *windows[i], &suns, periods);
+            }
+            finish(i, &periods);
+        }
     };
     return run_jobs(
-        model, windows.size(), threads,
-        [&](TSunBuildingEx& own, std::size_t i) {
-            if (out) {
-                walk(own, i, (*out)[i]);
-            } else {
-                TTimeList periods;   // a list allocates even when empty: only when needed
-                walk(own, i, periods);
-            }
+        model, sides.size(), threads,
+        [&](TSunBuildingEx& own, std::size_t k) {
+            walk_side(own, sides[k]);
+            return sides[k].size();
         },
         watch);
 }
@@ -228,6 +310,7 @@ Result<std::vector<TTimeList>> ComputePointPeriods(TSunBuildingEx& model, const 
     const StepSuns suns(param);
     Result<bool> ran = run_jobs(model, points.size(), threads, [&](TSunBuildingEx& own, std::size_t i) {
         core_detail::walk_point(own, param, rules, points[i], &suns, out[i]);
+        return std::size_t{1};
     });
     if (!ran) return platform::Unexpected(ran.error());
     return out;

@@ -67,6 +67,9 @@ void window_side_points(const TWinSunlightInfo& window, const TSunStdSet& rules,
 /// (insolar::core::ClearOfOwnBuilding).
 bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out,
                  const TDPtrList<TSunBuilding>* site = nullptr);
+/// window_rays with `model`'s buildings as the site, looked up through its ray index when it has one.
+bool window_rays_in(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out,
+                    TSunBuildingEx& model);
 
 /// Appends the lit periods of a window whose steps are usable, a step being shaded when `blocked`
 /// says so for a test point. `suns` may be null.
@@ -76,6 +79,24 @@ void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const Wi
 /// walk_window_by against the buildings and obstructions of `model`.
 void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
                  TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out);
+
+/// The outward normal in plan of the facade `window` stands on (WindowRays::normal).
+AcGeVector3d facade_normal(const TWinSunlightInfo& window);
+
+/// Marks in `use` the steps of `suns` at which a facade of outward normal `normal` may be lit under
+/// `rules`: the sun up and in front of it.
+void facade_steps(const StepSuns& suns, const AcGeVector3d& normal, const TSunStdSet& rules, std::vector<char>& use);
+
+/// Prepares ray fan 0 of `model` once for the test points of `rays[0 .. count)`, windows of one
+/// facade side of the building `window` stands on (one name, one facing), whose lit steps are
+/// `use` (facade_steps). False, with nothing prepared, when the model has no fans to use.
+bool prepare_side_fan(TSunBuildingEx& model, const StepSuns& suns, const std::vector<char>& use,
+                      const WindowRays* rays, int count, TWinSunlightInfo& window);
+
+/// walk_window for one window of a side whose fan prepare_side_fan has prepared, `use` its steps.
+void walk_window_on_side(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules,
+                         const WindowRays& rays, TWinSunlightInfo& window, const StepSuns& suns,
+                         const std::vector<char>& use, TTimeList& out);
 
 /// Appends the lit periods of an oriented point for usable steps. `suns` may be null.
 void walk_point(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules,

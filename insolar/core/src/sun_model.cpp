@@ -91,8 +91,11 @@ struct TSunBuildingEx::RayIndexState {
     std::vector<TSunBuilding*> buildings;
     std::vector<TShadowSource*> sources;
     std::vector<int> candidates;
+    std::vector<const TSunBuilding*> near_buildings;
     insolar::core::RayFan fans[2];
     const insolar::core::FanSteps* fan_steps[2] = {nullptr, nullptr};
+    bool shared[2] = {false, false};         // the fan left in the parts attached to single windows
+    bool within_model[2] = {false, false};   // every box within the model's box when prepared
     int last_blocker[2] = {-1, -1};
     // Whether every item's box lay within the model's box, as it was when the index was built.
     bool boxes_within = false;
@@ -181,6 +184,19 @@ void TSunBuildingEx::BuildRayIndex() {
 
 void TSunBuildingEx::DropRayIndex() { rayIndex_.reset(); }
 
+const std::vector<const TSunBuilding*>* TSunBuildingEx::BuildingsAt(const TADSGePoint3d& point) {
+    if (!rayIndex_) return nullptr;
+    RayIndexState& s = *rayIndex_;
+    s.index.items_at(point.x, point.y, s.candidates);
+    s.near_buildings.clear();
+    const int building_count = static_cast<int>(s.buildings.size());
+    for (int k : s.candidates) {
+        if (k >= building_count) break;   // ascending: the obstructions come after the buildings
+        s.near_buildings.push_back(s.buildings[k]);
+    }
+    return &s.near_buildings;
+}
+
 // The items that the box test could pass, in list order, through the same tests as the full scan.
 int TSunBuildingEx::IsRayBlockedIndexed(const TADSGePoint3d& point, const TADSGePoint3d& lightVector,
                                         TWinSunlightInfo* window) {
@@ -215,7 +231,33 @@ bool TSunBuildingEx::PrepareRayFan(int slot, const TADSGePoint3d& point, const i
         return is_own_balcony(b->Balcony, b->Name, window) || is_attached_to(*b, window);
     });
     s.fan_steps[slot] = &steps;
+    s.shared[slot] = false;
     s.last_blocker[slot] = -1;
+    s.within_model[slot] = s.boxes_within && same_point(s.within_min, ExtMin) && same_point(s.within_max, ExtMax);
+    return true;
+}
+
+bool TSunBuildingEx::PrepareSharedRayFan(int slot, const TADSGePoint3d& center, const TADSGePoint3d& reach,
+                                         const insolar::core::FanSteps& steps, const std::vector<char>& use,
+                                         TWinSunlightInfo* window) {
+    if (!rayIndex_ || g_bRayBoxTest == 0) return false;
+    RayIndexState& s = *rayIndex_;
+    const int building_count = static_cast<int>(s.buildings.size());
+    s.fans[slot].build(
+        s.index, center, steps, use,
+        [&](int k) {
+            if (k >= building_count) {
+                const TShadowSource* src = s.sources[k - building_count];
+                return is_own_balcony(src->Balcony, src->Name, window);
+            }
+            const TSunBuilding* b = s.buildings[k];
+            return is_own_balcony(b->Balcony, b->Name, window);
+        },
+        reach);
+    s.fan_steps[slot] = &steps;
+    s.shared[slot] = true;
+    s.last_blocker[slot] = -1;
+    s.within_model[slot] = s.boxes_within && same_point(s.within_min, ExtMin) && same_point(s.within_max, ExtMax);
     return true;
 }
 
@@ -228,16 +270,18 @@ int TSunBuildingEx::IsFanRayBlocked(int slot, int step, const TADSGePoint3d& poi
     const std::span<const int> items = s.fans[slot].candidates(step);
     if (items.empty()) return 0;
     // The box test's clip parameters only widen with the box, so a ray that misses the model's box
-    // misses every box within it: the model's test decides nothing more then.
-    const bool within_model = s.boxes_within && same_point(s.within_min, ExtMin) && same_point(s.within_max, ExtMax);
-    if (!within_model && !SegmentHitsBox(point, light, ExtMin, ExtMax)) return 0;
+    // misses every box within it: the model's test decides nothing more then (the extents being
+    // those the fan was prepared with).
+    if (!s.within_model[slot] && !SegmentHitsBox(point, light, ExtMin, ExtMax)) return 0;
     // The index's own slab test drops the items whose box the ray misses in space (the box test
     // looks at three plan and elevation views of it, which a ray passing over a roof may all meet).
     insolar::core::SunRayIndex::Segment part;
     if (!s.index.segment(point, far_end(light), part)) return 0;
     const int building_count = static_cast<int>(s.buildings.size());
+    const bool shared = s.shared[slot];
     auto shades = [&](int k) {
         if (!s.index.may_meet(k, part)) return 0;
+        if (shared && k < building_count && is_attached_to(*s.buildings[k], window)) return 0;
         return k < building_count ? s.buildings[k]->IsPointShaded(point, light)
                                   : s.sources[k - building_count]->IsPointShaded(point, light);
     };

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -166,8 +167,21 @@ bool window_rays(const TWinSunlightInfo& window, const TSunStdSet& rules, double
     out.full = rules.WinMethod == kFullWindow;
     if (out.full) window_side_points(window, rules, unit, out.first, out.second);
     else if (site) out.first = insolar::core::ClearOfOwnBuilding(window, out.first, *site, SunWinOffset * unit);
+    out.normal = facade_normal(window);
+    return true;
+}
+
+AcGeVector3d facade_normal(const TWinSunlightInfo& window) {
     const double n = NormalizeAngle(window.Rotation - kHalfPi);
-    out.normal = AcGeVector3d(std::cos(n), std::sin(n), 0);
+    return AcGeVector3d(std::cos(n), std::sin(n), 0);
+}
+
+bool window_rays_in(const TWinSunlightInfo& window, const TSunStdSet& rules, double unit, WindowRays& out,
+                    TSunBuildingEx& model) {
+    const std::vector<const TSunBuilding*>* near = model.BuildingsAt(window_test_point(window, unit));
+    if (!near) return window_rays(window, rules, unit, out, &model.Buildings);
+    if (!window_rays(window, rules, unit, out)) return false;
+    if (!out.full) out.first = insolar::core::ClearOfOwnBuilding(window, out.first, *near, SunWinOffset * unit);
     return true;
 }
 
@@ -187,14 +201,20 @@ void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const Wi
 // The walk of a window or point over a step table with a ray fan per test point: the facade test
 // of each step once, then each point's fan files the items its rays may meet. The answers are
 // those of the model's IsRayBlocked. False, with nothing walked, when the model has no fans to use.
+// With `side_use`, the model's fan 0 is a side's (prepare_side_fan), for every point, and
+// `side_use` its steps.
 bool walk_fans(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const StepSuns& suns,
                const TADSGePoint3d* points, int count, const AcGeVector3d& normal, TWinSunlightInfo* window,
-               const std::function<void(double, double)>& emit, bool strict_last, bool in_range) {
-    thread_local std::vector<char> use;
-    use.assign(suns.size(), 0);
-    for (int k = 0; k < suns.size(); ++k) use[k] = suns.up(k) && !outside_facade(suns.light(k), normal, rules);
-    for (int j = 0; j < count; ++j)
-        if (!model.PrepareRayFan(j, points[j], suns.fan(), use, window)) return false;
+               const std::function<void(double, double)>& emit, bool strict_last, bool in_range,
+               const std::vector<char>* side_use = nullptr) {
+    thread_local std::vector<char> own_use;
+    if (!side_use) {
+        facade_steps(suns, normal, rules, own_use);
+        for (int j = 0; j < count; ++j)
+            if (!model.PrepareRayFan(j, points[j], suns.fan(), own_use, window)) return false;
+    }
+    const std::vector<char>& use = side_use ? *side_use : own_use;
+    const int slots[2] = {0, side_use ? 0 : 1};
     int next = 0;   // the walk takes the table's steps in turn
     auto lit = [&](double t) {
         const int k = next < suns.size() && suns.minute(next) == t ? next : suns.step_of(t);
@@ -208,11 +228,44 @@ bool walk_fans(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSe
         }
         if (!use[k]) return false;
         for (int j = 0; j < count; ++j)
-            if (model.IsFanRayBlocked(j, k, points[j], suns.light(k), window)) return false;
+            if (model.IsFanRayBlocked(slots[j], k, points[j], suns.light(k), window)) return false;
         return true;
     };
     walk_steps(param, lit, emit, strict_last, in_range);
     return true;
+}
+
+void facade_steps(const StepSuns& suns, const AcGeVector3d& normal, const TSunStdSet& rules, std::vector<char>& use) {
+    use.assign(suns.size(), 0);
+    for (int k = 0; k < suns.size(); ++k) use[k] = suns.up(k) && !outside_facade(suns.light(k), normal, rules);
+}
+
+bool prepare_side_fan(TSunBuildingEx& model, const StepSuns& suns, const std::vector<char>& use,
+                      const WindowRays* rays, int count, TWinSunlightInfo& window) {
+    if (count < 1) return false;
+    TADSGePoint3d lo = rays[0].first, hi = rays[0].first;
+    for (int i = 0; i < count; ++i)
+        for (int j = 0; j < (rays[i].full ? 2 : 1); ++j) {
+            const TADSGePoint3d& p = j ? rays[i].second : rays[i].first;
+            lo = MinPoint(lo, p);
+            hi = MaxPoint(hi, p);
+        }
+    const TADSGePoint3d center((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+    // The half sizes, rounded up so that the box surely holds every point.
+    auto half = [](double a, double b, double c) {
+        return std::nextafter(std::max(b - c, c - a), std::numeric_limits<double>::infinity());
+    };
+    const TADSGePoint3d reach(half(lo.x, hi.x, center.x), half(lo.y, hi.y, center.y), half(lo.z, hi.z, center.z));
+    return model.PrepareSharedRayFan(0, center, reach, suns.fan(), use, &window);
+}
+
+void walk_window_on_side(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules,
+                         const WindowRays& rays, TWinSunlightInfo& window, const StepSuns& suns,
+                         const std::vector<char>& use, TTimeList& out) {
+    const TADSGePoint3d points[2] = {rays.first, rays.second};
+    auto emit = [&](double s, double e) { append_period(out, s, e, rays.in_facing ? &rays.facing : nullptr); };
+    walk_fans(model, param, rules, suns, points, rays.full ? 2 : 1, rays.normal, &window, emit,
+              /*strict_last=*/true, rays.in_range, &use);
 }
 
 void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
@@ -257,7 +310,7 @@ void walk_point(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdS
 void TSunBuildingEx::GetWindowSunPeriods(const TSunAnaParam& param, TWinSunlightInfo& window, TTimeList& out) {
     const TSunStdSet& rules = *GetCurSunStd();
     insolar::core_detail::WindowRays rays;
-    if (!insolar::core_detail::window_rays(window, rules, insolar::core_detail::unit_factor(), rays, &Buildings))
+    if (!insolar::core_detail::window_rays_in(window, rules, insolar::core_detail::unit_factor(), rays, *this))
         return;
     if (!steps_usable(param)) return;
     insolar::core_detail::walk_window(*this, param, rules, rays, window, /*suns=*/nullptr, out);

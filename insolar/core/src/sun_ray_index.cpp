@@ -163,13 +163,30 @@ void SunRayIndex::candidates(const TADSGePoint3d& start, const TADSGePoint3d& en
     out.erase(std::unique(out.begin(), out.end()), out.end());
     // The slab test of the segment part against each box grown by the margin: cheaper than the
     // caller's box test and never stricter.
-    const Segment part{{start.x, start.y, start.z}, {wx, wy, wz}, t_lo, t_hi};
+    Segment part{{start.x, start.y, start.z}, {wx, wy, wz}, t_lo, t_hi, {}};
+    for (int a = 0; a < 3; ++a) part.inv[a] = part.w[a] != 0 ? 1 / part.w[a] : 0;
     out.erase(std::remove_if(out.begin(), out.end(), [&](int item) { return !may_meet(item, part); }), out.end());
+}
+
+void SunRayIndex::items_at(double x, double y, std::vector<int>& out) const {
+    out.assign(always_.begin(), always_.end());
+    if (nx_ == 0) return;
+    const double m = margin_;
+    if (x < x0_ - m || y < y0_ - m || x > x0_ + cx_ * nx_ + m || y > y0_ + cy_ * ny_ + m) return;
+    // Every item is filed in each cell its grown box covers, so the cell under the point has them all.
+    const int cell_no = cell_of(y, y0_, cy_, ny_) * nx_ + cell_of(x, x0_, cx_, nx_);
+    for (int e = cell_start_[cell_no]; e < cell_start_[cell_no + 1]; ++e) {
+        const int i = cell_items_[e];
+        const RayIndexBox& b = boxes_[i];
+        if (x >= b.min.x - m && x <= b.max.x + m && y >= b.min.y - m && y <= b.max.y + m) out.push_back(i);
+    }
+    if (!always_.empty()) std::sort(out.begin(), out.end());
 }
 
 bool SunRayIndex::segment(const TADSGePoint3d& start, const TADSGePoint3d& end, Segment& out) const {
     const double m = margin_;
-    out = {{start.x, start.y, start.z}, {end.x - start.x, end.y - start.y, end.z - start.z}, 0, 1};
+    out = {{start.x, start.y, start.z}, {end.x - start.x, end.y - start.y, end.z - start.z}, 0, 1, {}};
+    for (int a = 0; a < 3; ++a) out.inv[a] = out.w[a] != 0 ? 1 / out.w[a] : 0;
     if (nx_ == 0 || !(out.w[2] > 0)) return true;
     out.t_lo = std::max(0.0, (zmin_ - m - start.z) / out.w[2]);
     out.t_hi = std::min(1.0, (zmax_ + m - start.z) / out.w[2]);
@@ -187,7 +204,8 @@ bool SunRayIndex::may_meet(int item, const Segment& s) const {
             if (s.o[a] < lo[a] || s.o[a] > hi[a]) return false;
             continue;
         }
-        double u0 = (lo[a] - s.o[a]) / s.w[a], u1 = (hi[a] - s.o[a]) / s.w[a];
+        // By the reciprocal: off the quotient by an ulp or two of the distance, far below the margin.
+        double u0 = (lo[a] - s.o[a]) * s.inv[a], u1 = (hi[a] - s.o[a]) * s.inv[a];
         if (u0 > u1) std::swap(u0, u1);
         t0 = std::max(t0, u0);
         t1 = std::min(t1, u1);
@@ -219,7 +237,7 @@ FanSteps::FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<c
 }
 
 void RayFan::build(const SunRayIndex& index, const TADSGePoint3d& point, const FanSteps& steps,
-                   const std::vector<char>& use, const std::function<bool(int)>& skip) {
+                   const std::vector<char>& use, const std::function<bool(int)>& skip, const TADSGePoint3d& reach) {
     const int step_count = steps.size();
     near_.clear();
     filed_.clear();
@@ -230,7 +248,8 @@ void RayFan::build(const SunRayIndex& index, const TADSGePoint3d& point, const F
     if (least_slope >= 0) {
         for (int i : index.always_)
             if (!skip(i)) near_.push_back(i);
-        const double scale = std::max({index.scale_, std::fabs(point.x), std::fabs(point.y), std::fabs(point.z)});
+        const double scale = std::max({index.scale_, std::fabs(point.x) + reach.x, std::fabs(point.y) + reach.y,
+                                       std::fabs(point.z) + reach.z});
         const double m = kFanMargins * index.margin_;
         const double angle_slack = kAngleSlack + 2 * scale / (kFarScale * steps.least_run_);
         const double slope_slack =
@@ -259,9 +278,10 @@ void RayFan::build(const SunRayIndex& index, const TADSGePoint3d& point, const F
         // Each item within reach once: its plan box from the point, then the steps it may meet.
         auto file = [&](int i) {
             const RayIndexBox& box = index.boxes_[i];
-            const double top = box.max.z + m;
+            const double top = box.max.z + m + reach.z;
             if (top < pz) return;   // the ray rises from above the box
-            const double x0 = box.min.x - m, x1 = box.max.x + m, y0 = box.min.y - m, y1 = box.max.y + m;
+            const double x0 = box.min.x - m - reach.x, x1 = box.max.x + m + reach.x;
+            const double y0 = box.min.y - m - reach.y, y1 = box.max.y + m + reach.y;
             if (px >= x0 - m && px <= x1 + m && py >= y0 - m && py <= y1 + m) {
                 if (!skip(i)) near_.push_back(i);
                 return;
@@ -305,14 +325,16 @@ void RayFan::build(const SunRayIndex& index, const TADSGePoint3d& point, const F
             if (to >= 4) take(0, to - 4);
         };
 
-        if (index.nx_ > 0 && pz <= index.zmax_ + m) {
-            const double reach = (index.zmax_ + m - pz) / least_slope * (1 + slope_slack) + 4 * m;
+        if (index.nx_ > 0 && pz <= index.zmax_ + m + reach.z) {
+            // How far in plan a ray climbs to the highest top, and the boxes' growth beyond it.
+            const double climb = (index.zmax_ + m + reach.z - pz) / least_slope * (1 + slope_slack) + 4 * m;
+            const double rx = climb + reach.x, ry = climb + reach.y;
             const double x_end = index.x0_ + index.cx_ * index.nx_, y_end = index.y0_ + index.cy_ * index.ny_;
-            if (px + reach >= index.x0_ && px - reach <= x_end && py + reach >= index.y0_ && py - reach <= y_end) {
-                const int c0 = SunRayIndex::cell_of(px - reach, index.x0_, index.cx_, index.nx_);
-                const int c1 = SunRayIndex::cell_of(px + reach, index.x0_, index.cx_, index.nx_);
-                const int r0 = SunRayIndex::cell_of(py - reach, index.y0_, index.cy_, index.ny_);
-                const int r1 = SunRayIndex::cell_of(py + reach, index.y0_, index.cy_, index.ny_);
+            if (px + rx >= index.x0_ && px - rx <= x_end && py + ry >= index.y0_ && py - ry <= y_end) {
+                const int c0 = SunRayIndex::cell_of(px - rx, index.x0_, index.cx_, index.nx_);
+                const int c1 = SunRayIndex::cell_of(px + rx, index.x0_, index.cx_, index.nx_);
+                const int r0 = SunRayIndex::cell_of(py - ry, index.y0_, index.cy_, index.ny_);
+                const int r1 = SunRayIndex::cell_of(py + ry, index.y0_, index.cy_, index.ny_);
                 if (seen_.size() != static_cast<std::size_t>(index.item_count_) || ++visit_ == 0) {
                     seen_.assign(index.item_count_, 0);
                     visit_ = 1;

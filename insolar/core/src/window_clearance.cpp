@@ -69,7 +69,8 @@ bool IsInsideOutline(const QVGePoly2D& outline, const TADSGePoint3d& point) {
             inside = !inside;
     }
     QVGeCurveSegment seg;
-    for (int i = 0; i < outline.TotalSegments(); ++i) {
+    for (int i = 0, segments = outline.TotalSegments(); i < segments; ++i) {
+        if (outline.GetArc(i) == 0) continue;   // a straight segment
         if (outline.Nth(i, seg) != RTNORM || seg.Is(QVGeCurveSegment::kLine)) continue;
         const TADSGePoint3d c = seg.Center();
         if (!(std::hypot(point.x - c.x, point.y - c.y) < seg.Radius())) continue;
@@ -84,30 +85,53 @@ bool IsInsideOutline(const QVGePoly2D& outline, const TADSGePoint3d& point) {
     return inside;
 }
 
-TADSGePoint3d ClearOfOwnBuilding(const TWinSunlightInfo& window, const TADSGePoint3d& test,
-                                 const TDPtrList<TSunBuilding>& buildings, double offset) {
+namespace {
+// The cleared point when `test` lies in building `b` (see ClearOfOwnBuilding), into `out`.
+bool clear_of(const TSunBuilding& b, const TWinSunlightInfo& window, const TADSGePoint3d& test, double offset,
+              TADSGePoint3d& out) {
     const double facing = window.Rotation - kHalfPi;
     const double dx = std::cos(facing), dy = std::sin(facing);
     const TADSGePoint3d& c = window.Center;
     const TADSGePoint3d behind(c.x - offset * dx, c.y - offset * dy, c.z);
     const double snap = VskGeLib::_DIST_SNAP;
-    for (int i = 0; i < buildings.Length(); ++i) {
-        const TSunBuilding& b = buildings[i];
-        const QVGePoly2D& outline = b.Outline;
-        if (outline.Length() < 2 || !outline.IsClosed() || !(b.Height > snap)) continue;
-        if (test.z < b.Elevation - snap || test.z > b.Elevation + b.Height + snap) continue;
-        if (!IsInsideOutline(outline, test) || !IsInsideOutline(outline, behind)) continue;
-        // The first place along the facing past which the point is outside again.
-        std::vector<double> ts;
-        QVGeCurveSegment seg;
-        for (int k = 0; k < outline.TotalSegments(); ++k)
-            if (outline.Nth(k, seg) == RTNORM) ray_hits(seg, c.x, c.y, dx, dy, ts);
-        std::sort(ts.begin(), ts.end());
-        for (double t : ts) {
-            const TADSGePoint3d moved(c.x + (t + offset) * dx, c.y + (t + offset) * dy, test.z);
-            if (!IsInsideOutline(outline, moved)) return moved;
+    const QVGePoly2D& outline = b.Outline;
+    if (outline.Length() < 2 || !outline.IsClosed() || !(b.Height > snap)) return false;
+    if (test.z < b.Elevation - snap || test.z > b.Elevation + b.Height + snap) return false;
+    if (!IsInsideOutline(outline, test) || !IsInsideOutline(outline, behind))
+        return false;
+    // The first place along the facing past which the point is outside again.
+    std::vector<double> ts;
+    QVGeCurveSegment seg;
+    for (int k = 0; k < outline.TotalSegments(); ++k)
+        if (outline.Nth(k, seg) == RTNORM) ray_hits(seg, c.x, c.y, dx, dy, ts);
+    std::sort(ts.begin(), ts.end());
+    for (double t : ts) {
+        const TADSGePoint3d moved(c.x + (t + offset) * dx, c.y + (t + offset) * dy, test.z);
+        if (!IsInsideOutline(outline, moved)) {
+            out = moved;
+            return true;
         }
     }
+    return false;
+}
+}  // namespace
+
+TADSGePoint3d ClearOfOwnBuilding(const TWinSunlightInfo& window, const TADSGePoint3d& test,
+                                 const TDPtrList<TSunBuilding>& buildings, double offset) {
+    // One walk down the list (a walk by index would start again from an end at every building).
+    TADSGePoint3d out;
+    bool moved = false;
+    buildings.ForEachItem([&](const TSunBuilding* b) {
+        if (!moved && b) moved = clear_of(*b, window, test, offset, out);
+    });
+    return moved ? out : test;
+}
+
+TADSGePoint3d ClearOfOwnBuilding(const TWinSunlightInfo& window, const TADSGePoint3d& test,
+                                 const std::vector<const TSunBuilding*>& buildings, double offset) {
+    TADSGePoint3d out;
+    for (const TSunBuilding* b : buildings)
+        if (clear_of(*b, window, test, offset, out)) return out;
     return test;
 }
 

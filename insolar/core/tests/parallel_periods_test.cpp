@@ -287,6 +287,55 @@ TEST(RayFan, FilesEveryItemTheRayMeetsAndAnswersAsTheFullScan) {
     EXPECT_GT(general, 50);
 }
 
+// A fan built for a box of points (the test points of one facade side) files, for every point of
+// the box, every item whose box that point's ray meets: checked at the box's corners, its centre
+// and points inside, for boxes flat and tall, near buildings and across them.
+TEST(RayFan, AFanForABoxOfPointsFilesWhatTheRaysOfEachPointMeet) {
+    CurrentStandard standard;
+    District d(11, 25);
+    const std::vector<insolar::core::RayIndexBox> boxes = d.boxes();
+    const insolar::core::SunRayIndex index(boxes);
+    std::vector<TADSGePoint3d> lights;
+    std::vector<char> up;
+    for (double t = 7.5; t <= 16.5; t += 1.0 / 20) {
+        double h = 0, a = 0;
+        CalcSunPosition(120, 39.9, -20.2, t, &h, &a, nullptr);
+        lights.push_back(SunLightVector(h, a));
+        up.push_back(h > 0);
+    }
+    const insolar::core::FanSteps steps(lights, up);
+    std::mt19937 rng(11);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    insolar::core::RayFan fan;
+    int met = 0;
+    for (int i = 0; i < d.model.Windows.Length(); i += 2) {
+        const TADSGePoint3d c = d.model.Windows[i]->GetTestPoint();
+        const TADSGePoint3d reach = i % 4 ? TADSGePoint3d(uni(0, 20000), uni(0, 3000), uni(0, 40000))
+                                          : TADSGePoint3d(uni(0, 6000), 0, uni(0, 3000));
+        fan.build(index, c, steps, up, [](int) { return false; }, reach);
+        std::vector<TADSGePoint3d> points;
+        for (int k = 0; k < 8; ++k)
+            points.emplace_back(c.x + (k & 1 ? reach.x : -reach.x), c.y + (k & 2 ? reach.y : -reach.y),
+                                c.z + (k & 4 ? reach.z : -reach.z));
+        points.push_back(c);
+        for (int k = 0; k < 6; ++k)
+            points.emplace_back(c.x + uni(-reach.x, reach.x), c.y + uni(-reach.y, reach.y), c.z + uni(-reach.z, reach.z));
+        for (int k = 0; k < steps.size(); ++k) {
+            if (!steps.filed(k)) continue;
+            const std::span<const int> got = fan.candidates(k);
+            const TADSGePoint3d& l = lights[k];
+            for (const TADSGePoint3d& at : points)
+                for (int item = 0; item < static_cast<int>(boxes.size()); ++item) {
+                    if (!ray_meets_box(at, TADSGePoint3d(-l.x, -l.y, -l.z), boxes[item].min, boxes[item].max)) continue;
+                    ++met;
+                    ASSERT_NE(std::find(got.begin(), got.end(), item), got.end())
+                        << "item " << item << ", step " << k << ", window " << i;
+                }
+        }
+    }
+    EXPECT_GT(met, 1000);
+}
+
 bool same_periods(TTimeList& a, TTimeList& b) {
     if (a.GetLength() != b.GetLength()) return false;
     for (const TTimeSeg *x = a.GetFirst(), *y = b.GetFirst(); x && y; x = a.GetNext(x), y = b.GetNext(y))
@@ -393,6 +442,72 @@ TSunAnaParam about_dahan(int step) {
     p.EndMinute = 960;
     p.Step = step;
     return p;
+}
+
+// Windows of one facade side share a ray fan, which must still leave out what belongs to a single
+// window: a sun shade attached to window A stands in front of A and its neighbour B on the same
+// facade. It never shades A; it shades B at midday; C, a floor above, sees over it. A balcony of
+// the building's own name in front of C is left out for every window of the building. With
+// nothing else about, A and C see the sun at every step it stands in front of their south facade.
+TEST(ParallelPeriods, WindowsOfOneSideLeaveOutOnlyTheirOwnParts) {
+    TPushValue<int> box_test(g_bRayBoxTest, 1);
+    TPushValue<int> flags(TSunConfig::Flags, TSunConfig::Flags | TSunConfig::kIgnoreOwnBalconies);
+    TSunBuildingEx model(/*owns=*/true);
+    auto add_block = [&](const wchar_t* name, double x0, double y0, double x1, double y1, double base, double top) {
+        auto* b = new TSunBuilding;
+        b->Outline = shadow_test::outline_of({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+        b->Elevation = base;
+        b->Height = top - base;
+        b->Name = name;
+        b->UpdateExtents();
+        model.Buildings.Append(b);
+        return b;
+    };
+    add_block(L"T", 0, 0, 30000, 15000, 0, 30000);
+    auto add_window = [&](double x, double z) {
+        auto* w = new TWinSunlightInfo;
+        w->Center = TADSGePoint3d(x, 0, z);
+        w->Rotation = 0;   // the south facade
+        w->Width = 1500;
+        w->Height = 1800;
+        w->FloorNo = static_cast<int>(z / 3000) + 1;
+        w->WindowNo = model.Windows.Length() + 1;
+        w->BuildingName = L"T";
+        model.Windows.Append(w);
+        return w;
+    };
+    const TWinSunlightInfo* a = add_window(10000, 900);
+    add_window(14000, 900);                                   // B
+    add_window(10000, 12900);                                 // C
+    add_window(25000, 3900);                                  // D, clear of the shade
+    TSunBuilding* shade = add_block(L"T", 8000, -3000, 16000, -2000, 0, 6000);
+    shade->AttachWindow = a->WindowNo;
+    TSunBuilding* balcony = add_block(L"T", 8000, -1500, 12000, -500, 12000, 14000);
+    balcony->Balcony = 1;
+    model.CalcExtents();
+
+    for (const Rules& rules : {Rules{.effective_rule = 1, .min_wall_angle = 0}, Rules{.effective_rule = 1, .win_method = 1}}) {
+        SCOPED_TRACE(rules.win_method ? "full window" : "test point");
+        CurrentStandard standard(rules);
+        const TSunAnaParam p = about_dahan(5);
+        std::vector<TTimeList> want(model.Windows.Length());
+        for (int i = 0; i < model.Windows.Length(); ++i) model.GetWindowSunPeriods(p, *model.Windows[i], want[i]);
+        // The sun stands south of the facade all day: A, C and D are lit from 8:00 to 16:00.
+        for (int i : {0, 2, 3}) {
+            ASSERT_EQ(want[i].GetLength(), 1) << "window " << i;
+            EXPECT_EQ(want[i].GetAt(0).Start, 480) << "window " << i;
+            EXPECT_EQ(want[i].GetAt(0).End, 960) << "window " << i;
+        }
+        double b_minutes = 0;
+        for (int k = 0; k < want[1].GetLength(); ++k) b_minutes += want[1].GetAt(k).End - want[1].GetAt(k).Start;
+        EXPECT_GT(b_minutes, 0) << "B sees the low morning or evening sun past the shade";
+        EXPECT_LT(b_minutes, 400) << "the shade hides the midday sun from B";
+        for (int threads : {1, 2}) {
+            auto got = insolar::core::ComputeWindowPeriods(model, p, threads);
+            ASSERT_TRUE(got.has_value()) << got.error().message;
+            for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same_periods((*got)[i], want[i])) << "window " << i;
+        }
+    }
 }
 
 // What a watched run hands over: each window's periods, the number of times each window was

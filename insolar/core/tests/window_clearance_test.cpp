@@ -171,6 +171,23 @@ TEST(WindowClearance, ChordWindowOfARoundTowerSeesTheSunOfTheExactCylinder) {
                                                   c.start, c.end, p.Step);
         EXPECT_NEAR(engine, exact, p.Step);
         EXPECT_GT(exact, c.end - c.start - 2 * p.Step) << "the south face of a lone tower sees nearly all day";
+
+        // Through the ray index, as the threaded runs look the building up: the round tower is found
+        // by its box (its arcs' extents) and the point moves the same; the periods stay.
+        model.BuildRayIndex();
+        const std::vector<const TSunBuilding*>* near = model.BuildingsAt(window.GetTestPoint());
+        ASSERT_NE(near, nullptr);
+        ASSERT_EQ(near->size(), 1u);
+        EXPECT_TRUE(same_bits(
+            insolar::core::ClearOfOwnBuilding(window, window.GetTestPoint(), *near, SunWinOffset * u), moved));
+        TTimeList indexed;
+        model.GetWindowSunPeriods(p, window, indexed);
+        ASSERT_EQ(indexed.GetLength(), out.GetLength());
+        for (int k = 0; k < out.GetLength(); ++k) {
+            EXPECT_EQ(indexed.GetAt(k).Start, out.GetAt(k).Start);
+            EXPECT_EQ(indexed.GetAt(k).End, out.GetAt(k).End);
+        }
+        model.DropRayIndex();
     }
 }
 

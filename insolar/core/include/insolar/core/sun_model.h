@@ -81,14 +81,26 @@ public:
     /// Back to the full scan.
     void DropRayIndex();
     bool HasRayIndex() const { return rayIndex_ != nullptr; }
+    /// With a ray index: the buildings, in list order, whose indexed extents may hold the plan
+    /// position of `point` (every building whose outline holds it, while the extents are current as
+    /// the ray tests require); valid until the next call. Without one: null.
+    const std::vector<const TSunBuilding*>* BuildingsAt(const TADSGePoint3d& point);
     /// Prepares ray fan `slot` (0 or 1) for the rays from `point` along the steps of `steps` marked
     /// in `use`, for `window` (may be null) as IsRayBlocked takes it. False, and the fan is not to be
     /// used, when there is no ray index or the box test is off.
     bool PrepareRayFan(int slot, const TADSGePoint3d& point, const insolar::core::FanSteps& steps,
                        const std::vector<char>& use, TWinSunlightInfo* window);
+    /// Prepares ray fan `slot` for the rays from every point of the box `center` ± `reach` along
+    /// the steps marked in `use`, to serve windows of the building `window` stands on (its own
+    /// balconies left out): IsFanRayBlocked then answers for any of those windows and any point of
+    /// the box, leaving out the parts attached to the window it is given. False as PrepareRayFan.
+    bool PrepareSharedRayFan(int slot, const TADSGePoint3d& center, const TADSGePoint3d& reach,
+                             const insolar::core::FanSteps& steps, const std::vector<char>& use,
+                             TWinSunlightInfo* window);
     /// Non-zero exactly when IsRayBlocked(point, light, window) is, for a step `step` marked in use
-    /// of prepared fan `slot`, with the fan's point and window and the step's light; the item that blocked the last ray
-    /// of the fan is tried first.
+    /// of prepared fan `slot`, with the fan's point and window (a point of its box and a window of its
+    /// building for a shared fan) and the step's light; the item that blocked the last ray of the fan
+    /// is tried first.
     int IsFanRayBlocked(int slot, int step, const TADSGePoint3d& point, const TADSGePoint3d& light,
                         TWinSunlightInfo* window);
     /// Appends the other model's buildings, obstructions and curtain walls, each list in order, to

@@ -27,6 +27,10 @@ public:
     /// covers rounding); may return a few more, which the caller's exact tests reject.
     void candidates(const TADSGePoint3d& start, const TADSGePoint3d& end, std::vector<int>& out) const;
 
+    /// Replaces `out` with the ordinals, ascending, of the items whose box (grown by the margin) may
+    /// hold the plan position (x, y) at some height; never leaves out an item whose closed box does.
+    void items_at(double x, double y, std::vector<int>& out) const;
+
     int item_count() const { return item_count_; }
 
     /// The segment `start` .. `end` as the slab test takes it: its direction and the part of it
@@ -34,6 +38,7 @@ public:
     struct Segment {
         double o[3], w[3];
         double t_lo, t_hi;
+        double inv[3];   // 1 / w, where w is not 0
     };
     bool segment(const TADSGePoint3d& start, const TADSGePoint3d& end, Segment& out) const;
     /// Whether the part `s` may meet item `item`'s box grown by the margin; never false when the
@@ -92,9 +97,13 @@ private:
 class RayFan {
 public:
     /// Files the items of `index` for the rays from `point` along every filed step of `steps`
-    /// marked in `use`, leaving out items for which `skip` holds.
+    /// marked in `use`, leaving out items for which `skip` holds. With a `reach` (half sizes, all
+    /// at least 0), the fan serves every point of the box `point` ± `reach`: a ray from such a
+    /// point meets an item's box only if the ray from `point` meets that box grown by `reach`, so
+    /// the fan files the grown boxes.
     void build(const SunRayIndex& index, const TADSGePoint3d& point, const FanSteps& steps,
-               const std::vector<char>& use, const std::function<bool(int)>& skip);
+               const std::vector<char>& use, const std::function<bool(int)>& skip,
+               const TADSGePoint3d& reach = TADSGePoint3d(0, 0, 0));
     /// The items filed for step k, in no particular order.
     std::span<const int> candidates(int k) const {
         return {items_.data() + start_[k], static_cast<std::size_t>(start_[k + 1] - start_[k])};

@@ -5,6 +5,8 @@
 #include "nexcore/ge_point.h"
 #include "nexcore/tdptrlist.h"
 
+#include <vector>
+
 class QVGePoly2D;
 class TSunBuilding;
 class TWinSunlightInfo;
@@ -22,5 +24,9 @@ bool IsInsideOutline(const QVGePoly2D& outline, const TADSGePoint3d& point);
 /// point (on a straight wall the test point is already outside) is returned unchanged, bit for bit.
 TADSGePoint3d ClearOfOwnBuilding(const TWinSunlightInfo& window, const TADSGePoint3d& test,
                                  const TDPtrList<TSunBuilding>& buildings, double offset);
+/// The same over `buildings` in their order: a model's buildings, or those of them that may hold
+/// the plan position of `test` (TSunBuildingEx::BuildingsAt), which gives the same point.
+TADSGePoint3d ClearOfOwnBuilding(const TWinSunlightInfo& window, const TADSGePoint3d& test,
+                                 const std::vector<const TSunBuilding*>& buildings, double offset);
 
 }  // namespace insolar::core
