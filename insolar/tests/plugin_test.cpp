@@ -363,14 +363,14 @@ p.dxf.thickness = 30000
 doc.saveas("site.dxf")
 )";
 
-/// cadhost on a pseudo-terminal in `dir` with site.dxf, through a 0.25 m grid over 120 x 120 m
-/// (about 230,000 nodes: seconds of work), typing `keys` once the node phase shows its meter,
-/// then the steps of `after`.
+/// cadhost on a pseudo-terminal in `dir` with site.dxf, through a 0.1 m grid over 120 x 120 m
+/// (about 1,440,000 nodes: seconds of work even on every core), typing `keys` once the node phase
+/// shows its meter, then the steps of `after`.
 HostRun grid_at_terminal(const fs::path& dir, const std::string& before, const std::string& keys, const std::string& after) {
     return capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
                    q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
                    "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " site.dxf --steps " + before +
-                   " 'Command: ' 'TSunMPoint\\r' '遮挡物:' 'ALL\\r' '遮挡物:' '\\r' '> ' '@网格大小=250\\r' '> ' '\\r'"
+                   " 'Command: ' 'TSunMPoint\\r' '遮挡物:' 'ALL\\r' '遮挡物:' '\\r' '> ' '@网格大小=100\\r' '> ' '\\r'"
                    " '<退出>：' '-50000,-50000\\r' '<退出>：' '70000,70000\\r' '多点计算' '" + keys + "' " + after + " 2>&1");
 }
 
