@@ -363,14 +363,16 @@ p.dxf.thickness = 30000
 doc.saveas("site.dxf")
 )";
 
-/// cadhost on a pseudo-terminal in `dir` with site.dxf, through a 0.1 m grid over 120 x 120 m
-/// (about 1,440,000 nodes: seconds of work even on every core), typing `keys` once the node phase
-/// shows its meter, then the steps of `after`.
-HostRun grid_at_terminal(const fs::path& dir, const std::string& before, const std::string& keys, const std::string& after) {
+/// cadhost on a pseudo-terminal in `dir` with site.dxf, through a grid of `grid_mm` over 120 x 120 m
+/// (0.1 m: about 1,440,000 nodes, seconds of work even on every core), typing `keys` once the node
+/// phase shows its meter, then the steps of `after`.
+HostRun grid_at_terminal(const fs::path& dir, const std::string& before, const std::string& keys, const std::string& after,
+                         int grid_mm) {
     return capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
                    q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
                    "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " site.dxf --steps " + before +
-                   " 'Command: ' 'TSunMPoint\\r' '遮挡物:' 'ALL\\r' '遮挡物:' '\\r' '> ' '@网格大小=100\\r' '> ' '\\r'"
+                   " 'Command: ' 'TSunMPoint\\r' '遮挡物:' 'ALL\\r' '遮挡物:' '\\r' '> ' '@网格大小=" +
+                   std::to_string(grid_mm) + "\\r' '> ' '\\r'"
                    " '<退出>：' '-50000,-50000\\r' '<退出>：' '70000,70000\\r' '多点计算' '" + keys + "' " + after + " 2>&1");
 }
 
@@ -397,7 +399,8 @@ TEST(InsolarPlugin, CtrlCAndEscDuringALongGridBreakItAndLeaveTheDrawingAsItWas) 
         const bool typed_ahead = std::string(c.keys).size() > 2;
         HostRun r = grid_at_terminal(dir, "'Command: ' 'SAVEAS\\r' 'file name: ' 'before\\r'", c.keys,
                                      std::string(typed_ahead ? "" : "'Command: ' 'SAVEAS\\r' ") +
-                                         "'file name: ' 'after\\r' 'Command: ' 'QUIT\\r'");
+                                         "'file name: ' 'after\\r' 'Command: ' 'QUIT\\r'",
+                                     100);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("窗口的第二点<退出>：70000,70000\n*Break*\nCommand: SAVEAS\nEnter file name: after\nSaved after.dxf\n"),
                   std::string::npos) << r.out;
@@ -414,7 +417,8 @@ TEST(InsolarPlugin, KeysTypedDuringLongWorkShowAfterTheNextPromptNotInsideItsMes
     fs::path dir = temp_dir("grid_typeahead");
     ASSERT_EQ(python(dir, kGridSite).status, 0);
     ASSERT_EQ(cadhost(dir, "--load insolar", "").status, 0);
-    HostRun r = grid_at_terminal(dir, "", "SAVEAS\\r", "'file name: ' 'typed\\r' 'Command: ' 'QUIT\\r'");
+    // The whole run is waited for: a coarser grid keeps it within a step's time at the terminal.
+    HostRun r = grid_at_terminal(dir, "", "SAVEAS\\r", "'file name: ' 'typed\\r' 'Command: ' 'QUIT\\r'", 250);
     ASSERT_EQ(r.status, 0) << r.out;
     const size_t done = r.out.find("\n多点分析共耗时");
     ASSERT_NE(done, std::string::npos) << r.out;
