@@ -66,6 +66,12 @@ public:
     /// The lines as drawn (after breaks and wrapping).
     std::vector<std::wstring> Lines() const;
     void SetSubText(const wchar_t* t) override { contents = t ? t : L""; }
+    /// With `scaled` non-zero `h` is a paper height: the text takes the current drawing's print
+    /// scale (DocGetPScale) and draws h times it. With 0 `h` is a height in drawing units.
+    void SetHeight(double h, int scaled);
+    /// The factor of the line pitch (1.0: 5/3 of the height). `style` is the host's line-spacing
+    /// style (1 at least, 2 exactly); lines of one height draw alike under both.
+    void SetLineSpace(double factor, int style);
     int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
 
 protected:

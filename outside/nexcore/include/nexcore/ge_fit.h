@@ -7,6 +7,7 @@
 #include "nexcore/tpdlist.h"
 #include "nexcore/tsqptable.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -54,8 +55,15 @@ public:
     void CutBy(const QVPLine2D& outline, QVObjectList& inside, QVObjectList& outside, QVObjectList& on) const;
 };
 
-/// The graph a level is traced through: nodes on a structured grid (rows by columns, each node its
-/// plan position and value). Cells are the quadrilaterals of four neighbouring nodes.
+/// A scattered data point of a fitting graph: its plan position and its value.
+struct TPGeDscPoint {
+    double x = 0, y = 0, value = 0;
+};
+
+/// The graph a level is traced through: either nodes on a structured grid (rows by columns, each
+/// node its plan position and value; cells are the quadrilaterals of four neighbouring nodes), or
+/// scattered points joined into triangles (AppendPoint, MakeEdge, MakeTriangle). Whichever was
+/// set last is traced.
 class TPGeFitGraph {
 public:
     TPGeFitGraph() = default;
@@ -70,6 +78,21 @@ public:
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
 
+    /// Adds a scattered point (dropping any grid and any triangles made before). A point within
+    /// VskGeLib::g_distZero of an earlier one in plan is the same place: MakeTriangle keeps the
+    /// earlier.
+    void AppendPoint(const TPGeDscPoint& point);
+    /// The longest edge a triangle of MakeTriangle may have; 0 or less: no limit.
+    void MakeEdge(double length) { max_edge_ = length; }
+    /// Joins the scattered points into the Delaunay triangulation of their distinct places, leaving
+    /// out every triangle with an edge longer than the MakeEdge length and every triangle without
+    /// area. Returns the number of triangles; below three distinct places, or with every place on
+    /// one line, there are none and nothing is traced.
+    int MakeTriangle();
+    const std::vector<TPGeDscPoint>& Points() const { return points_; }
+    /// The triangles of MakeTriangle, as indexes of Points(), counter-clockwise.
+    const std::vector<std::array<int, 3>>& Triangles() const { return triangles_; }
+
     /// Traces the level `level` through the grid into the list of fitted paths (Paths): the
     /// polylines that separate nodes below the level from nodes at or above it, interpolated
     /// linearly along the cell edges. Pieces that reach the border of the grid are open, the others
@@ -79,7 +102,9 @@ public:
     /// without value, the contour runs on to those corners (the one between, or the point across
     /// from its crossing on the far edge between two of them) and ends there, so that cutting it
     /// by the area without values leaves it ending at that area's edge. `reserved` is not read
-    /// (callers pass −1).
+    /// (callers pass −1). Over triangles the contour is traced linearly through each triangle in
+    /// the same way: a point at or above the level counts as above, pieces that reach an edge of
+    /// the triangulation's border are open, and the traced points lie at elevation 0.
     /// Returns the number of paths; paths of an earlier level stay until Paths().Clear().
     int Fit(double level, double reserved);
     /// Appends a copy of every fitted path to `out`; returns the count.
@@ -88,9 +113,14 @@ public:
     QVObjectList& Paths() { return paths_; }
 
 private:
+    int FitTriangles(double level);
+
     int rows_ = 0, columns_ = 0;
     std::vector<AcGePoint3d> positions_;
     std::vector<double> values_;
+    std::vector<TPGeDscPoint> points_;
+    std::vector<std::array<int, 3>> triangles_;
+    double max_edge_ = 0;
     QVObjectList paths_;
 };
 

@@ -73,6 +73,9 @@ public:
     /// Transforms every point by a 4 x 4 matrix (TADSGePoint3d::TransformAs). Arc values of an
     /// outline stay as they are: meant for rotations and moves.
     void TransUCS(const double matrix[16]);
+    /// The plan centre: the middle of the points' plan extents, at the elevation of the first
+    /// point. The origin for an empty list.
+    TADSGePoint3d Center() const;
 };
 
 /// A point with a direction in plan (radians, counter-clockwise from +x).

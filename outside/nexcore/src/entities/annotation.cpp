@@ -169,6 +169,18 @@ int TDbMText::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
     return lines.empty() ? 0 : 1;
 }
 
+void TDbMText::SetHeight(double h, int scaled) {
+    assertWriteEnabled();
+    if (scaled) SetPScale(DocGetPScale());
+    // The height is filed as a paper height: a height in drawing units is divided by the scale.
+    height = scaled || GetPScale() == 0 ? h : h / GetPScale();
+}
+
+void TDbMText::SetLineSpace(double factor, int /*style*/) {
+    assertWriteEnabled();
+    lineSpace = factor;
+}
+
 void TDbMText::FileFields(TFieldStream& s) {
     s.Point(10, location);
     s.Text(1, contents);

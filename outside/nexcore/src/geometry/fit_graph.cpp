@@ -3,6 +3,7 @@
 // joins the segments through the cell edges they cross, so it stays linear in the cells.
 #include "nexcore/ge_fit.h"
 
+#include "ge_internal.h"
 #include "nexcore/ge_poly.h"
 #include "nexcore/kernel_globals.h"
 
@@ -16,6 +17,8 @@
 
 bool TPGeFitGraph::SetGrid(int rows, int columns, std::vector<AcGePoint3d> positions, std::vector<double> values) {
     paths_.Clear();
+    points_.clear();
+    triangles_.clear();
     const bool ok = rows >= 2 && columns >= 2 &&
                     positions.size() == static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) &&
                     values.size() == positions.size();
@@ -37,6 +40,54 @@ struct Link {
     bool incoming = false;  // a segment ends here
 };
 
+/// Joins the segments traced cell by cell (or triangle by triangle) into polylines through the
+/// crossings they share. Each segment runs from one crossing to another with the high side on its
+/// left, so a crossing has at most one segment leaving and one arriving.
+class SegmentJoiner {
+public:
+    void link(EdgeId from, EdgeId to) {
+        auto [it, fresh] = links_.try_emplace(from);
+        if (fresh) order_.push_back(from);
+        it->second.to = to;
+        auto [jt, fresh_to] = links_.try_emplace(to);
+        if (fresh_to) order_.push_back(to);
+        jt->second.incoming = true;
+    }
+    /// Calls emit(points, closed) for every polyline: first the open ones, from the crossings no
+    /// segment reaches (on the border), then the loops, each in the order its crossings were first
+    /// met, so that the output does not depend on the hash table.
+    template <class PointOf, class Emit>
+    void join(PointOf point_of, Emit emit) {
+        for (EdgeId start : order_) {
+            Link& first = links_[start];
+            if (first.incoming || first.to < 0) continue;
+            std::vector<AcGePoint3d> pts{point_of(start)};
+            for (EdgeId e = start; links_[e].to >= 0;) {
+                const EdgeId next = links_[e].to;
+                links_[e].to = -2;
+                pts.push_back(point_of(next));
+                e = next;
+            }
+            emit(std::move(pts), /*closed=*/false);
+        }
+        for (EdgeId start : order_) {
+            if (links_[start].to < 0) continue;
+            std::vector<AcGePoint3d> pts;
+            for (EdgeId e = start; links_[e].to >= 0;) {
+                pts.push_back(point_of(e));
+                const EdgeId next = links_[e].to;
+                links_[e].to = -2;
+                e = next;
+            }
+            emit(std::move(pts), /*closed=*/true);
+        }
+    }
+
+private:
+    std::unordered_map<EdgeId, Link> links_;
+    std::vector<EdgeId> order_;
+};
+
 /// Drops vertices that repeat their predecessor (and a closing vertex equal to the first).
 void drop_repeats(std::vector<AcGePoint3d>& pts, bool closed) {
     const double zero = VskGeLib::g_distZero;
@@ -53,6 +104,7 @@ void drop_repeats(std::vector<AcGePoint3d>& pts, bool closed) {
 }  // namespace
 
 int TPGeFitGraph::Fit(double level, double /*reserved*/) {
+    if (!triangles_.empty()) return FitTriangles(level);
     if (rows_ < 2 || columns_ < 2) return 0;
     const std::int64_t C = columns_;
     const std::int64_t N = static_cast<std::int64_t>(rows_) * C;
@@ -60,19 +112,11 @@ int TPGeFitGraph::Fit(double level, double /*reserved*/) {
     auto valued = [&](std::int64_t node) { return !std::isnan(values_[node]); };
     // Cell corners counter-clockwise from the lower left, and the edge from corner k to corner
     // k + 1 with the node it starts from in the grid's own direction.
-    std::unordered_map<EdgeId, Link> links;
-    std::vector<EdgeId> order;   // crossings in the order first met, for a stable output
+    SegmentJoiner joiner;
     // Ends of contours that run into nodes without value: ids from 2·N on, one per cell and
     // corner, each used by one segment only.
     std::unordered_map<EdgeId, AcGePoint3d> ends;
-    auto link = [&](EdgeId from, EdgeId to) {
-        auto [it, fresh] = links.try_emplace(from);
-        if (fresh) order.push_back(from);
-        it->second.to = to;
-        auto [jt, fresh_to] = links.try_emplace(to);
-        if (fresh_to) order.push_back(to);
-        jt->second.incoming = true;
-    };
+    auto link = [&](EdgeId from, EdgeId to) { joiner.link(from, to); };
     auto crossing_fraction = [&](std::int64_t p, std::int64_t q) {
         const double vp = values_[p], vq = values_[q];
         return vq != vp ? std::clamp((level - vp) / (vq - vp), 0.0, 1.0) : 0.5;
@@ -159,31 +203,92 @@ int TPGeFitGraph::Fit(double level, double /*reserved*/) {
         paths_.AddTail(new QVPLine2D(std::move(pts), closed));
     };
     const int before = paths_.GetLength();
-    // Open paths start at a crossing no segment reaches (on the border of the grid).
-    for (EdgeId start : order) {
-        Link& first = links[start];
-        if (first.incoming || first.to < 0) continue;
-        std::vector<AcGePoint3d> pts{point_of(start)};
-        for (EdgeId e = start; links[e].to >= 0;) {
-            const EdgeId next = links[e].to;
-            links[e].to = -2;
-            pts.push_back(point_of(next));
-            e = next;
-        }
-        emit(std::move(pts), /*closed=*/false);
+    joiner.join(point_of, emit);
+    return paths_.GetLength() - before;
+}
+
+// ---- scattered points ----
+
+void TPGeFitGraph::AppendPoint(const TPGeDscPoint& point) {
+    if (rows_ || columns_) {
+        rows_ = columns_ = 0;
+        positions_.clear();
+        values_.clear();
     }
-    // What is left runs in loops.
-    for (EdgeId start : order) {
-        if (links[start].to < 0) continue;
-        std::vector<AcGePoint3d> pts;
-        for (EdgeId e = start; links[e].to >= 0;) {
-            pts.push_back(point_of(e));
-            const EdgeId next = links[e].to;
-            links[e].to = -2;
-            e = next;
-        }
-        emit(std::move(pts), /*closed=*/true);
+    triangles_.clear();
+    points_.push_back(point);
+}
+
+int TPGeFitGraph::MakeTriangle() {
+    triangles_.clear();
+    // The distinct places, the first point of each.
+    const double zero = VskGeLib::g_distZero;
+    std::vector<int> kept;
+    std::vector<double> xy;
+    for (int i = 0; i < static_cast<int>(points_.size()); ++i) {
+        const TPGeDscPoint& p = points_[static_cast<std::size_t>(i)];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.value)) continue;
+        const bool seen = std::any_of(kept.begin(), kept.end(), [&](int k) {
+            const TPGeDscPoint& q = points_[static_cast<std::size_t>(k)];
+            return std::hypot(p.x - q.x, p.y - q.y) <= zero;
+        });
+        if (seen) continue;
+        kept.push_back(i);
+        xy.push_back(p.x);
+        xy.push_back(p.y);
     }
+    if (kept.size() < 3) return 0;
+    double minx = HUGE_VAL, miny = HUGE_VAL, maxx = -HUGE_VAL, maxy = -HUGE_VAL;
+    for (std::size_t k = 0; k < xy.size(); k += 2) {
+        minx = std::min(minx, xy[k]), maxx = std::max(maxx, xy[k]);
+        miny = std::min(miny, xy[k + 1]), maxy = std::max(maxy, xy[k + 1]);
+    }
+    const double span = std::max(maxx - minx, maxy - miny);
+    for (std::array<int, 3> t : nexcore::geo::DelaunayTriangles(xy)) {
+        for (int& v : t) v = kept[static_cast<std::size_t>(v)];
+        const TPGeDscPoint &a = points_[static_cast<std::size_t>(t[0])], &b = points_[static_cast<std::size_t>(t[1])],
+                           &c = points_[static_cast<std::size_t>(t[2])];
+        const double area2 = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        // Flat triangles of cocircular places have no inside to trace through.
+        if (std::fabs(area2) <= 1e-12 * span * span) continue;
+        if (area2 < 0) std::swap(t[1], t[2]);
+        if (max_edge_ > 0 && (std::hypot(b.x - a.x, b.y - a.y) > max_edge_ || std::hypot(c.x - b.x, c.y - b.y) > max_edge_ ||
+                              std::hypot(a.x - c.x, a.y - c.y) > max_edge_))
+            continue;
+        triangles_.push_back(t);
+    }
+    return static_cast<int>(triangles_.size());
+}
+
+int TPGeFitGraph::FitTriangles(double level) {
+    const auto n = static_cast<EdgeId>(points_.size());
+    // A crossing is named by the edge it lies on: lower point index · n + higher.
+    auto edge_id = [n](int p, int q) { return static_cast<EdgeId>(std::min(p, q)) * n + std::max(p, q); };
+    auto above = [&](int p) { return points_[static_cast<std::size_t>(p)].value >= level; };
+    SegmentJoiner joiner;
+    for (const std::array<int, 3>& t : triangles_) {
+        const bool up[3] = {above(t[0]), above(t[1]), above(t[2])};
+        if (up[0] == up[1] && up[1] == up[2]) continue;
+        // Going round counter-clockwise, the segment runs from the edge that leaves the high
+        // ground to the edge that enters it, the high side on its left.
+        int leaving = -1, entering = -1;
+        for (int k = 0; k < 3; ++k) {
+            if (up[k] && !up[(k + 1) % 3]) leaving = k;
+            if (!up[k] && up[(k + 1) % 3]) entering = k;
+        }
+        joiner.link(edge_id(t[leaving], t[(leaving + 1) % 3]), edge_id(t[entering], t[(entering + 1) % 3]));
+    }
+    auto point_of = [&](EdgeId e) {
+        const TPGeDscPoint& P = points_[static_cast<std::size_t>(e / n)];
+        const TPGeDscPoint& Q = points_[static_cast<std::size_t>(e % n)];
+        const double t = Q.value != P.value ? std::clamp((level - P.value) / (Q.value - P.value), 0.0, 1.0) : 0.5;
+        return AcGePoint3d(P.x + t * (Q.x - P.x), P.y + t * (Q.y - P.y), 0);
+    };
+    const int before = paths_.GetLength();
+    joiner.join(point_of, [&](std::vector<AcGePoint3d> pts, bool closed) {
+        drop_repeats(pts, closed);
+        if (pts.size() >= (closed ? 3u : 2u)) paths_.AddTail(new QVPLine2D(std::move(pts), closed));
+    });
     return paths_.GetLength() - before;
 }
 

@@ -2,6 +2,7 @@
 // Small plan-geometry helpers shared by the kernel's geometry files.
 #include "nexcore/ge_point.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -29,4 +30,8 @@ int chord_count(double radius, double sweep, double deviation);
 /// A point strictly inside the first closed outline of `rings` and outside the others (its holes),
 /// as QVGePoly2D::GetInsidePoint finds it. False for an open first outline or one without area.
 bool inside_point(const std::vector<const QVGePoly2D*>& rings, TADSGePoint3d& point);
+/// The Delaunay triangles of the plan points xy (x0, y0, x1, y1, ...), as point indexes in any
+/// orientation (Qhull). Points repeating an earlier one are left out of every triangle; fewer
+/// than three points, or points all on one line, give none.
+std::vector<std::array<int, 3>> DelaunayTriangles(const std::vector<double>& xy);
 }  // namespace nexcore::geo

@@ -92,6 +92,16 @@ void TADSGePointList::SetElevation(double z) {
 
 double TADSGePointList::GetElevation() const { return Head() ? Head()->z : 0.0; }
 
+TADSGePoint3d TADSGePointList::Center() const {
+    if (Length() == 0) return TADSGePoint3d(0, 0, 0);
+    double minx = HUGE_VAL, miny = HUGE_VAL, maxx = -HUGE_VAL, maxy = -HUGE_VAL;
+    ForEachItem([&](const TADSGePoint3d* p) {
+        minx = std::min(minx, p->x), maxx = std::max(maxx, p->x);
+        miny = std::min(miny, p->y), maxy = std::max(maxy, p->y);
+    });
+    return TADSGePoint3d((minx + maxx) / 2, (miny + maxy) / 2, GetElevation());
+}
+
 AcGeVector3d TADSGePointDir2d::GetDirection() const { return {std::cos(angle_), std::sin(angle_), 0}; }
 
 TADSGePoint3d TADSGePointDir2d::Polar(double distance) const {
