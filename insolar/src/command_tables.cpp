@@ -20,6 +20,7 @@
 #include "insolar/model/cutter_dialog.h"
 #include "insolar/model/sun_cut.h"
 #include "insolar/model/valid_sunlight.h"
+#include "insolar/optimisation/floor_area.h"
 #include "insolar/reports/approval_tables.h"
 #include "insolar/reports/building_table.h"
 #include "insolar/reports/sheet_to_word.h"
@@ -70,8 +71,6 @@ namespace unbuilt {
     X(TObjScope) \
     X(TPoleDiagram) \
     X(TMaxShape) \
-    X(TVolRatio) \
-    X(TEqHCurve) \
     X(TSunSurface) \
     X(TLightCone) \
     X(TNJTimeCurve) \
@@ -167,8 +166,8 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TObjScope", TObjScope, ACRX_CMD_MODAL},
     {L"TPoleDiagram", TPoleDiagram, ACRX_CMD_MODAL},
     {L"TMaxShape", TMaxShape, ACRX_CMD_MODAL},
-    {L"TVolRatio", TVolRatio, ACRX_CMD_MODAL},
-    {L"TEqHCurve", TEqHCurve, ACRX_CMD_MODAL},
+    {L"TVolRatio", ::TVolRatio, ACRX_CMD_MODAL},
+    {L"TEqHCurve", ::TEqHCurve, ACRX_CMD_MODAL},
     {L"TSunSurface", TSunSurface, ACRX_CMD_USEPICKSET},
     {L"TLightCone", TLightCone, ACRX_CMD_MODAL},
     {L"TSunCutter", ::TSunCutter, ACRX_CMD_USEPICKSET},

@@ -72,6 +72,8 @@ public:
     /// The factor of the line pitch (1.0: 5/3 of the height). `style` is the host's line-spacing
     /// style (1 at least, 2 exactly); lines of one height draw alike under both.
     void SetLineSpace(double factor, int style);
+    /// Takes the name of the text style record `id`; false (nothing changes) when it does not open.
+    bool SetStyleId(AcDbObjectId id);
     int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
 
 protected:

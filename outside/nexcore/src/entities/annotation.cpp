@@ -176,6 +176,11 @@ void TDbMText::SetHeight(double h, int scaled) {
     height = scaled || GetPScale() == 0 ? h : h / GetPScale();
 }
 
+bool TDbMText::SetStyleId(AcDbObjectId id) {
+    assertWriteEnabled();
+    return style_name(id, style);
+}
+
 void TDbMText::SetLineSpace(double factor, int /*style*/) {
     assertWriteEnabled();
     lineSpace = factor;
