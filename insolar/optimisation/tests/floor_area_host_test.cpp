@@ -202,3 +202,39 @@ TEST(FloorArea, ABoundaryWithoutAreaAndCancelsEndTheCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace insolar_test;
+
+// The bundled sample: samples/road.scr, then samples/far.scr, as scripts/demo runs them.
+TEST(FloorArea, SampleWritesTheRoadsRatioNoteAndContours) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path source(SUITE_SOURCE_DIR);
+    fs::path dir = fresh_dir("optimisation", "sample_far");
+    fs::copy_file(source / "samples/road.dxf", dir / "road.dxf");
+    auto r = cadhost(dir, "road.dxf", read_sample("road.scr") + read_sample("far.scr"), source / "support",
+                     "--plain plain.dxf");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // 123 x 75 m of site; 1# 18 floors of 54 x 12 m, 2# 11 of 36 x 13, 3# and 4# 6 of 45 x 12 and
+    // 30 x 12, 5# 3 of 15 x 24.
+    const double total = 18 * 648 + 11 * 468 + 6 * 540 + 6 * 360 + 3 * 360;
+    EXPECT_EQ(total, 23292);
+    for (const char* figure : {"\"9225.00\"", "\"23292.00\"", "\"2.52\""})
+        EXPECT_NE(r.output.find(figure), std::string::npos) << figure << "\n" << r.output;
+    const std::string plain = python(dir, R"(
+from collections import Counter
+for name in ("out.dxf", "plain.dxf"):
+    doc = ezdxf.readfile(name)
+    for e in doc.audit().errors: print("AUDIT", name, e)
+doc = ezdxf.readfile("plain.dxf")
+msp = doc.modelspace()
+print("contours", len(msp.query("POLYLINE[layer=='SUN_SHADOW']")))
+for e in msp.query("TEXT"):
+    if e.dxf.text.startswith("容积率"): print(e.dxf.text)
+)");
+    // Between 2# (33 m), 4# (18 m) and 5# (9 m): the levels 12, 24 and 30 m.
+    EXPECT_EQ(plain, "contours 4\n容积率：         2.52\n");
+}
+
+}  // namespace
