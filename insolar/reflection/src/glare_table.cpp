@@ -3,6 +3,7 @@
 #include "insolar/reflection/glare_table.h"
 
 #include "insolar/analysis/window_table.h"
+#include "insolar/core/win_sunlight.h"
 #include "insolar/shell/sun_date.h"
 #include "insolar/shell/sun_settings.h"
 
@@ -134,6 +135,17 @@ void mark(TDbSheet& sheet, int row, int column, int colour) {
 }
 
 }  // namespace
+
+double GlareInfluenceMinutes(TWinSunlightInfo& window, const std::vector<GlarePeriod>& periods) {
+    window.Periods.Reset();
+    for (const auto& p : periods) window.Periods.Append(new TADSGePoint3d(p.start, p.end, 0));
+    return window.GetTotalSunTime();
+}
+
+double GlareTopHeight(double elevation, double height) {
+    const double f = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;   // drawing units per millimetre
+    return (elevation + height) / f / 1000;
+}
 
 std::wstring GlarePeriodText(const std::vector<GlarePeriod>& periods) {
     if (periods.empty()) return L"0";

@@ -8,6 +8,7 @@
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
 
+#include "insolar/core/win_sunlight.h"
 #include "nexcore/drawing.h"
 #include "nexcore/model_export.h"
 #include "platform/run_command.h"
@@ -154,6 +155,48 @@ TEST(GlareCellTexts, PeriodsTotalsAndLuminance) {
         SCOPED_TRACE(testing::Message() << c.lo << " " << c.hi << " " << c.zero_as_0);
         EXPECT_EQ(GlareLuminanceText(c.lo, c.hi, c.zero_as_0), c.expected);
     }
+}
+
+TEST(GlareCellTexts, InfluenceTimeFollowsTheStandardsEffectiveTimeRules) {
+    struct Case {
+        const char* name;
+        std::vector<GlarePeriod> periods;
+        int longest_min, other_min, accum_rule;
+        double expected;
+    };
+    // Periods of 30, 45 and 20 minutes.
+    const std::vector<GlarePeriod> three = {{600, 630}, {700, 745}, {800, 820}};
+    const Case cases[] = {
+        {"no period", {}, 0, 0, 0, 0},
+        {"every period counts", three, 0, 0, 0, 95},
+        {"the longest two", three, 0, 0, 1, 75},
+        {"others at least 25 minutes", three, 0, 25, 0, 75},
+        {"longest at least 45 minutes", three, 45, 0, 0, 95},
+        {"longest shorter than 50 minutes: nothing counts", three, 50, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto standard = std::make_unique<TSunStdSet>();
+        standard->LongestMinMinutes = c.longest_min;
+        standard->OtherMinMinutes = c.other_min;
+        standard->AccumRule = c.accum_rule;
+        TSunSettings::StdList.AddTail(standard.release());
+        TSunSettings::CurStdIndex = 0;
+        TWinSunlightInfo w;
+        w.Periods.Append(new TADSGePoint3d(0, 900, 0));   // replaced, not added to
+        EXPECT_DOUBLE_EQ(GlareInfluenceMinutes(w, c.periods), c.expected);
+        EXPECT_EQ(w.Periods.Length(), static_cast<int>(c.periods.size()));
+        while (!TSunSettings::StdList.IsEmpty()) delete TSunSettings::StdList.RemoveHead();
+    }
+}
+
+TEST(GlareCellTexts, TopHeightInMetres) {
+    {
+        Drawing mm;
+        EXPECT_DOUBLE_EQ(GlareTopHeight(28500, 1500), 30.0);
+    }
+    Drawing m(100, /*metres=*/true);
+    EXPECT_DOUBLE_EQ(GlareTopHeight(28.5, 1.5), 30.0);
 }
 
 TEST(GlareCellTexts, EightPeriodsStayInOneCellAndTheRowGrows) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class TWinSunlightInfo;
+
 namespace insolar::reflection {
 
 /// Text colour (host colour index) of a window whose influence time exceeds the limit.
@@ -43,6 +45,14 @@ struct GlareWindow {
     /// 0: the only phase or before construction; 1: after construction (building tables only).
     GlarePhase phases[2];
 };
+
+/// The total influence time (minutes) of `periods` as the current standard counts effective time
+/// (minimum longest period, how many periods count, minimum length of the others). The window's
+/// stored periods become `periods`.
+double GlareInfluenceMinutes(TWinSunlightInfo& window, const std::vector<GlarePeriod>& periods);
+/// Height in metres of a window's top from its insertion elevation and its height (drawing units:
+/// millimetres, or metres in a metre drawing).
+double GlareTopHeight(double elevation, double height);
 
 /// One line "hh:mm～hh:mm" per period, joined by "\r\n"; "0" without periods.
 std::wstring GlarePeriodText(const std::vector<GlarePeriod>& periods);
