@@ -25,6 +25,8 @@
 #include "insolar/reports/building_table.h"
 #include "insolar/reports/sheet_to_word.h"
 #include "insolar/reflection/glass_library_dlg.h"
+#include "insolar/reflection/reflect_relation.h"
+#include "insolar/reflection/reflect_scope.h"
 #include "insolar/reports/sub_obj_table.h"
 #include "insolar/reports/sun_report.h"
 #include "insolar/shell/shell_commands.h"
@@ -84,9 +86,6 @@ namespace unbuilt {
     X(MakeCurtainWallFromModel) \
     X(TReflectSPoint) \
     X(TReflectArea) \
-    X(TReflectScope) \
-    X(TReflectScope2) \
-    X(TReflectSubObjTbl) \
     X(TReflectPosRay) \
     X(TWallFaceShadow) \
     X(TWallFaceReflect) \
