@@ -3,6 +3,7 @@
 // redefinitions rewrite the reference's data and attributes.
 #include <gtest/gtest.h>
 
+#include "platform/host/aced.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbdict.h"
 #include "platform/host/dbents.h"
@@ -287,6 +288,9 @@ TEST(ModuleService, UnloadRemovesTheService) {
     EXPECT_FALSE(acrxServiceIsRegistered(kRenderServiceName));
     EXPECT_EQ(acrxGetServiceSymbolAddr(kRenderServiceName, kRenderEntrySymbol), nullptr);
     EXPECT_EQ(acedArxLoad(L"no_such_module.arx"), RTERROR);
+    out.str("");
+    acdbFail(L"the render module is gone");
+    EXPECT_EQ(out.str(), "*** failure: the render module is gone\n");
 }
 
 }  // namespace
