@@ -59,3 +59,9 @@ AvRmatParam::~AvRmatParam() {
     AvReleaseMap(specular_map);
     AvReleaseMap(bump_map);
 }
+
+RenderLibraryRequest::~RenderLibraryRequest() {
+    std::free(first_text);
+    std::free(second_text);
+    if (answer) acutRelRb(answer);
+}

@@ -154,3 +154,62 @@ struct AvRmatParam {
 void AvInitMap(AvRmatMap& map);
 /// Frees a map's file name and clears its file-name bit.
 void AvReleaseMap(AvRmatMap& map);
+
+/// Bits of RenderLibraryRequest::flags.
+enum RenderLibraryFlag { kLibFirstText = 0x01, kLibSecondText = 0x02, kLibAnswerList = 0x04 };
+
+/// One request on the module's material libraries (operation 3). Both texts and the answer list
+/// are owned by the record (C heap, host_strdup) and freed when it is released; the second text is
+/// also written back by some answers.
+struct RenderLibraryRequest {
+    RenderLibraryRequest() = default;
+    ~RenderLibraryRequest();
+    RenderLibraryRequest(const RenderLibraryRequest&) = delete;
+    RenderLibraryRequest& operator=(const RenderLibraryRequest&) = delete;
+
+    int type = 0;                  // 0..8
+    ACHAR* first_text = nullptr;   // the material name
+    ACHAR* second_text = nullptr;  // the library file
+    resbuf* answer = nullptr;
+    int flags = 0;                 // RenderLibraryFlag
+};
+
+/// Choices of RenderPrefRequest.
+enum RenderAcmap { kAcmapAcad = 0, kAcmapFold = 1, kAcmapNoFold = 2 };
+enum RenderDest { kDestFramebuffer = 0, kDestHardcopy = 1, kDestFile = 2 };
+enum RenderType { kRenderArender = 0, kRenderAscan = 1, kRenderAray = 2 };
+/// The eight toggles, in this order; bit 1 << index in RenderPrefRequest::toggle_mask.
+enum RenderToggle {
+    kToggleSmooth, kToggleMerge, kToggleFinish, kToggleShadow, kToggleSkipRdlg, kToggleCropWindow,
+    kToggleSyncDatabase, kToggleCache, kToggleCount
+};
+/// Bits of RenderPrefRequest::flags.
+enum RenderPrefFlag {
+    kPrefAcmap = 0x01, kPrefDest = 0x02, kPrefIcon = 0x04, kPrefRenderType = 0x08, kPrefR1 = 0x10,
+    kPrefR2 = 0x20, kPrefR3 = 0x40, kPrefR4 = 0x80, kPrefR5 = 0x100, kPrefR6 = 0x200, kPrefR7 = 0x400,
+    kPrefR8 = 0x800, kPrefR9 = 0x1000, kPrefR10 = 0x2000, kPrefR11 = 0x4000, kPrefSelect = 0x8000,
+    kPrefSmoothAngle = 0x10000, kPrefSubsample = 0x20000, kPrefToggles = 0x40000,
+};
+
+/// One request on the module's render preferences (operation 7). Plain values only.
+struct RenderPrefRequest {
+    int type = 0;               // 0 set preferences, 1 set render options, 2 list, 3 bare call
+    int acmap = 0;              // RenderAcmap
+    int dest = 0;               // RenderDest
+    double icon_scale = 0;
+    int render_type = 0;        // RenderType
+    short r1 = 0;               // 0..1
+    short r2 = 1;               // 1..5
+    short r3 = 1;               // 1..3
+    double r4 = 0, r5 = 0;      // 0 or more
+    int r6 = 0, r7 = 0, r8 = 0; // 0 or 1
+    double r9 = 0;              // 0..1
+    short r10 = 0;              // 0 or more
+    double r11 = 0;             // 0..1
+    int select = 0;             // non-zero "ASK", zero "ALL"
+    double smoothing_angle = 45;// greater than 0
+    int subsample = 1;          // 1..8
+    int toggles[kToggleCount] = {};
+    int toggle_mask = 0;
+    int flags = 0;              // RenderPrefFlag
+};
