@@ -5,6 +5,7 @@
 
 #include "nexcore/material.h"
 #include "paintwork/render/render_client.h"
+#include "paintwork/render/render_requests.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbsymtb.h"
@@ -362,6 +363,259 @@ for name in ('materials.dxf', 'round.dxf'):
     EXPECT_EQ(back, m);
     EXPECT_EQ(query_layer(L"WALL"), kBrickW);
     EXPECT_EQ(listing(), (std::vector<std::wstring>{L"*GLOBAL*", kBrickW}));
+}
+
+}  // namespace
+
+namespace {
+
+/// A library request of `type` with the texts given (null: not set); the record for a look after.
+struct Lib {
+    RenderLibraryRequest r;
+    int result;
+    Lib(int type, const wchar_t* first, const wchar_t* second) {
+        r.type = type;
+        if (first) { r.first_text = host_strdup(first); r.flags |= kLibFirstText; }
+        if (second) { r.second_text = host_strdup(second); r.flags |= kLibSecondText; }
+        result = DispatchLibraryRequest(&r);
+    }
+    std::vector<std::wstring> names() const {
+        std::vector<std::wstring> out;
+        for (const resbuf* rb = r.answer; rb; rb = rb->rbnext)
+            if (rb->restype == RTSTR) out.push_back(rb->resval.rstring);
+        return out;
+    }
+};
+
+std::string file_bytes(const fs::path& p) { return read_file(p); }
+
+TEST_F(StandIn, LibraryExportImportListAndCurrent) {
+    const fs::path dir = fresh_dir("render_module", "library");
+    const std::wstring lib = (dir / "bricks.dxf").wstring();
+    const CMaterialData m = brick();
+    ASSERT_EQ(define(m), 0);
+    CMaterialData glass;
+    glass.name = "glass";
+    glass.transparency = 0.75f;
+    ASSERT_EQ(define(glass), 0);
+
+    // "E" makes the file, a second "E" adds to it, a third replaces.
+    EXPECT_EQ(Lib(1, kBrickW.c_str(), lib.c_str()).result, 0);
+    EXPECT_EQ(Lib(1, L"glass", lib.c_str()).result, 0);
+    EXPECT_EQ(Lib(1, L"glass", lib.c_str()).result, 0);
+    Lib listed(4, nullptr, lib.c_str());
+    ASSERT_EQ(listed.result, 0);
+    EXPECT_EQ(listed.names(), (std::vector<std::wstring>{kBrickW, L"glass"}));
+
+    // A new drawing takes the brick back with "I": equal to what was written.
+    use(std::make_unique<AcDbDatabase>());
+    EXPECT_EQ(Lib(0, kBrickW.c_str(), lib.c_str()).result, 0);
+    CMaterialData back;
+    ASSERT_TRUE(read(kBrickW, back));
+    EXPECT_EQ(back, m);
+    EXPECT_EQ(listing(), (std::vector<std::wstring>{L"*GLOBAL*", kBrickW}));
+    EXPECT_EQ(Lib(0, L"stone", lib.c_str()).result, render_module::kUnknownMaterial);
+
+    // The current library: set, named, listed without a file, renamed in, cleared.
+    EXPECT_EQ(Lib(4, nullptr, nullptr).result, render_module::kNoCurrentLibrary);
+    EXPECT_EQ(Lib(6, nullptr, lib.c_str()).result, 0);
+    Lib named(5, nullptr, nullptr);
+    ASSERT_EQ(named.result, 0);
+    EXPECT_EQ(std::wstring(named.r.second_text), lib);
+    EXPECT_EQ(Lib(7, L"glass", L"clear glass").result, 0);
+    EXPECT_EQ(Lib(4, nullptr, nullptr).names(), (std::vector<std::wstring>{kBrickW, L"clear glass"}));
+    EXPECT_EQ(Lib(3, nullptr, nullptr).result, 0);
+    EXPECT_EQ(std::wstring(Lib(5, nullptr, nullptr).r.second_text), L"");
+
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    HostRun r = python(dir, R"(
+import ezdxf
+doc = ezdxf.readfile('bricks.dxf')
+print('errors', len(doc.audit().errors))
+print('names', [i.get_attrib_text('NAME') for i in doc.modelspace().query('INSERT') if i.dxf.name == 'RM_SDB'])
+)");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("errors 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("names ['红砖', 'clear glass']"), std::string::npos) << r.out;
+}
+
+TEST_F(StandIn, DeleteRemovesTheReferenceAndItsAttachments) {
+    ASSERT_EQ(define(brick()), 0);
+    CMaterialData keep;
+    keep.name = "keep";
+    ASSERT_EQ(define(keep), 0);
+    add_layer(L"WALL");
+    const AcDbObjectId line = add_line(L"WALL", 3);
+    AvRmatParam p;
+    p.name = dup(kBrickW);
+    p.flags = kAvName;
+    ASSERT_EQ(AttachMaterialByLayer(&p, L"WALL"), 1);
+    AvRmatParam k;
+    k.name = dup(L"keep");
+    k.flags = kAvName;
+    ASSERT_EQ(AttachMaterialByLayer(&k, L"0"), 1);
+    ads_name ent, ss;
+    acdbGetAdsName(ent, line);
+    ASSERT_EQ(acedSSAdd(ent, nullptr, ss), RTNORM);
+    AvRmatParam s;
+    s.request_type = 3;
+    s.name = dup(kBrickW);
+    std::memcpy(s.selection_set, ss, sizeof(ads_name));
+    s.flags = kAvName | kAvSelectionSet;
+    ASSERT_EQ(SendRenderRequest(&s), 0);
+    acedSSFree(ss);
+
+    EXPECT_EQ(Lib(2, kBrickW.c_str(), nullptr).result, 0);
+    EXPECT_EQ(listing(), (std::vector<std::wstring>{L"*GLOBAL*", L"keep"}));
+    EXPECT_EQ(query_layer(L"WALL"), L"*GLOBAL*");
+    EXPECT_EQ(query_layer(L"0"), L"keep");
+    EXPECT_EQ(query_entity(line), L"*GLOBAL*");
+    EXPECT_EQ(Lib(2, kBrickW.c_str(), nullptr).result, render_module::kUnknownMaterial);
+
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const fs::path dir = fresh_dir("render_module", "delete");
+    ASSERT_EQ(db_->saveAs((dir / "deleted.dxf").wstring().c_str()), Acad::eOk);
+    HostRun r = python(dir, R"(
+import ezdxf
+doc = ezdxf.readfile('deleted.dxf')
+print('errors', len(doc.audit().errors))
+msp = doc.modelspace()
+print('materials', [i.get_attrib_text('NAME') for i in msp.query('INSERT') if i.dxf.name == 'RM_SDB'])
+print('finishes', [l.dxf.handle for l in msp.query('LINE') if l.has_xdata('AVE_FINISH')])
+d = doc.rootdict['RM_ATTACHMENTS']
+print('attachments', [v for c, v in d.get_xdata('RM_ATTACHMENTS') if c == 1000])
+)");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("errors 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("materials ['keep']"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("finishes []"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("attachments ['LAYER', '0']"), std::string::npos) << r.out;
+}
+
+// A foreign file, a truncated library and a missing one: an error with its text, and neither the
+// drawing nor the files changed.
+TEST_F(StandIn, BadLibraryFilesChangeNothing) {
+    const fs::path dir = fresh_dir("render_module", "bad_library");
+    ASSERT_EQ(define(brick()), 0);
+    const std::wstring good = (dir / "good.dxf").wstring();
+    ASSERT_EQ(Lib(1, kBrickW.c_str(), good.c_str()).result, 0);
+    const std::string whole = file_bytes(dir / "good.dxf");
+    write_file(dir / "foreign.mli", std::string("\x00\x01MLI library\x00\xff", 16));
+    write_file(dir / "truncated.dxf", whole.substr(0, whole.size() / 2));
+    const fs::path saved = dir / "before.dxf";
+    ASSERT_EQ(db_->saveAs(saved.wstring().c_str()), Acad::eOk);
+    const std::string drawing_before = file_bytes(saved);
+
+    struct Case {
+        const char* name;
+        int type;
+        const wchar_t* material;
+        std::string file;
+        int result;
+    };
+    const Case cases[] = {
+        {"import from foreign", 0, L"红砖", "foreign.mli", render_module::kForeignLibrary},
+        {"export into foreign", 1, L"红砖", "foreign.mli", render_module::kForeignLibrary},
+        {"import from truncated", 0, L"红砖", "truncated.dxf", render_module::kDamagedLibrary},
+        {"export into truncated", 1, L"红砖", "truncated.dxf", render_module::kDamagedLibrary},
+        {"list truncated", 4, nullptr, "truncated.dxf", render_module::kDamagedLibrary},
+        {"import from missing", 0, L"红砖", "missing.dxf", render_module::kNoSuchFile},
+        {"export of unknown", 1, L"stone", "good.dxf", render_module::kUnknownMaterial},
+        {"set foreign current", 6, nullptr, "foreign.mli", render_module::kForeignLibrary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string foreign = file_bytes(dir / "foreign.mli"), truncated = file_bytes(dir / "truncated.dxf");
+        Lib l(c.type, c.material, (dir / c.file).wstring().c_str());
+        EXPECT_EQ(l.result, c.result);
+        EXPECT_EQ(l.r.flags, 0);
+        ACHAR* text = GetRenderErrorText(l.result);
+        ASSERT_NE(text, nullptr);
+        if (c.result == render_module::kForeignLibrary) {
+            EXPECT_NE(std::wstring(text).find(L".mli"), std::wstring::npos);
+        }
+        std::free(text);
+        EXPECT_EQ(file_bytes(dir / "foreign.mli"), foreign);
+        EXPECT_EQ(file_bytes(dir / "truncated.dxf"), truncated);
+        EXPECT_EQ(file_bytes(dir / "good.dxf"), whole);
+        EXPECT_FALSE(fs::exists(dir / "missing.dxf"));
+        ASSERT_EQ(db_->saveAs(saved.wstring().c_str()), Acad::eOk);
+        EXPECT_EQ(file_bytes(saved), drawing_before);
+    }
+}
+
+// Preferences set, then listed, come back equal, in the drawing and after a DXF round trip.
+TEST_F(StandIn, PreferencesKeptInTheDrawing) {
+    RenderPrefRequest set;
+    set.type = 0;
+    set.acmap = kAcmapNoFold;
+    set.dest = kDestFile;
+    set.icon_scale = 2.5;
+    set.render_type = kRenderAray;
+    set.smoothing_angle = 30;
+    set.subsample = 3;
+    set.toggle_mask = 0xFF;
+    const int on[kToggleCount] = {0, 1, 0, 1, 1, 0, 1, 1};
+    for (int t = 0; t < kToggleCount; ++t) set.toggles[t] = on[t];
+    set.flags = kPrefAcmap | kPrefDest | kPrefIcon | kPrefRenderType | kPrefSmoothAngle | kPrefSubsample | kPrefToggles;
+    ASSERT_EQ(SendRenderPrefRequest(&set), 0);
+    RenderPrefRequest options;
+    options.type = 1;
+    options.render_type = kRenderAray;
+    options.r2 = 4, options.r3 = 2, options.r4 = 0.5, options.r5 = 3, options.r6 = 1, options.r7 = 0, options.r8 = 1;
+    options.r9 = 0.25, options.r10 = 6, options.r11 = 0.75;
+    options.flags = 0x7FE8;
+    ASSERT_EQ(SendRenderPrefRequest(&options), 0);
+
+    auto check = [&](const char* where) {
+        SCOPED_TRACE(where);
+        RenderPrefRequest global;
+        global.type = 2;
+        ASSERT_EQ(SendRenderPrefRequest(&global), 0);
+        EXPECT_EQ(global.acmap, set.acmap);
+        EXPECT_EQ(global.dest, set.dest);
+        EXPECT_EQ(global.icon_scale, set.icon_scale);
+        EXPECT_EQ(global.render_type, set.render_type);
+        EXPECT_EQ(global.smoothing_angle, set.smoothing_angle);
+        EXPECT_EQ(global.subsample, set.subsample);
+        // The listing carries every toggle but SYNCDATABASE.
+        EXPECT_EQ(global.toggle_mask, 0xBF);
+        for (int t = 0; t < kToggleCount; ++t) {
+            if (t != kToggleSyncDatabase) {
+                EXPECT_EQ(global.toggles[t], on[t]) << t;
+            }
+        }
+        RenderPrefRequest aray;
+        aray.type = 2;
+        aray.render_type = kRenderAray;
+        aray.flags = kPrefRenderType;
+        ASSERT_EQ(SendRenderPrefRequest(&aray), 0);
+        EXPECT_EQ(aray.flags, 0x7FE8);
+        EXPECT_EQ(aray.r2, 4);
+        EXPECT_EQ(aray.r3, 2);
+        EXPECT_EQ(aray.r4, 0.5);
+        EXPECT_EQ(aray.r5, 3);
+        EXPECT_EQ(aray.r6, 1);
+        EXPECT_EQ(aray.r7, 0);
+        EXPECT_EQ(aray.r8, 1);
+        EXPECT_EQ(aray.r9, 0.25);
+        EXPECT_EQ(aray.r10, 6);
+        EXPECT_EQ(aray.r11, 0.75);
+    };
+    check("in the drawing");
+    const fs::path dir = fresh_dir("render_module", "preferences");
+    ASSERT_EQ(db_->saveAs((dir / "prefs.dxf").wstring().c_str()), Acad::eOk);
+    auto again = std::make_unique<AcDbDatabase>(false, true);
+    ASSERT_EQ(again->readDxfFile((dir / "prefs.dxf").wstring().c_str()), Acad::eOk);
+    use(std::move(again));
+    check("after a DXF round trip");
+    // A fresh drawing has the defaults, not these.
+    use(std::make_unique<AcDbDatabase>());
+    RenderPrefRequest fresh;
+    fresh.type = 2;
+    ASSERT_EQ(SendRenderPrefRequest(&fresh), 0);
+    EXPECT_EQ(fresh.acmap, kAcmapAcad);
+    EXPECT_EQ(fresh.subsample, 1);
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ constexpr ErrorText kErrorTexts[] = {
     {kUnknownOperation, L"Unknown render operation."},
     {kGlobalMaterial, L"The global material cannot be defined or renamed."},
     {kWriteFailed, L"The drawing could not be changed."},
+    {kNoCurrentLibrary, L"No current material library is set."},
+    {kNoSuchFile, L"The material library file does not exist or cannot be read."},
+    {kForeignLibrary, L"The file is not a render material library (a DXF drawing of RM_SDB references); other formats such as .mli are not read."},
+    {kDamagedLibrary, L"The material library file is damaged or truncated."},
 };
 
 AcDbDatabase* drawing() { return acdbHostApplicationServices()->workingDatabase(); }
@@ -306,8 +310,13 @@ extern "C" __attribute__((visibility("default"))) int avApiEntryPoint(int operat
         return material_request(db, request, answer);
     }
     case kAvLibraryRequest:
-    case kAvPreferenceRequest:
-        return kNotSupported;
+    case kAvPreferenceRequest: {
+        AcDbDatabase* db = drawing();
+        if (!db) return kNoDrawing;
+        if (!request) return 0;   // a bare call
+        return operation == kAvLibraryRequest ? library_request(db, request, answer)
+                                              : preference_request(db, request, answer);
+    }
     default:
         return kUnknownOperation;
     }

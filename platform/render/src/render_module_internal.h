@@ -83,6 +83,10 @@ struct Attachment {
 std::vector<Attachment> read_attachments(AcDbDatabase* db);
 bool write_attachments(AcDbDatabase* db, const std::vector<Attachment>& list);
 
+/// Operation 3 (libraries) and operation 7 (preferences) on the drawing `db`.
+int library_request(AcDbDatabase* db, const resbuf* request, resbuf** answer);
+int preference_request(AcDbDatabase* db, const resbuf* request, resbuf** answer);
+
 /// A handle as hexadecimal text.
 std::wstring handle_text(AcDbObjectId id);
 /// Prints a line on the command line.

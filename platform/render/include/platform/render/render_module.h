@@ -28,6 +28,25 @@
 //   name; the kind word; the kind's elements up to the bump map, none left unset: a WOOD reading
 //   gives W2 twice), ("A" name target) attaches, ("D" target) detaches, where the target is a
 //   selection set, a layer name or a colour (detaching colour 256 drops every colour attachment).
+// Operation 3, material libraries. A library file is a DXF drawing whose model space holds RM_SDB
+// references as above, so ezdxf and any CAD program open it; no other format is read (an .mli file
+// is refused as foreign). Keys: ("I" name file) copies the library's material into the drawing
+// (replacing one of that name), ("E" name file) writes the drawing's material into the library
+// (replacing one of that name; the file is made when missing and written through a temporary
+// file and a rename), ("D" name) deletes a material from the drawing with its AVE_FINISH and layer
+// or colour attachments, ("L" [file]) lists a library's materials (the current one without a
+// file), ("N") answers the current library's path ("" when none), ("S" file) makes a library
+// current, ("R" old new) renames a material in the current library, ("C") clears the current
+// library. A refused request changes neither the drawing nor the file.
+//
+// Operation 7, render preferences, kept in the drawing as extended data "RM_PREFERENCES" (pairs of
+// 1000 key and 1040 value) of a dictionary "RM_PREFERENCES" in the named object dictionary, so they
+// survive a DXF round trip. ("ACMAP" word), ("DEST" word), ("ICON" real), ("STYPE" word),
+// ("SELECT" "ASK"|"ALL"), ("SMOOTH" real), ("SUBSAMPLE" short), ("TOGGLE" word "ON"|"OFF") and
+// ("ROPT" render-type options...) set them; ("LIST" "global"|"arender"|"ascan"|"aray") answers
+// them after an element of type -3, at fixed places (render type, destination, toggles, ACMAP,
+// icon scale, smoothing angle, subsample; or the render type's options).
+//
 // Operation 20 answers (colour, material name) for an entity name, a colour or a layer name; 17
 // answers the text of one of the codes below; 19 begins a series and changes nothing.
 
@@ -45,6 +64,10 @@ enum ErrorCode {
     kUnknownOperation = 108,   // an operation this module does not answer
     kGlobalMaterial = 109,     // the global material cannot be defined or renamed
     kWriteFailed = 110,        // the drawing could not be changed
+    kNoCurrentLibrary = 111,   // no current material library is set
+    kNoSuchFile = 112,         // the library file does not exist or cannot be read
+    kForeignLibrary = 113,     // the file is not a library of this module (an .mli, say)
+    kDamagedLibrary = 114,     // the library file cannot be read as a DXF drawing
 };
 
 }  // namespace render_module
