@@ -14,20 +14,29 @@
 #include <string>
 
 // Every C-heap and operator-new allocation of this program goes through here (operator new calls
-// malloc), so a test can count what one scope allocates.
-extern "C" void* __libc_malloc(size_t size);
+// malloc), so a test can count what one scope allocates. Sanitizer builds bring their own malloc
+// (and their own leak checker): there the counting and the probe are left out.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RMAT_OWN_MALLOC 0
+#else
+#define RMAT_OWN_MALLOC 1
+#endif
 namespace {
 bool g_counting = false;
 int g_mallocs = 0;
 }  // namespace
+#if RMAT_OWN_MALLOC
+extern "C" void* __libc_malloc(size_t size);
 extern "C" void* malloc(size_t size) {
     if (g_counting) ++g_mallocs;
     return __libc_malloc(size);
 }
+#endif
 
 namespace {
 
 TEST(RmatParam, BareRecordTouchesNoHeapAndShowsNothing) {
+    if (!RMAT_OWN_MALLOC) GTEST_SKIP() << "a sanitizer owns malloc in this build";
     std::istringstream in;
     std::ostringstream out;
     ui::ScriptReader reader(in, /*terminal=*/false, "test.scr", &out);
@@ -90,6 +99,7 @@ std::pair<int, std::string> run_probe(const char* mode) {
 // A record of every kind that holds texts, maps, an answer list and its kind block is released
 // without a leak; the probe's deliberate leak shows that LeakSanitizer is watching.
 TEST(RmatParam, ReleaseLeavesNothingBehind) {
+    if (!RMAT_OWN_MALLOC) GTEST_SKIP() << "a sanitizer build checks leaks itself";
     auto [status, text] = run_probe("records");
     EXPECT_EQ(status, 0) << text;
     EXPECT_EQ(text.find("LeakSanitizer"), std::string::npos) << text;
