@@ -7,6 +7,7 @@ target_sources(platform_host PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/selection.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/commands.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/plugins.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/services.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/host_commands.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/jig.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/progress.cpp

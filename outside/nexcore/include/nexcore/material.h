@@ -3,6 +3,8 @@
 // preview hold it. Texts are ANSI (GBK); colours and factors are floats from 0 to 1.
 #include <string>
 
+struct AvRmatParam;
+
 /// One texture map of a material (diffuse, specular or bump). An empty file name means no map.
 struct TMaterialMap {
     /// Bits of the flag word, as the texture-mapping dialog sets them.
@@ -67,6 +69,26 @@ public:
     void SetSpeMap(const TMaterialMap& map) { spe_map = map; }
     void SetBumMap(const TMaterialMap& map) { bum_map = map; }
     bool HasBumMap() const { return !bum_map.IsEmpty(); }
+
+    /// Fills a request record of the render module with this material as a STANDARD material:
+    /// name, diffuse and ambient colours with their factors, specular colour and factor, the three
+    /// maps, roughness (value A), transparency (value B), the sample size (value C) and the flags
+    /// (mirror flag), with the bits of every field filled. The request type is left to the
+    /// caller. False, the record unchanged, when the name is empty or not GBK text.
+    ///
+    /// A map travels as its file name, blend, the flag word (projection) and the size and offset
+    /// (the two vectors); of the specular map only the file name and blend travel. Emission,
+    /// category, item, number, row and library are not render-material fields.
+    bool ConvertTo(AvRmatParam* param) const;
+    /// Takes back what ConvertTo writes from a record read from the render module: every field
+    /// whose bit is set; a map whose bit is clear becomes empty. A colour the module keeps as its
+    /// own (all -1) leaves the colour unchanged. False, the material unchanged, for a kind other
+    /// than STANDARD.
+    bool ConvertFrom(const AvRmatParam* param);
+    /// Makes sure the current drawing has a render material of this name, defining a bare
+    /// STANDARD material through the render module when it has none (callers then redefine it).
+    /// False when the render module cannot be reached or refuses.
+    bool DbCreate() const;
 
     /// Orders for TDPtrList::QuickSort (> 0: a belongs after b). By item text (multibyte byte
     /// order), then number; by number, then row.

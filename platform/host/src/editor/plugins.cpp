@@ -137,6 +137,11 @@ Plugin* plugin_of(void* appId) {
 
 void* current_module() { return module_slot(); }
 
+void* module_library_handle(void* module) {
+    Plugin* p = plugin_of(module);
+    return p ? p->handle : nullptr;
+}
+
 ModuleScope::ModuleScope(void* module) : previous_(module_slot()) { module_slot() = module; }
 ModuleScope::~ModuleScope() { module_slot() = previous_; }
 
@@ -375,6 +380,7 @@ Result<void> load_plugin(const std::string& name) {
     Plugin* raw = p.get();
     plugins().push_back(std::move(p));
     if (!call_entry(raw, AcRx::kInitAppMsg)) {
+        remove_module_services(raw);
         remove_module_registrations(raw);
         dlclose(raw->handle);
         std::erase_if(plugins(), [&](const auto& q) { return q.get() == raw; });
@@ -387,7 +393,8 @@ Result<void> load_plugin(const std::string& name) {
 namespace {
 void unload(Plugin* p) {
     call_entry(p, AcRx::kUnloadAppMsg);
-    // Commands the module left behind would call into unloaded code.
+    // Commands and services the module left behind would call into unloaded code.
+    remove_module_services(p);
     remove_module_registrations(p);
     dlclose(p->handle);
     std::erase_if(plugins(), [&](const auto& q) { return q.get() == p; });

@@ -30,6 +30,10 @@ private:
 bool send_plugin_message(void* module, AcRx::AppMsgCode msg);
 /// The same for a module loaded under `name`.
 bool send_plugin_message(const std::string& name, AcRx::AppMsgCode msg);
+/// The dynamic-library handle of a loaded module (null: not loaded).
+void* module_library_handle(void* module);
+/// Removes the services a module registered (at its unload).
+void remove_module_services(void* module);
 /// Removes the commands and LISP functions a module registered (after its unload).
 void remove_module_registrations(void* module);
 /// When a demand-load entry names `command`, loads its plug-in: the result says whether that

@@ -62,6 +62,9 @@ int acutPrintf(const ACHAR* format, ...);
 int acedAlert(const ACHAR* message);
 /// Prompts are printed as they are.
 int acedPrompt(const ACHAR* message);
+/// Reports a failure of a database or plug-in call: `message` is printed on the command line
+/// after the host's "*** failure: " mark.
+void acdbFail(const ACHAR* message);
 
 /// Runs a host command with typed arguments, ended by 0 (or RTNONE for Enter): RTSTR text,
 /// RTPOINT / RT3DPOINT a point (ads_point), RTREAL a double, RTSHORT an int (16-bit value),
