@@ -13,6 +13,7 @@
 #include "insolar/optimisation/shaper.h"
 #include "nexcore/arch_entities.h"
 #include "nexcore/drawing.h"
+#include "nexcore/dwg_file.h"
 #include "nexcore/guards.h"
 #include "nexcore/kernel_globals.h"
 #include "nexcore/object_ptr.h"
@@ -21,6 +22,7 @@
 #include "nexcore/selection.h"
 #include "platform/host/aced.h"
 #include "platform/host/acstatus.h"
+#include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dwgview.h"
 #include "platform/mfc/ui/driver.h"
@@ -30,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cwchar>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,14 +40,14 @@
 namespace insolar::optimisation {
 namespace {
 
-PassEndHook& pass_end_hook() {
-    static PassEndHook hook;
+PassWaitHook& pass_wait_hook() {
+    static PassWaitHook hook;
     return hook;
 }
 
 /// Runs one pass of `shaper` on a worker thread of its own, published as the current worker, and
 /// waits for it, applying what it shows on the panel meanwhile.
-void run_pass(TShaper& shaper) {
+void run_pass(TShaper& shaper, int pass) {
     std::atomic<bool> finished{false};
     std::thread worker([&finished] {
         PassWorker me;
@@ -56,7 +59,8 @@ void run_pass(TShaper& shaper) {
     });
     while (!finished.load()) {
         shaper.m_dlg.ApplyUpdates();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (pass_wait_hook()) pass_wait_hook()(shaper, pass);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     worker.join();
     shaper.m_dlg.ApplyUpdates();
@@ -93,12 +97,69 @@ bool next_pass_wanted(TShaper& shaper) {
     return false;
 }
 
+/// Where the copy of pass `pass` goes: the drawing's folder as DWGPREFIX gives it, the drawing's
+/// name, "_", the pass and ".dxf" (copies are written as DXF).
+std::filesystem::path copy_path(int pass) {
+    std::wstring prefix;
+    resbuf rb{};
+    if (acedGetVar(L"DWGPREFIX", &rb) == RTNORM && rb.restype == RTSTR && rb.resval.rstring) {
+        prefix = rb.resval.rstring;
+        acdbFree(rb.resval.rstring);
+    }
+    return std::filesystem::path(prefix + VskExport::GetCurDwgFileName() + L"_" + std::to_wstring(pass) + L".dxf");
+}
+
+/// Saves a copy of the whole working drawing as `path`. The drawing is written to a staging file
+/// beside it and read back into a database of its own, which in a metre drawing gets the metre
+/// flag in its configuration; an existing file at `path` is kept as ".bak"; the copy is written
+/// to a temporary file renamed over `path` when complete. False when any step fails (the staging
+/// file is removed in every case).
+bool save_copy(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    if (!db) return false;
+    std::error_code ec;
+    const fs::path staging = fs::path(path).concat(L".staging");
+    const bool staged = db->saveAs(staging.wstring().c_str()) == Acad::eOk;
+    auto copy = std::make_unique<AcDbDatabase>(/*buildDefaultDrawing=*/false, /*noDocument=*/true);
+    const bool read = staged && copy->readDxfFile(staging.wstring().c_str()) == Acad::eOk;
+    fs::remove(staging, ec);
+    if (!read) return false;
+    if (DocGetCurMeterUnitDraw()) {
+        TDbConfig* config = nullptr;
+        if (GetDwgGlobal(config, AcDb::kForWrite, copy.get(), /*create=*/true) != Acad::eOk || !config) return false;
+        config->SetFlags(config->GetFlags() | TDbConfig::kMeterUnit);
+        config->close();
+        copy->setInsunits(AcDb::kUnitsMeters);
+    }
+    if (fs::exists(path, ec)) {
+        const fs::path backup = fs::path(path).replace_extension(L".bak");
+        fs::remove(backup, ec);
+        fs::rename(path, backup, ec);
+        if (ec) return false;
+    }
+    return copy->saveAs(path.wstring().c_str()) == Acad::eOk;
+}
+
 /// Lengths typed and shown in drawing units, stored in millimetres.
 double unit_factor() { return drawing_unit_factor(); }
 
 }  // namespace
 
-void set_pass_end_hook(PassEndHook hook) { pass_end_hook() = std::move(hook); }
+void set_pass_wait_hook(PassWaitHook hook) { pass_wait_hook() = std::move(hook); }
+
+int run_search(TShaper& shaper) {
+    int written = 0;
+    for (int pass = 0; shaper.CanContinue(); ++pass) {
+        run_pass(shaper, pass);
+        // Stopped by the panel's end (or an unfinished initialisation): nothing of it is written.
+        if (!shaper.CanContinue() || shaper.GetGeneration() < 0) break;
+        WriteBestShape(shaper);
+        ++written;
+        if (!next_pass_wanted(shaper)) break;
+    }
+    return written;
+}
 
 }  // namespace insolar::optimisation
 
@@ -141,6 +202,10 @@ void WriteBestShape(TShaper& shaper) {
     if (shaper.m_maxVolume > 0) {
         shaper.m_dlg.m_values.AddTail(best.m_volume * 100 / shaper.m_maxVolume);
         shaper.m_dlg.DrawChart();
+    }
+    if (shaper.m_autoSave) {
+        const std::filesystem::path path = copy_path(shaper.GetGeneration());
+        if (!save_copy(path)) VskGeLib::adsout << L"\n保存" << path.wstring() << L"失败!";
     }
 }
 
@@ -274,14 +339,6 @@ void TMaxShape() {
     for (int k = 0; k < windows.Length(); ++k) shaper.m_windows.AddTail(new TWinSunlightInfo(windows[k], 1));
 
     shaper.CalcExistingShade(existing);
-    if (shaper.InitUnits(outlines, settings.grid_size_mm * u)) {
-        while (shaper.CanContinue()) {
-            run_pass(shaper);
-            if (pass_end_hook()) pass_end_hook()(shaper);
-            if (!shaper.CanContinue() || shaper.GetGeneration() < 0) break;
-            WriteBestShape(shaper);
-            if (!next_pass_wanted(shaper)) break;
-        }
-    }
+    if (shaper.InitUnits(outlines, settings.grid_size_mm * u)) run_search(shaper);
     shaper.Clear();
 }

@@ -17,13 +17,14 @@ namespace {
 using namespace insolar_test;
 
 /// Six south-facing windows (_SUNWD on SUN_WINDOW) along y = 30 m at two heights, an existing
-/// building to the south-west (24 m), two proposed outlines (20 x 10 m and 15 x 15 m), an open
+/// slab building to the south-west (24 m, on SUN_BUILD), two proposed outlines (20 x 10 m and 15 x 15 m), an open
 /// polyline, a polyline of one vertex, and the red line (60 x 30 m); lengths times `u`.
 std::string site(double u, int insunits) {
     return "u = " + std::to_string(u) + "\n" + "insunits = " + std::to_string(insunits) + "\n" + R"(
 doc = ezdxf.new("R2010")
 doc.header["$INSUNITS"] = insunits
 doc.layers.add("SUN_WINDOW")
+doc.layers.add("SUN_BUILD")
 doc.blocks.new("_SUNWD").add_lwpolyline([(-0.5, 0), (0.5, 0), (0.5, 1), (-0.5, 1)], close=True)
 msp = doc.modelspace()
 for x in (5000, 15000, 30000):
@@ -33,7 +34,7 @@ for x in (5000, 15000, 30000):
 def rect(x0, y0, x1, y1, **attribs):
     return msp.add_lwpolyline([(x0 * u, y0 * u), (x1 * u, y0 * u), (x1 * u, y1 * u), (x0 * u, y1 * u)], close=True,
                               dxfattribs=attribs)
-rect(-30000, -5000, -20000, 5000, thickness=24000 * u)
+rect(-30000, -5000, -20000, 5000, layer="SUN_BUILD", thickness=24000 * u)
 rect(0, 0, 20000, 10000)
 rect(25000, -5000, 40000, 10000)
 msp.add_lwpolyline([(45000 * u, 0), (50000 * u, 0), (50000 * u, 5000 * u)])
@@ -148,6 +149,65 @@ TEST_F(MaxShapeCommandTest, ThreePassesLeaveOneSlabPerUnitOverTheOutlines) {
     for (const auto& l : starting(lines, "LWPOLYLINE"))
         if (l.find("colour=1 ") != std::string::npos) red.push_back(l);
     EXPECT_EQ(red.size(), 1u);
+}
+
+TEST_F(MaxShapeCommandTest, CopiesAfterEveryPassKeepTheOldOnesAndAFailedCopyCostsOnlyItself) {
+    draw();
+    // "自动保存每次优化结果" on, then OK; three passes.
+    const std::string script = std::string(kSelections) + "25000,20000\n@1304=1\n\n\n\n@1\n";
+    auto r = run(script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* copy : {"site_0.dxf", "site_1.dxf", "site_2.dxf"}) {
+        SCOPED_TRACE(copy);
+        ASSERT_TRUE(fs::exists(dir_ / copy)) << r.output;
+        const std::vector<std::string> lines = dump(dir_, copy);
+        EXPECT_TRUE(starting(lines, "AUDIT").empty()) << lines.front();
+        EXPECT_EQ(slabs_of(lines).size(), 17u);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "site_0.bak"));
+    // Nothing is left of the staging.
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().string().find("staging"), std::string::npos) << entry.path();
+
+    // Again: the earlier copies are kept as .bak; where pass 1's copy cannot go (a folder holds its
+    // name and its backup's), that copy fails with the message and the search goes on.
+    fs::remove(dir_ / "site_1.dxf");
+    fs::create_directories(dir_ / "site_1.dxf" / "held");
+    fs::create_directories(dir_ / "site_1.bak" / "held");
+    r = run(script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("\n保存site_1.dxf失败!"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("\n保存site_0.dxf失败!"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(dir_ / "site_0.bak"));
+    EXPECT_TRUE(fs::exists(dir_ / "site_2.bak"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "site_1.dxf"));
+    EXPECT_EQ(slabs_of(dump(dir_, "site_2.dxf")).size(), 17u);
+    EXPECT_EQ(slabs_of(dump(dir_, "out.dxf")).size(), 17u) << "the search went on to its end";
+}
+
+TEST_F(MaxShapeCommandTest, TheSampleRunLeavesOneSlabPerUnitAndACopyPerPass) {
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "envelope.dxf", dir_ / "envelope.dxf");
+    auto r = cadhost(dir_, "envelope.dxf", read_sample("envelope.scr"), fs::path(SUITE_SOURCE_DIR) / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<std::string> lines = dump(dir_, "out.dxf");
+    EXPECT_TRUE(starting(lines, "AUDIT").empty()) << lines.front();
+    const std::vector<Slab> slabs = slabs_of(lines);
+    // The bar's 6 x 3 cells and the square's 4 x 4, on base 0 below their heights.
+    ASSERT_EQ(slabs.size(), 34u);
+    double area = 0;
+    for (const Slab& s : slabs) {
+        EXPECT_EQ(s.colour, 2);
+        EXPECT_EQ(s.elevation, 0);
+        EXPECT_LE(s.height, 54000);
+        area += s.area;
+    }
+    EXPECT_NEAR(area, 30000.0 * 12000 + 18000.0 * 18000, 1);
+    for (const char* copy : {"envelope_0.dxf", "envelope_1.dxf", "envelope_2.dxf"}) {
+        SCOPED_TRACE(copy);
+        const std::vector<std::string> copied = dump(dir_, copy);
+        EXPECT_TRUE(starting(copied, "AUDIT").empty()) << copied.front();
+        EXPECT_EQ(slabs_of(copied).size(), 34u);
+    }
 }
 
 }  // namespace

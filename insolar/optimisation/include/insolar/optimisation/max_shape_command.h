@@ -19,9 +19,16 @@ void WriteBestShape(TShaper& shaper);
 
 namespace insolar::optimisation {
 
-/// A test's look inside the command: called on the command thread after each pass has ended
-/// (before anything of it is written) with the search; null: none.
-using PassEndHook = std::function<void(TShaper& shaper)>;
-void set_pass_end_hook(PassEndHook hook);
+/// The passes of a prepared search (units made): while the panel runs, each pass on a worker
+/// thread of its own, published as the current worker, while this thread applies the panel's
+/// updates; after a completed pass its best candidate is written (WriteBestShape) and one line
+/// decides about the next, as TMaxShape describes. A pass the panel's end stopped writes nothing.
+/// Returns the number of passes written.
+int run_search(TShaper& shaper);
+
+/// A test's hand in the wait for a pass: called on the command thread at every turn of the wait,
+/// with the number of the pass (0 for the initialisation); null: none.
+using PassWaitHook = std::function<void(TShaper& shaper, int pass)>;
+void set_pass_wait_hook(PassWaitHook hook);
 
 }  // namespace insolar::optimisation
