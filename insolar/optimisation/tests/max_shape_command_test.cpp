@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <string>
@@ -208,6 +209,39 @@ TEST_F(MaxShapeCommandTest, TheSampleRunLeavesOneSlabPerUnitAndACopyPerPass) {
         EXPECT_TRUE(starting(copied, "AUDIT").empty()) << copied.front();
         EXPECT_EQ(slabs_of(copied).size(), 34u);
     }
+}
+
+TEST_F(MaxShapeCommandTest, AMetreDrawingsCopyCarriesTheMetreFlag) {
+    draw(0.001, 6);
+    auto r = run("TMaxShape\nALL\n\n-25,-5\n\n10,0\n\n30\n0\n32.5,-5\n\n45\n1\n\n25,20\n@1304=1\n\n@1\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(fs::exists(dir_ / "site_0.dxf")) << r.output;
+    EXPECT_EQ(slabs_of(dump(dir_, "site_0.dxf")).size(), 17u);
+    // The configuration object's flags (group 90) and the header's units, read as plain tags.
+    write_text(dir_ / "flags.py", R"(
+tags = open("site_0.dxf", encoding="utf-8").read().splitlines()
+pairs = list(zip(tags[0::2], tags[1::2]))
+units = None
+for (c, v), (c2, v2) in zip(pairs, pairs[1:]):
+    if c.strip() == "9" and v.strip() == "$INSUNITS":
+        units = v2.strip()
+flags = None
+for i, (c, v) in enumerate(pairs):
+    if c.strip() == "0" and v.strip() == "VSK_DBCONFIG":
+        for c2, v2 in pairs[i + 1:]:
+            if c2.strip() == "0":
+                break
+            if c2.strip() == "90":
+                flags = int(v2)
+print("INSUNITS", units, "FLAGS", flags)
+)");
+    auto f = platform::run_command("cd " + quoted(dir_) + " && /usr/bin/python3 flags.py 2>&1");
+    ASSERT_EQ(f.status, 0) << f.output;
+    EXPECT_NE(f.output.find("INSUNITS 6 "), std::string::npos) << f.output;
+    const auto at = f.output.find("FLAGS ");
+    ASSERT_NE(at, std::string::npos) << f.output;
+    const int flags = std::atoi(f.output.c_str() + at + 6);
+    EXPECT_EQ(flags & 0x80, 0x80) << f.output;
 }
 
 }  // namespace
