@@ -21,6 +21,7 @@
 #include "insolar/model/sun_cut.h"
 #include "insolar/model/valid_sunlight.h"
 #include "insolar/optimisation/floor_area.h"
+#include "insolar/optimisation/max_shape_command.h"
 #include "insolar/reports/approval_tables.h"
 #include "insolar/reports/building_table.h"
 #include "insolar/reports/sheet_to_word.h"
@@ -72,7 +73,6 @@ namespace unbuilt {
     X(TSubScope) \
     X(TObjScope) \
     X(TPoleDiagram) \
-    X(TMaxShape) \
     X(TSunSurface) \
     X(TLightCone) \
     X(TNJTimeCurve) \
@@ -164,7 +164,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TSubScope", TSubScope, ACRX_CMD_MODAL},
     {L"TObjScope", TObjScope, ACRX_CMD_MODAL},
     {L"TPoleDiagram", TPoleDiagram, ACRX_CMD_MODAL},
-    {L"TMaxShape", TMaxShape, ACRX_CMD_MODAL},
+    {L"TMaxShape", ::TMaxShape, ACRX_CMD_MODAL},
     {L"TVolRatio", ::TVolRatio, ACRX_CMD_MODAL},
     {L"TEqHCurve", ::TEqHCurve, ACRX_CMD_MODAL},
     {L"TSunSurface", TSunSurface, ACRX_CMD_USEPICKSET},

@@ -27,6 +27,13 @@ struct TTimeSeg {
     /// right remainders.
     static void Subtract(const TTimeSeg& n, const TTimeSeg& p, class TTimeList& out);
 
+    /// True when both ends of `range` lie in this period (0.00001 minute of slack at each end).
+    bool Covers(const TTimeSeg& range) const {
+        constexpr double kSlack = 0.00001;
+        return Start - range.Start < kSlack && End - range.Start > -kSlack && Start - range.End < kSlack &&
+               End - range.End > -kSlack;
+    }
+
     /// Order of the list sort: by Start alone.
     bool operator>(const TTimeSeg& other) const { return Start > other.Start; }
     bool operator<(const TTimeSeg& other) const { return Start < other.Start; }
@@ -71,6 +78,10 @@ public:
     /// Appends, as new points (start, end, 0) owned by `out`, the periods that GetLongestEffective
     /// counted.
     void GetLongestSegments(TDPtrList<TADSGePoint3d>& out);
+
+    /// Period lists keep their order when a table of them is sorted by the objects.
+    bool operator>(const TTimeList&) const { return false; }
+    bool operator<(const TTimeList&) const { return false; }
 };
 
 /// The clean-up of a period list: frees every period of `list` in place and leaves it empty and
