@@ -4,6 +4,7 @@
 #include "paintwork/render/texture.h"
 
 #include "paintwork/render/image_glue.h"
+#include "paintwork/render/img_grey.h"
 #include "paintwork/render/tga_image.h"
 #include "platform/media/file_ops.h"
 #include "platform/win/global_memory.h"
@@ -445,6 +446,38 @@ TEST(Texture, ASaveReplacesTheOldFileOnlyWhenComplete) {
     }
     EXPECT_GT(fail_at, 3);
     EXPECT_EQ(read_bytes(target).size(), 54u + 12u * 4u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImgGrey, TheCopyIsNamedAfterTheImageAndReplacesAnOlderOneOnlyWhenComplete) {
+    const struct { const char* image; const char* copy; } names[] = {
+        {"C:\\maps\\brick.jpg", "C:\\maps\\brick_grey.bmp"},
+        {"/srv/maps/wood.png", "/srv/maps/wood_grey.bmp"},
+        {"a.b.tga", "a.b_grey.bmp"},
+        {"noext", "noext_grey.bmp"},
+    };
+    for (const auto& n : names) EXPECT_EQ(paintwork::render::grey_copy_name(n.image).str(), n.copy) << n.image;
+
+    const render_test::fs::path dir = render_test::fresh_dir();
+    auto r = render_test::python("from PIL import Image\nImage.new('RGB',(5,4),(10,20,31)).save('" + (dir / "brick.png").string() + "')\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    render_test::write_bytes(dir / "brick_grey.bmp", {'o', 'l', 'd'});
+    // A save whose rename fails leaves the older copy as it was.
+    struct NoRename : platform::media::FileOps {
+        Result<void> rename(const std::string&, const std::string&, bool) override { return platform::fail("injected"); }
+    } no_rename;
+    {
+        render_test::Messages messages;
+        EXPECT_EQ(paintwork::render::write_grey_copy((dir / "brick.png").c_str(), no_rename), 0);
+    }
+    EXPECT_EQ(render_test::read_bytes(dir / "brick_grey.bmp"), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    ASSERT_EQ(paintwork::render::write_grey_copy((dir / "brick.png").c_str(), platform::media::system_file_ops()), 1);
+    CTexture grey;
+    ASSERT_EQ(grey.LoadFile((dir / "brick_grey.bmp").c_str()), 1);
+    EXPECT_EQ(pixel(grey, 4, 3), (std::vector<int>{20, 20, 20}));
 }
 
 }  // namespace
