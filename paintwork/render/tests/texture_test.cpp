@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST(Texture, TgaRunLengthGreyAndTopDownFiles) {
 /// The fixtures of the imaging kit's peer script (Pillow, ImageMagick, opj_compress).
 const fs::path& kit_fixtures() {
     static const fs::path dir = [] {
-        fs::path d = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "paintwork_render" / "fixtures";
+        fs::path d = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "paintwork_render" / ("fixtures-" + std::to_string(::getpid()));
         fs::remove_all(d);
         fs::create_directories(d);
         auto r = platform::run_command("/usr/bin/python3 " + std::string(SUITE_SOURCE_DIR) + "/platform/media/tests/data/make_images.py '" +

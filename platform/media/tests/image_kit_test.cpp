@@ -10,16 +10,18 @@
 
 #include <cstring>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
 using namespace platform::media;
 using media_test::fs::path;
 
-/// The fixtures of make_images.py, written once for the whole test program.
+/// The fixtures of make_images.py, written once for the test program (a folder of its own, since
+/// ctest runs the tests of one program side by side).
 const path& fixtures() {
     static const path dir = [] {
-        path d = path(SUITE_BINARY_DIR) / "test-tmp" / "image_kit" / "fixtures";
+        path d = path(SUITE_BINARY_DIR) / "test-tmp" / "image_kit" / ("fixtures-" + std::to_string(::getpid()));
         media_test::fs::remove_all(d);
         media_test::fs::create_directories(d);
         auto r = platform::run_command("/usr/bin/python3 " + std::string(SUITE_TEST_DATA_DIR) + "/make_images.py " + media_test::q(d) + " 2>&1");
