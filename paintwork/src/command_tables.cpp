@@ -4,6 +4,7 @@
 // points at the real handler, the stand-in goes, and the subsystem's unload step joins the list.
 #include "command_tables.h"
 
+#include "paintwork/render/img_grey.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
 #include "platform/mfc/ui/script_reader.h"
@@ -40,7 +41,6 @@ namespace unbuilt {
     X(TImpMli, L"TImpMli") \
     X(TMatAtt, L"TMatAtt") \
     X(TImgMan, L"TImgMan") \
-    X(TImgGrey, L"TImgGrey") \
     X(THardGL, L"THardGL") \
     X(VSKMAT, L"VSKMAT") \
     X(startupReset, L"startupReset") \
@@ -80,7 +80,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TImpMli", TImpMli, ACRX_CMD_MODAL},
     {L"TMatAtt", TMatAtt, ACRX_CMD_MODAL},
     {L"TImgMan", TImgMan, ACRX_CMD_MODAL},
-    {L"TImgGrey", TImgGrey, ACRX_CMD_MODAL},
+    {L"TImgGrey", ::TImgGrey, ACRX_CMD_MODAL},
     {L"THardGL", THardGL, ACRX_CMD_MODAL},
     {L"VSKMAT", VSKMAT, ACRX_CMD_USEPICKSET},
 };

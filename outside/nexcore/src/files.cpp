@@ -126,6 +126,25 @@ int VskExport::GetTempFileNameA(const char* ext, TACString& path) {
     return 1;
 }
 
+int VskExport::AsStdPath(const char* path, TACString& folder) {
+    std::string text = path ? path : "";
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.back())) text.pop_back();
+    size_t first = 0;
+    while (first < text.size() && blank(text[first])) ++first;
+    text.erase(0, first);
+    if (text.empty()) return 0;
+    std::error_code ec;
+    fs::path full = fs::absolute(to_fs_path(text.c_str()), ec);
+    if (ec) return 0;
+    std::string utf8 = full.lexically_normal().string();
+    if (utf8.empty() || utf8.back() != '/') utf8 += '/';
+    TACString gbk;
+    if (!to_gbk_text(utf8, gbk)) return 0;
+    folder = gbk;
+    return 1;
+}
+
 int VskExport::PostCommand(const char* text, bool) {
     if (!text) return RTERROR;
     return acedPostCommand(TACString(text).Wide().c_str());

@@ -25,6 +25,13 @@ int GetFileDia(int mode, const char* ext, const char* title, TACString& path);
 /// one. Non-zero on success; 0 leaves `path` unchanged. The caller deletes the file.
 int GetTempFileNameA(const char* ext, TACString& path);
 
+/// The kernel's standard form of a folder: surrounding blanks trimmed, made absolute (a relative
+/// folder is taken from the current folder), "." and ".." resolved, "\\" turned into "/", and one
+/// trailing "/" so that a file name can be appended directly. Non-zero with the form in `folder`;
+/// 0 for an empty or blank text and for one GBK cannot hold (`folder` unchanged). The folder need
+/// not exist.
+int AsStdPath(const char* path, TACString& folder);
+
 /// Queues `text` (ANSI) on the host's command line as if typed; it runs after the current
 /// command or LISP function returns. `now` is false: the host has no way to run text inside a
 /// handler. Returns the host's status.

@@ -462,6 +462,8 @@ bool AcRxDynamicLinker::unloadModule(const ACHAR* fileName, bool) {
     return platform::host::unload_plugin(platform::win::narrow(fileName)).has_value();
 }
 
+const ACHAR* acrxProductKey() { return L"Software\\cadhost\\R18.0\\cadhost"; }
+
 AcRxDynamicLinker* acrxDynamicLinker_get() {
     static AcRxDynamicLinker linker;
     return &linker;

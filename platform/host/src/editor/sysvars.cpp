@@ -66,6 +66,9 @@ void define_defaults() {
     s(L"DWGPREFIX", L"", true);
     s(L"PRODUCT", L"cadhost", true);
     s(L"ACADVER", L"18.0", true);
+    // The current user profile, whose settings lie under acrxProductKey()\\Profiles\\<name>; the
+    // host has the one profile a fresh installation has.
+    s(L"CPROFILE", L"<<Unnamed Profile>>", true);
 }
 
 /// Variables kept in the working drawing.

@@ -105,6 +105,11 @@ public:
 AcRxDynamicLinker* acrxDynamicLinker_get();
 #define acrxDynamicLinker (acrxDynamicLinker_get())
 
+/// The host's registry key below HKEY_CURRENT_USER, under which it keeps its profiles
+/// ("Profiles\\<CPROFILE>\\General" and so on): "Software\\cadhost\\R18.0\\cadhost" (the
+/// release of ACADVER and the product of PRODUCT).
+const ACHAR* acrxProductKey();
+
 
 // LISP functions of a plug-in: defined while it handles kLoadDwgMsg, called through kInvkSubrMsg.
 // At the command line "(NAME arg ...)" calls one; a function named "C:NAME" is also the command
