@@ -208,6 +208,9 @@ public:
     TADSGePoint3d GetUpRight() const { return {max_.x, max_.y, min_.z}; }
     TADSGePoint3d GetLowLeft() const { return min_; }
     TADSGePoint3d GetLowRight() const { return {max_.x, min_.y, min_.z}; }
+    /// Where `point` lies in plan: 3 strictly inside, 1 on the border (within
+    /// VskGeLib::_DIST_SNAP of it), 0 outside.
+    int operator&(const TADSGePoint3d& point) const;
     double Height() const { return max_.y - min_.y; }
     double Width() const { return max_.x - min_.x; }
     /// Closed counter-clockwise outline from the lower left corner.

@@ -452,6 +452,14 @@ AcDbObjectId QVGeRectAngle::Make(const wchar_t* layer, int flag) const {
     return outline.Make(layer, flag);
 }
 
+int QVGeRectAngle::operator&(const TADSGePoint3d& point) const {
+    const double tol = VskGeLib::_DIST_SNAP;
+    if (!(point.x >= min_.x - tol && point.x <= max_.x + tol && point.y >= min_.y - tol && point.y <= max_.y + tol))
+        return 0;
+    const bool inside = point.x > min_.x + tol && point.x < max_.x - tol && point.y > min_.y + tol && point.y < max_.y - tol;
+    return inside ? 3 : 1;
+}
+
 void QVGeRectAngle::AsPoly2D(QVGePoly2D& out) const {
     out.Reset();
     out.SetFlag(1);
