@@ -211,7 +211,7 @@ TEST_F(EntitiesTest, DxfRoundTripKeepsEveryFieldAndPassesEzdxf) {
         AcDbEntity* e = nullptr;
         ASSERT_EQ(acdbOpenAcDbEntity(e, ids[i], AcDb::kForRead), Acad::eOk);
         SCOPED_TRACE(std::string(names[i].begin(), names[i].end()));
-        EXPECT_NE(dynamic_cast<TDbEntity*>(e), nullptr);   // not a proxy
+        EXPECT_NE(dynamic_cast<TEntityBase*>(e), nullptr);   // not a proxy (walls are kernel curves)
         EXPECT_EQ(fields_of(e), before[i]);
         e->close();
     }
