@@ -494,6 +494,29 @@ TEST(CurveClosestPoint, MatchesTheGeometryOfEachHostCurve) {
     ExpectNear(end, AcGePoint3d(10, 0, 300));
 }
 
+TEST(KernelCurveWall, JoinsModelSpaceOpenWhenAskedAndDrawsPerViewportAsInTheWorld) {
+    Session s;
+    auto* wall = new TDbWall(TADSGePoint3d(0, 0, 0), TADSGePoint3d(3000, 4000, 0), 0.6);
+    ASSERT_NE(TDbCurveEntity::cast(wall), nullptr);
+    const AcDbObjectId id = wall->AddToMSpace(0);
+    ASSERT_FALSE(id.isNull());
+    EXPECT_TRUE(wall->isWriteEnabled());   // left open for the caller
+    wall->SetHeight(2500);
+    EXPECT_EQ(wall->close(), Acad::eOk);
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_DOUBLE_EQ(TDbWall::cast(e)->GetHeight(), 2500);
+    // Per viewport the wall draws what it draws for the world.
+    platform::host::GiRecorder world(s.db()), viewport(s.db());
+    world.draw_entity(e);
+    e->viewportDraw(&viewport);
+    e->close();
+    ASSERT_EQ(world.primitives().size(), viewport.primitives().size());
+    ASSERT_FALSE(world.primitives().empty());
+    for (size_t i = 0; i < world.primitives().size(); ++i)
+        EXPECT_EQ(world.primitives()[i].points.size(), viewport.primitives()[i].points.size());
+}
+
 TEST(QVGeRectAngle, TellsInsideBorderAndOutside) {
     const QVGeRectAngle r(TADSGePoint3d(10, 10, 0), TADSGePoint3d(0, 0, 0));
     const double snap = VskGeLib::_DIST_SNAP;
