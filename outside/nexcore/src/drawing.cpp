@@ -182,6 +182,7 @@ const wchar_t* const LAY_CURTWALL = L"SUN_CURTWALL";
 const wchar_t* const LAY_WALL = L"WALL";
 const wchar_t* const LAY_E_WIN = L"E_WINDOW";
 const wchar_t* const LAY_TEMP = L"TEMP";
+const wchar_t* const LAY_AXIS = L"AXIS";
 const wchar_t* const LAY_DIM = L"DIM";
 const wchar_t* const LAY_OTHER_DIM = L"OTHER_DIM";
 const wchar_t* const LAY_TEXT = L"TEXT";
@@ -201,6 +202,10 @@ AcDbObjectId InitLayer(const wchar_t* name, int create, AcDbDatabase* db) {
     }
     table->close();
     return id;
+}
+
+AcDbObjectId VskExport::GetLayerIdFromString(const wchar_t* name, AcDbDatabase* db) {
+    return InitLayer(name, /*create=*/0, db);
 }
 
 namespace {

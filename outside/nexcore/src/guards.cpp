@@ -16,6 +16,30 @@ int SetSysVarString(const wchar_t* name, const wchar_t* value) {
     return acedSetVar(name, rb);
 }
 
+int GetSysVarPoint(const wchar_t* name, AcGePoint3d& point) {
+    resbuf rb{};
+    if (!name || acedGetVar(name, &rb) != RTNORM) return RTERROR;
+    if (rb.restype == RT3DPOINT) {
+        point.set(rb.resval.rpoint[0], rb.resval.rpoint[1], rb.resval.rpoint[2]);
+        return RTNORM;
+    }
+    if (rb.restype == RTPOINT) {
+        point.set(rb.resval.rpoint[0], rb.resval.rpoint[1], 0.0);
+        return RTNORM;
+    }
+    if (rb.restype == RTSTR) acdbFree(rb.resval.rstring);
+    return RTERROR;
+}
+
+int SetSysVarPoint(const wchar_t* name, const AcGePoint3d& point) {
+    resbuf rb{};
+    rb.restype = RT3DPOINT;
+    rb.resval.rpoint[0] = point.x;
+    rb.resval.rpoint[1] = point.y;
+    rb.resval.rpoint[2] = point.z;
+    return acedSetVar(name, &rb);
+}
+
 // A variable that is not a 16-bit integer is given back the value it had, and one that could not
 // be read is not written at the end: writing a stand-in value (the habit of some guards is 80)
 // would change a setting the command never meant to touch.

@@ -1,6 +1,7 @@
 // Entities and selection sets over the host's editor.
 #include "nexcore/selection.h"
 
+#include "nexcore/drawing.h"
 #include "nexcore/resbuf_lists.h"
 
 #include "platform/host/aced.h"
@@ -600,6 +601,78 @@ TPickEntSet& DocGetPickFirst() {
     acutRelRb(grips);
     acutRelRb(picks);   // releases the buffer only: the set now belongs to the holder
     return holder;
+}
+
+double VskExport::GetApertureWcs() {
+    resbuf rb{};
+    if (acedGetVar(L"PICKBOX", &rb) != RTNORM) return 0.0;
+    double box = rb.restype == RTSHORT ? rb.resval.rint : rb.restype == RTLONG ? rb.resval.rlong
+               : rb.restype == RTREAL ? rb.resval.rreal : 0.0;
+    if (!(box > 0) || !std::isfinite(box)) return 0.0;
+    return box * (DocGetCurMeterUnitDraw() ? 0.001 : 1.0);
+}
+
+namespace {
+/// The name of layer `id`, empty when it does not open.
+std::wstring layer_name_of(AcDbObjectId id) {
+    AcDbLayerTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return {};
+    const ACHAR* name = nullptr;
+    std::wstring out;
+    if (rec->getName(name) == Acad::eOk && name) out = name;
+    rec->close();
+    return out;
+}
+}  // namespace
+
+int VskExport::GetSafeSelection(TPickEntSet& set, const AcGePoint3d& p1, const AcGePoint3d& p2, const wchar_t* types,
+                                AcDbObjectId layer) {
+    set.Free();
+    TRBList filter;
+    if (types && *types) filter.Append(RTDXF0, types);
+    if (!layer.isNull()) {
+        std::wstring name = layer_name_of(layer);
+        if (name.empty()) return RTERROR;
+        filter.Append(8, name.c_str());
+    }
+    ads_point a = {p1.x, p1.y, p1.z}, b = {p2.x, p2.y, p2.z};
+    int rc = set.Get(L"C", a, b, filter.get());
+    if (rc != RTNORM || set.Length() == 0) {
+        set.Free();
+        return RTERROR;
+    }
+    return RTNORM;
+}
+
+int VskExport::GetSafeSelectionEx(TPickEntSet& set, const AcRxClass* cls, int mode, const AcGePoint3d& p1,
+                                  const AcGePoint3d& p2) {
+    set.Free();
+    ads_point a = {p1.x, p1.y, p1.z}, b = {p2.x, p2.y, p2.z};
+    TPickEntSet found;
+    if (found.Get(mode == 1 ? L"W" : L"C", a, b) != RTNORM) return RTERROR;
+    for (int i = 0; i < found.Length(); ++i) {
+        TEntitySet ent = found[i];
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, ent.ObjectId(), AcDb::kForRead) != Acad::eOk) continue;
+        const bool kind = !cls || e->isKindOf(cls);
+        e->close();
+        if (kind) set += ent;
+    }
+    if (set.Length() == 0) {
+        set.Free();
+        return RTERROR;
+    }
+    return RTNORM;
+}
+
+int VskExport::GetEntByDxf(TPickEntSet& set, const wchar_t* types, int flag) {
+    set.Free();
+    TRBList filter;
+    if (types && *types) filter.Append(RTDXF0, types);
+    int rc = flag == 1 ? set.Get(L"X", nullptr, nullptr, filter.get()) : set.Get(nullptr, nullptr, nullptr, filter.get());
+    if (rc == RTNORM && set.Length() > 0) return RTNORM;
+    set.Free();
+    return rc == RTNORM ? RTERROR : rc;
 }
 
 int VskExport::DragMovePickSet(const wchar_t* prompt, TPickEntSet& set, const AcGePoint3d& base) {

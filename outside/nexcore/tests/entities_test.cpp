@@ -211,7 +211,7 @@ TEST_F(EntitiesTest, DxfRoundTripKeepsEveryFieldAndPassesEzdxf) {
         AcDbEntity* e = nullptr;
         ASSERT_EQ(acdbOpenAcDbEntity(e, ids[i], AcDb::kForRead), Acad::eOk);
         SCOPED_TRACE(std::string(names[i].begin(), names[i].end()));
-        EXPECT_NE(dynamic_cast<TDbEntity*>(e), nullptr);   // not a proxy
+        EXPECT_NE(dynamic_cast<TEntityBase*>(e), nullptr);   // not a proxy (walls are kernel curves)
         EXPECT_EQ(fields_of(e), before[i]);
         e->close();
     }
@@ -238,14 +238,16 @@ TEST_F(EntitiesTest, DxfRoundTripKeepsEveryFieldAndPassesEzdxf) {
     for (const char* kind : {"ARC=", "CIRCLE=", "LINE=", "LWPOLYLINE=", "TEXT="}) EXPECT_NE(out.find(kind), std::string::npos) << kind << out;
 }
 
-TEST_F(EntitiesTest, CurveAndInsertBasesTakeNoEntityOfTodaysKernelOrHost) {
+TEST_F(EntitiesTest, CurveBaseTakesTheWallAloneAndInsertBaseNoEntity) {
     std::vector<AcDbEntity*> all = every_entity();
     all.push_back(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
     all.push_back(new AcDbPolyline(2));
     all.push_back(new AcDbBlockReference(AcGePoint3d(0, 0, 0), AcDbObjectId::kNull));
     for (AcDbEntity* e : all) {
         SCOPED_TRACE(std::string(platform::win::narrow(e->isA()->name())));
-        EXPECT_EQ(TDbCurveEntity::cast(e), nullptr);
+        // The wall is a kernel curve (its base curve); every other kind stays where it was.
+        EXPECT_EQ(TDbCurveEntity::cast(e) != nullptr, TDbWall::cast(e) != nullptr);
+        EXPECT_EQ(TDbEntity::cast(e) == nullptr, TDbWall::cast(e) != nullptr || dynamic_cast<TEntityBase*>(e) == nullptr);
         EXPECT_EQ(TDbBlockInsert::cast(e), nullptr);
         delete e;
     }

@@ -5,6 +5,7 @@
 #include "database_internal.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbsymtb.h"
+#include "platform/host/dwgview.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,11 @@ bool AcGiWorldGeometry::shell(std::uint32_t nv, const AcGePoint3d* v, std::uint3
 }
 
 namespace platform::host {
+
+void GiViewport::getNumPixelsInUnitSquare(const AcGePoint3d&, AcGePoint2d& pixelArea, bool) const {
+    double ppu = ppu_ > 0 ? ppu_ : view_pixels_per_unit();
+    pixelArea.set(ppu, ppu);
+}
 
 GiRecorder::GiRecorder(AcDbDatabase* db, AcGiRegenType regen) : db_(db), regen_(regen) {}
 GiRecorder::~GiRecorder() = default;
@@ -230,7 +236,7 @@ void GiRecorder::draw_entity(AcDbEntity* e, bool even_hidden) {
     traits_.setFillType(kAcGiFillNever);
     block_colours_.push_back(resolved_colour());
     ++depth_;
-    e->worldDraw(this);
+    if (!e->worldDraw(this)) e->viewportDraw(this);
     --depth_;
     block_colours_.pop_back();
     traits_ = saved;

@@ -74,6 +74,7 @@ extern const wchar_t* const LAY_CURTWALL;     // curtain walls
 extern const wchar_t* const LAY_WALL;         // walls
 extern const wchar_t* const LAY_E_WIN;        // window outlines drawn on unfolded elevations
 extern const wchar_t* const LAY_TEMP;         // construction drawings the user works on and erases
+extern const wchar_t* const LAY_AXIS;         // axis lines (lines, arcs, circles) that walls snap to
 // Layers of annotations.
 extern const wchar_t* const LAY_DIM;          // dimensions and the kernel's arrows
 extern const wchar_t* const LAY_OTHER_DIM;    // secondary dimensions
@@ -82,6 +83,11 @@ extern const wchar_t* const LAY_TEXT;         // texts
 /// The layer `name` of `db` (null: the current drawing). When it is missing and `create` is
 /// non-zero it is made (colour 7); otherwise, and on failure, the null id.
 AcDbObjectId InitLayer(const wchar_t* name, int create = 1, AcDbDatabase* db = nullptr);
+namespace VskExport {
+/// The layer `name` of `db` (null: the current drawing), never made: the null id when missing
+/// and for a null or empty name.
+AcDbObjectId GetLayerIdFromString(const wchar_t* name, AcDbDatabase* db = nullptr);
+}  // namespace VskExport
 /// The block `name`, made when missing: from the drawing "<name>.dxf" on the support path
 /// when there is one (its model space becomes the block), else empty. Null id on failure.
 AcDbObjectId InitBlock(const wchar_t* name, AcDbDatabase* db = nullptr);

@@ -134,6 +134,16 @@ private:
     AcGiWorldDraw* wd_;
 };
 
+/// Draws into a viewport's graphics (subViewportDraw), as QVGiWorldDrawStream does into the world's.
+class QVGiWorldViewportDraw : public QVGiWorldDrawStream {
+public:
+    explicit QVGiWorldViewportDraw(AcGiViewportDraw* vd);
+    AcGiViewportDraw* ViewportDraw() const { return vd_; }
+
+private:
+    AcGiViewportDraw* vd_;
+};
+
 /// Transient highlights: draws into `wd` in one highlight colour, whatever colour the entity asks.
 class QVGiScreenDrawStream : public QVGiWorldDrawStream {
 public:
@@ -256,6 +266,25 @@ public:
     AcDbObjectId AddToCSpace(int close = 1, AcDbDatabase* db = nullptr) { return AddToMSpace(close, db); }
 
 protected:
+    /// Lists the fields of the derived class; the print scale comes first (group 140). The
+    /// kernel's entity bases (TDbEntity, TDbCurveEntity) file through it.
+    virtual void FileFields(TFieldStream& stream) { (void)stream; }
+    /// The subclass marker of the DXF record (the class name).
+    virtual const wchar_t* SubclassName() const { return L""; }
+    /// Moves the entity's points by `m`; the default refuses.
+    virtual Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m);
+
+    // What the kernel's entity bases do for the host, over the derived class's fields and plan:
+    // each host entity base calls its own host class first, then these.
+    Acad::ErrorStatus FileDwgOut(AcDbDwgFiler* filer) const;
+    Acad::ErrorStatus FileDwgIn(AcDbDwgFiler* filer);
+    Acad::ErrorStatus FileDxfOut(AcDbDxfFiler* filer) const;
+    Acad::ErrorStatus FileDxfIn(AcDbDxfFiler* filer);
+    /// The plan drawn into the host's graphics.
+    void DrawPlan(AcGiWorldDraw* wd) const;
+    Acad::ErrorStatus ExplodePlan(AcDbVoidPtrArray& entitySet) const;
+    Acad::ErrorStatus PlanAndModelExtents(AcDbExtents& ext) const;
+
     /// Paper sizes scale with this; filed by TDbEntity.
     double pscale_ = 1.0;
 };
@@ -278,28 +307,43 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 protected:
-    /// Lists the fields of the derived class; the print scale comes first (group 140).
-    virtual void FileFields(TFieldStream& stream) = 0;
-    /// The subclass marker of the DXF record (the class name).
-    virtual const wchar_t* SubclassName() const = 0;
+    void FileFields(TFieldStream& stream) override = 0;
+    const wchar_t* SubclassName() const override = 0;
 
     bool subWorldDraw(AcGiWorldDraw* wd) override;
     Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
-    /// Moves the entity's points by `m`; the default refuses.
-    virtual Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m);
 
 private:
     mutable std::vector<AcDbObjectId> clipList_;   // a cache of the drawing's state, refreshed before use
 };
 
-/// Base of the kernel's curve entities: a host curve with the kernel's drawing interface (tips,
-/// print scale). Its class is registered so that class tests work; no entity derives from it yet.
+/// Base of the kernel's curve entities (the wall): a host curve with the kernel's drawing
+/// interface, filed, drawn, exploded, measured and moved exactly as TDbEntity does it, so that a
+/// kind moved under it keeps its DXF record. The curve it answers for (ends, closest point) is
+/// the derived class's; by default it has none.
 class TDbCurveEntity : public AcDbCurve, public TEntityBase {
 public:
     ACRX_DECLARE_MEMBERS(TDbCurveEntity);
     AcDbEntity* Entity() override { return this; }
+
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+
+protected:
+    void FileFields(TFieldStream& stream) override = 0;
+    const wchar_t* SubclassName() const override = 0;
+
+    bool subWorldDraw(AcGiWorldDraw* wd) override;
+    /// Per viewport the plan is drawn as in subWorldDraw (entities that draw per viewport, whose
+    /// subWorldDraw answers false, call it for their body).
+    void subViewportDraw(AcGiViewportDraw* vd) override;
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
 };
 
 /// Base of the kernel's block references: a host insert with the kernel's drawing interface. Its

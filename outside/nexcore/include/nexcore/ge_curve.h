@@ -69,6 +69,10 @@ public:
     double GetEndAngle() const { return end_; }
     /// Counter-clockwise sweep from start to end, in (0, 2pi].
     double IncludedAngle() const;
+    /// The arc through three points, running counter-clockwise: from `first` to `last` through
+    /// `middle` when the three turn left, else from `last` to `first` (the same arc run the
+    /// other way). False, the arc untouched, when the points are collinear or two coincide.
+    bool SetFrom3Points(const TADSGePoint3d& first, const TADSGePoint3d& middle, const TADSGePoint3d& last);
     TADSGePoint3d StartPoint() const;
     TADSGePoint3d EndPoint() const;
 
@@ -164,6 +168,10 @@ class QVGeDirectionCurve : public QVGeCurveSegment {
 public:
     QVGeDirectionCurve() = default;
     QVGeDirectionCurve(const QVGeCurveSegment& s) : QVGeCurveSegment(s) {}  // NOLINT
+    /// From `start` to `end` with the included angle `arc` (0 straight, positive counter-
+    /// clockwise). With `flag` 1 the curve always runs counter-clockwise: a negative angle gives
+    /// the same arc run from `end` to `start`.
+    QVGeDirectionCurve(const TADSGePoint3d& start, const TADSGePoint3d& end, double arc, int flag);
     /// Moves the end points; an arc keeps its circle and direction, so its included angle follows.
     void SetPoints(const TADSGePoint3d& start, const TADSGePoint3d& end);
     /// Distance along the curve from its start to the projection of `point` (on_curve non-zero:
@@ -208,6 +216,9 @@ public:
     TADSGePoint3d GetUpRight() const { return {max_.x, max_.y, min_.z}; }
     TADSGePoint3d GetLowLeft() const { return min_; }
     TADSGePoint3d GetLowRight() const { return {max_.x, min_.y, min_.z}; }
+    /// Where `point` lies in plan: 3 strictly inside, 1 on the border (within
+    /// VskGeLib::_DIST_SNAP of it), 0 outside.
+    int operator&(const TADSGePoint3d& point) const;
     double Height() const { return max_.y - min_.y; }
     double Width() const { return max_.x - min_.x; }
     /// Closed counter-clockwise outline from the lower left corner.

@@ -70,6 +70,11 @@ public:
     bool Polar2d(double distance, TADSGePoint3d& point, double& angle) const;
     /// Runs the outline the other way (arc values move and change sign).
     void Reverse();
+    /// The outline moved sideways by `distance` (positive to the left of the run, negative to the
+    /// right) into `out`, for thin marks: every piece is taken as its chord, moved parallel, and
+    /// neighbours meet where their lines cross (parallel neighbours at the shared node's offset).
+    /// Nodes that repeat their predecessor are skipped; below two distinct nodes `out` is empty.
+    void QuickOffset(double distance, QVGePoly2D& out) const;
     /// Drops nodes that repeat their predecessor (and a closing node equal to the first of a closed
     /// outline); with `merge_lines` also nodes between two collinear straight pieces.
     void Compress(bool merge_lines = false);

@@ -9,12 +9,18 @@
 #include <string>
 
 class AcAxDocLock;
+class AcGePoint3d;
 
 /// Sets an integer host system variable (acedSetVar with a 16-bit value); the host's status.
 int SetSysVarInt(const wchar_t* name, int value);
 /// Sets a text host system variable (CLAYER, TEXTSTYLE...) to `value` (acedSetVar with a string);
 /// the host's status.
 int SetSysVarString(const wchar_t* name, const wchar_t* value);
+/// Reads a point host system variable (LASTPOINT, VIEWCTR...): RTNORM and the point when the
+/// variable holds a 2D or 3D point (a 2D one with z 0); otherwise RTERROR and `point` untouched.
+int GetSysVarPoint(const wchar_t* name, AcGePoint3d& point);
+/// Sets a point host system variable to `point` (acedSetVar with a 3D point); the host's status.
+int SetSysVarPoint(const wchar_t* name, const AcGePoint3d& point);
 
 /// Holds an integer host system variable at a value for one scope, by name.
 template <class T, int Switch>

@@ -166,7 +166,27 @@ int SelectEntity(const wchar_t* prompt, TEntitySet& entity, const resbuf* filter
 /// The drawing's pick-first set (refreshed on each call); its Free clears it.
 TPickEntSet& DocGetPickFirst();
 
+class AcRxClass;
+
 namespace VskExport {
+/// The host's pick box (PICKBOX) in drawing units: the headless host reads PICKBOX in drawing
+/// units, counted as millimetres in a metre drawing (as the host's own point picks do).
+double GetApertureWcs();
+/// Replaces `set` by the entities that the box between `p1` and `p2` (plan) crosses or holds,
+/// of the DXF names `types` (comma-separated, any case; null or empty: every kind) on the layer
+/// `layer` (null id: any layer). RTNORM with at least one entity; otherwise RTERROR and `set`
+/// empty: a failed selection counts as an empty one.
+int GetSafeSelection(TPickEntSet& set, const AcGePoint3d& p1, const AcGePoint3d& p2, const wchar_t* types = nullptr,
+                     AcDbObjectId layer = AcDbObjectId::kNull);
+/// Replaces `set` by the entities of the run-time class `cls` (or one derived from it; null: any)
+/// in the box between `p1` and `p2`: mode 0 those the box crosses or holds, 1 those wholly inside
+/// it. RTNORM with at least one entity, else RTERROR and `set` empty.
+int GetSafeSelectionEx(TPickEntSet& set, const AcRxClass* cls, int mode, const AcGePoint3d& p1, const AcGePoint3d& p2);
+/// Replaces `set` by the entities of the DXF names `types` (comma-separated): with `flag` 1
+/// every one in the drawing, with 0 those the user selects. RTNORM with at least one, else the
+/// host's status (RTERROR when there is none, RTCAN) and `set` empty.
+int GetEntByDxf(TPickEntSet& set, const wchar_t* types, int flag);
+
 /// Asks for the point to which `base` moves and moves every entity of `set` there. RTNORM,
 /// or the host's status (the entities stay) when no point was given.
 int DragMovePickSet(const wchar_t* prompt, TPickEntSet& set, const AcGePoint3d& base);

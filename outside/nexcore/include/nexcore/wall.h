@@ -115,8 +115,9 @@ private:
 };
 
 /// A wall (DXF VSK_WALL). Plans draw both sides (an outer side in colour kOuterSideColor), the ends
-/// and the openings; models are closed sets of 3D faces with the openings cut through.
-class TDbWall : public TDbEntity, public TWallData {
+/// and the openings; models are closed sets of 3D faces with the openings cut through. As a curve
+/// it is its base curve: its ends and its closest point are the base curve's.
+class TDbWall : public TDbCurveEntity, public TWallData {
 public:
     ACRX_DECLARE_MEMBERS(TDbWall);
     /// Colour index of an outer side in plans.
@@ -136,6 +137,13 @@ public:
     int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
     const wchar_t* GetDefaultLayer() const override;
     int IsTermAt(int end) const override;
+
+    Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override;
+    Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override;
+    /// The point of the base curve nearest `givenPnt` in plan, at the wall's elevation; extending
+    /// is not supported (eNotImplementedYet), a base without length answers eDegenerateGeometry.
+    Acad::ErrorStatus getClosestPointTo(const AcGePoint3d& givenPnt, AcGePoint3d& pointOnCurve,
+                                        bool extend = false) const override;
 
     /// Moves the wall to elevation `z` (`relative` non-zero: by `z`), with its openings and the
     /// opening symbols that refer to it.

@@ -615,41 +615,33 @@ ACRX_NO_CONS_DEFINE_MEMBERS(TDbEntity, AcDbEntity)
 ACRX_NO_CONS_DEFINE_MEMBERS(TDbCurveEntity, AcDbCurve)
 ACRX_NO_CONS_DEFINE_MEMBERS(TDbBlockInsert, AcDbBlockReference)
 
-Acad::ErrorStatus TDbEntity::dwgOutFields(AcDbDwgFiler* filer) const {
-    Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
-    if (es != Acad::eOk) return es;
+QVGiWorldViewportDraw::QVGiWorldViewportDraw(AcGiViewportDraw* vd) : QVGiWorldDrawStream(vd), vd_(vd) {}
+
+Acad::ErrorStatus TEntityBase::FileDwgOut(AcDbDwgFiler* filer) const {
     DwgOut out(filer);
-    auto* self = const_cast<TDbEntity*>(this);
+    auto* self = const_cast<TEntityBase*>(this);
     out.Real(140, self->pscale_);
     self->FileFields(out);
     return filer->filerStatus();
 }
 
-Acad::ErrorStatus TDbEntity::dwgInFields(AcDbDwgFiler* filer) {
-    assertWriteEnabled();
-    Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
-    if (es != Acad::eOk) return es;
+Acad::ErrorStatus TEntityBase::FileDwgIn(AcDbDwgFiler* filer) {
     DwgIn in(filer);
     in.Real(140, pscale_);
     FileFields(in);
     return in.Ok() ? Acad::eOk : Acad::eFilerError;
 }
 
-Acad::ErrorStatus TDbEntity::dxfOutFields(AcDbDxfFiler* filer) const {
-    Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
-    if (es != Acad::eOk) return es;
+Acad::ErrorStatus TEntityBase::FileDxfOut(AcDbDxfFiler* filer) const {
     filer->writeString(100, SubclassName());
     DxfOut out(filer);
-    auto* self = const_cast<TDbEntity*>(this);
+    auto* self = const_cast<TEntityBase*>(this);
     out.Real(140, self->pscale_);
     self->FileFields(out);
     return filer->filerStatus();
 }
 
-Acad::ErrorStatus TDbEntity::dxfInFields(AcDbDxfFiler* filer) {
-    assertWriteEnabled();
-    Acad::ErrorStatus es = AcDbEntity::dxfInFields(filer);
-    if (es != Acad::eOk) return es;
+Acad::ErrorStatus TEntityBase::FileDxfIn(AcDbDxfFiler* filer) {
     if (!filer->atSubclassData(SubclassName())) return Acad::eBadDxfSequence;
     DxfIn in(filer);
     in.Real(140, pscale_);
@@ -661,19 +653,18 @@ Acad::ErrorStatus TDbEntity::dxfInFields(AcDbDxfFiler* filer) {
     return Acad::eOk;
 }
 
-bool TDbEntity::subWorldDraw(AcGiWorldDraw* wd) {
+void TEntityBase::DrawPlan(AcGiWorldDraw* wd) const {
     QVGiWorldDrawStream s(wd);
     ExplodeOrDraw2d(s);
-    return true;
 }
 
-Acad::ErrorStatus TDbEntity::subExplode(AcDbVoidPtrArray& entitySet) const {
-    QVGiExplodeDraw s(entitySet, this);
+Acad::ErrorStatus TEntityBase::ExplodePlan(AcDbVoidPtrArray& entitySet) const {
+    QVGiExplodeDraw s(entitySet, Entity());
     ExplodeOrDraw2d(s);
     return Acad::eOk;
 }
 
-Acad::ErrorStatus TDbEntity::subGetGeomExtents(AcDbExtents& ext) const {
+Acad::ErrorStatus TEntityBase::PlanAndModelExtents(AcDbExtents& ext) const {
     ExtentsStream s;
     ExplodeOrDraw3d(s);
     ExplodeOrDraw2d(s);
@@ -682,9 +673,77 @@ Acad::ErrorStatus TDbEntity::subGetGeomExtents(AcDbExtents& ext) const {
     return Acad::eOk;
 }
 
+Acad::ErrorStatus TEntityBase::TransformPoints(const AcGeMatrix3d&) { return Acad::eNotApplicable; }
+
+Acad::ErrorStatus TDbEntity::dwgOutFields(AcDbDwgFiler* filer) const {
+    Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
+    return es != Acad::eOk ? es : FileDwgOut(filer);
+}
+
+Acad::ErrorStatus TDbEntity::dwgInFields(AcDbDwgFiler* filer) {
+    assertWriteEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
+    return es != Acad::eOk ? es : FileDwgIn(filer);
+}
+
+Acad::ErrorStatus TDbEntity::dxfOutFields(AcDbDxfFiler* filer) const {
+    Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
+    return es != Acad::eOk ? es : FileDxfOut(filer);
+}
+
+Acad::ErrorStatus TDbEntity::dxfInFields(AcDbDxfFiler* filer) {
+    assertWriteEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(filer);
+    return es != Acad::eOk ? es : FileDxfIn(filer);
+}
+
+bool TDbEntity::subWorldDraw(AcGiWorldDraw* wd) {
+    DrawPlan(wd);
+    return true;
+}
+
+Acad::ErrorStatus TDbEntity::subExplode(AcDbVoidPtrArray& entitySet) const { return ExplodePlan(entitySet); }
+
+Acad::ErrorStatus TDbEntity::subGetGeomExtents(AcDbExtents& ext) const { return PlanAndModelExtents(ext); }
+
 Acad::ErrorStatus TDbEntity::subTransformBy(const AcGeMatrix3d& m) { return TransformPoints(m); }
 
-Acad::ErrorStatus TDbEntity::TransformPoints(const AcGeMatrix3d&) { return Acad::eNotApplicable; }
+// --- TDbCurveEntity ---------------------------------------------------------------------------
+
+Acad::ErrorStatus TDbCurveEntity::dwgOutFields(AcDbDwgFiler* filer) const {
+    Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
+    return es != Acad::eOk ? es : FileDwgOut(filer);
+}
+
+Acad::ErrorStatus TDbCurveEntity::dwgInFields(AcDbDwgFiler* filer) {
+    assertWriteEnabled();
+    Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
+    return es != Acad::eOk ? es : FileDwgIn(filer);
+}
+
+Acad::ErrorStatus TDbCurveEntity::dxfOutFields(AcDbDxfFiler* filer) const {
+    Acad::ErrorStatus es = AcDbCurve::dxfOutFields(filer);
+    return es != Acad::eOk ? es : FileDxfOut(filer);
+}
+
+Acad::ErrorStatus TDbCurveEntity::dxfInFields(AcDbDxfFiler* filer) {
+    assertWriteEnabled();
+    Acad::ErrorStatus es = AcDbCurve::dxfInFields(filer);
+    return es != Acad::eOk ? es : FileDxfIn(filer);
+}
+
+bool TDbCurveEntity::subWorldDraw(AcGiWorldDraw* wd) {
+    DrawPlan(wd);
+    return true;
+}
+
+void TDbCurveEntity::subViewportDraw(AcGiViewportDraw* vd) { DrawPlan(vd); }
+
+Acad::ErrorStatus TDbCurveEntity::subExplode(AcDbVoidPtrArray& entitySet) const { return ExplodePlan(entitySet); }
+
+Acad::ErrorStatus TDbCurveEntity::subGetGeomExtents(AcDbExtents& ext) const { return PlanAndModelExtents(ext); }
+
+Acad::ErrorStatus TDbCurveEntity::subTransformBy(const AcGeMatrix3d& m) { return TransformPoints(m); }
 
 namespace nexcore::entities {
 namespace {
@@ -751,7 +810,7 @@ void VeskoCmdReactor::UpdateClip(const TDbEntity& entity) {
             if (id == self) continue;
             AcDbObject* obj = nullptr;
             if (acdbOpenAcDbObject(obj, id, AcDb::kForRead) != Acad::eOk) continue;
-            if (auto* other = dynamic_cast<TDbEntity*>(obj); other && other->IsMeClip() && entity.IsClipMe(other))
+            if (auto* other = dynamic_cast<TEntityBase*>(obj); other && other->IsMeClip() && entity.IsClipMe(other))
                 ids.push_back(id);
             obj->close();
         }

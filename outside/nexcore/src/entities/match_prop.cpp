@@ -10,7 +10,7 @@ void VeskoMatchProp::copyProperties(AcDbEntity* source, AcDbEntity* target, unsi
     if (flag & kLtypeFlag) target->setLinetype(source->linetype_name().c_str());
     if (flag & kLtscaleFlag) target->setLinetypeScale(source->linetypeScale());
     if (flag & kLweightFlag) target->setLineWeight(source->lineWeight());
-    auto* from = dynamic_cast<TDbEntity*>(source);
-    auto* to = dynamic_cast<TDbEntity*>(target);
+    auto* from = dynamic_cast<TEntityBase*>(source);
+    auto* to = dynamic_cast<TEntityBase*>(target);
     if ((flag & kTextFlag) && from && to) to->SetPScale(from->GetPScale());
 }

@@ -69,7 +69,7 @@ int VskExport2::InitModel(TMasterProperties& props, const AcDbEntity* entity, co
     if (!entity) return 0;
     int first = out.length();
     FaceCollector s(out, entity);
-    if (auto* kernel = dynamic_cast<const TDbEntity*>(entity)) {
+    if (auto* kernel = dynamic_cast<const TEntityBase*>(entity)) {
         kernel->ExplodeOrDraw3d(s);
     } else if (auto* face = AcDbFace::cast(entity)) {
         AcGePoint3d p[4];

@@ -283,13 +283,36 @@ void TWallData::TransformWallData(const AcGeMatrix3d& m) {
 
 // --- TDbWall ----------------------------------------------------------------------------------
 
-ACRX_DXF_DEFINE_MEMBERS(TDbWall, TDbEntity, 0, 0, 1, VSK_WALL, NEXCORE)
+ACRX_DXF_DEFINE_MEMBERS(TDbWall, TDbCurveEntity, 0, 0, 1, VSK_WALL, NEXCORE)
 
 TDbWall::TDbWall(const TADSGePoint3d& start, const TADSGePoint3d& end, double arc) : TWallData(start, end, arc) {
     if (g_bRevWallFlag) SetFlagData(GetWallFlag() | kReversed);
 }
 
 const wchar_t* TDbWall::GetDefaultLayer() const { return LAY_WALL; }
+
+Acad::ErrorStatus TDbWall::getStartPoint(AcGePoint3d& p) const {
+    assertReadEnabled();
+    p = GetBaseCurve().StartPoint();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbWall::getEndPoint(AcGePoint3d& p) const {
+    assertReadEnabled();
+    p = GetBaseCurve().EndPoint();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbWall::getClosestPointTo(const AcGePoint3d& given, AcGePoint3d& onCurve, bool extend) const {
+    assertReadEnabled();
+    if (extend) return Acad::eNotImplementedYet;
+    const QVGeCurveSegment& base = GetBaseCurve();
+    if (!(base.GetLength() > 0)) return Acad::eDegenerateGeometry;
+    TADSGePoint3d p = QVGeDirectionCurve(base).NearPoint(TADSGePoint3d(given));
+    p.z = GetElevation();
+    onCurve = p;
+    return Acad::eOk;
+}
 
 TBulgeOutline TDbWall::GetOutline() const {
     QVGeCurveSegment s0, s1;

@@ -97,6 +97,24 @@ double QVGeArc::IncludedAngle() const {
     return s == 0 ? kTwoPi : s;
 }
 
+bool QVGeArc::SetFrom3Points(const TADSGePoint3d& first, const TADSGePoint3d& middle, const TADSGePoint3d& last) {
+    const double ax = middle.x - first.x, ay = middle.y - first.y;
+    const double bx = last.x - first.x, by = last.y - first.y;
+    const double cross = ax * by - ay * bx;
+    const double scale = std::max({std::hypot(ax, ay), std::hypot(bx, by), 1e-300});
+    if (!(std::fabs(cross) > VskGeLib::g_distZero * scale)) return false;
+    // The centre solves |c - first| = |c - middle| = |c - last| (taken from `first`).
+    const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+    const double cx = (by * a2 - ay * b2) / (2 * cross), cy = (ax * b2 - bx * a2) / (2 * cross);
+    center_ = TADSGePoint3d(first.x + cx, first.y + cy, first.z);
+    radius_ = std::hypot(cx, cy);
+    const double from = std::atan2(first.y - center_.y, first.x - center_.x);
+    const double to = std::atan2(last.y - center_.y, last.x - center_.x);
+    start_ = cross > 0 ? from : to;
+    end_ = cross > 0 ? to : from;
+    return true;
+}
+
 TADSGePoint3d QVGeArc::StartPoint() const {
     return {center_.x + radius_ * std::cos(start_), center_.y + radius_ * std::sin(start_), center_.z};
 }
@@ -317,6 +335,10 @@ void QVGeCurveSegment::Tessellate(TADSGePointList& out, double deviation) const 
 
 // --- QVGeDirectionCurve -----------------------------------------------------------------------------
 
+QVGeDirectionCurve::QVGeDirectionCurve(const TADSGePoint3d& start, const TADSGePoint3d& end, double arc, int flag)
+    : QVGeCurveSegment(flag == 1 && arc < 0 ? end : start, flag == 1 && arc < 0 ? start : end,
+                       flag == 1 && arc < 0 ? -arc : arc) {}
+
 void QVGeDirectionCurve::SetPoints(const TADSGePoint3d& start, const TADSGePoint3d& end) {
     if (kind_ == kLine) {
         sp_ = start;
@@ -450,6 +472,14 @@ AcDbObjectId QVGeRectAngle::Make(const wchar_t* layer, int flag) const {
     QVGePoly2D outline;
     AsPoly2D(outline);
     return outline.Make(layer, flag);
+}
+
+int QVGeRectAngle::operator&(const TADSGePoint3d& point) const {
+    const double tol = VskGeLib::_DIST_SNAP;
+    if (!(point.x >= min_.x - tol && point.x <= max_.x + tol && point.y >= min_.y - tol && point.y <= max_.y + tol))
+        return 0;
+    const bool inside = point.x > min_.x + tol && point.x < max_.x - tol && point.y > min_.y + tol && point.y < max_.y - tol;
+    return inside ? 3 : 1;
 }
 
 void QVGeRectAngle::AsPoly2D(QVGePoly2D& out) const {

@@ -261,6 +261,48 @@ double QVGePoly2D::PathArea() const {
     return -ccw;
 }
 
+void QVGePoly2D::QuickOffset(double distance, QVGePoly2D& out) const {
+    out.Reset();
+    out.SetFlag(flag_);
+    // Distinct nodes in plan (a closing node equal to the first is dropped on closed outlines).
+    std::vector<TADSGePoint3d> nodes;
+    for (int i = 0; i < Length(); ++i) {
+        const TADSGePoint3d& p = (*this)[i];
+        if (nodes.empty() || nodes.back().Distance2d(p) > VskGeLib::g_distZero) nodes.push_back(p);
+    }
+    const bool closed = IsClosed();
+    if (closed && nodes.size() > 2 && nodes.back().Distance2d(nodes.front()) <= VskGeLib::g_distZero) nodes.pop_back();
+    const size_t n = nodes.size();
+    if (n < 2) return;
+    const size_t pieces = closed && n > 2 ? n : n - 1;
+    // Each piece's chord moved along its left normal.
+    std::vector<QVGeLine> moved;
+    for (size_t i = 0; i < pieces; ++i) {
+        const TADSGePoint3d& a = nodes[i];
+        const TADSGePoint3d& b = nodes[(i + 1) % n];
+        const double len = a.Distance2d(b);
+        const double nx = -(b.y - a.y) / len * distance, ny = (b.x - a.x) / len * distance;
+        moved.emplace_back(TADSGePoint3d(a.x + nx, a.y + ny, a.z), TADSGePoint3d(b.x + nx, b.y + ny, b.z));
+    }
+    // Where two moved neighbours meet: their crossing, or the shared node's offset when they run
+    // parallel (or nearly so, where the crossing would fly far off).
+    auto join = [&](const QVGeLine& in, const QVGeLine& next) {
+        TADSGePoint3d at;
+        const AcGeVector3d u = in.Direction(), v = next.Direction();
+        const double sine = std::fabs(u.x * v.y - u.y * v.x);
+        if (sine < 1e-9 || !in.Intersection(next, at)) return next.StartPoint();
+        at.z = next.StartPoint().z;
+        return at;
+    };
+    if (closed && n > 2) {
+        for (size_t i = 0; i < pieces; ++i) out.AppendNode(join(moved[(i + pieces - 1) % pieces], moved[i]));
+        return;
+    }
+    out.AppendNode(moved.front().StartPoint());
+    for (size_t i = 1; i < pieces; ++i) out.AppendNode(join(moved[i - 1], moved[i]));
+    out.AppendNode(moved.back().EndPoint());
+}
+
 void QVGePoly2D::Reverse() {
     int n = Length();
     if (n < 2) return;

@@ -98,6 +98,8 @@ void fit_view_to_drawing(AcDbDatabase& db) {
     fitted_view() = {m.center, m.units_per_pixel * kViewHeight};
 }
 
+double view_pixels_per_unit() { return 1.0 / current_mapping().units_per_pixel; }
+
 bool view_changed_since_fit(AcGePoint3d& lower_left, AcGePoint3d& upper_right) {
     const ViewMapping m = current_mapping();
     const FittedView& f = fitted_view();

@@ -4,6 +4,7 @@
 #include "entity_internal.h"
 #include "platform/host/dbents.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -90,6 +91,15 @@ bool host_nearest(const AcDbEntity& e, Nearest& n) {
     return n.found();
 }
 
+/// The point of segment a-b nearest `p` in space.
+AcGePoint3d closest_on_segment_3d(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& p) {
+    AcGeVector3d d = b - a;
+    double len2 = d.lengthSqrd();
+    if (!(len2 > 0)) return a;
+    double t = std::clamp((p - a).dotProduct(d) / len2, 0.0, 1.0);
+    return a + d * t;
+}
+
 }  // namespace
 
 AcGePoint3d nearest_on_segment(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& pick) {
@@ -149,4 +159,36 @@ Acad::ErrorStatus AcDbEntity::subGetOsnapPoints(AcDb::OsnapMode mode, std::intpt
     }
     if (platform::host::g_hook) platform::host::g_hook(*this, mode, pick, viewXform, snapPoints);
     return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbCurve::getClosestPointTo(const AcGePoint3d& given, AcGePoint3d& onCurve, bool extend) const {
+    using namespace platform::host;
+    if (extend) return Acad::eNotImplementedYet;
+    Nearest n;
+    n.pick = given;
+    if (auto* line = AcDbLine::cast(this)) {
+        onCurve = closest_on_segment_3d(line->startPoint(), line->endPoint(), given);
+        return Acad::eOk;
+    }
+    if (auto* pl3 = AcDb3dPolyline::cast(this)) {
+        std::vector<AcGePoint3d> pts = pl3->host_points();
+        if (pts.empty()) return Acad::eDegenerateGeometry;
+        AcGePoint3d best = pts.front();
+        double dist = best.distanceTo(given);
+        size_t segments = pts.size() < 2 ? 0 : pl3->isClosed() ? pts.size() : pts.size() - 1;
+        for (size_t i = 0; i < segments; ++i) {
+            AcGePoint3d c = closest_on_segment_3d(pts[i], pts[(i + 1) % pts.size()], given);
+            if (c.distanceTo(given) < dist) { dist = c.distanceTo(given); best = c; }
+        }
+        onCurve = best;
+        return Acad::eOk;
+    }
+    if (AcDbArc::cast(this) || AcDbCircle::cast(this) || AcDbPolyline::cast(this) || AcDb2dPolyline::cast(this)) {
+        // Curves in one plane: the nearest point seen along the plane's normal is the nearest in
+        // space as well.
+        if (!host_nearest(*this, n)) return Acad::eDegenerateGeometry;
+        onCurve = n.best;
+        return Acad::eOk;
+    }
+    return Acad::eNotApplicable;
 }

@@ -65,6 +65,11 @@ public:
     virtual Acad::ErrorStatus getPointAtDist(double dist, AcGePoint3d& point) const;
     /// Area enclosed (closed curves; open ones as if closed by a chord).
     virtual Acad::ErrorStatus getArea(double& area) const;
+    /// The point of the curve nearest `givenPnt`: lines (in space), arcs, circles and polylines
+    /// (light, 2D: measured along their normal; 3D: in space). Extending the curve is not
+    /// supported (eNotImplementedYet); other curves answer eNotApplicable.
+    virtual Acad::ErrorStatus getClosestPointTo(const AcGePoint3d& givenPnt, AcGePoint3d& pointOnCurve,
+                                                bool extend = false) const;
 };
 
 class AcDbLine : public AcDbCurve {

@@ -23,6 +23,8 @@ void fit_view_to_drawing(AcDbDatabase& db);
 /// When VIEWCTR or VIEWSIZE no longer hold what fit_view_to_drawing last set (a command or a
 /// script panned or zoomed), the corners of the view's window in drawing units, and true.
 bool view_changed_since_fit(AcGePoint3d& lower_left, AcGePoint3d& upper_right);
+/// Pixels of the view in one drawing unit (its height in pixels over VIEWSIZE).
+double view_pixels_per_unit();
 }  // namespace platform::host
 
 /// The drawing view (created with the main frame's first use).

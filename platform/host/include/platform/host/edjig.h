@@ -15,9 +15,35 @@ class AcDbEntity;
 class AcApDocument;
 class AcGiViewportDraw;
 
-/// The dimensions a jig shows while dragging. Headless there is no dimension input: jigs offer
-/// none and are never asked for a typed value.
-class AcDbDimData;
+/// One dimension a jig shows while dragging (a length, an angle, a radius) into which the user may
+/// type a value; the jig's setDimValue receives it. Headless there is no dynamic input: the host
+/// never shows them nor asks for a typed value, and jigs are driven through setDimValue directly.
+class AcDbDimData {
+public:
+    enum DimDataFlags {
+        kDimEditable = 0x1,
+        kDimInvisible = 0x2,
+        kDimFocal = 0x4,
+        kDimHideIfValueIsZero = 0x8,
+        kDimEmptyData = 0x10,
+        kDimResultantLength = 0x20,
+        kDimDeltaLength = 0x40,
+        kDimResultantAngle = 0x80,
+        kDimDeltaAngle = 0x100,
+        kDimRadius = 0x200,
+        kDimCustomValue = 0x400,
+    };
+    AcDbDimData() = default;
+    explicit AcDbDimData(unsigned int bitFlags) : flags_(bitFlags) {}
+    virtual ~AcDbDimData() = default;
+    unsigned int bitFlags() const { return flags_; }
+    void setBitFlags(unsigned int flags) { flags_ = flags; }
+    bool isEditable() const { return flags_ & kDimEditable; }
+    void setEditable(bool on) { flags_ = on ? (flags_ | kDimEditable) : (flags_ & ~kDimEditable); }
+
+private:
+    unsigned int flags_ = 0;
+};
 using AcDbDimDataPtrArray = AcArray<AcDbDimData*>;
 
 class AcEdJig {
@@ -56,7 +82,8 @@ public:
     virtual DragStatus sampler();
     virtual bool update();
     virtual AcDbEntity* entity() const;
-    /// The dimensions to show at `dimScale`, owned by the caller; the host's jig shows none (null).
+    /// The dimensions to show at `dimScale`: a new array the caller owns (the dimensions in it stay
+    /// the jig's); the host's jig shows none (null).
     virtual AcDbDimDataPtrArray* dimData(double dimScale);
     /// A value typed into dimension `dimData`; the host never calls it headless (eNotApplicable).
     virtual Acad::ErrorStatus setDimValue(const AcDbDimData* dimData, double dimValue);

@@ -102,7 +102,21 @@ public:
     virtual AcDbDatabase* database() const { return nullptr; }
 };
 
-class AcGiViewportDraw : public AcGiWorldDraw {};
+/// The viewport an entity draws into per viewport (subViewportDraw).
+class AcGiViewport {
+public:
+    virtual ~AcGiViewport() = default;
+    /// Pixels covered by one drawing unit at `pt`, along x and y of the view (perspective, which
+    /// the headless view never has, would change them with the depth of `pt`).
+    virtual void getNumPixelsInUnitSquare(const AcGePoint3d& pt, AcGePoint2d& pixelArea,
+                                          bool includePerspective = true) const = 0;
+};
+
+/// Drawing per viewport: the world draw's geometry and traits, and the viewport's scale.
+class AcGiViewportDraw : public AcGiWorldDraw {
+public:
+    virtual AcGiViewport& viewport() const = 0;
+};
 
 namespace platform::host {
 
@@ -133,9 +147,23 @@ struct GiPrimitive {
     double radius = 0, start_angle = 0, sweep = 0;
 };
 
+/// The viewport of the headless drawing view: square pixels, as many in a drawing unit as the
+/// view's scale gives (VIEWSIZE over the view's height), unless a scale is set.
+class GiViewport : public AcGiViewport {
+public:
+    void getNumPixelsInUnitSquare(const AcGePoint3d& pt, AcGePoint2d& pixelArea,
+                                  bool includePerspective = true) const override;
+    /// Pixels per drawing unit to report in place of the view's (0 or less: the view's again).
+    void set_pixels_per_unit(double ppu) { ppu_ = ppu; }
+
+private:
+    double ppu_ = 0;
+};
+
 /// Records what entities draw. Colours 256 (ByLayer) and 0 (ByBlock) are resolved through
-/// `layer_colour` and the colour of the enclosing block reference.
-class GiRecorder : public AcGiWorldDraw, public AcGiWorldGeometry {
+/// `layer_colour` and the colour of the enclosing block reference. An entity whose worldDraw
+/// answers false is drawn again per viewport (viewportDraw) into the same records.
+class GiRecorder : public AcGiViewportDraw, public AcGiWorldGeometry {
 public:
     explicit GiRecorder(AcDbDatabase* db = nullptr, AcGiRegenType regen = kAcGiStandardDisplay);
     ~GiRecorder() override;
@@ -143,6 +171,9 @@ public:
     AcGiSubEntityTraits& subEntityTraits() const override { return const_cast<AcGiSubEntityTraits&>(traits_); }
     AcGiRegenType regenType() const override { return regen_; }
     AcDbDatabase* database() const override { return db_; }
+    AcGiViewport& viewport() const override { return const_cast<GiViewport&>(viewport_); }
+    /// The viewport's scale in pixels per drawing unit (0: the drawing view's).
+    void set_pixels_per_unit(double ppu) { viewport_.set_pixels_per_unit(ppu); }
 
     bool polyline(std::uint32_t n, const AcGePoint3d* pts, const AcGeVector3d* normal = nullptr,
                   std::int32_t marker = -1) const override;
@@ -186,6 +217,7 @@ private:
     AcDbDatabase* db_;
     AcGiRegenType regen_;
     AcGiSubEntityTraits traits_;
+    GiViewport viewport_;
     mutable std::vector<GiPrimitive> prims_;
     std::vector<AcGeMatrix3d> stack_;
     std::vector<std::uint16_t> block_colours_;   // colour of enclosing references for ByBlock
