@@ -127,12 +127,18 @@ protected:
         return metres ? 1 : 1000;
     }
     /// The worked example at scale `s`: the glass x 0..10, y = 0, z 0..30 facing -y, standing on
-    /// the front of its own building (y 0..10, 30 high), which is also an obstruction; with
-    /// `low_box` the box x 0..10, y -15..-12, 5 high in front of it.
+    /// the front of its own building (y 0..10, 30 high), which is also an obstruction as is the
+    /// glass itself; with `low_box` the box x 0..10, y -15..-12, 5 high in front of it.
     std::unique_ptr<TSunBuildingEx> worked_example(double s, bool low_box, const wchar_t* type = L"镀膜玻璃") {
         auto model = std::make_unique<TSunBuildingEx>(true);
         model->GlassWalls.Append(glass_wall({0, 0, 0}, {10 * s, 0, 0}, 30 * s, type));
         model->Buildings.Append(box(0, 0, 10 * s, 10 * s, 30 * s));
+        // The glass drawn as a face is an obstruction too, facing either way.
+        auto* face = new TShadowSource();
+        face->Append(new QVGe3DFace({0, 0, 0}, {10 * s, 0, 0}, {10 * s, 0, 30 * s}, {0, 0, 30 * s}));
+        face->Append(new QVGe3DFace({0, 0, 30 * s}, {10 * s, 0, 30 * s}, {10 * s, 0, 0}, {0, 0, 0}));
+        face->UpdateExtents();
+        model->Sources.Append(face);
         if (low_box) model->Buildings.Append(box(0, -15 * s, 10 * s, -12 * s, 5 * s));
         model->CalcExtents();
         return model;
@@ -198,6 +204,12 @@ TEST_F(LightSetsTest, MissingGlassTypeGivesNoLuminanceAndSunBelowHorizonNothing)
     EXPECT_EQ(light.GetWindowReflection(wall, *model, {5, -10, 0}), 0);
     wall.GlassType = L"";
     EXPECT_EQ(light.GetReflectedLight(*model, {5, -10, 0}), 0);
+
+    // Light on the back of the glass is not mirrored.
+    TLights behind;
+    set_direction(behind, TADSGePoint3d(0, -kRoot, -kRoot));
+    EXPECT_EQ(behind.GetReflectedLight(*model, {5, 10, 0}), -1);
+    EXPECT_EQ(behind.GetReflectedLight(*model, {5, -10, 0}), -1);
 
     // A sun at or below the horizon: no region, no reflection, whatever the glass faces.
     wall.GlassType = L"全反射玻璃";
