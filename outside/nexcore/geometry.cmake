@@ -13,6 +13,7 @@ list(APPEND NEXCORE_SOURCES
   src/geometry/ge_poly_io.cpp
   src/geometry/ge_helpers.cpp
   src/geometry/ge_face.cpp
+  src/geometry/ge_face_plane.cpp
   src/geometry/ge_surface.cpp
   src/geometry/ge_region.cpp
   src/geometry/ge_network.cpp

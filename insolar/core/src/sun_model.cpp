@@ -2,6 +2,7 @@
 // extruded buildings and the face obstructions in list order, each behind its own box test.
 #include "insolar/core/sun_model.h"
 
+#include "insolar/core/segment_block.h"
 #include "insolar/core/sun_ray_index.h"
 
 #include "insolar/shell/sun_config.h"
@@ -307,6 +308,44 @@ int TSunBuildingEx::IsRayBlocked(const TADSGePoint3d& point, const TADSGePoint3d
     int r = IsRayBlockedByBuildings(point, Buildings, lightVector, window);
     if (r == 0) r = IsRayBlockedBySources(point, Sources, lightVector, window);
     return r;
+}
+
+int TSunBuildingEx::IsSegmentBlocked(const TADSGePoint3d& from, const TADSGePoint3d& to, TWinSunlightInfo* window) {
+    if (!Buildings && !Sources) return 0;
+    auto building_blocks = [&](TSunBuilding& b) {
+        if (is_own_balcony(b.Balcony, b.Name, window) || is_attached_to(b, window)) return false;
+        return SegmentCrossesBuilding(from, to, b);
+    };
+    auto source_blocks = [&](TShadowSource& s) {
+        if (is_own_balcony(s.Balcony, s.Name, window)) return false;
+        return SegmentCrossesFaces(from, to, s);
+    };
+    if (g_bRayBoxTest != 0) {
+        if (!SegmentMeetsBox(from, to, ExtMin, ExtMax)) return 0;
+        if (rayIndex_) {
+            RayIndexState& s = *rayIndex_;
+            s.index.candidates(from, to, s.candidates);
+            const int building_count = static_cast<int>(s.buildings.size());
+            for (int k : s.candidates) {
+                if (k < building_count ? building_blocks(*s.buildings[k]) : source_blocks(*s.sources[k - building_count]))
+                    return 1;
+            }
+            return 0;
+        }
+    }
+    // Without the box test every item is tested exactly; with it, each behind its own box.
+    const bool boxes = g_bRayBoxTest != 0;
+    for (int i = 0; i < Buildings.Length(); ++i) {
+        TSunBuilding& b = *Buildings[i];
+        if (boxes && !SegmentMeetsBox(from, to, b.ExtMin, b.ExtMax)) continue;
+        if (building_blocks(b)) return 1;
+    }
+    for (int i = 0; i < Sources.Length(); ++i) {
+        TShadowSource& src = *Sources[i];
+        if (boxes && !SegmentMeetsBox(from, to, src.ExtMin, src.ExtMax)) continue;
+        if (source_blocks(src)) return 1;
+    }
+    return 0;
 }
 
 void TSunBuildingEx::Append(TSunBuildingEx& other) {

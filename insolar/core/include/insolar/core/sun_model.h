@@ -74,6 +74,12 @@ public:
     /// Buildings are tested before obstructions, each list in order; the first hit answers.
     /// `window` (may be null) excludes its own balconies and attached parts.
     int IsRayBlocked(const TADSGePoint3d& point, const TADSGePoint3d& lightVector, TWinSunlightInfo* window);
+    /// Non-zero when the segment `from` .. `to` passes through a building or meets an obstruction's
+    /// face between its ends (light travelling between two points of the model, not from the sun).
+    /// Buildings are tested before obstructions; `window` (may be null) excludes its own balconies
+    /// and attached parts as IsRayBlocked does. With a ray index and g_bRayBoxTest set, only the
+    /// items whose box the segment may meet are tested; the answer stays that of the full scan.
+    int IsSegmentBlocked(const TADSGePoint3d& from, const TADSGePoint3d& to, TWinSunlightInfo* window);
     /// Files Buildings and Sources, as they are now, in a spatial index that IsRayBlocked then uses
     /// while g_bRayBoxTest is set, testing only the items whose box the ray can meet: the answers
     /// stay those of the full scan. Call again after changing the lists or their items' extents.
