@@ -4,6 +4,7 @@ target_sources(platform_mfc PRIVATE
   src/ui/script_reader.cpp
   src/ui/line_editor.cpp
   src/ui/window.cpp
+  src/ui/message_loop.cpp
   src/ui/wnd.cpp
   src/ui/menu.cpp
   src/ui/gdi.cpp
