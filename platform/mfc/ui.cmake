@@ -4,6 +4,7 @@ target_sources(platform_mfc PRIVATE
   src/ui/script_reader.cpp
   src/ui/line_editor.cpp
   src/ui/window.cpp
+  src/ui/message_loop.cpp
   src/ui/wnd.cpp
   src/ui/menu.cpp
   src/ui/gdi.cpp
@@ -30,6 +31,7 @@ suite_tests(NAME platform_mfc_ui_tests
   SOURCES
     tests/ui/script_reader_test.cpp
     tests/ui/driver_test.cpp
+    tests/ui/message_loop_test.cpp
     tests/ui/choosers_test.cpp
     tests/ui/controls_test.cpp
     tests/ui/tree_test.cpp

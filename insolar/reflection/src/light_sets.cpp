@@ -59,9 +59,9 @@ TLights::~TLights() {
     Regions.Reset();
 }
 
-bool TLights::IsSegmentClear(const TADSGePoint3d&) { return true; }
+bool TLights::IsSegmentClear(const TADSGePoint3d&) const { return true; }
 
-void TLights::ReflectOnFaces(TDPtrList<QVGePFace3D>&) { Children.Reset(); }
+void TLights::ReflectOnFaces(TDPtrList<QVGePFace3D>&, int) { m_children.Reset(); }
 
 void TLights::ComputeReflectRegions(TSunBuildingEx& model, double height) {
     if (sun_is_up(*this)) GetReflectRegions(model, *this, height, Regions);

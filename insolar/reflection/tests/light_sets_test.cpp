@@ -238,7 +238,7 @@ TEST_F(LightSetsTest, MissingGlassTypeGivesNoLuminanceAndSunBelowHorizonNothing)
     EXPECT_TRUE(light.IsSegmentClear({1e9, -3, 7}));
     TDPtrList<QVGePFace3D> faces(1);
     light.ReflectOnFaces(faces);
-    EXPECT_EQ(light.Children.Length(), 0);
+    EXPECT_EQ(light.GetChildren().Length(), 0);
 }
 
 TEST_F(LightSetsTest, BrighterFacesOnlyAreTestedForObstruction) {
@@ -548,8 +548,8 @@ class CountedLight : public TLight {
 public:
     explicit CountedLight(const TADSGePoint3d& p) : TLight(p) { ++alive; }
     ~CountedLight() override { --alive; }
-    bool IsSegmentClear(const TADSGePoint3d&) override { return false; }
-    void ReflectOnFaces(TDPtrList<QVGePFace3D>&) override {}
+    bool IsSegmentClear(const TADSGePoint3d&) const override { return false; }
+    void ReflectOnFaces(TDPtrList<QVGePFace3D>&, int) override {}
     static int alive;
 };
 int CountedLight::alive = 0;
@@ -561,8 +561,8 @@ TEST_F(LightSetsTest, LightsDestroyTheirChildTree) {
         EXPECT_EQ(static_cast<std::uint32_t>(*root), 0u);
         for (int i = 0; i < 3; ++i) {
             auto* child = new CountedLight({0, 0, double(i)});
-            for (int k = 0; k < 2; ++k) child->Children.Append(new CountedLight({0, 0, 0}));
-            root->Children.Append(child);
+            for (int k = 0; k < 2; ++k) child->GetChildren().Append(new CountedLight({0, 0, 0}));
+            root->GetChildren().Append(child);
         }
         EXPECT_EQ(CountedLight::alive, 1 + 3 + 6);
         delete static_cast<TLight*>(root);
@@ -572,7 +572,7 @@ TEST_F(LightSetsTest, LightsDestroyTheirChildTree) {
         // A light set built in place, with regions and (though it never makes them) children.
         alignas(TSunLight) unsigned char storage[sizeof(TSunLight)];
         auto* set = new (storage) TSunLight(116.3, 39.95, -23.45, 0, 720);
-        set->Children.Append(new CountedLight({0, 0, 0}));
+        set->GetChildren().Append(new CountedLight({0, 0, 0}));
         set->Regions.Append(new QVGeRegion2D());
         EXPECT_EQ(CountedLight::alive, 1);
         DestroyLights(set);
@@ -580,7 +580,7 @@ TEST_F(LightSetsTest, LightsDestroyTheirChildTree) {
     }
     {
         TLights set;
-        set.Children.Append(new CountedLight({0, 0, 0}));
+        set.GetChildren().Append(new CountedLight({0, 0, 0}));
         TDPtrList<QVGePFace3D> faces(1);
         set.ReflectOnFaces(faces);
         EXPECT_EQ(CountedLight::alive, 0);

@@ -144,6 +144,9 @@ public:
     int SectByPlane(const QVGePlane& plane, TDPtrList<QVGePFace3D>& above, TDPtrList<QVGePFace3D>& below) const;
     bool ProjectTo(const AcGeVector3d& direction, double z, QVGePoly2D& out) const;
     bool IntersectWithLine(const TADSGePoint3d& point, const AcGeVector3d& direction, TADSGePoint3d& at) const;
+    /// Where the infinite line through the line's end points meets the face (inside or on its
+    /// edges), ahead of its start or behind it. False for a line without length or one that misses.
+    bool Intersect(const QVGeLine& line, TADSGePoint3d& hit) const;
 
     /// The mirror image of light travelling along `direction`: r = d - 2 (d . n) n with n the unit
     /// normal (r as long as d). False, leaving `reflected`, when d . n >= 0 (light from behind or

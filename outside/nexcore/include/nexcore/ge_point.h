@@ -31,6 +31,9 @@ public:
     /// This point transformed by a 4 x 4 matrix as GetRotationMatrix makes them.
     TADSGePoint3d TransformAs(const double matrix[16]) const;
 
+    /// Scales the point, taken as a vector, to unit length. A zero vector stays zero (it has no
+    /// direction), so that dot products with it are 0, never NaN.
+    TADSGePoint3d& Normalize();
     /// Turns the point, taken as a vector, the other way: every coordinate negated.
     TADSGePoint3d& Reverse() { x = -x; y = -y; z = -z; return *this; }
     TADSGePoint3d& operator+=(const TADSGePoint3d& p) { x += p.x; y += p.y; z += p.z; return *this; }

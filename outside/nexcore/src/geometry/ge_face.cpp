@@ -2,6 +2,7 @@
 #include "nexcore/ge_face.h"
 
 #include "ge_internal.h"
+#include "nexcore/ge_curve.h"
 #include "nexcore/kernel_globals.h"
 #include "platform/host/dbents.h"
 
@@ -307,4 +308,10 @@ bool QVGePFace3D::ProjectTo(const AcGeVector3d& direction, double z, QVGePoly2D&
 
 bool QVGePFace3D::IntersectWithLine(const TADSGePoint3d& point, const AcGeVector3d& direction, TADSGePoint3d& at) const {
     return line_hits(v_, point, direction, at);
+}
+
+bool QVGePFace3D::Intersect(const QVGeLine& line, TADSGePoint3d& hit) const {
+    const TADSGePoint3d d = line.EndPoint() - line.StartPoint();
+    if (d.x == 0 && d.y == 0 && d.z == 0) return false;
+    return line_hits(v_, line.StartPoint(), AcGeVector3d(d.x, d.y, d.z), hit);
 }

@@ -16,6 +16,12 @@ double TADSGePoint3d::Distance(const TADSGePoint3d& p) const { return std::sqrt(
 
 double TADSGePoint3d::Distance2d(const TADSGePoint3d& p) const { return std::hypot(p.x - x, p.y - y); }
 
+TADSGePoint3d& TADSGePoint3d::Normalize() {
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (length > 0 && std::isfinite(length)) *this /= length;
+    return *this;
+}
+
 double TADSGePoint3d::Distance(const QVGeLine& line) const {
     AcGeVector3d d = (line.EndPoint() - line.StartPoint()).asVector();
     double len = d.length();

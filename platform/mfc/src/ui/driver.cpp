@@ -140,7 +140,8 @@ std::wstring tip_of(HWND bar, UINT command) {
     info.hdr.hwndFrom = is_live(bar->tooltip) ? bar->tooltip : bar;
     info.hdr.idFrom = command;
     info.hdr.code = TTN_NEEDTEXTW;
-    send(bar->parent, WM_NOTIFY, command, reinterpret_cast<LPARAM>(&info));
+    // The tool tip asks the toolbar, which passes what it does not answer itself to its parent.
+    send(bar, WM_NOTIFY, command, reinterpret_cast<LPARAM>(&info));
     const wchar_t* text = info.lpszText ? info.lpszText : info.szText;
     size_t n = 0;
     while (n < 80 && text[n]) ++n;  // the buffer holds 80 characters; a pointer answer is read as far
@@ -194,6 +195,7 @@ std::wstring value_text(HWND h) {
                 std::wstring tip = tip_of(h, static_cast<UINT>(b.idCommand));
                 if (!tip.empty()) t += L" \"" + tip + L"\"";
                 if (b.fsState & TBSTATE_CHECKED) t += L"*";
+                if (b.fsStyle & BTNS_DROPDOWN) t += L" \u25BE";   // opens a menu: @ID:dropdown=BUTTON,COMMANDID
                 if (!(b.fsState & TBSTATE_ENABLED)) t += L"(disabled)";
                 buttons.push_back(t);
             }
@@ -228,7 +230,7 @@ struct Command {
 };
 
 const wchar_t* const kActions[] = {L"drag", L"drop", L"dropout", L"key", L"dblclick", L"menu", L"cell", L"button", L"expand",
-                                 L"snapshot", L"select"};
+                                 L"snapshot", L"select", L"ldrag", L"dropdown"};
 
 std::wstring trim(const std::wstring& s) {
     auto b = s.find_first_not_of(L" \t");
@@ -482,7 +484,16 @@ void select_tree_item(HWND h, HTREEITEM item) {
     tree_select_action() = saved;
 }
 
+/// Offers a value or an action to a control of our own first. Nothing when it declines.
+std::optional<Result<void>> offer_to_hook(HWND h, Result<void> r) {
+    if (r) return Result<void>{};
+    if (r.error().code == kHookDeclined) return std::nullopt;
+    return Result<void>(platform::fail(strf("%s: %s", describe(h).c_str(), r.error().message.c_str())));
+}
+
 Result<void> set_value(HWND h, const std::wstring& value) {
+    if (h->object)
+        if (auto r = offer_to_hook(h, h->object->ui_set_value(value))) return *r;
     switch (h->kind) {
         case ControlKind::Edit: {
             if (h->style & ES_READONLY) return platform::fail(strf("%s is read-only", describe(h).c_str()));
@@ -638,6 +649,9 @@ Result<void> set_value(HWND h, const std::wstring& value) {
             }
             if (!(button->fsState & TBSTATE_ENABLED) || (button->fsState & TBSTATE_HIDDEN))
                 return platform::fail(strf("button %d of %s is disabled", button->idCommand, describe(h).c_str()));
+            if ((button->fsStyle & BTNS_DROPDOWN) && !(h->toolbar_ex_style & TBSTYLE_EX_DRAWDDARROWS))
+                return platform::fail(strf("button %d of %s opens a menu: @%d:dropdown=%d,COMMANDID", button->idCommand,
+                                           describe(h).c_str(), h->id, button->idCommand));
             int cmd = button->idCommand;
             auto* bar = static_cast<CToolBarCtrl*>(CWnd::FromHandle(h));
             if ((button->fsStyle & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP) bar->CheckButton(cmd, TRUE);
@@ -653,11 +667,6 @@ Result<void> set_value(HWND h, const std::wstring& value) {
         case ControlKind::GroupBox:
             return platform::fail(strf("%s only shows information and takes no value", describe(h).c_str()));
         default:
-            if (h->object) {
-                auto r = h->object->ui_set_value(value);
-                if (!r) return platform::fail(strf("%s: %s", describe(h).c_str(), r.error().message.c_str()));
-                return {};
-            }
             return platform::fail(strf("%s takes no value", describe(h).c_str()));
     }
 }
@@ -746,6 +755,103 @@ POINT menu_point(HWND h) {
     return POINT{(h->rect.left + h->rect.right) / 2, (h->rect.top + h->rect.bottom) / 2};
 }
 
+/// Sets the driver's answer to the next pop-up menu.
+void prepare_menu_choice(UINT command) {
+    MenuChoice& choice = menu_choice();
+    choice = MenuChoice{};
+    choice.pending = true;
+    choice.command = command;
+}
+
+/// Whether a menu was shown and the prepared command chosen; clears the answer.
+Result<void> menu_outcome(HWND h) {
+    MenuChoice& choice = menu_choice();
+    MenuChoice result = choice;
+    choice = MenuChoice{};
+    if (!result.tracked) return platform::fail(strf("%s shows no menu here", describe(h).c_str()));
+    if (!result.chosen) return platform::fail(result.error.empty() ? "nothing was chosen from the menu" : result.error);
+    return {};
+}
+
+/// "@ID:ldrag=x0,y0,x1,y1[,escape|,rbutton]": the left button goes down at the first client point,
+/// the mouse moves once to the second and the button is released there; with "escape" the Escape
+/// key is pressed before the release, with "rbutton" the right button is clicked. The events go
+/// through the input queue, so that a control tracking the mouse in a loop of its own gets them.
+Result<void> run_ldrag(HWND h, const std::wstring& args) {
+    auto parts = split(args, L',');
+    std::wstring ending;
+    if (parts.size() == 5) {
+        ending = trim(parts.back());
+        for (auto& ch : ending) ch = static_cast<wchar_t>(std::towlower(ch));
+        parts.pop_back();
+    }
+    std::vector<int> v;
+    for (auto& p : parts)
+        if (auto n = to_integer(p)) v.push_back(static_cast<int>(*n));
+    if (parts.size() != 4 || v.size() != 4 || (!ending.empty() && ending != L"escape" && ending != L"rbutton"))
+        return platform::fail(strf("%s: a drag takes x0,y0,x1,y1 in client pixels, then optionally escape or rbutton, not \"%s\"",
+                                   describe(h).c_str(), n8(args).c_str()));
+    RECT client{};
+    ::GetClientRect(h, &client);
+    if (v[0] < 0 || v[1] < 0 || v[0] >= client.right || v[1] >= client.bottom)
+        return platform::fail(strf("%s: a drag starts inside the control (0,0 to %d,%d), not at %d,%d", describe(h).c_str(),
+                                   static_cast<int>(client.right) - 1, static_cast<int>(client.bottom) - 1, v[0], v[1]));
+    POINT from{v[0], v[1]}, to{v[2], v[3]};
+    ::ClientToScreen(h, &from);
+    ::ClientToScreen(h, &to);
+    cursor_position() = from;
+    queue_input(WM_LBUTTONDOWN, from, 0, h);
+    queue_input(WM_MOUSEMOVE, to, 0, h);
+    if (ending == L"escape") {
+        queue_input(WM_KEYDOWN, to, VK_ESCAPE, h);
+        queue_input(WM_KEYUP, to, VK_ESCAPE, h);
+    } else if (ending == L"rbutton") {
+        queue_input(WM_RBUTTONDOWN, to, 0, h);
+        queue_input(WM_RBUTTONUP, to, 0, h);
+    }
+    queue_input(WM_LBUTTONUP, to, 0, h);
+    run_input();
+    clear_input();
+    return {};
+}
+
+/// The rectangle of toolbar button `index` in the toolbar's client area (buttons side by side).
+RECT toolbar_button_rect(HWND h, size_t index) {
+    int width = h->button_size.cx > 0 ? h->button_size.cx : h->bitmap_size.cx + 7;
+    int height = h->button_size.cy > 0 ? h->button_size.cy : h->bitmap_size.cy + 7;
+    int left = 0;
+    for (size_t i = 0; i < index && i < h->buttons.size(); ++i) left += (h->buttons[i].fsStyle & TBSTYLE_SEP) ? 8 : width;
+    return RECT{left, 0, left + width, height};
+}
+
+/// "@TOOLBARID:dropdown=BUTTON,COMMANDID": presses the drop-down arrow of a button (TBN_DROPDOWN to
+/// the toolbar's parent) and chooses the command from the menu that its handler shows.
+Result<void> run_dropdown(HWND h, const std::wstring& args) {
+    auto v = integers(args, 2, "BUTTON,COMMANDID");
+    if (!v) return platform::fail(strf("%s: a drop-down takes BUTTON,COMMANDID, not \"%s\"", describe(h).c_str(), n8(args).c_str()));
+    size_t index = h->buttons.size();
+    for (size_t i = 0; i < h->buttons.size(); ++i)
+        if (!(h->buttons[i].fsStyle & TBSTYLE_SEP) && h->buttons[i].idCommand == (*v)[0]) index = i;
+    if (index == h->buttons.size()) return platform::fail(strf("%s has no button %d", describe(h).c_str(), (*v)[0]));
+    const TBBUTTON button = h->buttons[index];
+    if (!(button.fsStyle & BTNS_DROPDOWN))
+        return platform::fail(strf("button %d of %s has no drop-down menu", button.idCommand, describe(h).c_str()));
+    if (!(button.fsState & TBSTATE_ENABLED) || (button.fsState & TBSTATE_HIDDEN))
+        return platform::fail(strf("button %d of %s is disabled", button.idCommand, describe(h).c_str()));
+    if ((*v)[1] <= 0) return platform::fail(strf("a drop-down takes a command id, not %d", (*v)[1]));
+    prepare_menu_choice(static_cast<UINT>((*v)[1]));
+    NMTOOLBAR nm;
+    nm.iItem = button.idCommand;
+    nm.tbButton = button;
+    nm.rcButton = toolbar_button_rect(h, index);
+    POINT below{nm.rcButton.left, nm.rcButton.bottom};
+    ::ClientToScreen(h, &below);
+    cursor_position() = below;
+    notify_parent(h, &nm.hdr, TBN_DROPDOWN);
+    pump_posted();
+    return menu_outcome(h);
+}
+
 /// "@ID:snapshot=FILE.png" writes the picture of control ID, "@0:snapshot=FILE.png" that of the
 /// dialog with its children, after pending paints.
 Result<void> snapshot(HWND dialog, const std::wstring& key, const std::wstring& path) {
@@ -765,6 +871,10 @@ Result<void> snapshot(HWND dialog, const std::wstring& key, const std::wstring& 
 }
 
 Result<void> run_action(HWND dialog, HWND h, const std::wstring& action, const std::wstring& args) {
+    if (h->object)
+        if (auto r = offer_to_hook(h, h->object->ui_action(action, args))) return *r;
+    if (action == L"ldrag") return run_ldrag(h, args);
+    if (action == L"dropdown" && h->kind == ControlKind::Toolbar) return run_dropdown(h, args);
     if (action == L"drag" && h->kind == ControlKind::TreeCtrl) {
         auto paths = split(args, L',', 2);
         if (paths.size() != 2) return platform::fail(strf("a tree drag takes from,to as item paths, not \"%s\"", n8(args).c_str()));
@@ -857,10 +967,7 @@ Result<void> run_action(HWND dialog, HWND h, const std::wstring& action, const s
     if (action == L"menu") {
         auto cmd = to_integer(args);
         if (!cmd || *cmd <= 0) return platform::fail(strf("menu takes a command id, not \"%s\"", n8(args).c_str()));
-        MenuChoice& choice = menu_choice();
-        choice = MenuChoice{};
-        choice.pending = true;
-        choice.command = static_cast<UINT>(*cmd);
+        prepare_menu_choice(static_cast<UINT>(*cmd));
         POINT screen = menu_point(h);
         cursor_position() = screen;
         POINT client = screen;
@@ -869,19 +976,7 @@ Result<void> run_action(HWND dialog, HWND h, const std::wstring& action, const s
         send(h, WM_RBUTTONDOWN, 0, at);
         if (is_live(h)) send(h, WM_RBUTTONUP, 0, at);
         pump_posted();
-        MenuChoice result = choice;
-        choice = MenuChoice{};
-        if (!result.tracked) return platform::fail(strf("%s shows no menu here", describe(h).c_str()));
-        if (!result.chosen) return platform::fail(result.error.empty() ? "nothing was chosen from the menu" : result.error);
-        return {};
-    }
-    // Controls of our own (a kind of their own, or a window of a class we registered) get every
-    // other action, whatever window they subclass.
-    if (h->object && (action == L"cell" || action == L"button" || action == L"dblclick" || action == L"expand" || action == L"select" ||
-                      h->kind == ControlKind::Custom || h->object->ui_kind())) {
-        auto r = h->object->ui_action(action, args);
-        if (!r) return platform::fail(strf("%s: %s", describe(h).c_str(), r.error().message.c_str()));
-        return {};
+        return menu_outcome(h);
     }
     return platform::fail(strf("%s has no action \"%s\"", describe(h).c_str(), n8(action).c_str()));
 }

@@ -295,6 +295,12 @@ LRESULT tooltip_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
 }
 
 LRESULT toolbar_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NOTIFY && l && h->parent) {
+        // Its tool tip's text requests that the toolbar does not answer itself go to its parent.
+        UINT code = reinterpret_cast<NMHDR*>(l)->code;
+        if (code == TTN_NEEDTEXTW || code == TTN_NEEDTEXTA) return send(h->parent, WM_NOTIFY, w, l);
+        return 0;
+    }
     if (message != TB_GETBUTTONINFO && message != TB_SETBUTTONINFO) return 0;
     auto* info = reinterpret_cast<TBBUTTONINFO*>(l);
     for (size_t i = 0; info && i < h->buttons.size(); ++i) {
@@ -556,6 +562,8 @@ void run_timers(unsigned long long now_ms) {
     g_now = std::max(g_now, now_ms);
 }
 
+std::deque<MSG>& posted_queue() { return g_posted; }
+
 void pump_posted() {
     while (!g_posted.empty()) {
         MSG m = g_posted.front();
@@ -681,10 +689,14 @@ HWND GetCapture() { return is_live(g_capture) ? g_capture : nullptr; }
 HWND SetCapture(HWND hwnd) {
     HWND old = GetCapture();
     g_capture = hwnd;
+    // The window that loses the capture is told, as it is when another window takes it.
+    if (old && old != hwnd) send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return old;
 }
 BOOL ReleaseCapture() {
+    HWND old = GetCapture();
     g_capture = nullptr;
+    if (old) send(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
 
@@ -765,12 +777,12 @@ HCURSOR LoadCursor(HINSTANCE instance, UINT id) {
     return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(id));
 }
 BOOL ClipCursor(LPCRECT rect) {
-    (void)rect;
+    set_cursor_clip(rect);
     return TRUE;
 }
 SHORT GetKeyState(int key) {
-    (void)key;
-    return 0;
+    // The high bit says the key is down; the scripted input sets the buttons and keys it presses.
+    return key > 0 && key_down(static_cast<UINT>(key)) ? static_cast<SHORT>(0xFF80) : static_cast<SHORT>(0);
 }
 SHORT GetAsyncKeyState(int key) {
     (void)key;

@@ -1,5 +1,6 @@
 #pragma once
 // The state behind a window handle and the helpers the UI sources share. Off the include path.
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -239,4 +240,25 @@ POINT tree_item_point(HWND tree, HTREEITEM item);
 /// Drags tree item `from` onto `to` as the mouse does: TVN_BEGINDRAG, a move with the left button
 /// down over the target, and the button's release there.
 void drag_tree_item(HWND tree, HTREEITEM from, HTREEITEM to);
+}  // namespace ui::detail
+
+namespace ui::detail {
+/// The messages posted and not yet delivered, oldest first (window.cpp).
+std::deque<MSG>& posted_queue();
+/// Appends one input event of a scripted action (message_loop.cpp): a mouse message at a screen
+/// point, or a key message with its virtual key in `key`. `target` receives it when no window
+/// holds the capture (mouse) or the focus (keys).
+void queue_input(UINT message, POINT screen, WPARAM key, HWND target);
+/// Runs the queued input as the dialog's own loop would: each message passes TranslateMessage and
+/// the PreTranslateMessage of its window and the windows above it, then goes to its window;
+/// posted messages are delivered in between. A control that runs a loop of its own takes its
+/// messages from the same queue.
+void run_input();
+/// Drops queued input that nobody took (a failed action).
+void clear_input();
+/// Whether a key or mouse button is down, as the input taken so far left it.
+bool key_down(UINT vk);
+/// Confines the cursor of the scripted input to `rect` (screen; right and bottom excluded), or
+/// frees it (nullptr): mouse events taken from the input queue are moved into it.
+void set_cursor_clip(LPCRECT rect);
 }  // namespace ui::detail

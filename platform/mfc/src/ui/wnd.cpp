@@ -469,11 +469,12 @@ int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) { return ::Messag
 
 Result<void> CWnd::ui_set_value(const std::wstring& value) {
     (void)value;
-    return platform::fail("this control takes no value");
+    return platform::fail("this control takes no value", ui::kHookDeclined);
 }
 Result<void> CWnd::ui_action(const std::wstring& action, const std::wstring& args) {
     (void)args;
-    return platform::fail(platform::strf("this control has no action \"%s\"", platform::win::narrow(action).c_str()));
+    return platform::fail(platform::strf("this control has no action \"%s\"", platform::win::narrow(action).c_str()),
+                          ui::kHookDeclined);
 }
 
 int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }

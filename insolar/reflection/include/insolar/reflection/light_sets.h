@@ -7,6 +7,7 @@
 // and step, so the point test rejects regions by their boxes first.
 #include "insolar/core/light.h"
 
+#include "nexcore/ge_face.h"
 #include "nexcore/ge_region.h"
 
 class TGlassType;
@@ -23,9 +24,9 @@ public:
     ~TLights() override;
 
     /// A light set holds no child images: every point is clear.
-    bool IsSegmentClear(const TADSGePoint3d& point) override;
+    bool IsSegmentClear(const TADSGePoint3d& point) const override;
     /// Empties the child images and makes none.
-    void ReflectOnFaces(TDPtrList<QVGePFace3D>& faces) override;
+    void ReflectOnFaces(TDPtrList<QVGePFace3D>& faces, int extra = 0) override;
 
     /// Appends the model's reflection regions at `height` for this set's direction (each curtain
     /// wall's light less the shade of the model's buildings and obstructions), then rebuilds the

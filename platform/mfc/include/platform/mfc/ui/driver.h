@@ -6,6 +6,9 @@
 //   @ID:ACTION=args           drag=from,to  drop=from,partnerID,row  dropout=from  key=Name
 //                             dblclick=row  menu=COMMANDID  cell=row,col,text  button=row,col  expand=path
 //                             select=r1,r2,... (grid rows from 0; the others unselected)
+//                             ldrag=x0,y0,x1,y1[,escape|,rbutton] (left button down, one move, up; through
+//                             the input queue that GetMessage reads)  dropdown=BUTTON,COMMANDID (toolbars)
+//   Controls of our own (CWnd::ui_set_value, ui_action) get values and actions first.
 //   @OK or an empty line      Enter (IDOK);   @CANCEL  Escape / close box (WM_CLOSE, then IDCANCEL
 //                             without a button), told apart from @2, a click of a button with id 2;
 //                             @ESC (the Esc key at a terminal) is @CANCEL;  "?" at a terminal shows it again

@@ -20,6 +20,10 @@ inline constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002,
                       WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
                       WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
                       WM_MOUSELAST = 0x020E, WM_USER = 0x0400, WM_APP = 0x8000;
+inline constexpr UINT WM_QUIT = 0x0012, WM_CANCELMODE = 0x001F, WM_CAPTURECHANGED = 0x0215;
+// ---- message queues (PeekMessage) and mouse-key flags of mouse messages
+inline constexpr UINT PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001;
+inline constexpr UINT MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008;
 
 // ---- control ids of the standard buttons and message-box answers
 inline constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7,
@@ -103,6 +107,7 @@ inline constexpr UINT SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN
 inline constexpr UINT TB_THUMBPOSITION = 4, TB_THUMBTRACK = 5, TB_ENDTRACK = 8;
 
 // ---- virtual keys
+inline constexpr UINT VK_LBUTTON = 0x01, VK_RBUTTON = 0x02;
 inline constexpr UINT VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
                       VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
                       VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
@@ -375,6 +380,19 @@ struct TBBUTTONINFOW {
     int cchText = 0;
 };
 using TBBUTTONINFO = TBBUTTONINFOW;
+
+/// TBN_DROPDOWN: the button whose drop-down arrow was pressed, and its rectangle (client
+/// coordinates of the toolbar). The answer TBDDRET_DEFAULT says the menu was shown.
+struct NMTOOLBARW {
+    NMHDR hdr;
+    int iItem = 0;
+    TBBUTTON tbButton;
+    int cchText = 0;
+    LPWSTR pszText = nullptr;
+    RECT rcButton{};
+};
+using NMTOOLBAR = NMTOOLBARW;
+inline constexpr LRESULT TBDDRET_DEFAULT = 0, TBDDRET_NODEFAULT = 1, TBDDRET_TREATPRESSED = 2;
 
 struct TOOLINFOW {
     UINT cbSize = sizeof(TOOLINFOW);

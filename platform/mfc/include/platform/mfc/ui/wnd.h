@@ -22,6 +22,10 @@ class CWnd;
 
 namespace ui {
 
+/// The error code of CWnd::ui_set_value and ui_action when a control leaves the value or action
+/// to the driver's handling of its window kind.
+inline constexpr int kHookDeclined = 0x4B1D;
+
 /// What a message-map entry answers to.
 enum class MapKind : UINT {
     End,
@@ -347,8 +351,9 @@ public:
     virtual void PreSubclassWindow() {}
     virtual void PostNcDestroy() {}
 
-    // Driver hooks for controls of our own kinds (grids, custom buttons). The defaults describe and
-    // drive the window by its standard control kind.
+    // Driver hooks for controls of our own (grids, custom buttons, splitter bars). The driver
+    // offers every value and action to them first, whatever the window's kind; the defaults
+    // decline (error code ui::kHookDeclined), and the window is then driven by its standard kind.
     /// The kind shown in the driver's listing ("grid"); nullptr: the window class's kind.
     virtual const char* ui_kind() const { return nullptr; }
     /// The value shown in the listing; nothing: the window class's value.
@@ -481,6 +486,22 @@ SHORT GetKeyState(int key);
 SHORT GetAsyncKeyState(int key);
 HWND WindowFromPoint(POINT point);
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
+
+// ---- message loops of our own (a control tracking the mouse, a dialog peeking for timers)
+// Messages come from the posted queue first, then from the input queue that the driver fills with
+// the mouse and key events of a scripted action (`@ID:ldrag=...`). Mouse events go to the window
+// holding the capture, else to the window the action addressed; keys to the focus window.
+/// Takes the next message for `hwnd` (or any window when null) within [min, max] (0, 0: all).
+/// FALSE for WM_QUIT. Headless, the input ends: when both queues are empty, a capture still held
+/// is released (its window gets WM_CAPTURECHANGED) and WM_NULL returned, so that a tracking loop
+/// sees it lost; after that WM_QUIT ends the loop.
+BOOL GetMessage(LPMSG msg, HWND hwnd, UINT min, UINT max);
+/// As GetMessage without waiting: FALSE when no message is queued. PM_REMOVE takes it.
+BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove);
+/// Queues WM_CHAR ahead of the next input for a key down that gives a character; TRUE then.
+BOOL TranslateMessage(const MSG* msg);
+/// Sends the message to its window; 0 for none.
+LRESULT DispatchMessage(const MSG* msg);
 inline constexpr int GWL_STYLE = -16, GWL_EXSTYLE = -20, GWL_ID = -12;
 
 /// Standard cursors for LoadCursor(nullptr, ...).
