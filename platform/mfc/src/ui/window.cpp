@@ -768,9 +768,21 @@ BOOL ClipCursor(LPCRECT rect) {
     (void)rect;
     return TRUE;
 }
+HCURSOR GetCursor() { return g_cursor_shape; }
+BOOL DestroyCursor(HCURSOR cursor) {
+    if (g_cursor_shape == cursor) g_cursor_shape = nullptr;
+    return cursor ? TRUE : FALSE;
+}
+namespace {
+bool g_keys_held[256] = {};
+}
+namespace ui::detail {
+void hold_key(UINT vk, bool held) {
+    if (vk < 256) g_keys_held[vk] = held;
+}
+}  // namespace ui::detail
 SHORT GetKeyState(int key) {
-    (void)key;
-    return 0;
+    return key >= 0 && key < 256 && g_keys_held[key] ? static_cast<SHORT>(0x8000) : 0;
 }
 SHORT GetAsyncKeyState(int key) {
     (void)key;
