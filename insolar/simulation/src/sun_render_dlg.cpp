@@ -523,7 +523,7 @@ void add_sun_render_templates(ui::ResourceModule& module) {
 
 // ---- the command
 
-void TShadowCommand() {
+void TShadow() {
     if (CSunRender::s_open) {
         CSunRender::s_open->SetFocus();
         return;

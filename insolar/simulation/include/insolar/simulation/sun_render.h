@@ -119,8 +119,9 @@ private:
 /// Adds template 211 and the play and stop bitmaps to `module`.
 void add_sun_render_templates(ui::ResourceModule& module);
 
-/// The command TShadow: two picked points (eye and target) and the dialog.
-void TShadowCommand();
+/// The command TShadow: two picked points (eye and target) and the dialog; while a simulation
+/// dialog is open it only gets the focus.
+void TShadow();
 
 /// The validation messages of the dialog.
 inline constexpr const wchar_t* kBadStart = L"无效的开始时间";

@@ -1,0 +1,57 @@
+// TShadow run by scripts in cadhost with the insolar plug-in: the modeless simulation dialog
+// opens over the drawing after the two picks and the model pick, takes its lines at the command
+// prompt and @WAIT, plays to the end time, and Escape closes it; a second TShadow only focuses the
+// open dialog, and Esc at the second pick opens none.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/run_command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+class ShadowHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar-simulation-shadow" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "config" / "cadhost");
+        fs::create_directories(dir_ / "home");
+    }
+    platform::CommandResult cadhost(const std::string& script) {
+        std::ofstream(dir_ / "run.scr", std::ios::binary) << script;
+        return platform::run_command("cd " + q(dir_) + " && HOME=" + q(dir_ / "home") + " CADHOST_REGISTRY=" +
+                                     q(dir_ / "registry.reg") + " XDG_CONFIG_HOME=" + q(dir_ / "config") + " " CADHOST_PROGRAM
+                                     " --load insolar --script run.scr </dev/null 2>&1");
+    }
+    static int count(const std::string& out, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+        return n;
+    }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(ShadowHostTest, TheDialogTakesItsLinesAtThePromptPlaysAndEscapeClosesIt) {
+    auto r = cadhost("TShadow\n0,-50000\n0,0\n\n"
+                     "@1075=14:58\n@1346\n@1094\n@WAIT 1000\n"
+                     "TShadow\n"                      // only focuses the open dialog: no picks asked
+                     "@1075:key=Escape\n"
+                     "TShadow\n0,0\n@ESC\n"           // Esc at the second pick: no dialog
+                     "QUIT\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(count(r.output, "Dialog \"日照仿真\" (211)"), 1) << r.output;
+    EXPECT_NE(r.output.find("1072 slider    = 660 [540..900]"), std::string::npos) << r.output;
+    EXPECT_EQ(count(r.output, "初始观察位置"), 2) << "the second TShadow asks nothing: " << r.output;
+    EXPECT_EQ(count(r.output, "初始观察方向"), 2) << r.output;
+    EXPECT_EQ(r.output.find("发生异常"), std::string::npos) << r.output;
+}
