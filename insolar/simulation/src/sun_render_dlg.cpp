@@ -7,6 +7,7 @@
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/ui/list_helpers.h"
 #include "insolar/shell/ui/place_dlg.h"
+#include "insolar/simulation/render_opt_dlg.h"
 #include "nexcore/drawing.h"
 #include "nexcore/ge_point.h"
 #include "nexcore/guards.h"
@@ -61,16 +62,17 @@ BEGIN_MESSAGE_MAP(CSunRender, CAcUiDialog)
     ON_BN_CLICKED(CSunRender::kBalconies, &CSunRender::OnShowBalcony)
     ON_BN_CLICKED(CSunRender::kUpdateModel, &CSunRender::OnUpdateModel)
     ON_BN_CLICKED(CSunRender::kGlobalView, &CSunRender::OnGlobalView)
+    ON_BN_CLICKED(CSunRender::kRecordSettings, &CSunRender::OnRecordSettings)
 END_MESSAGE_MAP()
 
-CSunRender::CSunRender(CWnd* parent) : CAcUiDialog(IDD, parent) {
+CSunRender::CSunRender(CWnd* parent) : CAcUiDialog(IDD, parent), m_aviPath(SunAviFile) {
     PlaceDlg = new CPlaceDlg(this);
     TResourceScope resources;
     m_playImage.LoadBitmap(kPlayBitmap);
     m_stopImage.LoadBitmap(kStopBitmap);
 }
 
-CSunRender::~CSunRender() = default;
+CSunRender::~CSunRender() { delete m_avi; }
 
 void CSunRender::DoDataExchange(CDataExchange* dx) {
     CAcUiDialog::DoDataExchange(dx);
@@ -281,15 +283,52 @@ void CSunRender::OnTimer(UINT_PTR id) {
         m_current.AddMinutes(t - (m_current.GetHour() * 60 + m_current.GetMinute()));
         UpdateView();
         UpdateWindow();
+        m_view.UpdateWindow();   // the step's shadows are in the view before the capture
+        if (m_avi) {
+            CBitmap frame;
+            CaptureView(frame);
+            m_avi->AddFrame(frame);   // a failing writer stops recording by itself
+            if (!m_playing) {
+                delete m_avi;
+                m_avi = nullptr;
+            }
+        }
     }
     CAcUiDialog::OnTimer(id);
 }
 
 void CSunRender::OnPlay() {
+    if (m_avi) {
+        delete m_avi;
+        m_avi = nullptr;
+    }
     if (m_playing) {
         stop_animation();
         SetWindowText(kCaption);
     } else if (ApplyControls(TRUE)) {
+        if (m_autoRecord) {
+            m_avi = new CAVIFile;
+            m_avi->SetWindow(m_hWnd);
+            m_avi->SetAskOptions(FALSE);
+            m_avi->SetBitsPerPixel(m_bitsPerPixel);
+            CRect client;
+            m_view.GetClientRect(&client);
+            m_captureWidth = client.Width();
+            m_captureHeight = client.Height();
+            m_avi->Open(m_aviPath, m_captureWidth, m_captureHeight, m_framesPerSecond);
+            m_view.UpdateWindow();
+            CBitmap frame;
+            CaptureView(frame);
+            if (m_avi->AddFrame(frame) && m_avi->IsRecording()) {
+                CString caption;
+                caption.Format(kRecordingCaption, static_cast<const wchar_t*>(m_aviPath));
+                SetWindowText(caption);
+            } else {
+                SetWindowText(kNoRecordingCaption);
+                delete m_avi;   // an existing file stays as it was
+                m_avi = nullptr;
+            }
+        }
         m_playButton.SetBitmap(m_stopImage);
         SetTimer(kAnimationTimer, kAnimationMs, nullptr);
         m_playing = true;
@@ -414,6 +453,38 @@ void CSunRender::OnUpdateModel() {
 }
 
 void CSunRender::OnGlobalView() { m_view.FitView(); }
+
+void CSunRender::OnRecordSettings() {
+    ui::ResourceScope resources(insolar::simulation::simulation_resources());
+    CRenderOptDlg settings(this);
+    if (settings.DoModal() != IDOK) return;
+    m_aviPath = settings.m_strAviPath;
+    SunAviFile = settings.m_strAviPath;
+}
+
+void CSunRender::CaptureView(CBitmap& out) {
+    CClientDC view_dc(&m_view);
+    CRect client;
+    m_view.GetClientRect(&client);
+    const int w = m_captureWidth > 0 ? m_captureWidth : client.Width();
+    const int h = m_captureHeight > 0 ? m_captureHeight : client.Height();
+    CDC memory;
+    memory.CreateCompatibleDC(&view_dc);
+    CBitmap picture;
+    picture.CreateCompatibleBitmap(&view_dc, w, h);
+    CBitmap* old = memory.SelectObject(&picture);
+    if (client.Width() == w && client.Height() == h)
+        memory.BitBlt(0, 0, w, h, &view_dc, 0, 0, SRCCOPY);
+    else
+        memory.StretchBlt(0, 0, w, h, &view_dc, 0, 0, client.Width(), client.Height(), SRCCOPY);
+    CString time;
+    m_current.GetWindowText(time);
+    memory.SetTextColor(RGB(255, 0, 0));
+    memory.SetBkMode(TRANSPARENT);
+    memory.TextOut(0, 0, time, time.GetLength());
+    memory.SelectObject(old);
+    out.Attach(static_cast<HBITMAP>(picture.Detach()));
+}
 
 BOOL CSunRender::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) return FALSE;

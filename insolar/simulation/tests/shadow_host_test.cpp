@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <string>
 
 #include "platform/run_command.h"
@@ -54,4 +55,32 @@ TEST_F(ShadowHostTest, TheDialogTakesItsLinesAtThePromptPlaysAndEscapeClosesIt) 
     EXPECT_EQ(count(r.output, "初始观察位置"), 2) << "the second TShadow asks nothing: " << r.output;
     EXPECT_EQ(count(r.output, "初始观察方向"), 2) << r.output;
     EXPECT_EQ(r.output.find("发生异常"), std::string::npos) << r.output;
+}
+
+TEST_F(ShadowHostTest, AutoRecordWritesOneFrameAStepWithTheTimeStamped) {
+    if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe is not installed";
+    const fs::path avi = dir_ / "录像" / "日照.avi";
+    fs::create_directories(avi.parent_path());
+    auto r = cadhost("TShadow\n0,-50000\n0,0\n\n"
+                     "@1093\n@1047=" + avi.string() + "\n@确定\n"
+                     "@1347\n@1073=14:50\n@1346\n@1094\n@WAIT 5000\n"
+                     "@1075:key=Escape\nQUIT\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(fs::exists(avi)) << r.output;
+    const auto probe = platform::run_command("ffprobe -v error -select_streams v:0 -show_entries "
+                                             "stream=width,height,r_frame_rate:packet=pts -of csv=p=0 " + q(avi) + " 2>&1");
+    ASSERT_EQ(probe.status, 0) << probe.output;
+    EXPECT_NE(probe.output.find("25/1"), std::string::npos) << probe.output;
+    for (const char* pts : {"\n0\n", "\n25\n", "\n50\n", "\n75\n", "\n100\n"})
+        EXPECT_NE(("\n" + probe.output).find(pts), std::string::npos) << pts << " in " << probe.output;
+    EXPECT_EQ(count(probe.output, "\n"), 6) << "one stream line and five packets: " << probe.output;
+    // The first frame's top-left corner carries the red time text.
+    const fs::path png = dir_ / "first.png";
+    ASSERT_EQ(platform::run_command("ffmpeg -v error -y -i " + q(avi) + " -frames:v 1 " + q(png) + " 2>&1").status, 0);
+    const auto red = platform::run_command(
+        "/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + png.string() +
+        "').convert('RGB'); print(sum(1 for y in range(14) for x in range(40) if (lambda p: p[0] > 150 and p[1] < 90 "
+        "and p[2] < 90)(im.getpixel((x, y)))))\"");
+    ASSERT_EQ(red.status, 0) << red.output;
+    EXPECT_GT(std::stoi(red.output), 10) << "red pixels of the time text";
 }

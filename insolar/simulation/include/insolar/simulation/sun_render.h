@@ -3,6 +3,7 @@
 // and a time of day, a time slider and an animation over the day, the ground-shadow and
 // all-shadows modes with the shadow height, and the command TShadow that opens it (one at a
 // time, modeless over the desktop).
+#include "insolar/simulation/avi_file.h"
 #include "insolar/simulation/progress_dlg.h"
 #include "insolar/simulation/sun_sample.h"
 
@@ -42,6 +43,9 @@ public:
     TADSGePoint3d GetSunVector();
     /// The sun of GetSunVector into the view, and a repaint.
     void UpdateView();
+    /// The view's own rendered picture (its window's device context), stretched to the capture
+    /// size, with the current time in red at the top left; attached to `out`.
+    void CaptureView(CBitmap& out);
 
     CSunSample& simulation_view() override { return m_view; }
 
@@ -62,6 +66,14 @@ public:
     bool m_facePairsReady = false;
     bool m_playing = false;
     bool m_silentApply = false;
+    /// The file auto-record writes (the AVI path setting when the dialog opens).
+    CString m_aviPath;
+    /// The recording while one is open.
+    CAVIFile* m_avi = nullptr;
+    int m_bitsPerPixel = 32;
+    int m_framesPerSecond = 25;
+    int m_captureWidth = 0;
+    int m_captureHeight = 0;
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -91,6 +103,7 @@ protected:
     afx_msg void OnShowBalcony();
     afx_msg void OnUpdateModel();
     afx_msg void OnGlobalView();
+    afx_msg void OnRecordSettings();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -123,6 +136,9 @@ void add_sun_render_templates(ui::ResourceModule& module);
 /// dialog is open it only gets the focus.
 void TShadow();
 
+/// Captions while a recording runs and when it cannot start.
+inline constexpr const wchar_t* kRecordingCaption = L"日照仿真(正在录像:%s，录像过程中请保证本窗口始终显示!)";
+inline constexpr const wchar_t* kNoRecordingCaption = L"日照仿真(无法自动录像，请关闭动画后检查录像设置!)";
 /// The validation messages of the dialog.
 inline constexpr const wchar_t* kBadStart = L"无效的开始时间";
 inline constexpr const wchar_t* kBadEnd = L"无效的结束时间";
