@@ -84,3 +84,18 @@ TEST_F(ShadowHostTest, AutoRecordWritesOneFrameAStepWithTheTimeStamped) {
     ASSERT_EQ(red.status, 0) << red.output;
     EXPECT_GT(std::stoi(red.output), 10) << "red pixels of the time text";
 }
+
+TEST_F(ShadowHostTest, AnExistingFileAnsweredNoStaysAndTheAnimationPlays) {
+    const fs::path avi = dir_ / "old.avi";
+    const std::string old_bytes = "not a video, and it must stay exactly so";
+    std::ofstream(avi, std::ios::binary) << old_bytes;
+    auto r = cadhost("TShadow\n0,-50000\n0,0\n\n"
+                     "@1093\n@1047=" + avi.string() + "\n@确定\n"
+                     "@1347\n@1073=14:54\n@1346\n@1094\n@NO\n@WAIT 3000\n"
+                     "@1075:key=Escape\nQUIT\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("文件已经存在"), std::string::npos) << r.output;
+    std::ifstream in(avi, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, old_bytes);
+}

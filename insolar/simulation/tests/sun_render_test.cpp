@@ -15,6 +15,8 @@
 #include "scene_host.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
 
@@ -22,6 +24,7 @@ namespace {
 
 using P = TADSGePoint3d;
 using sim_test::HostTest;
+namespace fs = std::filesystem;
 
 ui::ResourceModule& resources() {
     static ui::ResourceModule* module = [] {
@@ -159,6 +162,24 @@ TEST_F(SunRenderTest, TheAnimationStopsAtTheEndTime) {
     lines("@WAIT 1000\n");
     EXPECT_FALSE(d.m_playing);
     EXPECT_EQ(text_of(d.m_current), "15:00");
+}
+
+TEST_F(SunRenderTest, ARecordingThatCannotStartSaysSoAndTheAnimationPlays) {
+    CSunRender& d = open();
+    const fs::path avi = sim_test::temp_dir("render-no") / "old.avi";
+    std::ofstream(avi, std::ios::binary) << "old";
+    d.m_aviPath = avi.c_str();
+    lines("@1347\n@1094\n@NO\n");
+    EXPECT_TRUE(d.m_playing);
+    EXPECT_EQ(d.m_avi, nullptr);
+    EXPECT_EQ(text_of(d), "日照仿真(无法自动录像，请关闭动画后检查录像设置!)");
+    EXPECT_FALSE(d.GetDlgItem(CSunRender::kAutoRecord)->IsWindowEnabled()) << "no settings while playing";
+    lines("@WAIT 1000\n");
+    EXPECT_EQ(text_of(d.m_current), "11:03");
+    lines("@1094\n");
+    EXPECT_FALSE(d.m_playing);
+    EXPECT_EQ(text_of(d), "日照仿真");
+    EXPECT_EQ(fs::file_size(avi), 3u);
 }
 
 TEST_F(SunRenderTest, AllShadowsAgainstTheFaceLimit) {
