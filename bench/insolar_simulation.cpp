@@ -2,10 +2,25 @@
 // (slab walls and top triangles, some overlapping so that walls cross) is built, and the matrix is
 // filled one receiving face at a time as the progress dialog fills it. The reference is the plain
 // loop of the pair relation over every ordered pair; any entry that differs from its decision
-// fails the run.
+// fails the run. Then the view, on a dialog's control, renders the district: frames per second
+// in the ground-shadow and the all-shadows mode against a plain frame of the same faces without
+// shadow passes; --png FILE writes one all-shadows frame of the first size.
 #include "insolar/simulation/sun_sample.h"
 
 #include "insolar/shell/sun_config.h"
+#include "nexcore/drawing.h"
+#include "platform/host/dbdatabase.h"
+#include "platform/mfc/ui/dialog.h"
+#include "platform/mfc/ui/driver.h"
+#include "platform/mfc/ui/gdi.h"
+#include "platform/mfc/ui/resources.h"
+#include "platform/mfc/ui/script_reader.h"
+
+#include <GL/gl.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
 
 #include <chrono>
 #include <cmath>
@@ -47,6 +62,108 @@ void make_district(CSunSample& view, int faces) {
     }
     const double span = side * 25.0;
     view.m_groundFace = QVGe3DFace({-span, -span, 0}, {2 * span, -span, 0}, {2 * span, 2 * span, 0}, {-span, 2 * span, 0});
+}
+
+constexpr UINT kViewDialog = 9501;
+constexpr int kViewControl = 298, kFrameWidth = 640, kFrameHeight = 480;
+constexpr double kFrameBudget = 3.0;   // seconds of frames per mode
+
+/// A dialog holding the view on its control 298, as the simulation dialog does.
+class ViewHolder : public CDialog {
+public:
+    ViewHolder() : CDialog(kViewDialog) {}
+    CSunSample view;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, kViewControl, view); }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        view.MoveWindow(0, 0, kFrameWidth, kFrameHeight, TRUE);
+        return TRUE;
+    }
+};
+
+ui::ResourceModule& view_resources() {
+    static ui::ResourceModule* module = [] {
+        auto* m = new ui::ResourceModule("bench_insolar_simulation");
+        ui::DialogTemplate t;
+        t.id = kViewDialog;
+        t.caption = L"日照仿真";
+        t.add_control(kViewControl, ui::ControlKind::Static, L"", SS_NOTIFY);
+        m->add_dialog(std::move(t));
+        return m;
+    }();
+    return *module;
+}
+
+/// Frames per second of `draw` (one frame, swapped into the window) over the time budget.
+template <class Draw>
+double frames_per_second(Draw draw) {
+    int frames = 0;
+    const auto start = Clock::now();
+    do {
+        draw();
+        ++frames;
+    } while (seconds_since(start) < kFrameBudget && frames < 500);
+    return frames / seconds_since(start);
+}
+
+/// The frames of one district: plain, ground shadows, all shadows.
+void render(int faces, const char* png) {
+    auto db = std::make_unique<AcDbDatabase>();
+    acdbHostApplicationServices()->setWorkingDatabase(db.get());
+    std::istringstream in("\n");   // the model pick: every model of the (empty) drawing
+    std::ostringstream out;
+    ui::ScriptReader reader(in, /*terminal=*/false, "bench.scr", &out);
+    ui::ReaderScope scope(reader);
+    ui::ResourceScope resources(view_resources());
+    ViewHolder holder;
+    if (!holder.Create(kViewDialog) || !holder.view.HasContext()) {
+        std::printf("faces %6d  no rendering context: frames not measured\n", faces);
+        return;
+    }
+    CSunSample& view = holder.view;
+    make_district(view, faces);
+    view.BuildScene();
+    view.m_extMin = view.m_groundFace.GetVertex(0);
+    view.m_extMax = view.m_groundFace.GetVertex(2);
+    view.m_extMax.z = 90;
+    view.m_extMin.x /= 3, view.m_extMin.y /= 3, view.m_extMax.x /= 2, view.m_extMax.y /= 2;
+    view.FitView();
+    TADSGePoint3d sun(-0.4, 0.6, -0.7);
+    view.SetSunVector(sun);
+    CClientDC dc(&view);
+    const int n = view.m_faceCount;
+    const double plain = frames_per_second([&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glLoadIdentity();
+        view.SetupLights(false);
+        for (int i = 0; i < n; ++i) view.m_faces[i].Draw(view.m_materials);
+        SwapBuffers(dc.GetSafeHdc());
+    });
+    auto frame = [&] {
+        view.Render();
+        SwapBuffers(dc.GetSafeHdc());
+    };
+    view.SetAllShadows(false);
+    const double ground = frames_per_second(frame);
+    TSunConfig::SimMaxFaces = std::max(TSunConfig::SimMaxFaces, n);
+    view.CheckFaceLimit();
+    for (int i = 0; i < n; ++i) view.ComputeFacePairRow(i);
+    view.SetAllShadows(true);
+    const double all = frames_per_second(frame);
+    std::printf("faces %6d  %dx%d frames per second: plain %.1f  ground shadows %.1f (%.2f of plain)  all shadows %.2f "
+                "(%.3f of plain)\n",
+                n, kFrameWidth, kFrameHeight, plain, ground, ground / plain, all, all / plain);
+    if (png) {
+        view.InvalidateRect(nullptr, TRUE);
+        ui::pump_messages();
+        CBitmap shot;
+        ui::window_snapshot(view, shot);
+        if (!ui::gdi::write_png(shot, png)) std::printf("cannot write %s\n", png);
+    }
+    holder.DestroyWindow();
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
 }
 
 /// One run at `faces`; false when the matrix differs from the reference.
@@ -99,7 +216,12 @@ bool run(int faces) {
 
 int main(int argc, char** argv) {
     std::vector<int> sizes = {1000, 5000};
+    const char* png = nullptr;
     for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--png") == 0 && a + 1 < argc) {
+            png = argv[++a];
+            continue;
+        }
         if (std::strcmp(argv[a], "--faces") == 0 && a + 1 < argc) {
             const int n = std::atoi(argv[++a]);
             if (n < 2) {
@@ -108,11 +230,13 @@ int main(int argc, char** argv) {
             }
             sizes = {n};
         } else {
-            std::fprintf(stderr, "usage: bench_insolar_simulation [--faces N]\n");
+            std::fprintf(stderr, "usage: bench_insolar_simulation [--faces N] [--png FILE]\n");
             return 2;
         }
     }
     bool ok = true;
     for (int n : sizes) ok = run(n) && ok;
+    VskSubExport::RegisterClassId();
+    for (std::size_t i = 0; i < sizes.size(); ++i) render(sizes[i], i == 0 ? png : nullptr);
     return ok ? 0 : 1;
 }

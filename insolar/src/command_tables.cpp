@@ -16,6 +16,7 @@
 #include "insolar/analysis/window_rays.h"
 #include "insolar/analysis/window_table.h"
 #include "insolar/model/balcony_panel.h"
+#include "insolar/simulation/sun_render.h"
 #include "insolar/model/building_commands.h"
 #include "insolar/model/cutter_dialog.h"
 #include "insolar/model/sun_cut.h"
@@ -64,7 +65,6 @@ namespace unbuilt {
 #define INSOLAR_UNBUILT_COMMANDS(X) \
     X(TFloor2Build) \
     X(TShadow2d) \
-    X(TShadow) \
     X(TBudLine) \
     X(TQueryInfo) \
     X(TRay2Time) \
@@ -120,7 +120,7 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TSunSPoint", ::TSunSPoint, ACRX_CMD_MODAL},
     {L"TShadow2d", TShadow2d, ACRX_CMD_USEPICKSET},
     {L"TSunEqCurve", ::TSunEqCurve, ACRX_CMD_MODAL},
-    {L"TShadow", TShadow, ACRX_CMD_MODAL},
+    {L"TShadow", ::TShadow, ACRX_CMD_MODAL},
 };
 
 constexpr STArxCommandTable kSecondTable[] = {

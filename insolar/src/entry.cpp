@@ -6,6 +6,7 @@
 #include "insolar/reflection/glass_type.h"
 #include "insolar/shell/ui/ui_resources.h"
 #include "insolar/simulation/progress_dlg.h"
+#include "insolar/simulation/sun_render.h"
 #include "nexcore/resource_scope.h"
 
 #include <vector>
@@ -34,6 +35,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     if (msg == AcRx::kInitAppMsg) {
         add_glass_templates(insolar::shell::shell_resources());
         add_progress_templates(insolar::shell::shell_resources());
+        add_sun_render_templates(insolar::shell::shell_resources());
         nexcore::AttachModuleResources(&insolar::shell::shell_resources());
     }
     const AcRx::AppRetCode rc = insolar::shell::sun_entry_point(insolar::application(), msg, app_id);

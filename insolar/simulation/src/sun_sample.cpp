@@ -145,9 +145,13 @@ void RestrictToSelection(TPickEntSet& set, const TPickEntSet& selection) {
     if (rest.Length() > 0) set -= rest;
 }
 
-CSunSample::CSunSample() = default;
+CSunSample::CSunSample() { load_sky(); }
 
-CSunSample::~CSunSample() { free_scene(); }
+CSunSample::~CSunSample() {
+    free_scene();
+    delete[] m_skyBits;
+    m_skyBits = nullptr;
+}
 
 void CSunSample::free_scene() {
     delete[] m_faces;

@@ -6,6 +6,7 @@
 #include "nexcore_internal.h"
 
 #include "platform/host/dbdatabase.h"
+#include "platform/mfc/ui/wnd.h"
 #include "platform/win/codepage.h"
 
 #include <dlfcn.h>
@@ -48,6 +49,10 @@ void SetDistSnap(double snap_mm) {
 
 int g_bRevWallFlag = 0;
 double g_nDistPrec = 1.0;
+int g_nWalkDistStep = 1000;
+double g_nWalkAngleStep = 3.14159265358979323846 / 36.0;
+
+bool VskExport::IsKeyPressed(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 AcDbDatabase* nexcore::current_database() {
     if (VskGeLib::g_pCurrentDb) return VskGeLib::g_pCurrentDb;

@@ -25,6 +25,11 @@ public:
     /// Distance to the infinite line through the line's end points (3D).
     double Distance(const QVGeLine& line) const;
     TADSGePoint3d& TransformBy(const AcGeMatrix3d& m);
+    /// The translation that moves this point onto `to`.
+    AcGeMatrix3d GetMoveMatrix(const TADSGePoint3d& to) const;
+    /// Scales the point, taken as a vector, to unit length; false (unchanged) when its length is
+    /// not above VskGeLib::g_fZero.
+    bool Normalize();
     /// The 4 x 4 matrix (16 doubles, row by row, applied to column vectors) that turns points by
     /// `angle` radians counter-clockwise about the vertical through this point.
     void GetRotationMatrix(double angle, double matrix[16]) const;

@@ -49,6 +49,17 @@ extern int g_bRevWallFlag;
 /// segment it is made for.
 extern double g_nDistPrec;
 
+/// Walking steps of the 3D views (arrow keys): one step walks g_nWalkDistStep millimetres (1000,
+/// one metre; the views divide by 1000 to get metres) and turns or tilts by g_nWalkAngleStep
+/// radians (π/36, five degrees). A held key's repeat count multiplies both.
+extern int g_nWalkDistStep;
+extern double g_nWalkAngleStep;
+
+namespace VskExport {
+/// Whether the key `vk` (VK_SHIFT, VK_CONTROL, ...) is held down now (GetKeyState's high bit).
+bool IsKeyPressed(int vk);
+}  // namespace VskExport
+
 namespace nexcore {
 /// VskGeLib::g_pCurrentDb when set, else the host's working database (may be null).
 AcDbDatabase* current_database();

@@ -2,6 +2,7 @@
 #include "nexcore/ge_helpers.h"
 #include "nexcore/guards.h"
 #include "nexcore/kernel_globals.h"
+#include "platform/mfc/ui/wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -253,5 +254,34 @@ TEST(PointHelpers, BoxCornersMaxAndOperators) {
     ads_point out;
     acutPolar(a, 0, 2, out);
     EXPECT_DOUBLE_EQ(out[0], 3);
+}
+}  // namespace
+
+namespace {
+TEST(PointHelpers, MoveMatrixAndNormalize) {
+    // The move matrix carries the point onto the target and every other point by the same offset.
+    const TADSGePoint3d from(1, 2, 3), to(-4, 7.5, 3.25);
+    const AcGeMatrix3d m = from.GetMoveMatrix(to);
+    struct Case {
+        TADSGePoint3d p, want;
+    } cases[] = {{from, to}, {{0, 0, 0}, {-5, 5.5, 0.25}}, {{100, -100, 10}, {95, -94.5, 10.25}}};
+    for (const Case& c : cases) {
+        TADSGePoint3d p = c.p;
+        p.TransformBy(m);
+        EXPECT_NEAR(p.x, c.want.x, 1e-12);
+        EXPECT_NEAR(p.y, c.want.y, 1e-12);
+        EXPECT_NEAR(p.z, c.want.z, 1e-12);
+    }
+    TADSGePoint3d v(0, 3, -4);
+    ASSERT_TRUE(v.Normalize());
+    EXPECT_DOUBLE_EQ(v.y, 0.6);
+    EXPECT_DOUBLE_EQ(v.z, -0.8);
+    TADSGePoint3d tiny(1e-12, 0, 0);
+    EXPECT_FALSE(tiny.Normalize()) << "too short to have a direction";
+    EXPECT_EQ(tiny.x, 1e-12) << "left as it was";
+    // The walking steps of the 3D views: a metre and five degrees a key press.
+    EXPECT_EQ(g_nWalkDistStep, 1000);
+    EXPECT_DOUBLE_EQ(g_nWalkAngleStep, kPi / 36);
+    EXPECT_FALSE(VskExport::IsKeyPressed(VK_SHIFT)) << "no key is held outside a driven key stroke";
 }
 }  // namespace

@@ -230,7 +230,7 @@ struct Command {
 };
 
 const wchar_t* const kActions[] = {L"drag", L"drop", L"dropout", L"key", L"dblclick", L"menu", L"cell", L"button", L"expand",
-                                 L"snapshot", L"select", L"ldrag", L"dropdown"};
+                                 L"snapshot", L"select", L"ldrag", L"dropdown", L"wheel", L"mdrag"};
 
 std::wstring trim(const std::wstring& s) {
     auto b = s.find_first_not_of(L" \t");
@@ -703,6 +703,9 @@ std::optional<UINT> key_code(const std::wstring& name) {
     for (auto& c : lower) c = static_cast<wchar_t>(std::towlower(c));
     for (auto& k : kKeys)
         if (lower == k.name) return k.vk;
+    // Letters and digits: their virtual keys are their upper-case characters.
+    if (lower.size() == 1 && ((lower[0] >= L'a' && lower[0] <= L'z') || (lower[0] >= L'0' && lower[0] <= L'9')))
+        return static_cast<UINT>(std::towupper(lower[0]));
     if (lower.size() >= 2 && lower[0] == L'f') {
         auto n = to_integer(lower.substr(1));
         if (n && *n >= 1 && *n <= 12) return VK_F1 + static_cast<UINT>(*n - 1);
@@ -718,6 +721,122 @@ Result<std::vector<int>> integers(const std::wstring& args, size_t count, const 
             if (auto v = to_integer(p)) out.push_back(static_cast<int>(*v));
     if (out.size() != count) return platform::fail(strf("%s takes %s, not \"%s\"", "the action", what, n8(args).c_str()));
     return out;
+}
+
+/// "[Ctrl+][Shift+]NAME[,REPEAT]": the key, the modifiers held while it goes down, its repeat count.
+struct KeyStroke {
+    UINT vk = 0;
+    bool ctrl = false, shift = false;
+    int repeat = 1;
+};
+
+Result<KeyStroke> key_stroke(const std::wstring& args) {
+    KeyStroke k;
+    std::wstring rest = trim(args);
+    if (auto comma = rest.find(L','); comma != std::wstring::npos) {
+        auto n = to_integer(rest.substr(comma + 1));
+        if (!n || *n < 1 || *n > 0xFFFF)
+            return platform::fail(strf("a key's repeat count is a whole number from 1 to 65535, not \"%s\"",
+                                       n8(trim(rest.substr(comma + 1))).c_str()));
+        k.repeat = static_cast<int>(*n);
+        rest = trim(rest.substr(0, comma));
+    }
+    for (;;) {
+        const std::wstring head = upper(rest.substr(0, std::min<size_t>(rest.size(), 6)));
+        if (head.starts_with(L"CTRL+") && rest.size() > 5) {
+            k.ctrl = true;
+            rest = trim(rest.substr(5));
+        } else if (head.starts_with(L"SHIFT+") && rest.size() > 6) {
+            k.shift = true;
+            rest = trim(rest.substr(6));
+        } else {
+            break;
+        }
+    }
+    auto vk = key_code(rest);
+    if (!vk) {
+        std::string names;
+        for (auto& n : kKeys) names += (names.empty() ? "" : ", ") + n8(n.name);
+        return platform::fail(strf("unknown key \"%s\" (keys: %s, F1-F12, A-Z, 0-9, with Ctrl+ and Shift+ before "
+                                   "them and ,REPEAT after)",
+                                   n8(rest).c_str(), names.c_str()));
+    }
+    k.vk = *vk;
+    return k;
+}
+
+/// Holds Ctrl and Shift for GetKeyState while it lives.
+class HeldModifiers {
+public:
+    HeldModifiers(bool ctrl, bool shift) : ctrl_(ctrl), shift_(shift) {
+        if (ctrl_) hold_key(VK_CONTROL, true);
+        if (shift_) hold_key(VK_SHIFT, true);
+    }
+    ~HeldModifiers() {
+        if (ctrl_) hold_key(VK_CONTROL, false);
+        if (shift_) hold_key(VK_SHIFT, false);
+    }
+    HeldModifiers(const HeldModifiers&) = delete;
+    HeldModifiers& operator=(const HeldModifiers&) = delete;
+
+private:
+    bool ctrl_, shift_;
+};
+
+/// Offers `msg` to the PreTranslateMessage of its window and of each window above it, as a message
+/// loop does; true when one of them took it.
+bool pre_translate(MSG& msg) {
+    for (HWND w = msg.hwnd; is_live(w); w = w->parent) {
+        if (w->object && w->object->PreTranslateMessage(&msg)) return true;
+        if (!is_live(msg.hwnd)) return true;   // the window went away: nothing more to deliver
+    }
+    return false;
+}
+
+LPARAM point_param(POINT p) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y))); }
+
+/// "@ID:ldrag=x0,y0,x1,y1" and "@ID:mdrag=...": the button goes down at the first client point,
+/// the mouse moves once to the second with the button held, and the button comes up there.
+Result<void> mouse_drag(HWND h, bool left, const std::wstring& args) {
+    auto parts = split(args, L',');
+    std::vector<int> v;
+    if (parts.size() == 4)
+        for (auto& p : parts)
+            if (auto n = to_integer(p)) v.push_back(static_cast<int>(*n));
+    if (v.size() != 4)
+        return platform::fail(strf("a drag takes four whole numbers: @ID:%s=x0,y0,x1,y1, not \"%s\"",
+                                   left ? "ldrag" : "mdrag", n8(args).c_str()));
+    const POINT from{v[0], v[1]}, to{v[2], v[3]};
+    const UINT button = left ? MK_LBUTTON : MK_MBUTTON;
+    auto place_cursor = [&](POINT client) {
+        POINT screen = client;
+        ::ClientToScreen(h, &screen);
+        cursor_position() = screen;
+    };
+    place_cursor(from);
+    send(h, left ? WM_LBUTTONDOWN : WM_MBUTTONDOWN, button, point_param(from));
+    if (!is_live(h)) return {};
+    place_cursor(to);
+    send(h, WM_MOUSEMOVE, button, point_param(to));
+    if (!is_live(h)) return {};
+    send(h, left ? WM_LBUTTONUP : WM_MBUTTONUP, 0, point_param(to));
+    return {};
+}
+
+/// "@ID:wheel=DELTA": one WM_MOUSEWHEEL of that delta at the control's centre (screen point).
+Result<void> mouse_wheel(HWND h, const std::wstring& args) {
+    auto delta = to_integer(args);
+    if (!delta || *delta < -32768 || *delta > 32767)
+        return platform::fail(strf("a wheel turn takes a whole number from -32768 to 32767 (120 a notch): "
+                                   "@ID:wheel=120, not \"%s\"",
+                                   n8(args).c_str()));
+    RECT r{};
+    ::GetWindowRect(h, &r);
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    cursor_position() = centre;
+    const WPARAM w = static_cast<WPARAM>(MAKELONG(0, static_cast<WORD>(static_cast<short>(*delta))));
+    send(h, WM_MOUSEWHEEL, w, point_param(centre));
+    return {};
 }
 
 Result<CDragListBox*> drag_list(HWND h) {
@@ -911,21 +1030,31 @@ Result<void> run_action(HWND dialog, HWND h, const std::wstring& action, const s
         return run_drag(h, (*v)[0], POINT{-1000, -1000});  // no window lies there
     }
     if (action == L"key") {
-        auto vk = key_code(args);
-        if (!vk) {
-            std::string names;
-            for (auto& k : kKeys) names += (names.empty() ? "" : ", ") + n8(k.name);
-            return platform::fail(strf("unknown key \"%s\" (keys: %s, F1-F12)", n8(args).c_str(), names.c_str()));
-        }
-        send(h, WM_KEYDOWN, *vk, 1);
+        auto stroke = key_stroke(args);
+        if (!stroke) return platform::fail(stroke.error().message);
+        const UINT vk = stroke->vk;
+        const LPARAM repeat = static_cast<LPARAM>(stroke->repeat);
+        HeldModifiers held(stroke->ctrl, stroke->shift);
+        MSG msg{h, WM_KEYDOWN, vk, repeat, 0, {}};
+        if (pre_translate(msg)) return {};
+        if (!is_live(h)) return {};
+        send(h, WM_KEYDOWN, vk, repeat);
         if (is_live(h) && (h->kind == ControlKind::ListCtrl || h->kind == ControlKind::TreeCtrl || h->kind == ControlKind::Tab)) {
             NMLVKEYDOWN nm;
-            nm.wVKey = static_cast<WORD>(*vk);
+            nm.wVKey = static_cast<WORD>(vk);
             UINT code = h->kind == ControlKind::ListCtrl ? LVN_KEYDOWN : h->kind == ControlKind::TreeCtrl ? TVN_KEYDOWN : TCN_KEYDOWN;
             notify_parent(h, &nm.hdr, code);
         }
-        if (is_live(h)) send(h, WM_KEYUP, *vk, 1);
+        if (is_live(h)) send(h, WM_KEYUP, vk, 1);
         return {};
+    }
+    if (action == L"wheel" || action == L"ldrag" || action == L"mdrag") {
+        // A control of our own that drives these itself (a preview) keeps its way; any other
+        // window gets the mouse messages.
+        if (h->object && (h->kind == ControlKind::Custom || h->object->ui_kind()))
+            if (h->object->ui_action(action, args)) return {};
+        if (action == L"wheel") return mouse_wheel(h, args);
+        return mouse_drag(h, action == L"ldrag", args);
     }
     if (action == L"dblclick") {
         if (h->kind == ControlKind::ListBox) {

@@ -780,9 +780,24 @@ BOOL ClipCursor(LPCRECT rect) {
     set_cursor_clip(rect);
     return TRUE;
 }
+HCURSOR GetCursor() { return g_cursor_shape; }
+BOOL DestroyCursor(HCURSOR cursor) {
+    if (g_cursor_shape == cursor) g_cursor_shape = nullptr;
+    return cursor ? TRUE : FALSE;
+}
+namespace {
+bool g_keys_held[256] = {};
+}
+namespace ui::detail {
+void hold_key(UINT vk, bool held) {
+    if (vk < 256) g_keys_held[vk] = held;
+}
+}  // namespace ui::detail
 SHORT GetKeyState(int key) {
-    // The high bit says the key is down; the scripted input sets the buttons and keys it presses.
-    return key > 0 && key_down(static_cast<UINT>(key)) ? static_cast<SHORT>(0xFF80) : static_cast<SHORT>(0);
+    // The high bit says the key is down: the scripted mouse input holds buttons and keys, and the
+    // key action holds its modifiers while the key goes.
+    const bool held = (key > 0 && key_down(static_cast<UINT>(key))) || (key >= 0 && key < 256 && g_keys_held[key]);
+    return held ? static_cast<SHORT>(0xFF80) : static_cast<SHORT>(0);
 }
 SHORT GetAsyncKeyState(int key) {
     (void)key;

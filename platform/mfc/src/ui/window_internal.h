@@ -163,6 +163,8 @@ HWND create_window(ControlKind kind, const std::wstring& class_name, const std::
                    DWORD ex_style, HWND parent, int id);
 /// Sends a message to the window's object, or its default behaviour when none is attached.
 LRESULT send(HWND h, UINT message, WPARAM wparam, LPARAM lparam);
+/// Holds or lets go of key `vk` for GetKeyState (the driver's modifier keys).
+void hold_key(UINT vk, bool held);
 /// The default behaviour of the window's kind.
 LRESULT default_proc(HWND h, UINT message, WPARAM wparam, LPARAM lparam);
 /// WM_COMMAND(id, code) from control `h` to its parent.

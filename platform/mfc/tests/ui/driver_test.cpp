@@ -638,3 +638,138 @@ TEST(Driver, SpinListingShowsThePositionItsBuddyGotFromDataExchange) {
 }
 
 }  // namespace
+
+// ---- keys with modifiers and repeat counts, the message-loop pretranslation, wheel and drags
+namespace {
+
+constexpr UINT kInputDialog = 9050;
+constexpr int kProbe = 310;
+
+/// A control that logs the keyboard and mouse messages it receives; it takes F5 itself before
+/// the message is dispatched, as a view that handles its keys in PreTranslateMessage does.
+class InputProbe : public CWnd {
+public:
+    std::vector<std::string>* log = nullptr;
+    static std::string modifiers() {
+        std::string m;
+        if (GetKeyState(VK_CONTROL) & 0x8000) m += " ctrl";
+        if (GetKeyState(VK_SHIFT) & 0x8000) m += " shift";
+        return m;
+    }
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 + 4) {
+            log->push_back("probe takes F5" + modifiers());
+            return TRUE;
+        }
+        return CWnd::PreTranslateMessage(msg);
+    }
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT) {
+        log->push_back("down " + std::to_string(key) + " x" + std::to_string(repeat) + modifiers());
+    }
+    afx_msg void OnKeyUp(UINT key, UINT, UINT) { log->push_back("up " + std::to_string(key) + modifiers()); }
+    afx_msg BOOL OnMouseWheel(UINT, short delta, CPoint p) {
+        CRect r;
+        GetWindowRect(&r);
+        log->push_back("wheel " + std::to_string(delta) + (p == r.CenterPoint() ? " at the centre" : " elsewhere"));
+        return TRUE;
+    }
+    void mouse(const char* what, UINT flags, CPoint p) {
+        log->push_back(std::string(what) + " " + std::to_string(p.x) + "," + std::to_string(p.y) + " flags " + std::to_string(flags));
+    }
+    afx_msg void OnLButtonDown(UINT f, CPoint p) { mouse("ldown", f, p); }
+    afx_msg void OnLButtonUp(UINT f, CPoint p) { mouse("lup", f, p); }
+    afx_msg void OnMButtonDown(UINT f, CPoint p) { mouse("mdown", f, p); }
+    afx_msg void OnMButtonUp(UINT f, CPoint p) { mouse("mup", f, p); }
+    afx_msg void OnMouseMove(UINT f, CPoint p) { mouse("move", f, p); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(InputProbe, CWnd)
+    ON_WM_KEYDOWN()
+    ON_WM_KEYUP()
+    ON_WM_MOUSEWHEEL()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MBUTTONDOWN()
+    ON_WM_MBUTTONUP()
+    ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+/// Holds the probe; the dialog itself takes F6 before it reaches any control.
+class InputDialog : public CDialog {
+public:
+    InputDialog() : CDialog(kInputDialog) { probe.log = &log; }
+    InputProbe probe;
+    std::vector<std::string> log;
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 + 5) {
+            log.push_back("dialog takes F6");
+            return TRUE;
+        }
+        return CDialog::PreTranslateMessage(msg);
+    }
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        probe.SubclassDlgItem(kProbe, this);
+        return TRUE;
+    }
+};
+
+Outcome run_input(InputDialog& dialog, const std::string& script) {
+    static ui::ResourceModule* module = [] {
+        auto* m = new ui::ResourceModule("driver_input_test");
+        ui::DialogTemplate t;
+        t.id = kInputDialog;
+        t.caption = L"输入";
+        t.add_control(kProbe, ControlKind::Static, L"", SS_NOTIFY);
+        t.add_control(IDCANCEL, ControlKind::Button, L"取消");
+        m->add_dialog(std::move(t));
+        return m;
+    }();
+    std::istringstream in(script);
+    std::ostringstream out;
+    ui::ScriptReader reader(in, false, "t.scr", &out);
+    ui::ReaderScope scope(reader);
+    ui::ResourceScope resources(*module);
+    INT_PTR code = dialog.DoModal();
+    return Outcome{code, out.str(), reader.stopped(), reader.failure()};
+}
+
+TEST(DriverInput, KeysCarryModifiersRepeatCountsAndPassThePretranslation) {
+    InputDialog d;
+    Outcome r = run_input(d, "@310:key=Ctrl+Shift+Left,3\n@310:key=a\n@310:key=Z\n@310:key=7\n@310:key=shift+Up\n"
+                             "@310:key=F5\n@310:key=Ctrl+F6\n@CANCEL\n");
+    ASSERT_EQ(r.failure, "") << r.out;
+    const std::vector<std::string> want = {
+        "down 37 x3 ctrl shift", "up 37 ctrl shift", "down 65 x1", "up 65", "down 90 x1", "up 90", "down 55 x1", "up 55",
+        "down 38 x1 shift",      "up 38 shift",      "probe takes F5",       "dialog takes F6"};
+    EXPECT_EQ(d.log, want);
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0) << "the modifiers are let go after the key";
+    EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+}
+
+TEST(DriverInput, WheelAndDragsSendTheMouseMessages) {
+    InputDialog d;
+    Outcome r = run_input(d, "@310:wheel=-240\n@310:ldrag=5,6,20,30\n@310:mdrag=40,8,1,2\n@CANCEL\n");
+    ASSERT_EQ(r.failure, "") << r.out;
+    const std::vector<std::string> want = {"wheel -240 at the centre",
+                                           "ldown 5,6 flags 1",  "move 20,30 flags 1", "lup 20,30 flags 0",
+                                           "mdown 40,8 flags 16", "move 1,2 flags 16",  "mup 1,2 flags 0"};
+    EXPECT_EQ(d.log, want);
+}
+
+TEST(DriverInput, BadKeysWheelsAndDragsStopTheScript) {
+    for (const char* line : {"@310:key=Ctrl+\n", "@310:key=Alt+A\n", "@310:key=Up,0\n", "@310:key=Up,x\n", "@310:key=AB\n",
+                             "@310:wheel=\n", "@310:wheel=99999\n", "@310:ldrag=1,2,3\n", "@310:mdrag=a,b,c,d\n"}) {
+        SCOPED_TRACE(line);
+        InputDialog d;
+        Outcome r = run_input(d, std::string(line) + "@CANCEL\n");
+        EXPECT_TRUE(r.stopped);
+        EXPECT_NE(r.failure, "");
+        EXPECT_TRUE(d.log.empty());
+    }
+}
+
+}  // namespace

@@ -2,8 +2,10 @@
 // The view of the 3D shadow simulation and its scene: the drawing's slab buildings, balconies,
 // windows and 3D models collected in metres, the one face array built from them, and the
 // face-pair matrix of the all-shadows mode (which face can shade which, with the pieces of faces
-// that cross each other's planes). The view's window, camera and painting build on this.
+// that cross each other's planes); the OpenGL window on a dialog's static control with its
+// camera (mouse, wheel and arrow keys), the sky picture and the stencil-shadow frames.
 #include "insolar/simulation/sim_face.h"
+#include "insolar/simulation/sky_picture.h"
 
 #include "nexcore/arch_entities.h"
 #include "nexcore/ge_curve.h"
@@ -12,9 +14,39 @@
 #include "nexcore/tsqptable.h"
 #include "platform/mfc/ui/wnd.h"
 
+#include "platform/gl/wgl.h"
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class TPickEntSet;
+
+/// One candidate pixel format of the view's window.
+struct CPixelFormatMask {
+    int nIndex = 0;
+    BYTE cColorBits = 0;
+    BYTE cAccumBits = 0;
+    BYTE cDepthBits = 0;
+    BYTE cStencilBits = 0;
+};
+
+/// Ranks candidate formats: negative when a comes first, positive when b does, 0 when they tie.
+/// Keys in turn: colour bits against 32, accumulation bits against 64, depth bits against 32. On a
+/// key a value equal to the target comes first, then values below it (larger first), then values
+/// above it (smaller first). A total order.
+int PixelFormatCompare(const CPixelFormatMask* a, const CPixelFormatMask* b);
+/// The best of `formats` (format i + 1 is entry i) for the view: generic, not accelerated, double
+/// buffered RGBA window formats of the main plane with at least 8 colour, depth and accumulation
+/// bits and at least 2 stencil bits, ranked by PixelFormatCompare; 0 when none qualifies.
+int SelectPixelFormat(const std::vector<PIXELFORMATDESCRIPTOR>& formats);
+/// Direction in plan of the line from `from` to `to` (radians); 0 when they are closer in plan
+/// than VskGeLib::_DIST_SNAP.
+double PlanAngle(TADSGePoint3d from, TADSGePoint3d to);
+/// Elevation of the line from `from` to `to` (radians, up positive); 0 for coincident points,
+/// ±π/2 for a vertical line.
+double ElevationAngle(TADSGePoint3d from, TADSGePoint3d to);
+
 
 /// Entries of the face-pair matrix.
 enum TFacePairEntry : unsigned char {
@@ -41,6 +73,52 @@ public:
     ~CSunSample() override;
     CSunSample(const CSunSample&) = delete;
     CSunSample& operator=(const CSunSample&) = delete;
+
+    // ---- the view's window
+    /// Sets `m_sunDir` to `dir`, normalised, and marks every face's lit state to be computed again.
+    /// Does not repaint.
+    void SetSunVector(const TADSGePoint3d& dir);
+    /// The shadow mode; repaints when the window exists.
+    void SetAllShadows(bool on);
+    /// The height of the cut and receiving plane; repaints when the window exists.
+    void SetShadowHeight(double h);
+    /// Looks at the whole model from the south.
+    void FitView();
+    /// Viewport, projection and look-at for a client area of cx × cy pixels.
+    void SetCamera(int cx, int cy);
+    /// SetCamera with the current client size, then repaints.
+    void RefreshCamera();
+    /// Whether the window has a working rendering context.
+    bool HasContext() const { return m_hRC != nullptr && !m_contextFailed; }
+    /// One frame into the back buffer (the paint handler swaps it in).
+    void Render();
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // ---- rendering
+    void SetupLights(bool shadowPass);
+    void SetGroundMaterial();
+    void SetWallMaterial();
+    void SetCapMaterial();
+    void SetGlassMaterial();
+    void DrawGround(bool cut);
+    void DrawSlabWalls(bool cut);
+    void DrawWindows(bool cut);
+    void DrawCapsAndRoofs(bool cut);
+    void DrawCutFaces();
+    void DrawShadows();
+    void DrawAllShadows();
+    bool IsFaceVisible(int i) const;
+    bool IsFaceLit(int i);
+    /// `m_shadowMatrix` = the projection along `dir` onto the plane A·x + B·y + C·z + D = 0; false
+    /// (the matrix kept) when dir runs parallel to the plane (|P·L| < 1e-12).
+    bool MakePlanarShadowMatrix(const double plane[4], const TADSGePoint3d& dir);
+    /// The projection onto z = m_shadowHeight (cut) or z = 0.
+    bool SetGroundShadowMatrix(bool cut);
+    /// Walls of entry `slab` of the slabs (or balconies).
+    int GetOutlineVertexCount(int slab, bool balcony) const;
+    /// The uncut wall quadrilateral of an outline edge; false (quad untouched) for no such edge.
+    bool GetWallQuad(int slab, int edge, TADSGePoint3d quad[4], bool balcony) const;
 
     /// Collects the model again and rebuilds the scene; the result of BuildScene.
     bool UpdateModel();
@@ -101,9 +179,59 @@ public:
     TADSGePoint3d m_extMin{0, 0, 0};
     TADSGePoint3d m_extMax{0, 0, 0};
 
+    /// Planar shadow projection, column-major.
+    float m_shadowMatrix[16] = {};
+    TADSGePoint3d m_eye{0, 0, 0};
+    TADSGePoint3d m_target{0, 0, 0};
+    TADSGePoint3d m_up{0, 0, 1};
+    HGLRC m_hRC = nullptr;
+    /// The view's own device context (GetDC at attaching, released when the window goes).
+    CDC* m_pDC = nullptr;
+    int m_skyWidth = 0;
+    int m_skyHeight = 0;
+    int m_skyBytes = 0;
+    unsigned char* m_skyBits = nullptr;
+    HCURSOR m_hPanCursor = nullptr;
+    HCURSOR m_hIdleCursor = nullptr;
+    HCURSOR m_hLookCursor = nullptr;
+    bool m_bPanning = false;
+    bool m_bLooking = false;
+    POINT m_lastPoint{0, 0};
+    POINT m_lookPoint{0, 0};
+
+    static constexpr UINT kPanCursor = 1478, kIdleCursor = 1194, kLookCursor = 159;
+
+protected:
+    void PreSubclassWindow() override;
+    /// Chooses and sets the window's pixel format: one with at least 2 stencil bits (8 asked for).
+    BOOL ChoosePixelFormat(HDC dc);
+    /// Creates, selects and initialises the rendering context.
+    BOOL CreateContext(HDC dc);
+
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnPaint();
+    afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnMButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    DECLARE_MESSAGE_MAP()
+
 private:
     void free_scene();
+    void load_sky();
+    /// Once per view: the context could not be made, nothing will be drawn.
+    void report_context_failure();
+    bool m_contextFailed = false;
 };
+
+/// The process-wide flag that keeps a paint arriving while a frame is drawn from drawing again.
+extern int g_sunSamplePainting;
 
 /// Removes from `set` every entity that `selection` does not hold.
 void RestrictToSelection(TPickEntSet& set, const TPickEntSet& selection);

@@ -19,6 +19,7 @@ inline constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002,
                       WM_CTLCOLORSTATIC = 0x0138, WM_MOUSEFIRST = 0x0200, WM_MOUSEMOVE = 0x0200,
                       WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
                       WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
+                      WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MOUSEWHEEL = 0x020A,
                       WM_MOUSELAST = 0x020E, WM_USER = 0x0400, WM_APP = 0x8000;
 inline constexpr UINT WM_QUIT = 0x0012, WM_CANCELMODE = 0x001F, WM_CAPTURECHANGED = 0x0215;
 // ---- message queues (PeekMessage) and mouse-key flags of mouse messages
@@ -113,6 +114,12 @@ inline constexpr UINT VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT 
                       VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
                       VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_APPS = 0x5D, VK_F1 = 0x70,
                       VK_F2 = 0x71, VK_F12 = 0x7B;
+
+// ---- mouse: button and modifier flags of mouse messages, one wheel notch, the client hit test
+inline constexpr UINT MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008,
+                      MK_MBUTTON = 0x0010;
+inline constexpr int WHEEL_DELTA = 120;
+inline constexpr UINT HTCLIENT = 1;
 
 // ---- spin (up-down), slider, progress
 inline constexpr DWORD UDS_WRAP = 0x0001, UDS_SETBUDDYINT = 0x0002, UDS_ALIGNRIGHT = 0x0004,

@@ -212,6 +212,11 @@ private:
 #define ON_WM_LBUTTONDBLCLK() SUITE_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
 #define ON_WM_RBUTTONDOWN() SUITE_ON_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
 #define ON_WM_RBUTTONUP() SUITE_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
+#define ON_WM_MBUTTONDOWN() SUITE_ON_MOUSE(WM_MBUTTONDOWN, OnMButtonDown)
+#define ON_WM_MBUTTONUP() SUITE_ON_MOUSE(WM_MBUTTONUP, OnMButtonUp)
+// The wheel message carries the delta in the high word of wparam and a screen point.
+#define ON_WM_MOUSEWHEEL() SUITE_ON_MSG(WM_MOUSEWHEEL, *r_ = self_->OnMouseWheel(LOWORD(w_), static_cast<short>(HIWORD(w_)), \
+    CPoint(static_cast<short>(LOWORD(l_)), static_cast<short>(HIWORD(l_)))); return TRUE;)
 #define ON_WM_SIZE() SUITE_ON_MSG(WM_SIZE, self_->OnSize(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
 #define ON_WM_PAINT() SUITE_ON_MSG(WM_PAINT, self_->OnPaint(); return TRUE;)
 #define ON_WM_ERASEBKGND() SUITE_ON_MSG(WM_ERASEBKGND, *r_ = self_->OnEraseBkgnd(reinterpret_cast<CDC*>(w_)); return TRUE;)
@@ -382,6 +387,9 @@ public:
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMButtonDown(UINT flags, CPoint point);
+    afx_msg void OnMButtonUp(UINT flags, CPoint point);
+    afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
@@ -481,7 +489,12 @@ BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR LoadCursor(HINSTANCE instance, UINT id);
+BOOL DestroyCursor(HCURSOR cursor);
+/// The cursor last set with SetCursor (null when none, or when it was destroyed).
+HCURSOR GetCursor();
 BOOL ClipCursor(LPCRECT rect);
+/// The state of a key as the driver holds it: the high bit while it is down (the driver holds
+/// Ctrl and Shift during `@ID:key=Ctrl+Shift+NAME`), else 0.
 SHORT GetKeyState(int key);
 SHORT GetAsyncKeyState(int key);
 HWND WindowFromPoint(POINT point);

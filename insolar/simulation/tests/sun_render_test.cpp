@@ -1,0 +1,234 @@
+// The simulation dialog driven line by line as a modeless panel: its fresh state, the time and
+// height checks (reported when an edit loses the focus, silent under the watcher), the animation
+// ending at the end time, the shadow modes against the face limit, Enter and Esc, and the sun
+// direction against a closed form.
+#include "insolar/simulation/sun_render.h"
+
+#include "insolar/shell/sun_config.h"
+#include "insolar/shell/sun_date.h"
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
+#include "platform/mfc/ui/driver.h"
+#include "platform/win/codepage.h"
+#include "platform/mfc/ui/resources.h"
+
+#include "scene_host.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+
+namespace {
+
+using P = TADSGePoint3d;
+using sim_test::HostTest;
+namespace fs = std::filesystem;
+
+ui::ResourceModule& resources() {
+    static ui::ResourceModule* module = [] {
+        auto* m = new ui::ResourceModule("sun_render_test");
+        add_sun_render_templates(*m);
+        add_progress_templates(*m);
+        return m;
+    }();
+    return *module;
+}
+
+class SunRenderTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        if (g_STermTable.IsEmpty()) BuildSTermTables();
+        while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
+        TSunStdSet standard;
+        standard.Name = L"测试标准";
+        standard.Date = TSunDate(2026, 12, 22);
+        standard.TimeBasis = 0;
+        AddSunStd(&standard);
+        TSunSettings::CurStdIndex = 0;
+        TSunSettings::CurCity = L"北京";
+        TSunSettings::AnaDate = TSunDate(2026, 12, 22);
+        templates_ = std::make_unique<ui::ResourceScope>(resources());
+        saved_limit_ = TSunConfig::SimMaxFaces;
+    }
+    void TearDown() override {
+        if (CSunRender::s_open) CSunRender::s_open->DestroyWindow();
+        TSunConfig::SimMaxFaces = saved_limit_;
+        templates_.reset();
+        HostTest::TearDown();
+    }
+    /// Opens the dialog over an empty drawing (Enter at the model pick) with a 10 m box scene.
+    CSunRender& open() {
+        start("\n");
+        auto* d = new CSunRender(nullptr);
+        CSunRender::s_open = d;
+        EXPECT_TRUE(d->Create(CSunRender::IDD, nullptr));
+        d->ShowWindow(SW_SHOWNORMAL);
+        CSunSample& v = d->m_view;
+        v.m_groundFace = QVGe3DFace(P(-50, -50, 0), P(50, -50, 0), P(50, 50, 0), P(-50, 50, 0));
+        v.m_slabs.Append(new TDbSlab(TBulgeOutline{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, 0, 20));
+        v.m_modelBottom = 0;
+        v.m_modelTop = 20.4;
+        v.BuildScene();
+        d->m_heightSlider.SetRange(0, 20);
+        return *d;
+    }
+    /// Applies panel lines one by one, as the command prompt would; fails the test on a refusal.
+    void lines(const std::string& text) {
+        start(text);
+        while (auto line = reader_->next_line()) {
+            auto taken = ui::offer_panel_line(*line);
+            ASSERT_TRUE(taken.has_value()) << line->text << ": " << taken.error().message;
+            ASSERT_TRUE(*taken) << line->text << " is not for the panel";
+        }
+    }
+    static std::string text_of(CWnd& w) {
+        CString t;
+        w.GetWindowText(t);
+        return platform::win::narrow(static_cast<const wchar_t*>(t));
+    }
+    int count(const std::string& what) const {
+        int n = 0;
+        const std::string out = printed();
+        for (std::size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+        return n;
+    }
+    std::unique_ptr<ui::ResourceScope> templates_;
+    int saved_limit_ = 0;
+};
+
+TEST_F(SunRenderTest, AFreshDialogShowsTheDayAndGroundShadows) {
+    TSunSettings::StartHour = 7, TSunSettings::EndHour = 17;   // whatever the settings hold
+    CSunRender& d = open();
+    EXPECT_EQ(text_of(d.StartEdit), "09:00");
+    EXPECT_EQ(text_of(d.m_current), "11:00");
+    EXPECT_EQ(text_of(d.EndEdit), "15:00");
+    EXPECT_EQ(d.m_timeSlider.GetRangeMin(), 540);
+    EXPECT_EQ(d.m_timeSlider.GetRangeMax(), 900);
+    EXPECT_EQ(d.m_timeSlider.GetPos(), 660);
+    EXPECT_EQ(text_of(*d.GetDlgItem(CSunRender::kStep)), "3");
+    EXPECT_EQ(text_of(d.m_heightEdit), "0");
+    EXPECT_EQ(d.IsDlgButtonChecked(CSunRender::kGround), BST_CHECKED);
+    EXPECT_EQ(d.IsDlgButtonChecked(CSunRender::kAll), BST_UNCHECKED);
+    EXPECT_EQ(d.IsDlgButtonChecked(CSunRender::kRoofs), BST_CHECKED);
+    EXPECT_FALSE(d.m_playing);
+    EXPECT_TRUE(d.m_view.HasContext());
+}
+
+TEST_F(SunRenderTest, TimesAreCheckedWhenTheFocusLeavesAndSilentlyUnderTheWatcher) {
+    CSunRender& d = open();
+    // Typing a start after the end: the watcher runs and says nothing.
+    lines("@1073=16:00\n@WAIT 200\n");
+    EXPECT_EQ(count("无效的开始时间"), 0) << printed();
+    EXPECT_EQ(d.m_timeSlider.GetRangeMin(), 540) << "nothing applied";
+    // Leaving the edit reports it once.
+    lines("@1346\n");   // the focus goes to a button
+    EXPECT_EQ(count("无效的开始时间"), 1) << printed();
+    // A valid range applies and clamps the current time (11:00) into it.
+    lines("@1073=12:00\n@1346\n");
+    EXPECT_EQ(d.m_timeSlider.GetRangeMin(), 720);
+    EXPECT_EQ(text_of(d.m_current), "12:00");
+    EXPECT_EQ(d.m_timeSlider.GetPos(), 720);
+    // A current time outside the range.
+    lines("@1075=16:30\n@1346\n");
+    EXPECT_EQ(count("无效的当前时间"), 1) << printed();
+}
+
+TEST_F(SunRenderTest, HeightEditAppliesWholeNumbersAndRefusesHeightsAboveTheModel) {
+    CSunRender& d = open();
+    lines("@1077=12.\n@WAIT 200\n");
+    EXPECT_EQ(d.m_view.m_shadowHeight, 0) << "an unfinished number applies nothing";
+    lines("@1077=12.5\n@WAIT 200\n");
+    EXPECT_EQ(d.m_view.m_shadowHeight, 12.5);
+    EXPECT_EQ(d.m_heightSlider.GetPos(), 13);
+    lines("@1077=30\n@1346\n");
+    EXPECT_EQ(count("无效的阴影高度"), 1) << printed();
+    EXPECT_EQ(d.m_view.m_shadowHeight, 12.5);
+}
+
+TEST_F(SunRenderTest, TheAnimationStopsAtTheEndTime) {
+    CSunRender& d = open();
+    lines("@1075=14:58\n@1346\n@1094\n");
+    ASSERT_TRUE(d.m_playing);
+    lines("@WAIT 1000\n");
+    EXPECT_EQ(text_of(d.m_current), "15:00");
+    EXPECT_FALSE(d.m_playing);
+    EXPECT_EQ(text_of(d), "日照仿真");
+    // Play again at the end: one tick, and it stops.
+    lines("@1094\n");
+    EXPECT_TRUE(d.m_playing);
+    lines("@WAIT 1000\n");
+    EXPECT_FALSE(d.m_playing);
+    EXPECT_EQ(text_of(d.m_current), "15:00");
+}
+
+TEST_F(SunRenderTest, ARecordingThatCannotStartSaysSoAndTheAnimationPlays) {
+    CSunRender& d = open();
+    const fs::path avi = sim_test::temp_dir("render-no") / "old.avi";
+    std::ofstream(avi, std::ios::binary) << "old";
+    d.m_aviPath = avi.c_str();
+    lines("@1347\n@1094\n@NO\n");
+    EXPECT_TRUE(d.m_playing);
+    EXPECT_EQ(d.m_avi, nullptr);
+    EXPECT_EQ(text_of(d), "日照仿真(无法自动录像，请关闭动画后检查录像设置!)");
+    EXPECT_FALSE(d.GetDlgItem(CSunRender::kAutoRecord)->IsWindowEnabled()) << "no settings while playing";
+    lines("@WAIT 1000\n");
+    EXPECT_EQ(text_of(d.m_current), "11:03");
+    lines("@1094\n");
+    EXPECT_FALSE(d.m_playing);
+    EXPECT_EQ(text_of(d), "日照仿真");
+    EXPECT_EQ(fs::file_size(avi), 3u);
+}
+
+TEST_F(SunRenderTest, AllShadowsAgainstTheFaceLimit) {
+    CSunRender& d = open();
+    TSunConfig::SimMaxFaces = 2;   // the scene has more faces
+    lines("@1106\n");
+    EXPECT_FALSE(d.m_view.m_bAllShadows);
+    EXPECT_EQ(d.IsDlgButtonChecked(CSunRender::kGround), BST_CHECKED);
+    EXPECT_EQ(d.IsDlgButtonChecked(CSunRender::kAll), BST_UNCHECKED);
+    EXPECT_EQ(count("建筑物规模过大"), 1) << printed();
+    TSunConfig::SimMaxFaces = 5000;
+    lines("@1106\n@WAIT 100\n");
+    EXPECT_TRUE(d.m_view.m_bAllShadows);
+    EXPECT_TRUE(d.m_facePairsReady);
+    EXPECT_FALSE(d.m_heightSlider.IsWindowEnabled());
+    lines("@1150\n");
+    EXPECT_FALSE(d.m_view.m_bAllShadows);
+    EXPECT_TRUE(d.m_heightSlider.IsWindowEnabled());
+}
+
+TEST_F(SunRenderTest, EnterKeepsTheDialogAndEscapeClosesIt) {
+    open();
+    lines("@1075:key=Enter\n");
+    ASSERT_NE(CSunRender::s_open, nullptr);
+    lines("@1075:key=Escape\n");
+    EXPECT_EQ(CSunRender::s_open, nullptr);
+}
+
+TEST_F(SunRenderTest, SunVectorAtNoonInWinter) {
+    CSunRender& d = open();
+    // 39.95 degrees north on the winter solstice (declination -23.45) at 12:00 true solar time:
+    // the sun stands due south at 90 - 39.95 - 23.45 = 26.6 degrees and lights toward the north.
+    d.Zone.Longitude = L"116.47";
+    d.Zone.Latitude = L"39.95";
+    TSunSettings::AnaDate = TSunDate(2026, 12, 22);
+    const double declination = TSunSettings::AnaDate.GetDeclination();
+    ASSERT_NEAR(declination, -23.45, 0.05);
+    lines("@1075=12:00\n@1346\n");
+    TSunStdSet* standard = GetCurSunStd();
+    ASSERT_NE(standard, nullptr);
+    const auto saved = standard->TimeBasis;
+    standard->TimeBasis = 0;   // true solar time
+    const P dir = d.GetSunVector();
+    standard->TimeBasis = saved;
+    const double h = (90 - 39.95 + declination) * std::numbers::pi / 180;
+    EXPECT_NEAR(h * 180 / std::numbers::pi, 26.6, 0.05);
+    EXPECT_NEAR(dir.x, 0, 1e-3);
+    EXPECT_NEAR(dir.y, std::cos(h), 1e-3);
+    EXPECT_NEAR(dir.z, -std::sin(h), 1e-3);
+}
+
+}  // namespace
