@@ -27,17 +27,15 @@ public:
     TADSGePoint3d& TransformBy(const AcGeMatrix3d& m);
     /// The translation that moves this point onto `to`.
     AcGeMatrix3d GetMoveMatrix(const TADSGePoint3d& to) const;
-    /// Scales the point, taken as a vector, to unit length; false (unchanged) when its length is
-    /// not above VskGeLib::g_fZero.
-    bool Normalize();
     /// The 4 x 4 matrix (16 doubles, row by row, applied to column vectors) that turns points by
     /// `angle` radians counter-clockwise about the vertical through this point.
     void GetRotationMatrix(double angle, double matrix[16]) const;
     /// This point transformed by a 4 x 4 matrix as GetRotationMatrix makes them.
     TADSGePoint3d TransformAs(const double matrix[16]) const;
 
-    /// Scales the point, taken as a vector, to unit length. A zero vector stays zero (it has no
-    /// direction), so that dot products with it are 0, never NaN.
+    /// Scales the point, taken as a vector, to unit length. A vector not longer than
+    /// VskGeLib::g_fZero has no direction and stays as it is (a zero vector zero), so that dot
+    /// products with it are about 0, never NaN.
     TADSGePoint3d& Normalize();
     /// Turns the point, taken as a vector, the other way: every coordinate negated.
     TADSGePoint3d& Reverse() { x = -x; y = -y; z = -z; return *this; }

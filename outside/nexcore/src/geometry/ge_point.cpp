@@ -18,7 +18,7 @@ double TADSGePoint3d::Distance2d(const TADSGePoint3d& p) const { return std::hyp
 
 TADSGePoint3d& TADSGePoint3d::Normalize() {
     const double length = std::sqrt(x * x + y * y + z * z);
-    if (length > 0 && std::isfinite(length)) *this /= length;
+    if (length > VskGeLib::g_fZero && std::isfinite(length)) *this /= length;
     return *this;
 }
 
@@ -36,15 +36,6 @@ TADSGePoint3d& TADSGePoint3d::TransformBy(const AcGeMatrix3d& m) {
 
 AcGeMatrix3d TADSGePoint3d::GetMoveMatrix(const TADSGePoint3d& to) const {
     return AcGeMatrix3d::translation(AcGeVector3d(to.x - x, to.y - y, to.z - z));
-}
-
-bool TADSGePoint3d::Normalize() {
-    const double length = std::sqrt(x * x + y * y + z * z);
-    if (!(length > VskGeLib::g_fZero)) return false;
-    x /= length;
-    y /= length;
-    z /= length;
-    return true;
 }
 
 bool TADSGePoint3d::operator==(const TADSGePoint3d& p) const {

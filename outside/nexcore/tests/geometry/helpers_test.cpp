@@ -273,12 +273,12 @@ TEST(PointHelpers, MoveMatrixAndNormalize) {
         EXPECT_NEAR(p.z, c.want.z, 1e-12);
     }
     TADSGePoint3d v(0, 3, -4);
-    ASSERT_TRUE(v.Normalize());
+    v.Normalize();
     EXPECT_DOUBLE_EQ(v.y, 0.6);
     EXPECT_DOUBLE_EQ(v.z, -0.8);
     TADSGePoint3d tiny(1e-12, 0, 0);
-    EXPECT_FALSE(tiny.Normalize()) << "too short to have a direction";
-    EXPECT_EQ(tiny.x, 1e-12) << "left as it was";
+    tiny.Normalize();
+    EXPECT_EQ(tiny.x, 1e-12) << "too short to have a direction: left as it was";
     // The walking steps of the 3D views: a metre and five degrees a key press.
     EXPECT_EQ(g_nWalkDistStep, 1000);
     EXPECT_DOUBLE_EQ(g_nWalkAngleStep, kPi / 36);

@@ -24,7 +24,6 @@ inline constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002,
 inline constexpr UINT WM_QUIT = 0x0012, WM_CANCELMODE = 0x001F, WM_CAPTURECHANGED = 0x0215;
 // ---- message queues (PeekMessage) and mouse-key flags of mouse messages
 inline constexpr UINT PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001;
-inline constexpr UINT MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008;
 
 // ---- control ids of the standard buttons and message-box answers
 inline constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7,
