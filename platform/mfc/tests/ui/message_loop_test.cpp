@@ -212,7 +212,7 @@ TEST(MessageLoop, ControlsOfOurOwnTakeValuesAndActionsFirst) {
     } cases[] = {
         {"@13=5", true, "value 5"},
         {"@13:spin=2", true, "spin 2"},
-        {"@13:wheel=120", false, "text 13 has no action \"wheel\""},
+        {"@13:expand=1", false, "text 13 has no action \"expand\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
