@@ -225,7 +225,7 @@ double Along(const Seg& s, const AcGePoint3d& p) {
     return (dx * (p.x - s.a.x) + dy * (p.y - s.a.y)) / len;
 }
 
-/// The strokes of a glyph as the spec of each mark says, for a square of edge `e` about `c`.
+/// The strokes each mark's glyph is drawn with, for a square of edge `e` about `c`.
 std::vector<std::vector<Seg>> GlyphStrokes(int bits, const AcGePoint3d& c, double e) {
     const double h = e / 2;
     const AcGePoint3d ll(c.x - h, c.y - h, c.z), lr(c.x + h, c.y - h, c.z), ur(c.x + h, c.y + h, c.z),

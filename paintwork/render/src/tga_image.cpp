@@ -10,9 +10,9 @@
 
 namespace {
 
-// Header of 18 bytes: 0 ID length, 1 colour-map type, 2 image type, 3..7 colour-map specification,
-// 8..11 origin, 12 width, 14 height, 16 bits a pixel, 17 descriptor (bits 0-3 alpha bits, bit 5
-// rows stored top-down).
+// Header of 18 bytes: 0 ID length, 1 colour-map type, 2 image type, 3..7 colour-map fields
+// (first entry, length, entry bits), 8..11 origin, 12 width, 14 height, 16 bits a pixel,
+// 17 descriptor (bits 0-3 alpha bits, bit 5 rows stored top-down).
 constexpr std::size_t kHeader = 18;
 constexpr unsigned kTypeTrueColour = 2, kTypeGrey = 3, kTypeRleTrueColour = 10, kTypeRleGrey = 11;
 constexpr unsigned kTopDown = 0x20;
