@@ -29,6 +29,31 @@ XOsPointEdJig::~XOsPointEdJig() {
     delete Marker;
 }
 
+AcEdJig::DragStatus RunPointDrag(AcEdJig& jig, const wchar_t* keywords) {
+    // The host reads the controls and keywords when the drag starts as well as in the sampler.
+    jig.setUserInputControls(AcEdJig::UserInputControls(AcEdJig::kAccept3dCoordinates | AcEdJig::kNoNegativeResponseAccepted |
+                                                        AcEdJig::kNoZeroResponseAccepted | AcEdJig::kNullResponseAccepted));
+    jig.setKeywordList(keywords);
+    try {
+        if (!keywords) return jig.drag();
+        VskExport::InitGetBegin(-1, keywords);
+        const AcEdJig::DragStatus status = jig.drag();
+        VskExport::InitLocalMsg(0);
+        return status;
+    } catch (...) {
+        VskExport::InitLocalMsg(0);
+        return AcEdJig::kCancel;
+    }
+}
+
+int PointDragResult(int status, int* keyword) {
+    if (status == AcEdJig::kCancel) return RTCAN;
+    if (status == AcEdJig::kNull) return RTNONE;
+    if (status <= 0) return RTNORM;
+    if (keyword) *keyword = status;
+    return RTKWORD;
+}
+
 void XOsPointEdJig::DoDrag() {
     delete Marker;
     Marker = new XDbOsnapPoint();
@@ -39,31 +64,10 @@ void XOsPointEdJig::DoDrag() {
 
     setDispPrompt(Prompt ? L"%ls" : nullptr, Prompt);
     if (State == kRectangle) setSpecialCursorType(kNoSpecialCursor);
-    // The host reads the controls and keywords when the drag starts as well as in the sampler.
-    setUserInputControls(UserInputControls(kAccept3dCoordinates | kNoNegativeResponseAccepted |
-                                           kNoZeroResponseAccepted | kNullResponseAccepted));
-    setKeywordList(Keywords);
-    try {
-        if (Keywords) {
-            VskExport::InitGetBegin(-1, Keywords);
-            Status = drag();
-            VskExport::InitLocalMsg(0);
-        } else {
-            Status = drag();
-        }
-    } catch (...) {
-        VskExport::InitLocalMsg(0);
-        Status = kCancel;
-    }
+    Status = RunPointDrag(*this, Keywords);
 }
 
-int XOsPointEdJig::GetResult(int* keyword) const {
-    if (Status == kCancel) return RTCAN;
-    if (Status == kNull) return RTNONE;
-    if (Status <= 0) return RTNORM;
-    if (keyword) *keyword = Status;
-    return RTKWORD;
-}
+int XOsPointEdJig::GetResult(int* keyword) const { return PointDragResult(Status, keyword); }
 
 AcEdJig::DragStatus XOsPointEdJig::sampler() {
     setUserInputControls(UserInputControls(kAccept3dCoordinates | kNoNegativeResponseAccepted |

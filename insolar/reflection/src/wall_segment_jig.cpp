@@ -1,6 +1,8 @@
 // The wall segment jig of curtain-wall drawing and its four wrappers.
 #include "insolar/reflection/wall_segment_jig.h"
 
+#include "insolar/reflection/osnap_point_jig.h"
+
 #include "insolar/shell/sun_config.h"
 #include "nexcore/drawing.h"
 #include "nexcore/ge_helpers.h"
@@ -56,31 +58,10 @@ void XDrawWallEdJig::DoDrag() {
     else if (State == kArcPoint) PreviewWall->MarkerPoint = ArcPoint;
 
     setDispPrompt(Prompt ? L"%ls" : nullptr, Prompt);
-    // The host reads the controls and keywords when the drag starts as well as in the sampler.
-    setUserInputControls(UserInputControls(kAccept3dCoordinates | kNoNegativeResponseAccepted |
-                                           kNoZeroResponseAccepted | kNullResponseAccepted));
-    setKeywordList(Keywords);
-    try {
-        if (Keywords) {
-            VskExport::InitGetBegin(-1, Keywords);
-            Status = drag();
-            VskExport::InitLocalMsg(0);
-        } else {
-            Status = drag();
-        }
-    } catch (...) {
-        VskExport::InitLocalMsg(0);
-        Status = kCancel;
-    }
+    Status = RunPointDrag(*this, Keywords);
 }
 
-int XDrawWallEdJig::GetResult(int* keyword) const {
-    if (Status == kCancel) return RTCAN;
-    if (Status == kNull) return RTNONE;
-    if (Status <= 0) return RTNORM;
-    if (keyword) *keyword = Status;
-    return RTKWORD;
-}
+int XDrawWallEdJig::GetResult(int* keyword) const { return PointDragResult(Status, keyword); }
 
 AcEdJig::DragStatus XDrawWallEdJig::sampler() {
     setUserInputControls(UserInputControls(kAccept3dCoordinates | kNoNegativeResponseAccepted |

@@ -37,6 +37,13 @@ public:
     int State = kPoint;
 };
 
+/// Runs `jig`'s drag for a point with `keywords` armed (null: none): 3D points, no negative or
+/// zero answers, Enter taken. A drag that throws counts as cancelled.
+AcEdJig::DragStatus RunPointDrag(AcEdJig& jig, const wchar_t* keywords);
+/// The input status of a point drag's outcome: RTCAN, RTNONE, RTNORM, or RTKWORD with the
+/// keyword's number in `keyword`.
+int PointDragResult(int status, int* keyword);
+
 /// Asks for a point, with a rubber band from `base` (three doubles) when given. On 5100 `point`
 /// gets the (snapped) point and `onWall`, when given, whether it lies on a wall; with any other
 /// code `point` stays. `keyword` gets the number of a typed keyword (-5005).
