@@ -36,6 +36,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <poll.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 
@@ -47,8 +49,41 @@ PassWaitHook& pass_wait_hook() {
     return hook;
 }
 
+/// What a typed line did to the search.
+enum class LineOutcome { kEmpty, kEnded, kApplied, kRejected };
+
+/// Applies one line typed for the search: empty says "go on", "@1" or "@CLOSE" ends the search as
+/// "结束" does, another line goes to the panel ("@暂停"...).
+LineOutcome apply_search_line(TShaper& shaper, const ui::ScriptLine& line) {
+    const std::string text = line.trimmed();
+    if (text.empty()) return LineOutcome::kEmpty;
+    std::string word;
+    for (char c : text) word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (word == "@1" || word == "@CLOSE") {
+        shaper.m_dlg.DestroyWindow();
+        return LineOutcome::kEnded;
+    }
+    Result<bool> offered = ui::offer_panel_line(line);
+    if (offered && *offered) return LineOutcome::kApplied;
+    const std::string message = offered ? "not a line for the envelope search: " + text : offered.error().message;
+    if (!ui::current_reader().reject(message)) {
+        shaper.m_dlg.DestroyWindow();
+        return LineOutcome::kEnded;
+    }
+    return LineOutcome::kRejected;
+}
+
+/// True when a person at the terminal has begun typing: a line is waiting on standard input.
+bool typed_line_waiting(const ui::ScriptReader& reader) {
+    if (!reader.is_terminal()) return false;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&in, 1, 0) == 1 && (in.revents & POLLIN);
+}
+
 /// Runs one pass of `shaper` on a worker thread of its own, published as the current worker, and
-/// waits for it, applying what it shows on the panel meanwhile.
+/// waits for it, applying what it shows on the panel meanwhile. A script's lines wait for the end
+/// of the pass; at a terminal a line typed meanwhile is taken at once (the pass goes on while it
+/// is typed, its updates shown when the line is done).
 void run_pass(TShaper& shaper, int pass) {
     std::atomic<bool> finished{false};
     std::thread worker([&finished] {
@@ -59,10 +94,16 @@ void run_pass(TShaper& shaper, int pass) {
         }
         finished.store(true);
     });
+    ui::ScriptReader& reader = ui::current_reader();
     while (!finished.load()) {
         shaper.m_dlg.ApplyUpdates();
         if (pass_wait_hook()) pass_wait_hook()(shaper, pass);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else if (shaper.CanContinue() && typed_line_waiting(reader)) {
+            reader.out() << "\n方案优化> " << std::flush;
+            if (std::optional<ui::ScriptLine> line = reader.next_line()) apply_search_line(shaper, *line);
+            else shaper.m_dlg.DestroyWindow();   // the terminal closed: end the search
+        } else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     worker.join();
     shaper.m_dlg.ApplyUpdates();
@@ -80,20 +121,11 @@ bool next_pass_wanted(TShaper& shaper) {
             if (!reader.is_terminal()) reader.stop("end of input while the envelope search waits");
             return false;
         }
-        const std::string text = line->trimmed();
-        if (text.empty()) return true;
-        std::string word;
-        for (char c : text) word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (word == "@1" || word == "@CLOSE") {
-            shaper.m_dlg.DestroyWindow();
-            return false;
-        }
-        Result<bool> offered = ui::offer_panel_line(*line);
-        if (offered && *offered) continue;
-        const std::string message = offered ? "not a line for the envelope search: " + text : offered.error().message;
-        if (!reader.reject(message)) {
-            shaper.m_dlg.DestroyWindow();
-            return false;
+        switch (apply_search_line(shaper, *line)) {
+        case LineOutcome::kEmpty: return true;
+        case LineOutcome::kEnded: return false;
+        case LineOutcome::kApplied:
+        case LineOutcome::kRejected: break;
         }
     }
     return false;
@@ -111,22 +143,15 @@ std::filesystem::path copy_path(int pass) {
     return std::filesystem::path(prefix + VskExport::GetCurDwgFileName() + L"_" + std::to_wstring(pass) + L".dxf");
 }
 
-/// Saves a copy of the whole working drawing as `path`. The drawing is written to a staging file
-/// beside it and read back into a database of its own, which in a metre drawing gets the metre
-/// flag in its configuration; an existing file at `path` is kept as ".bak"; the copy is written
-/// to a temporary file renamed over `path` when complete. False when any step fails (the staging
-/// file is removed in every case).
+/// Saves a copy of the whole working drawing as `path`: the copy, a database of its own, gets the
+/// metre flag in its configuration in a metre drawing; an existing file at `path` is kept as
+/// ".bak", replaced only once the new file is complete. False when any step fails.
 bool save_copy(const std::filesystem::path& path) {
-    namespace fs = std::filesystem;
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     if (!db) return false;
-    std::error_code ec;
-    const fs::path staging = fs::path(path).concat(L".staging");
-    const bool staged = db->saveAs(staging.wstring().c_str()) == Acad::eOk;
-    auto copy = std::make_unique<AcDbDatabase>(/*buildDefaultDrawing=*/false, /*noDocument=*/true);
-    const bool read = staged && copy->readDxfFile(staging.wstring().c_str()) == Acad::eOk;
-    fs::remove(staging, ec);
-    if (!read) return false;
+    AcDbDatabase* whole = nullptr;
+    if (db->wblock(whole) != Acad::eOk || !whole) return false;
+    std::unique_ptr<AcDbDatabase> copy(whole);
     if (DocGetCurMeterUnitDraw()) {
         TDbConfig* config = nullptr;
         if (GetDwgGlobal(config, AcDb::kForWrite, copy.get(), /*create=*/true) != Acad::eOk || !config) return false;
@@ -134,13 +159,7 @@ bool save_copy(const std::filesystem::path& path) {
         config->close();
         copy->setInsunits(AcDb::kUnitsMeters);
     }
-    if (fs::exists(path, ec)) {
-        const fs::path backup = fs::path(path).replace_extension(L".bak");
-        fs::remove(backup, ec);
-        fs::rename(path, backup, ec);
-        if (ec) return false;
-    }
-    return copy->saveAs(path.wstring().c_str()) == Acad::eOk;
+    return copy->saveAs(path.wstring().c_str(), /*bakAndRename=*/true) == Acad::eOk;
 }
 
 /// Lengths typed and shown in drawing units, stored in millimetres.

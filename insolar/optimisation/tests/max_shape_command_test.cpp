@@ -177,8 +177,10 @@ TEST_F(MaxShapeCommandTest, CopiesAfterEveryPassKeepTheOldOnesAndAFailedCopyCost
     fs::create_directories(dir_ / "site_1.bak" / "held");
     r = run(script);
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("\n保存site_1.dxf失败!"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("\n保存site_0.dxf失败!"), std::string::npos) << r.output;
+    // The message names the copy by its whole path, in the drawing's folder.
+    const std::string folder = fs::weakly_canonical(dir_).string() + "/";
+    EXPECT_NE(r.output.find("\n保存" + folder + "site_1.dxf失败!"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("site_0.dxf失败!"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::exists(dir_ / "site_0.bak"));
     EXPECT_TRUE(fs::exists(dir_ / "site_2.bak"));
     EXPECT_TRUE(fs::is_directory(dir_ / "site_1.dxf"));

@@ -49,7 +49,7 @@ BEGIN_MESSAGE_MAP(CSunRender, CAcUiDialog)
     ON_WM_DESTROY()
     ON_WM_TIMER()
     ON_WM_HSCROLL()
-    ON_MESSAGE(CSunRender::kKeepFocusMessage, &CSunRender::OnKeepFocus)
+    ON_MESSAGE(WM_ACAD_KEEPFOCUS, &CSunRender::OnKeepFocus)
     ON_CBN_SELCHANGE(CSunRender::kPlace, &CSunRender::OnPlaceSelChange)
     ON_CBN_SELCHANGE(CSunRender::kSTerm, &CSunRender::OnSTermSelChange)
     ON_NOTIFY(DTN_DATETIMECHANGE, CSunRender::kDate, &CSunRender::OnDateChange)
@@ -113,6 +113,15 @@ int CSunRender::rounded_top() const { return round_metres(m_view.m_modelTop); }
 BOOL CSunRender::OnInitDialog() {
     CAcUiDialog::OnInitDialog();   // its exchange attaches the view, which collects the model
     m_view.ModifyStyle(0, SS_NOTIFY);
+    // The dialog and its view at their template sizes (a dialog unit of the 9-point font is 1.5
+    // pixels), so that the picture and the recording have the view's real size.
+    {
+        auto px = [](int units) { return (units * 3 + 1) / 2; };
+        CRect outer;
+        GetWindowRect(&outer);
+        MoveWindow(outer.left, outer.top, px(436), px(343), FALSE);
+        m_view.MoveWindow(px(101), px(20), px(331), px(320), FALSE);
+    }
     LoadSettings(/*from_standard=*/false);
 
     m_heightSlider.SetRange(rounded_bottom(), rounded_top());
@@ -295,6 +304,10 @@ void CSunRender::OnTimer(UINT_PTR id) {
         }
     }
     CAcUiDialog::OnTimer(id);
+    // Ticks that fell due during a slow step are dropped, not piled up behind it.
+    MSG pending;
+    while (::PeekMessage(&pending, m_hWnd, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+    }
 }
 
 void CSunRender::OnPlay() {

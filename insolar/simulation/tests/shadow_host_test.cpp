@@ -99,3 +99,29 @@ TEST_F(ShadowHostTest, AnExistingFileAnsweredNoStaysAndTheAnimationPlays) {
     const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(now, old_bytes);
 }
+
+TEST_F(ShadowHostTest, PlaceDateAndVideoPathOutliveTheSession) {
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", dir_ / "config" / "cadhost" / "zone.dbf");
+    const fs::path avi = dir_ / "later.avi";
+    // The database cancelled keeps 北京; 保定 picked twice is listed once; then a date and a path.
+    auto first = cadhost("TShadow\n0,-50000\n0,0\n\n"
+                         "@1007=地区数据库...\n@CANCEL\n"
+                         "@1007=地区数据库...\n@省份=河北省\n@地区和城市=保定\n@OK\n"
+                         "@1007=地区数据库...\n@省份=河北省\n@地区和城市=保定\n@OK\n"
+                         "@1242=2027-03-20\n"
+                         "@1093\n@1047=" + avi.string() + "\n@确定\n"
+                         "@1075:key=Escape\nQUIT\n");
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_TRUE(fs::exists(dir_ / "config" / "cadhost" / "sunSet.dat")) << first.output;
+    auto second = cadhost("TShadow\n0,-50000\n0,0\n\n@1075:key=Escape\nQUIT\n");
+    ASSERT_EQ(second.status, 0) << second.output;
+    const auto opened = second.output.find("Dialog \"日照仿真\" (211)");
+    ASSERT_NE(opened, std::string::npos) << second.output;
+    const std::string dump = second.output.substr(opened);
+    EXPECT_NE(dump.find("1007 droplist  \"地点\" = \"保定\" {北京 | 保定 | 地区数据库...}"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("1242 date      = 2027-03-20"), std::string::npos) << dump;
+    std::ifstream registry(dir_ / "registry.reg", std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(registry)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find(avi.filename().string()), std::string::npos) << stored;
+}
+

@@ -8,16 +8,20 @@
 #include "insolar/shell/sun_date.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
+#include "platform/host/aced.h"
 #include "platform/mfc/ui/driver.h"
+#include "platform/run_command.h"
 #include "platform/win/codepage.h"
 #include "platform/mfc/ui/resources.h"
 
 #include "scene_host.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -162,6 +166,96 @@ TEST_F(SunRenderTest, TheAnimationStopsAtTheEndTime) {
     lines("@WAIT 1000\n");
     EXPECT_FALSE(d.m_playing);
     EXPECT_EQ(text_of(d.m_current), "15:00");
+}
+
+TEST_F(SunRenderTest, TicksQueuedBehindASlowStepAreDroppedAndTheDialogKeepsTheFocus) {
+    CSunRender& d = open();
+    lines("@1094\n");
+    ASSERT_TRUE(d.m_playing);
+    // Three ticks wait in the queue when the next one comes: that one step runs, they do not.
+    for (int i = 0; i < 3; ++i) d.PostMessage(WM_TIMER, CSunRender::kAnimationTimer, 0);
+    lines("@WAIT 1000\n");
+    EXPECT_EQ(text_of(d.m_current), "11:03");
+    lines("@WAIT 1000\n");
+    EXPECT_EQ(text_of(d.m_current), "11:06");
+    EXPECT_EQ(d.SendMessage(WM_ACAD_KEEPFOCUS, 0, 0), TRUE);
+}
+
+TEST_F(SunRenderTest, UpdatingTheModelOverTheFaceLimitReturnsToGroundShadows) {
+    CSunRender& d = open();
+    TSunConfig::SimMaxFaces = 5000;
+    lines("@1106\n@WAIT 100\n");
+    ASSERT_TRUE(d.m_view.m_bAllShadows);
+    ASSERT_FALSE(d.m_heightEdit.IsWindowEnabled());
+    // The model picked again (Enter: all of it) has more faces than the new limit allows.
+    TSunConfig::SimMaxFaces = 0;
+    lines("@1153\n\n");
+    EXPECT_FALSE(d.m_view.m_bAllShadows);
+    EXPECT_EQ(d.IsDlgButtonChecked(CSunRender::kGround), BST_CHECKED);
+    EXPECT_EQ(d.IsDlgButtonChecked(CSunRender::kAll), BST_UNCHECKED);
+    EXPECT_TRUE(d.m_heightSlider.IsWindowEnabled());
+    EXPECT_TRUE(d.m_heightEdit.IsWindowEnabled());
+    EXPECT_EQ(count("建筑物规模过大"), 1) << printed();
+}
+
+TEST_F(SunRenderTest, TheEyeIsInMetresInBothUnitsAndASecondRunOnlyFocusesTheDialog) {
+    struct Case {
+        const char* name;
+        bool metres;
+        const char* picks;
+    } cases[] = {
+        {"millimetre drawing", false, "10000,-20000,1500\n0,0\n\n"},
+        {"metre drawing", true, "10,-20,1.5\n0,0\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use_database(std::make_unique<AcDbDatabase>());
+        if (c.metres) db_->setInsunits(AcDb::kUnitsMeters);
+        start(c.picks);
+        TShadow();
+        ASSERT_NE(CSunRender::s_open, nullptr) << printed();
+        CSunRender& d = *CSunRender::s_open;
+        EXPECT_NEAR(d.m_view.m_eye.x, 10, 1e-9);
+        EXPECT_NEAR(d.m_view.m_eye.y, -20, 1e-9);
+        EXPECT_NEAR(d.m_view.m_eye.z, 1.5, 1e-9);
+        // Again while it is open: no picks are asked, the open dialog takes the focus.
+        const std::size_t asked = printed().size();
+        ::SetFocus(nullptr);
+        start("");
+        TShadow();
+        EXPECT_EQ(CSunRender::s_open, &d);
+        EXPECT_EQ(printed().find("初始观察位置", asked), std::string::npos) << printed();
+        EXPECT_EQ(::GetFocus(), d.m_hWnd);
+        d.DestroyWindow();
+        EXPECT_EQ(CSunRender::s_open, nullptr);
+    }
+}
+
+TEST_F(SunRenderTest, FramesKeepTheFirstFramesSizeWhenTheDialogIsResizedWhileRecording) {
+    if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe is not installed";
+    CSunRender& d = open();
+    const fs::path avi = sim_test::temp_dir("render-resize") / "resize.avi";
+    d.m_aviPath = avi.c_str();
+    CRect view;
+    d.m_view.GetClientRect(&view);
+    lines("@1347\n@1073=14:50\n@1346\n@1094\n@WAIT 2000\n");
+    ASSERT_NE(d.m_avi, nullptr) << printed();
+    CRect outer;
+    d.GetWindowRect(&outer);
+    d.MoveWindow(outer.left, outer.top, outer.Width() + 120, outer.Height() + 80, TRUE);
+    CRect grown;
+    d.m_view.GetClientRect(&grown);
+    ASSERT_NE(grown.Width(), view.Width()) << "the view follows the dialog";
+    lines("@WAIT 5000\n");
+    ASSERT_FALSE(d.m_playing);
+    const auto probe = platform::run_command("ffprobe -v error -select_streams v:0 -show_entries frame=width,height "
+                                             "-of csv=p=0 '" + avi.string() + "' 2>&1");
+    ASSERT_EQ(probe.status, 0) << probe.output;
+    const std::string size = std::to_string(view.Width()) + "," + std::to_string(view.Height());
+    int frames = 0;
+    std::istringstream in(probe.output);
+    for (std::string line; std::getline(in, line); ++frames) EXPECT_EQ(line, size);
+    EXPECT_EQ(frames, 5);
 }
 
 TEST_F(SunRenderTest, ARecordingThatCannotStartSaysSoAndTheAnimationPlays) {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <filesystem>
 #include <mutex>
 
 HOST_RX_DEFINE(AcDbDatabase, AcRxObject, 0, 0, 0, nullptr, nullptr, nullptr)
@@ -315,6 +316,34 @@ Acad::ErrorStatus AcDbDatabase::setSaveproxygraphics(std::int16_t v) {
 // --- files ---------------------------------------------------------------------------------------
 
 Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName) { return dxfOut(fileName); }
+Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bakAndRename) {
+    namespace fs = std::filesystem;
+    if (!fileName) return Acad::eInvalidInput;
+    const fs::path target = platform::win::narrow(fileName);
+    std::error_code ec;
+    if (!bakAndRename || !fs::exists(target, ec)) return dxfOut(fileName);
+    // The new drawing is complete on disk before the old one moves aside, and the old one comes
+    // back when the last rename fails.
+    const fs::path fresh = fs::path(target).concat(".new");
+    auto r = platform::host::write_dxf_file(*this, fresh.string());
+    if (!r) { impl_->last_error = r.error().message; return Acad::eFileAccessErr; }
+    const fs::path backup = fs::path(target).replace_extension(".bak");
+    fs::rename(target, backup, ec);
+    if (ec) {
+        impl_->last_error = backup.string() + ": " + ec.message();
+        fs::remove(fresh, ec);
+        return Acad::eFileAccessErr;
+    }
+    fs::rename(fresh, target, ec);
+    if (ec) {
+        impl_->last_error = target.string() + ": " + ec.message();
+        std::error_code ignored;
+        fs::rename(backup, target, ignored);
+        fs::remove(fresh, ignored);
+        return Acad::eFileAccessErr;
+    }
+    return Acad::eOk;
+}
 Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName, int, int, bool) {
     if (!fileName) return Acad::eInvalidInput;
     auto r = platform::host::write_dxf_file(*this, platform::win::narrow(fileName));
@@ -337,6 +366,16 @@ Acad::ErrorStatus AcDbDatabase::readDxfFile(const ACHAR* fileName) {
         impl_->last_error = msg;
         return Acad::eDxfReadAborted;
     }
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& out) {
+    out = nullptr;
+    auto text = platform::host::write_dxf_text(*this);
+    if (!text) { impl_->last_error = text.error().message; return Acad::eInvalidInput; }
+    auto copy = platform::host::read_dxf_text(*text, "<wblock>");
+    if (!copy) { impl_->last_error = copy.error().message; return Acad::eInvalidInput; }
+    out = copy->release();
     return Acad::eOk;
 }
 

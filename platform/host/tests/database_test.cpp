@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -371,6 +372,58 @@ TEST(Database, WblockCopiesEntitiesToANewDrawing) {
     ASSERT_EQ(acdbOpenObject(original, id, AcDb::kForRead), Acad::eOk);
     EXPECT_TRUE(original->startPoint().isEqualTo(AcGePoint3d(10, 10, 0)));   // untouched
     original->close();
+}
+
+TEST(Database, WholeWblockCopiesTheDrawingWithItsHandles) {
+    AcDbDatabase db;
+    AcDbObjectId id = add_to_model_space(db, new AcDbLine(AcGePoint3d(10, 10, 0), AcGePoint3d(20, 10, 0)));
+    AcDbHandle handle = id.handle();
+    AcDbDatabase* out = nullptr;
+    ASSERT_EQ(db.wblock(out), Acad::eOk);
+    std::unique_ptr<AcDbDatabase> owned(out);
+    AcDbObjectId copied;
+    ASSERT_EQ(out->getAcDbObjectId(copied, false, handle), Acad::eOk);
+    AcDbLine* copy = nullptr;
+    ASSERT_EQ(acdbOpenObject(copy, copied, AcDb::kForWrite), Acad::eOk);
+    EXPECT_TRUE(copy->startPoint().isEqualTo(AcGePoint3d(10, 10, 0)));   // not moved
+    copy->setStartPoint(AcGePoint3d(0, 0, 0));
+    copy->close();
+    AcDbLine* original = nullptr;
+    ASSERT_EQ(acdbOpenObject(original, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(original->startPoint().isEqualTo(AcGePoint3d(10, 10, 0)));   // a copy, not a view
+    original->close();
+}
+
+TEST(Database, SaveAsWithBackupKeepsTheOldFileOnlyOnceTheNewOneIsComplete) {
+    namespace fs = std::filesystem;
+    const fs::path dir = host_test::temp_dir("saveas_bak");
+    const fs::path target = dir / "copy.dxf", backup = dir / "copy.bak";
+    AcDbDatabase db;
+    add_to_model_space(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
+    // No file yet: no backup either.
+    ASSERT_EQ(db.saveAs(target.wstring().c_str(), true), Acad::eOk);
+    EXPECT_FALSE(fs::exists(backup));
+    const std::string first = host_test::read_file(target);
+    // The second save keeps the first as .bak (replacing an older one).
+    host_test::write_file(backup, "stale");
+    add_to_model_space(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 1, 0)));
+    ASSERT_EQ(db.saveAs(target.wstring().c_str(), true), Acad::eOk);
+    EXPECT_EQ(host_test::read_file(backup), first);
+    EXPECT_NE(host_test::read_file(target), first);
+    auto back = platform::host::read_dxf_file(target.string());
+    ASSERT_TRUE(back) << back.error().message;
+    // Without the option the old file is simply replaced.
+    fs::remove(backup);
+    ASSERT_EQ(db.saveAs(target.wstring().c_str(), false), Acad::eOk);
+    EXPECT_FALSE(fs::exists(backup));
+    // Where the backup cannot be made (a folder holds its name) the target stays as it was and
+    // nothing is left beside it.
+    fs::create_directories(backup / "held");
+    const std::string before = host_test::read_file(target);
+    add_to_model_space(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)));
+    EXPECT_EQ(db.saveAs(target.wstring().c_str(), true), Acad::eFileAccessErr);
+    EXPECT_EQ(host_test::read_file(target), before);
+    EXPECT_FALSE(fs::exists(fs::path(target).concat(".new")));
 }
 
 TEST(RunTimeClasses, RegistrationCastAndDictionary) {

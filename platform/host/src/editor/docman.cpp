@@ -32,6 +32,7 @@ void set_document_file(const std::wstring& path) {
     auto slash = path.find_last_of(L'/');
     doc_state().title = path.empty() ? L"Drawing1.dxf" : path.substr(slash == std::wstring::npos ? 0 : slash + 1);
 }
+const std::wstring& document_file() { return doc_state().file; }
 }  // namespace platform::host::editor
 
 AcDbDatabase* AcApDocument::database() const { return acdbHostApplicationServices()->workingDatabase(); }

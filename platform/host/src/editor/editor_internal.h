@@ -114,6 +114,8 @@ std::string drawing_dir();
 /// Replaces the session's drawing (UNDO Back); the old database is deleted.
 void replace_drawing(std::unique_ptr<AcDbDatabase> db);
 void set_document_file(const std::wstring& path);
+/// The drawing file's absolute path (empty for a new drawing).
+const std::wstring& document_file();
 void install_break_handler();
 /// Forgets a Ctrl-C that came while no work asked for breaks: it must not break the next command.
 void clear_user_break();

@@ -226,6 +226,17 @@ int acedGetVar(const ACHAR* name, resbuf* result) {
     std::wstring n = upper(name);
     result->rbnext = nullptr;
     if (get_drawing_var(n, result)) return RTNORM;
+    // An opened drawing names itself: DWGPREFIX is its folder with the trailing separator and
+    // DWGNAME its file name; a new drawing keeps the defaults.
+    if ((n == L"DWGPREFIX" || n == L"DWGNAME") && !document_file().empty()) {
+        const std::wstring& f = document_file();
+        auto slash = f.find_last_of(L'/');
+        std::wstring part = n == L"DWGPREFIX" ? f.substr(0, slash == std::wstring::npos ? 0 : slash + 1)
+                                              : f.substr(slash == std::wstring::npos ? 0 : slash + 1);
+        result->restype = RTSTR;
+        result->resval.rstring = host_strdup(part.c_str());
+        return RTNORM;
+    }
     auto it = vars().find(n);
     if (it == vars().end()) return RTERROR;
     const Var& v = it->second;

@@ -586,6 +586,22 @@ TEST(CadhostSession, AnOutputThatCannotBeWrittenFailsOnceNamingThePathAndTheReas
     }
 }
 
+TEST(CadhostSession, AnOpenedDrawingNamesItsFolderAndFile) {
+    fs::path dir = temp_dir("editor_dwgprefix");
+    fs::create_directories(dir / "site plans");
+    // A new drawing keeps the defaults; the drawing it saves, opened from another folder, names
+    // its own folder (with the separator) and file.
+    HostRun made = cadhost(dir, "--out \"site plans/a.dxf\"", "DWGPREFIX\n\nDWGNAME\n\n");
+    ASSERT_EQ(made.status, 0) << made.out;
+    EXPECT_NE(made.out.find("DWGPREFIX <>"), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("DWGNAME <Drawing1.dxf>"), std::string::npos) << made.out;
+    HostRun opened = cadhost(dir, "\"site plans/a.dxf\"", "DWGPREFIX\n\nDWGNAME\n\n");
+    ASSERT_EQ(opened.status, 0) << opened.out;
+    const std::string folder = fs::weakly_canonical(dir / "site plans").string() + "/";
+    EXPECT_NE(opened.out.find("DWGPREFIX <" + folder + ">"), std::string::npos) << opened.out;
+    EXPECT_NE(opened.out.find("DWGNAME <a.dxf>"), std::string::npos) << opened.out;
+}
+
 TEST(CadhostSession, AHugeLineIsShownByItsStart) {
     fs::path dir = temp_dir("editor_huge_line");
     const std::string huge(10 * 1000 * 1000, '9');

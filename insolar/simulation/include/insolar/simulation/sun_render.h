@@ -27,8 +27,6 @@ public:
     static constexpr UINT kPlayBitmap = 1007, kStopBitmap = 1008;
     static constexpr UINT_PTR kAnimationTimer = 1, kWatchTimer = 2;
     static constexpr UINT kAnimationMs = 1000, kWatchMs = 200;
-    /// The host's keep-focus message.
-    static constexpr UINT kKeepFocusMessage = 0x7101;
 
     explicit CSunRender(CWnd* parent = nullptr);
     ~CSunRender() override;

@@ -8,6 +8,10 @@
 #include <cstddef>
 
 // acedInitGet flags: they hold for the next input call only.
+/// The host asks a modeless dialog with this message whether it keeps the keyboard focus while
+/// the command line takes input; a dialog that answers TRUE keeps it.
+constexpr unsigned WM_ACAD_KEEPFOCUS = 0x7101;
+
 constexpr int RSG_NONULL = 1;     // empty input is refused
 constexpr int RSG_NOZERO = 2;     // zero is refused
 constexpr int RSG_NONEG = 4;      // negative values are refused

@@ -98,6 +98,9 @@ public:
 
     /// Writes the drawing as DXF (temporary file, renamed over `fileName` when complete).
     Acad::ErrorStatus saveAs(const ACHAR* fileName);
+    /// As saveAs; with `bakAndRename` an existing `fileName` is kept beside it with the extension
+    /// ".bak" (replacing an older one), renamed only once the new file is complete.
+    Acad::ErrorStatus saveAs(const ACHAR* fileName, bool bakAndRename);
     Acad::ErrorStatus dxfOut(const ACHAR* fileName, int precision = 16, int dwgVer = 0, bool saveThumbnailImage = false);
     /// Replaces this database's contents with a DXF file (only on an empty shell: eInvalidContext).
     Acad::ErrorStatus readDxfFile(const ACHAR* fileName);
@@ -105,6 +108,8 @@ public:
     /// A new database holding copies of `ids` (entities of this one) in its model space, moved so
     /// that `basePoint` lands on the origin.
     Acad::ErrorStatus wblock(AcDbDatabase*& out, const AcDbObjectIdArray& ids, const AcGePoint3d& basePoint);
+    /// A new database that is a copy of the whole drawing, handles included.
+    Acad::ErrorStatus wblock(AcDbDatabase*& out);
 
     // Our own.
     struct Impl;
