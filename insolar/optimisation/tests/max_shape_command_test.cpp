@@ -213,6 +213,30 @@ TEST_F(MaxShapeCommandTest, TheSampleRunLeavesOneSlabPerUnitAndACopyPerPass) {
     }
 }
 
+TEST_F(MaxShapeCommandTest, AtATerminalALineTypedDuringAPassIsTakenAtOnce) {
+    // The sample typed at a pseudo-terminal; "@1" follows the dialog's Enter at once, so it waits
+    // on the terminal while the initialisation pass runs and ends the search there.
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "envelope.dxf", dir_ / "envelope.dxf");
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"default @OK]", "\\r"}, {"Command: ", "TMaxShape\\r"}, {"<退出>:", "ALL\\r"}, {"total", "\\r"},
+        {"已建建筑:", "30000,52000\\r"}, {"total", "-24000,-10000\\r"}, {"total", "\\r"},
+        {"轮廓线<退出>:", "15000,0\\r"}, {"total", "\\r"}, {"最大高度", "36000\\r"}, {"底标高", "0\\r"},
+        {"轮廓线<结束选择>:", "47000,-5000\\r"}, {"total", "\\r"}, {"最大高度", "54000\\r"}, {"底标高", "0\\r"},
+        {"轮廓线<结束选择>:", "\\r"}, {"红线)<退出>:", "30000,20000\\r"}, {"Dialog", "\\r@1\\r"},
+        {"Command: ", "QUIT\\r"}, {"[Yes/No]", "N\\r"}};
+    std::string cmd = "cd " + quoted(dir_) + " && CADHOST_REGISTRY=" + quoted(dir_ / "registry.reg") +
+                      " XDG_CONFIG_HOME=" + quoted(dir_ / "config") + " CADHOST_SUPPORT_DIR=" +
+                      quoted(fs::path(SUITE_SOURCE_DIR) / "support") + " timeout 600 /usr/bin/python3 " +
+                      quoted(fs::path(SUITE_SOURCE_DIR) / "platform/host/tests/editor/pty_session.py") +
+                      " " CADHOST_PROGRAM " --load insolar envelope.dxf --steps";
+    for (const auto& [wait_for, keys] : steps) cmd += " '" + wait_for + "' '" + keys + "'";
+    auto r = platform::run_command(cmd + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("方案优化> @1"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("<回车>继续"), std::string::npos) << "no pass was asked about: " << r.output;
+    EXPECT_NE(r.output.find("EXIT 0"), std::string::npos) << r.output;
+}
+
 TEST_F(MaxShapeCommandTest, AMetreDrawingsCopyCarriesTheMetreFlag) {
     draw(0.001, 6);
     auto r = run("TMaxShape\nALL\n\n-25,-5\n\n10,0\n\n30\n0\n32.5,-5\n\n45\n1\n\n25,20\n@1304=1\n\n@1\n");
