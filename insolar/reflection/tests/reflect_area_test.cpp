@@ -227,6 +227,7 @@ TEST(ReflectArea, EveryMomentItsColourTimeAndGroup) {
         {"a break at the third moment keeps two", "@开始=1000\n@结束=1200\n@计算间隔=30\n", "@BREAK 3\n",
          {"10:00", "10:30"}},
         {"end before start draws nothing", "@开始=1100\n@结束=1000\n@计算间隔=30\n", "", {}},
+        {"a step of 0 is refused before the first moment", "@开始=1000\n@结束=1100\n@计算间隔=0\n", "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,6 +267,8 @@ TEST(ReflectArea, EveryMomentItsColourTimeAndGroup) {
             grouped += group.size();
         }
         EXPECT_EQ(group_colours.size(), c.times.size());
+        EXPECT_EQ(r.output.find("计算间隔必须大于0!") != std::string::npos, std::string(c.span).find("间隔=0\n") != std::string::npos)
+            << r.output;
         EXPECT_EQ(grouped, colour_of.size()) << "every region and label in a group";
     }
 }

@@ -129,6 +129,13 @@ TEST(ReflectPosRay, RaysOfTheMomentThatReachesThePoint) {
         EXPECT_NEAR(line.v[4], -30000, 1e-6);
         EXPECT_NEAR(line.v[5], 0, 1e-6);
         const Entity& text = texts[0];
+        // The text stands on the ray, toward the sun, at the paper height 3.5.
+        const double to_text[3] = {text.v[0] - ray.v[0], text.v[1] - ray.v[1], text.v[2] - ray.v[2]};
+        const double along = to_text[0] * ray.v[3] + to_text[1] * ray.v[4] + to_text[2] * ray.v[5];
+        EXPECT_GT(along, 0);
+        EXPECT_NEAR(std::hypot(to_text[0], to_text[1], to_text[2]), along, 1e-6 * along);
+        EXPECT_EQ(text.v[3], 3.5);
+        EXPECT_EQ(text.v[4], 1) << "a paper height";
         // The engine's sun may differ from this closed form in the last decimals of the altitude,
         // enough to move the truncated brightness by one.
         const std::string head = "时间：12:00，反射光亮度： ", tail = " Cd/m2";
