@@ -27,6 +27,8 @@
 #include "insolar/reports/building_table.h"
 #include "insolar/reports/sheet_to_word.h"
 #include "insolar/reflection/glass_library_dlg.h"
+#include "insolar/reflection/reflect_area.h"
+#include "insolar/reflection/reflect_pos_ray.h"
 #include "insolar/reflection/reflect_relation.h"
 #include "insolar/reflection/reflect_scope.h"
 #include "insolar/reports/sub_obj_table.h"
@@ -85,8 +87,6 @@ namespace unbuilt {
     X(NumberCurtainWall) \
     X(MakeCurtainWallFromModel) \
     X(TReflectSPoint) \
-    X(TReflectArea) \
-    X(TReflectPosRay) \
     X(TWallFaceShadow) \
     X(TWallFaceReflect) \
     X(TReflectBright) \

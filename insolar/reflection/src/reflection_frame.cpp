@@ -34,6 +34,11 @@ bool RunReflectionDialog(CDlgSunSetup& dialog, const wchar_t* caption) {
     return dialog.DoModal() == IDOK;
 }
 
+int ReflectionMomentColour(int k) {
+    constexpr int kColours = 255;   // indexes 1 to 255; 0 and 256 mean by block and by layer
+    return (k % kColours + kColours) % kColours + 1;
+}
+
 MomentsEnd RunReflectionMoments(const ReflectionParams& p, const wchar_t* meter_title,
                                 const std::function<void(int, double, const TADSGePoint3d&)>& moment) {
     // The meter divides by the step and the loop advances by it: a step that does not advance

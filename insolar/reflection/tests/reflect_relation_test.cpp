@@ -36,6 +36,7 @@ glass(200000, "1")     # reaches only C
 building(0, -30000, 10000, -20000, "A")
 building(0, 50000, 10000, 60000, "B")           # north of the glass: no light
 building(-50000, -45000, 260000, -40000, "C")   # south of both
+@EXTRA@
 doc.saveas("site.dxf")
 )";
 
@@ -46,9 +47,12 @@ struct RelationRun {
     std::string printed, dump;
 };
 
-RelationRun run(const std::string& name, const std::string& objects, const std::string& after_point = "") {
+RelationRun run(const std::string& name, const std::string& objects, const std::string& after_point = "",
+                const std::string& extra = "") {
     const fs::path dir = fresh_dir("insolar-reflect-relation", name);
-    python(dir, kDrawing);
+    std::string drawing = kDrawing;
+    drawing.replace(drawing.find("@EXTRA@"), 7, extra);
+    python(dir, drawing);
     const std::string script =
         "TReflectSubObjTbl\nALL\n\n" + objects + "\n" + kDialog + "0,-200000\n" + after_point;
     auto r = cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
@@ -95,6 +99,31 @@ TEST(ReflectSubObjTbl, BreakDuringTheSpanAddsNoTable) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
     const RelationRun r = run("break", "ALL\n", "@BREAK\n");
     EXPECT_TRUE(lines_of(r.dump, "TABLE").empty()) << r.dump;
+}
+
+TEST(ReflectSubObjTbl, BreakDuringTheRowsAddsNoTable) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    // 9:00 to 15:00 every 20 minutes is 19 moments, each asking once; the 21st question is the
+    // second wall of the first row.
+    const RelationRun r = run("break-rows", "ALL\n", "@BREAK 21\n");
+    EXPECT_TRUE(lines_of(r.dump, "TABLE").empty()) << r.dump;
+    EXPECT_TRUE(lines_of(r.dump, "CELL").empty()) << r.dump;
+}
+
+TEST(ReflectSubObjTbl, BuildingWithoutAPlanGetsTheMessageRowAndTheOthersTheirWalls) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    // "D" is a single upright face: named, but its plan is a line, so no plan region comes of it.
+    const char* upright = R"(doc.layers.add("3D_D")
+f = msp.add_3dface([(-100000, -30000, 0), (-90000, -30000, 0), (-90000, -30000, 10000), (-100000, -30000, 10000)],
+                   dxfattribs={"layer": "3D_D"})
+f.set_xdata("_INSOLAR", [(1000, "D"), (1000, "")]))";
+    const RelationRun r = run("no-plan", "W -1000,-31000 11000,-19000\nW -101000,-31000 -89000,-29000\n", "", upright);
+    EXPECT_EQ(lines_of(r.dump, "SIZE"), (std::vector<std::string>{"SIZE 3 2"})) << r.printed << r.dump;
+    EXPECT_EQ(lines_of(r.dump, "CELL 1,"), (std::vector<std::string>{"CELL 1,0 0 A", "CELL 1,1 0 2"})) << r.dump;
+    EXPECT_EQ(lines_of(r.dump, "CELL 2,"),
+              (std::vector<std::string>{"CELL 2,0 0 D", "CELL 2,1 0 无法创建投影区域，请检查模型!"}))
+        << r.dump;
+    EXPECT_NE(r.printed.find("计算建筑D平面轮廓失败，请检查模型!"), std::string::npos) << r.printed;
 }
 
 }  // namespace

@@ -103,6 +103,16 @@ TEST_F(Frame, BreakStopsBeforeTheNextMoment) {
     EXPECT_EQ(moments(span(540, 600, 20), nullptr, MomentsEnd::Done).size(), 4u);
 }
 
+TEST(ReflectionMomentColour, CountsMomentsAndCyclesThroughTheTable) {
+    struct Case { int k, colour; };
+    // By block (0) and by layer (256) never come out.
+    for (const Case& c : {Case{0, 1}, Case{1, 2}, Case{2, 3}, Case{254, 255}, Case{255, 1}, Case{256, 2},
+                          Case{509, 255}, Case{510, 1}}) {
+        SCOPED_TRACE(c.k);
+        EXPECT_EQ(ReflectionMomentColour(c.k), c.colour);
+    }
+}
+
 TEST_F(Frame, LightDirectionFromTheSunsPosition) {
     // Solar time: hour angle 15° an hour from noon; altitude and azimuth (from south, west
     // positive) by the spherical triangle; light travels away from the sun, downward.

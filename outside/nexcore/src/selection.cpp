@@ -542,7 +542,10 @@ void TPickEntSet::IncludeEnd() {
     ads_name e = {0, 0};
     int rc = acdbEntNext(last_before_[0] ? last_before_ : nullptr, e);
     while (rc == RTNORM) {
-        *this += TEntitySet(e);
+        // The host's walk steps into the attributes of a block reference and the vertices of an
+        // old-style polyline (closed by a SEQEND); they belong to their owner, not to the set.
+        const TEntitySet entity(e);
+        if (!entity.Is(L"ATTRIB,VERTEX,SEQEND")) *this += entity;
         ads_name next = {0, 0};
         rc = acdbEntNext(e, next);
         copy_name(e, next);

@@ -137,7 +137,8 @@ public:
     void Free();
     int Redraw(int mode);
 
-    /// Starts recording: entities made until IncludeEnd are added to the set.
+    /// Starts recording: entities made until IncludeEnd are added to the set (the attributes and
+    /// vertices of those made, and of the drawing's last entity before, stay with their owners).
     void IncludeBegin();
     void IncludeEnd();
     bool IsInclude() const { return recording_; }

@@ -153,6 +153,39 @@ TADSGePoint3d TADSGePoint3d::TransformAs(const double m[16]) const {
             (m[8] * x + m[9] * y + m[10] * z + m[11]) / w};
 }
 
+bool VskExport::ReverseMatrix3D(const double matrix[16], double inverse[16]) {
+    // Gauss-Jordan with partial pivoting on [m | I].
+    double a[4][8];
+    double scale = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            a[r][c] = matrix[r * 4 + c];
+            a[r][c + 4] = r == c ? 1 : 0;
+            if (!std::isfinite(a[r][c])) return false;
+            scale = std::max(scale, std::fabs(a[r][c]));
+        }
+    if (scale == 0) return false;
+    // A pivot this small against the largest entry leaves the inverse meaningless.
+    constexpr double kSingular = 1e-14;
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+        if (std::fabs(a[pivot][c]) <= kSingular * scale) return false;
+        if (pivot != c) std::swap(a[pivot], a[c]);
+        const double d = a[c][c];
+        for (double& v : a[c]) v /= d;
+        for (int r = 0; r < 4; ++r) {
+            if (r == c || a[r][c] == 0) continue;
+            const double f = a[r][c];
+            for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
+        }
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) inverse[r * 4 + c] = a[r][c + 4];
+    return true;
+}
+
 void TADSGePointList::TransUCS(const double matrix[16]) {
     for (int i = 0; i < Length(); ++i)
         if (TADSGePoint3d* p = (*this)[i]) *p = p->TransformAs(matrix);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <thread>
@@ -283,5 +285,62 @@ TEST(PointHelpers, MoveMatrixAndNormalize) {
     EXPECT_EQ(g_nWalkDistStep, 1000);
     EXPECT_DOUBLE_EQ(g_nWalkAngleStep, kPi / 36);
     EXPECT_FALSE(VskExport::IsKeyPressed(VK_SHIFT)) << "no key is held outside a driven key stroke";
+}
+}  // namespace
+
+namespace {
+// The inverse undoes the turn of GetRotationMatrix about any point, checked on points whose turned
+// position is worked out here; singular matrices are refused and leave the output alone.
+TEST(PointHelpers, ReverseMatrixUndoesTurnsAndRefusesSingular) {
+    struct Case {
+        const char* name;
+        TADSGePoint3d centre;
+        double angle;
+    } cases[] = {{"identity", {0, 0, 0}, 0}, {"quarter about origin", {0, 0, 0}, kPi / 2},
+                 {"azimuth-like about origin", {0, 0, 0}, -2.3}, {"about a far point", {5e6, -3e6, 40}, 0.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double m[16], inv[16];
+        c.centre.GetRotationMatrix(c.angle, m);
+        ASSERT_TRUE(VskExport::ReverseMatrix3D(m, inv));
+        const TADSGePoint3d p(c.centre.x + 1200, c.centre.y - 300, 7);
+        // Turned by hand about the centre.
+        const double dx = p.x - c.centre.x, dy = p.y - c.centre.y;
+        const TADSGePoint3d turned(c.centre.x + dx * std::cos(c.angle) - dy * std::sin(c.angle),
+                                   c.centre.y + dx * std::sin(c.angle) + dy * std::cos(c.angle), 7);
+        const TADSGePoint3d q = p.TransformAs(m);
+        EXPECT_NEAR(q.x, turned.x, 1e-6);
+        EXPECT_NEAR(q.y, turned.y, 1e-6);
+        const TADSGePoint3d back = q.TransformAs(inv);
+        EXPECT_NEAR(back.x, p.x, 1e-6);
+        EXPECT_NEAR(back.y, p.y, 1e-6);
+        EXPECT_NEAR(back.z, p.z, 1e-9);
+        // The inverse is the turn the other way.
+        double other[16];
+        c.centre.GetRotationMatrix(-c.angle, other);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(inv[i], other[i], 1e-6 * (1 + std::fabs(other[i])));
+    }
+    // In place, and a general matrix (scale, shear, move) against its product with the inverse.
+    double g[16] = {2, 1, 0, 3, 0, 3, 1, -1, 1, 0, 4, 2, 0, 0, 0, 1}, inv[16];
+    ASSERT_TRUE(VskExport::ReverseMatrix3D(g, inv));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += g[r * 4 + k] * inv[k * 4 + c];
+            EXPECT_NEAR(sum, r == c ? 1 : 0, 1e-12) << r << "," << c;
+        }
+    double same[16];
+    std::copy(std::begin(g), std::end(g), same);
+    ASSERT_TRUE(VskExport::ReverseMatrix3D(same, same));
+    for (int i = 0; i < 16; ++i) EXPECT_DOUBLE_EQ(same[i], inv[i]);
+
+    const double zero[16] = {}, flat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+                 nan[16] = {std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const double* bad : {zero, flat, nan}) {
+        double out[16];
+        std::fill(std::begin(out), std::end(out), 42.0);
+        EXPECT_FALSE(VskExport::ReverseMatrix3D(bad, out));
+        EXPECT_EQ(out[0], 42.0) << "left as it was";
+    }
 }
 }  // namespace

@@ -33,6 +33,10 @@ TADSGePoint3d ReflectionLightDirection(const ReflectionParams& p, double minute)
 /// when given and its standard labelled "分析标准:". True for OK.
 bool RunReflectionDialog(CDlgSunSetup& dialog, const wchar_t* caption);
 
+/// The colour index of moment `k` (from 0): k + 1 for the first 255 moments, after which the
+/// colours start again at 1, so that every moment draws in a colour of the host's table.
+int ReflectionMomentColour(int k);
+
 enum class MomentsEnd {
     Done,      // every moment ran (none when the end lies before the start)
     Break,     // the user broke off; the status bar is restored
