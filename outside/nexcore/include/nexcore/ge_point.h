@@ -56,6 +56,13 @@ inline TADSGePoint3d operator-(const TADSGePoint3d& a, const TADSGePoint3d& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
+namespace VskExport {
+/// The inverse of a 4 x 4 matrix as TADSGePoint3d::GetRotationMatrix makes them (16 doubles, row by
+/// row): `inverse` undoes `matrix`. False, leaving `inverse`, when the matrix has no inverse.
+/// `matrix` and `inverse` may be the same array.
+bool ReverseMatrix3D(const double matrix[16], double inverse[16]);
+}  // namespace VskExport
+
 /// Coordinate-wise larger / smaller of two points: the corners of their box.
 TADSGePoint3d MaxPoint(const TADSGePoint3d& a, const TADSGePoint3d& b);
 TADSGePoint3d MinPoint(const TADSGePoint3d& a, const TADSGePoint3d& b);

@@ -157,3 +157,31 @@ void TADSGePointList::TransUCS(const double matrix[16]) {
     for (int i = 0; i < Length(); ++i)
         if (TADSGePoint3d* p = (*this)[i]) *p = p->TransformAs(matrix);
 }
+
+bool VskExport::ReverseMatrix3D(const double matrix[16], double inverse[16]) {
+    // Gauss-Jordan elimination with partial pivoting on [M | I].
+    double a[4][8];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 8; ++c) a[r][c] = c < 4 ? matrix[4 * r + c] : (c - 4 == r ? 1.0 : 0.0);
+    double scale = 0;
+    for (int k = 0; k < 16; ++k) scale = std::max(scale, std::fabs(matrix[k]));
+    if (!(scale > 0) || !std::isfinite(scale)) return false;
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+        if (!(std::fabs(a[pivot][c]) > 1e-12 * scale)) return false;
+        if (pivot != c)
+            for (int k = 0; k < 8; ++k) std::swap(a[c][k], a[pivot][k]);
+        const double d = a[c][c];
+        for (int k = 0; k < 8; ++k) a[c][k] /= d;
+        for (int r = 0; r < 4; ++r) {
+            if (r == c || a[r][c] == 0) continue;
+            const double f = a[r][c];
+            for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
+        }
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) inverse[4 * r + c] = a[r][c + 4];
+    return true;
+}
