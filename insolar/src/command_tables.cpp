@@ -9,6 +9,8 @@
 #include "insolar/analysis/equal_hour.h"
 #include "insolar/analysis/point_analysis.h"
 #include "insolar/analysis/point_insert.h"
+#include "insolar/analysis/shadow_plan.h"
+#include "insolar/analysis/surface_sun.h"
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/window_mapping.h"
 #include "insolar/analysis/window_numbering.h"
@@ -64,7 +66,6 @@ namespace unbuilt {
 // The commands still to come: each runs a stand-in of its own name.
 #define INSOLAR_UNBUILT_COMMANDS(X) \
     X(TFloor2Build) \
-    X(TShadow2d) \
     X(TBudLine) \
     X(TQueryInfo) \
     X(TRay2Time) \
@@ -73,7 +74,6 @@ namespace unbuilt {
     X(TSubScope) \
     X(TObjScope) \
     X(TPoleDiagram) \
-    X(TSunSurface) \
     X(TLightCone) \
     X(TNJTimeCurve) \
     X(TNJClientScope) \
@@ -118,7 +118,7 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TWinSunAna", ::TWinSunAna, ACRX_CMD_MODAL},
     {L"TSunMPoint", ::TSunMPoint, ACRX_CMD_MODAL},
     {L"TSunSPoint", ::TSunSPoint, ACRX_CMD_MODAL},
-    {L"TShadow2d", TShadow2d, ACRX_CMD_USEPICKSET},
+    {L"TShadow2d", ::TShadow2d, ACRX_CMD_USEPICKSET},
     {L"TSunEqCurve", ::TSunEqCurve, ACRX_CMD_MODAL},
     {L"TShadow", ::TShadow, ACRX_CMD_MODAL},
 };
@@ -167,7 +167,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TMaxShape", ::TMaxShape, ACRX_CMD_MODAL},
     {L"TVolRatio", ::TVolRatio, ACRX_CMD_MODAL},
     {L"TEqHCurve", ::TEqHCurve, ACRX_CMD_MODAL},
-    {L"TSunSurface", TSunSurface, ACRX_CMD_USEPICKSET},
+    {L"TSunSurface", ::TSunSurface, ACRX_CMD_USEPICKSET},
     {L"TLightCone", TLightCone, ACRX_CMD_MODAL},
     {L"TSunCutter", ::TSunCutter, ACRX_CMD_USEPICKSET},
     {L"TSunCut", ::TSunCut, ACRX_CMD_USEPICKSET},
