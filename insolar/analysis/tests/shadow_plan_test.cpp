@@ -93,9 +93,12 @@ for e in doc.modelspace():
             v.setdefault(tag.code, tag.value)
         union, diff, a = expected(minute_of(v[1]))
         ex, ey = tip(union, a, 3500 * U)
+        common = {}
+        for tag in e.xtags.get_subclass("AcDbEntity"):
+            common.setdefault(tag.code, tag.value)
         p = v[10]
         turn = abs(math.remainder(v[50] + a, 2 * math.pi))
-        print("LABEL %s %d %s %.4f %.4f %.4f %.4f %.4f %d %.2e %s" % (e.dxf.layer, e.dxf.color, v[1], p[0], p[1], ex, ey,
+        print("LABEL %s %d %s %.4f %.4f %.4f %.4f %.4f %d %.2e %s" % (common[8], common.get(62, 256), v[1], p[0], p[1], ex, ey,
               v[40], v.get(70, 1), turn, groups.get(e.dxf.handle, "-")))
 )";
 
@@ -198,7 +201,7 @@ TEST(Shadow2d, OneMomentIsOneStepWhateverTheInterval) {
     for (const char* interval : {"0", "30"}) {
         SCOPED_TRACE(interval);
         Outcome o = run(std::string("moment_") + interval,
-                        std::string("@计算多个时刻=0\n@1075=1000\n@1116=") + interval + "\n@计算高度=0\n");
+                        std::string("@计算多个时刻=1\n@1116=") + interval + "\n@计算多个时刻=0\n@1075=1000\n@计算高度=0\n");
         ASSERT_EQ(o.run.status, 0) << o.run.output;
         expect_moments(o, 600, 0, 1, 1, 1);
     }
