@@ -1,0 +1,31 @@
+#pragma once
+// Sun rays at a point and building outlines: TPosSunRay (host rays from a point toward the sun, one
+// a time step, with their clock labels and sun data), TRay2Time (the clock time at which sunlight
+// travels along a picked plan direction) and TBudLine (the plan outlines of buildings).
+#include "nexcore/ge_point.h"
+
+struct TSunAnaParam;
+
+/// Asks the point and the dialog, then per time step with the sun up a ray toward the sun and its
+/// clock label on LAY_SUN_SHADOW, colours from 6 on. A cancel draws nothing.
+void TPosSunRay();
+/// Asks two points in the order the light travels and prints the clock time at which sunlight
+/// travels that way in plan ("\n日照时刻: HH:MM"), or "\n未知时刻!"; "S" opens the settings.
+void TRay2Time();
+/// Draws the plan outlines of the selected buildings as polylines on LAY_SUN_SHADOW.
+void TBudLine();
+/// Asks the point, the point dialog and the obstructions, then per time step with the sun up a ray
+/// toward the sun out to a radius beyond the buildings south of the point: blocked rays in colour 1
+/// (undrawn inside the obstructions), clear ones in colour 2, each with its sun data, and a fan of
+/// faces between consecutive rays in one unnamed group. A cancel draws nothing.
+void TLightCone();
+
+namespace insolar::analysis {
+
+/// The clock minute at which the light of `param`'s samples (with the sun up) travels in the plan
+/// direction `angle` (radians, 0 to 2π): between the two samples whose light directions bracket it
+/// most closely (the largest direction not above it and the smallest above it), linearly in the
+/// angle. False when either side has no sample or the step does not move on.
+bool RayDirectionMinute(const TSunAnaParam& param, double angle, double& minute);
+
+}  // namespace insolar::analysis
