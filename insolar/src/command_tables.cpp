@@ -9,6 +9,7 @@
 #include "insolar/analysis/equal_hour.h"
 #include "insolar/analysis/point_analysis.h"
 #include "insolar/analysis/point_insert.h"
+#include "insolar/analysis/pole_cone.h"
 #include "insolar/analysis/ray_range.h"
 #include "insolar/analysis/shadow_plan.h"
 #include "insolar/analysis/surface_sun.h"
@@ -71,7 +72,6 @@ namespace unbuilt {
     X(TBudSunAna) \
     X(TSubScope) \
     X(TObjScope) \
-    X(TPoleDiagram) \
     X(TNJTimeCurve) \
     X(TNJClientScope) \
     X(TNJShadowScope) \
@@ -160,7 +160,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TBuildingTable", ::TBuildingTable, ACRX_CMD_MODAL},
     {L"TSubScope", TSubScope, ACRX_CMD_MODAL},
     {L"TObjScope", TObjScope, ACRX_CMD_MODAL},
-    {L"TPoleDiagram", TPoleDiagram, ACRX_CMD_MODAL},
+    {L"TPoleDiagram", ::TPoleDiagram, ACRX_CMD_MODAL},
     {L"TMaxShape", ::TMaxShape, ACRX_CMD_MODAL},
     {L"TVolRatio", ::TVolRatio, ACRX_CMD_MODAL},
     {L"TEqHCurve", ::TEqHCurve, ACRX_CMD_MODAL},

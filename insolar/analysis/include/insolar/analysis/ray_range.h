@@ -4,6 +4,7 @@
 // travels along a picked plan direction) and TBudLine (the plan outlines of buildings).
 #include "nexcore/ge_point.h"
 
+class AcDbEntity;
 struct TSunAnaParam;
 
 /// Asks the point and the dialog, then per time step with the sun up a ray toward the sun and its
@@ -14,13 +15,13 @@ void TPosSunRay();
 void TRay2Time();
 /// Draws the plan outlines of the selected buildings as polylines on LAY_SUN_SHADOW.
 void TBudLine();
-/// Asks the point, the point dialog and the obstructions, then per time step with the sun up a ray
-/// toward the sun out to a radius beyond the buildings south of the point: blocked rays in colour 1
-/// (undrawn inside the obstructions), clear ones in colour 2, each with its sun data, and a fan of
-/// faces between consecutive rays in one unnamed group. A cancel draws nothing.
-void TLightCone();
+
 
 namespace insolar::analysis {
+
+/// Attaches the sun-ray pairs of a moment to an entity in the drawing: "日照时刻" (the clock of
+/// `minute`), "高度角" and "方位角" (the angles in radians, as SunAngleText writes them).
+void WriteSunRayData(AcDbEntity& entity, double minute, double altitude, double azimuth);
 
 /// The clock minute at which the light of `param`'s samples (with the sun up) travels in the plan
 /// direction `angle` (radians, 0 to 2π): between the two samples whose light directions bracket it
