@@ -71,7 +71,6 @@ namespace unbuilt {
     X(TQueryInfo) \
     X(TBudSunAna) \
     X(TSubScope) \
-    X(TObjScope) \
     X(TNJTimeCurve) \
     X(TNJClientScope) \
     X(TNJShadowScope) \
@@ -159,7 +158,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TSunReport", ::TSunReport, ACRX_CMD_MODAL},
     {L"TBuildingTable", ::TBuildingTable, ACRX_CMD_MODAL},
     {L"TSubScope", TSubScope, ACRX_CMD_MODAL},
-    {L"TObjScope", TObjScope, ACRX_CMD_MODAL},
+    {L"TObjScope", ::TObjScope, ACRX_CMD_MODAL},
     {L"TPoleDiagram", ::TPoleDiagram, ACRX_CMD_MODAL},
     {L"TMaxShape", ::TMaxShape, ACRX_CMD_MODAL},
     {L"TVolRatio", ::TVolRatio, ACRX_CMD_MODAL},

@@ -4,6 +4,7 @@
 #include "insolar/analysis/window_rays.h"
 
 #include "insolar/core/model_selector.h"
+#include "insolar/core/shadow_range.h"
 #include "insolar/core/shadow_source.h"
 #include "insolar/core/sun_building.h"
 #include "insolar/core/sun_model.h"
@@ -25,6 +26,7 @@
 
 #include "platform/host/aced.h"
 #include "platform/host/dbents.h"
+#include "platform/host/dbregion.h"
 #include "platform/host/dwgview.h"
 #include "platform/host/gegeom.h"
 #include "platform/mfc/ui/dialog.h"
@@ -186,3 +188,89 @@ void TBudLine() {
     for (int i = 0; i < outlines.Length(); ++i) outlines[i]->Make(LAY_SUN_SHADOW);
 }
 
+
+void TObjScope() {
+    const double u = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
+    TPushPrec precision(SunDistPrec * u, SunAngPrec);
+    TSunAnaParam param;
+    double plane = 0;
+    {
+        TResourceScope resources;
+        CClientScopeDlg dialog(acedGetAcadFrame(), CSinglePointDlg::kTemplate);
+        dialog.Caption = L"遮挡范围";
+        if (dialog.DoModal() != IDOK) return;
+        int start = 0, end = 0, step = 0, orientation = 0;
+        dialog.GetSunParams(param.Longitude, param.Latitude, param.Declination, param.TimeEquation, start, end, step,
+                            orientation, plane);
+        param.StartMinute = start, param.EndMinute = end, param.Step = step;
+    }
+    TDPtrList<TSunBuilding> buildings;
+    TDPtrList<TShadowSource> sources;
+    {
+        TSunModelSelector selector(0);
+        if (selector.SelectBuildings(buildings, sources, L"\n选择主体:") != RTNORM) return;
+    }
+    // Obstructions count as prisms of their plan outline from their lowest to their highest face.
+    for (int i = 0; i < sources.Length(); ++i) {
+        auto b = std::make_unique<TSunBuilding>();
+        if (!sources[i]->GetPlanOutline(b->Outline)) {
+            acutPrintf(L"\n警告：不能搜索出选定的屋顶轮廓!");
+            continue;
+        }
+        b->Elevation = sources[i]->GetMinZ();
+        b->Height = sources[i]->GetMaxZ() - b->Elevation;
+        buildings.Append(b.release());
+    }
+    TPushValue<unsigned char> limit(g_bLimitObjScope,
+                                    (TSunConfig::Flags & TSunConfig::kLimitObjectRange) ? 1 : 0);
+    TDPtrList<QVGePoly2D> ranges;
+    {
+        acedSetStatusBarProgressMeter(L"正在计算客体范围...", 0, buildings.Length());
+        for (int i = 0; i < buildings.Length(); ++i) {
+            if (acedUsrBrk()) {
+                acedRestoreStatusBar();
+                return;
+            }
+            acedSetStatusBarProgressMeterPos(i);
+            TSunBuilding& b = *buildings[i];
+            const double top = b.Elevation + b.Height;
+            // A building that does not rise above the plane casts nothing on it.
+            if (!(top - plane > VskGeLib::_DIST_SNAP)) continue;
+            b.Elevation = plane;
+            b.Height = top - plane;
+            b.Outline = b.Outline.Disperse1(SunDivPrec * u);
+            b.UpdateExtents();
+            auto range = std::make_unique<QVGePoly2D>();
+            if (param.GetBuildingShadow(b, plane, *range))
+                ranges.Append(range.release());
+            else
+                acutPrintf(L"\n警告：一建筑的客体范围求解失败!");
+        }
+        acedRestoreStatusBar();
+    }
+
+    // Made when missing, so that the range is never lost for want of its layer.
+    const AcDbObjectId layer = InitLayer(LAY_SUN_SHADOW, 1);
+    std::unique_ptr<AcDbRegion> united;
+    bool failed = false;
+    for (int i = 0; i < ranges.Length() && !failed;) {
+        ranges[i]->SetElevation(0);
+        std::unique_ptr<AcDbRegion> region(ranges[i]->AsRegion());
+        if (!region) {
+            // A range that makes no region is left out; the others are still united.
+            ranges.Remove(i);
+            continue;
+        }
+        if (!united) united = std::move(region);
+        else failed = united->booleanOper(AcDb::kBoolUnite, region.get()) != Acad::eOk;
+        ++i;
+    }
+    if (failed) {
+        acutPrintf(L"\n阴影范围合并出错：请手工合并! ");
+        for (int i = 0; i < ranges.Length(); ++i) ranges[i]->Make(LAY_SUN_SHADOW);
+        return;
+    }
+    if (!united) return;
+    united->setLayer(layer);
+    if (!VskExport::AddToModelSpace(united.get(), /*close=*/1).isNull()) united.release();
+}

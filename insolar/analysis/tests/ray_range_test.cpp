@@ -281,4 +281,96 @@ TEST(LightCone, RaysFacesAndRadiusFollowTheClosedFormSunThroughABox) {
     }
 }
 
+// TObjScope's regions on SUN_SHADOW as shapely polygons (ezdxf's ACIS reader), checked against the
+// step shadows of the boxes BOXES (x0, y0, x1, y1, height) on the plane PLANE from 9:00 to 15:00
+// every 20 minutes: prints "REGIONS n" and "MISSING clock" for every step shadow the region does
+// not hold (a 10 mm margin), and "HOLDS x y 0|1" for the probe points PROBES.
+const std::string kScope = std::string(kSunPy) + R"(
+from ezdxf.acis import api as acis
+from shapely.geometry import MultiPolygon, Point, Polygon
+from shapely.ops import unary_union
+def region_shape(region):
+    parts = []
+    for body in acis.load_dxf(region):
+        for lump in body.lumps():
+            for shell in lump.shells():
+                for face in shell.faces():
+                    rings = []
+                    for loop in face.loops():
+                        ring = []
+                        for co in loop.coedges():
+                            v = co.edge.end_vertex if co.sense else co.edge.start_vertex
+                            ring.append((v.point.location.x, v.point.location.y))
+                        rings.append(Polygon(ring))
+                    rings.sort(key=lambda r: -r.area)
+                    shape = rings[0]
+                    for hole in rings[1:]:
+                        shape = shape.difference(hole)
+                    parts.append(shape)
+    return unary_union(parts)
+doc = ezdxf.readfile("out.dxf")
+for e in doc.audit().errors:
+    print("AUDIT", e.message)
+regions = [e for e in doc.modelspace().query("REGION") if e.dxf.layer == "SUN_SHADOW"]
+print("REGIONS %d" % len(regions))
+if regions:
+    shape = unary_union([region_shape(r) for r in regions])
+    t = 540
+    while t <= 900:
+        h, a = sun(t)
+        for x0, y0, x1, y1, H in BOXES:
+            if H <= PLANE:
+                continue
+            pts = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+            d = (H - PLANE) / math.tan(h)
+            sh = MultiPolygon([Polygon(pts), Polygon([(x + d * math.sin(a), y + d * math.cos(a)) for x, y in pts])]).convex_hull
+            if not sh.buffer(-10).within(shape):
+                print("MISSING %d" % t)
+        t += 20
+    for x, y in PROBES:
+        print("HOLDS %d %d %d" % (x, y, 1 if shape.contains(Point(x, y)) else 0))
+)";
+
+TEST(ObjScope, TheUnitedRangeHoldsEveryStepShadowAndALowBuildingIsLeftOut) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    struct Case {
+        const char* name;
+        int plane;
+        std::vector<std::string> holds;
+    };
+    // At 25 m only A (30 m) rises above the plane: B's footprint (20 m) stays outside the range.
+    const Case cases[] = {
+        {"ground", 0, {"HOLDS 10000 5000 1", "HOLDS 45000 5000 1"}},
+        {"above_b", 25000, {"HOLDS 10000 5000 1", "HOLDS 45000 5000 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("analysis", std::string("objscope_") + c.name);
+        python(dir, kSite);
+        auto r = cadhost(dir, "site.dxf",
+                         std::string("TObjScope\n") + kPlace + "@开始=0900\n@结束=1500\n@计算精度=10\n@计算高度=" +
+                             std::to_string(c.plane) + "\n@OK\nALL\n\n",
+                         fs::path(SUITE_SOURCE_DIR) / "support");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("警告"), std::string::npos) << r.output;
+        std::istringstream in(python(dir, "PLANE = " + std::to_string(c.plane) +
+                                              "\nBOXES = [(0, 0, 20000, 10000, 30000), (40000, -5000, 50000, 15000, 20000)]\n"
+                                              "PROBES = [(10000, 5000), (45000, 5000)]\n" + kScope));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_TRUE(starting(lines, "AUDIT").empty());
+        EXPECT_EQ(starting(lines, "REGIONS "), std::vector<std::string>{"REGIONS 1"});
+        EXPECT_TRUE(starting(lines, "MISSING").empty()) << starting(lines, "MISSING").front();
+        EXPECT_EQ(starting(lines, "HOLDS "), c.holds);
+    }
+    // A break before the first building leaves the drawing as it was.
+    fs::path dir = fresh_dir("analysis", "objscope_break");
+    python(dir, kSite);
+    auto r = cadhost(dir, "site.dxf",
+                     std::string("TObjScope\n") + kPlace + "@开始=0900\n@结束=1500\n@计算精度=10\n@计算高度=0\n@OK\nALL\n\n@BREAK\n",
+                     fs::path(SUITE_SOURCE_DIR) / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const std::string& line : dump(dir)) EXPECT_EQ(line.find("SUN_SHADOW"), std::string::npos) << line;
+}
+
 }  // namespace

@@ -15,6 +15,10 @@ void TPosSunRay();
 void TRay2Time();
 /// Draws the plan outlines of the selected buildings as polylines on LAY_SUN_SHADOW.
 void TBudLine();
+/// Asks its dialog and the subject buildings, then unites the ranges their shadows sweep over the
+/// plane at the analysis height into one region on LAY_SUN_SHADOW (polylines when the union fails).
+/// A cancel or a break draws nothing.
+void TObjScope();
 
 
 namespace insolar::analysis {
