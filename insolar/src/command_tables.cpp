@@ -9,6 +9,10 @@
 #include "insolar/analysis/equal_hour.h"
 #include "insolar/analysis/point_analysis.h"
 #include "insolar/analysis/point_insert.h"
+#include "insolar/analysis/pole_cone.h"
+#include "insolar/analysis/ray_range.h"
+#include "insolar/analysis/shadow_plan.h"
+#include "insolar/analysis/surface_sun.h"
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/window_mapping.h"
 #include "insolar/analysis/window_numbering.h"
@@ -66,17 +70,9 @@ namespace unbuilt {
 // The commands still to come: each runs a stand-in of its own name.
 #define INSOLAR_UNBUILT_COMMANDS(X) \
     X(TFloor2Build) \
-    X(TShadow2d) \
-    X(TBudLine) \
     X(TQueryInfo) \
-    X(TRay2Time) \
     X(TBudSunAna) \
-    X(TPosSunRay) \
     X(TSubScope) \
-    X(TObjScope) \
-    X(TPoleDiagram) \
-    X(TSunSurface) \
-    X(TLightCone) \
     X(TNJTimeCurve) \
     X(TNJClientScope) \
     X(TNJShadowScope) \
@@ -118,7 +114,7 @@ constexpr STArxCommandTable kFirstTable[] = {
     {L"TWinSunAna", ::TWinSunAna, ACRX_CMD_MODAL},
     {L"TSunMPoint", ::TSunMPoint, ACRX_CMD_MODAL},
     {L"TSunSPoint", ::TSunSPoint, ACRX_CMD_MODAL},
-    {L"TShadow2d", TShadow2d, ACRX_CMD_USEPICKSET},
+    {L"TShadow2d", ::TShadow2d, ACRX_CMD_USEPICKSET},
     {L"TSunEqCurve", ::TSunEqCurve, ACRX_CMD_MODAL},
     {L"TShadow", ::TShadow, ACRX_CMD_MODAL},
 };
@@ -139,7 +135,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TWinOwner", ::TWinOwner, ACRX_CMD_USEPICKSET},
     {L"TNameInq", ::TNameInq, ACRX_CMD_REDRAW},
     {L"TGroupInq", ::TGroupInq, ACRX_CMD_REDRAW},
-    {L"TBudLine", TBudLine, ACRX_CMD_MODAL},
+    {L"TBudLine", ::TBudLine, ACRX_CMD_MODAL},
     {L"TChWinFlr", ::TChWinFlr, ACRX_CMD_USEPICKSET},
     {L"TChWinidx", ::TChWinidx, ACRX_CMD_USEPICKSET},
     {L"TMakeRoof", ::TMakeRoof, ACRX_CMD_USEPICKSET},
@@ -147,7 +143,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TSunBalcony", ::TSunBalcony, ACRX_CMD_USEPICKSET},
     {L"TSheet2Word", ::TSheet2Word, ACRX_CMD_MODAL},
     {L"TQueryInfo", TQueryInfo, ACRX_CMD_MODAL},
-    {L"TRay2Time", TRay2Time, ACRX_CMD_MODAL},
+    {L"TRay2Time", ::TRay2Time, ACRX_CMD_MODAL},
     {L"TWinBuild", ::TWinBuild, ACRX_CMD_USEPICKSET},
     {L"TSubObjTbl", ::TSubObjTbl, ACRX_CMD_MODAL},
     {L"TApproveTbl", ::TApproveTbl, ACRX_CMD_MODAL},
@@ -158,17 +154,17 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TSingleWin", TSingleWin, ACRX_CMD_MODAL},
     {L"TBudSunAna", TBudSunAna, ACRX_CMD_MODAL},
     {L"TOutlineSun", ::TOutlineSun, ACRX_CMD_MODAL},
-    {L"TPosSunRay", TPosSunRay, ACRX_CMD_MODAL},
+    {L"TPosSunRay", ::TPosSunRay, ACRX_CMD_MODAL},
     {L"TSunReport", ::TSunReport, ACRX_CMD_MODAL},
     {L"TBuildingTable", ::TBuildingTable, ACRX_CMD_MODAL},
     {L"TSubScope", TSubScope, ACRX_CMD_MODAL},
-    {L"TObjScope", TObjScope, ACRX_CMD_MODAL},
-    {L"TPoleDiagram", TPoleDiagram, ACRX_CMD_MODAL},
+    {L"TObjScope", ::TObjScope, ACRX_CMD_MODAL},
+    {L"TPoleDiagram", ::TPoleDiagram, ACRX_CMD_MODAL},
     {L"TMaxShape", ::TMaxShape, ACRX_CMD_MODAL},
     {L"TVolRatio", ::TVolRatio, ACRX_CMD_MODAL},
     {L"TEqHCurve", ::TEqHCurve, ACRX_CMD_MODAL},
-    {L"TSunSurface", TSunSurface, ACRX_CMD_USEPICKSET},
-    {L"TLightCone", TLightCone, ACRX_CMD_MODAL},
+    {L"TSunSurface", ::TSunSurface, ACRX_CMD_USEPICKSET},
+    {L"TLightCone", ::TLightCone, ACRX_CMD_MODAL},
     {L"TSunCutter", ::TSunCutter, ACRX_CMD_USEPICKSET},
     {L"TSunCut", ::TSunCut, ACRX_CMD_USEPICKSET},
     {L"TNJSet", ::TNJSet, ACRX_CMD_MODAL},

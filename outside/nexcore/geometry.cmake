@@ -32,7 +32,7 @@ function(nexcore_geometry_link)
             tests/geometry/face_test.cpp tests/geometry/pip_property_test.cpp
             tests/geometry/conversions_test.cpp
             tests/geometry/split_test.cpp
-            tests/geometry/fit_graph_test.cpp tests/geometry/fit_scattered_test.cpp
+            tests/geometry/fit_graph_test.cpp tests/geometry/fit_scattered_test.cpp tests/geometry/fit_mesh_test.cpp
             tests/geometry/division_test.cpp
             tests/geometry/surface_test.cpp
     DEPS nexcore)

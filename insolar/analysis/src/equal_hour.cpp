@@ -40,11 +40,11 @@ int CompareDoubleAscending(const double* a, const double* b) { return *a > *b ? 
 namespace insolar::analysis {
 
 namespace {
-constexpr double kLowestLevel = 0.01, kHighestLevel = 10.01;   // hours, both excluded
+constexpr double kHighestLevel = 10.01;   // hours, excluded
 constexpr double kLevelGap = 0.05;                              // hours between two levels
 }  // namespace
 
-bool EqualHourLevels(const std::wstring& series, bool minutes, TDPtrList<double>& levels) {
+bool EqualHourLevels(const std::wstring& series, bool minutes, TDPtrList<double>& levels, double lowest) {
     levels.Reset();
     if (series.empty()) {
         levels.Append(new double(1.0));
@@ -59,7 +59,7 @@ bool EqualHourLevels(const std::wstring& series, bool minutes, TDPtrList<double>
         if (minutes) value /= 60;
         bool near = false;
         for (int i = 0; i < levels.Length(); ++i) near = near || std::fabs(*levels[i] - value) < kLevelGap;
-        if (!near && value > kLowestLevel && value < kHighestLevel) levels.Append(new double(value));
+        if (!near && value > lowest && value < kHighestLevel) levels.Append(new double(value));
         if (comma == std::wstring::npos) break;
         from = comma + 1;
     }

@@ -227,8 +227,13 @@ namespace insolar::analysis {
 
 CString SunAngleText(double radians) {
     const double degrees = radians * kRadToDeg;
-    const int d = TNumeric(degrees, kAngleTol).AsInt();
-    const long m = std::lround(std::fabs((degrees - d) * 60));
+    int d = TNumeric(degrees, kAngleTol).AsInt();
+    long m = std::lround(std::fabs((degrees - d) * 60));
+    // Minutes that round up to a whole degree carry into it: 30.996° is 31度0分, not 30度60分.
+    if (m >= 60) {
+        m -= 60;
+        d += degrees < 0 ? -1 : 1;
+    }
     CString text;
     if (radians < -kAngleTol && d == 0) text.Format(L"-0度%ld分", m);
     else text.Format(L"%d度%ld分", d, m);

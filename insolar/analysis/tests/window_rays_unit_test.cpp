@@ -22,6 +22,10 @@ TEST(SunAngleText, WholeDegreesTowardZeroAndUnsignedMinutes) {
     EXPECT_EQ(angle(12.25), L"12度15分");
     EXPECT_EQ(angle(0), L"0度0分");
     EXPECT_EQ(angle(44.9999999), L"45度0分");   // within the tolerance of a whole degree
+    // Minutes that round to 60 carry into the degree, either sign.
+    EXPECT_EQ(angle(30.996), L"31度0分");
+    EXPECT_EQ(angle(-30.996), L"-31度0分");
+    EXPECT_EQ(angle(-0.9999), L"-1度0分");
 }
 
 TEST(ComparePeriodLength, LongestFirstAndNearlyEqualLengthsKeepTheirOrder) {

@@ -75,6 +75,9 @@ public:
     bool ProjectTo(const AcGeVector3d& direction, double z, QVGePoly2D& out) const;
     /// Where the line through `point` along `direction` meets the face (inside or on its edges).
     bool IntersectWithLine(const TADSGePoint3d& point, const AcGeVector3d& direction, TADSGePoint3d& at) const;
+    /// A new host face (caller owns, not in any database) with the four corners and the edge
+    /// visibility of this face.
+    AcDbFace* AsDbFace() const;
 
 private:
     /// Maps the edge bits onto the corners `v_` after they were rearranged from `before`: an edge

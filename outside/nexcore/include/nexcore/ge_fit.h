@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class AcDbEntity;
@@ -122,6 +124,81 @@ private:
     std::vector<std::array<int, 3>> triangles_;
     double max_edge_ = 0;
     QVObjectList paths_;
+};
+
+/// A polyline in space: its vertices and whether it closes.
+class QVMLine3D : public QVObject {
+public:
+    QVMLine3D() = default;
+    QVMLine3D(std::vector<AcGePoint3d> points, bool closed) : points_(std::move(points)), closed_(closed) {}
+    QVObject* Clone() const override { return new QVMLine3D(*this); }
+
+    const std::vector<AcGePoint3d>& Points() const { return points_; }
+    int Length() const { return static_cast<int>(points_.size()); }
+    const AcGePoint3d& GetAt(int i) const { return points_[static_cast<std::size_t>(i)]; }
+    bool IsClosed() const { return closed_; }
+
+private:
+    std::vector<AcGePoint3d> points_;
+    bool closed_ = false;
+};
+
+/// A corner of a triangle of a 3D fitting graph: its place and the value there.
+struct TPGeDscPoint3D {
+    double x = 0, y = 0, z = 0, value = 0;
+};
+
+/// One line a 3D fitting graph traced: a polyline over the triangles.
+class TPGeFitPath3D {
+public:
+    TPGeFitPath3D(std::vector<AcGePoint3d> points, bool closed) : points_(std::move(points)), closed_(closed) {}
+    /// A new polyline of the path's vertices and closed state (caller owns).
+    QVMLine3D* CreateCurve() const { return new QVMLine3D(points_, closed_); }
+    const std::vector<AcGePoint3d>& Points() const { return points_; }
+    bool IsClosed() const { return closed_; }
+
+private:
+    std::vector<AcGePoint3d> points_;
+    bool closed_;
+};
+
+/// Iso-lines over a mesh of triangles in space: each triangle comes with a value at each corner.
+/// Before tracing, corners that coincide (within VskGeLib::g_distZero in space) become one vertex
+/// whose value is the mean of theirs, so that triangles that carry one value each still give
+/// continuous lines across their shared edges; the level is then traced linearly through every
+/// triangle (marching triangles) and the pieces are joined through the edges they share.
+class TPGeFitGraph3D {
+public:
+    TPGeFitGraph3D() = default;
+    TPGeFitGraph3D(const TPGeFitGraph3D&) = delete;
+    TPGeFitGraph3D& operator=(const TPGeFitGraph3D&) = delete;
+
+    /// Adds a triangle. A triangle with a value that is not finite, or whose corners do not stay
+    /// three distinct vertices, is kept out of the tracing.
+    void AppendTriangle(const TPGeDscPoint3D& a, const TPGeDscPoint3D& b, const TPGeDscPoint3D& c);
+    int TriangleCount() const { return static_cast<int>(corners_.size() / 3); }
+
+    /// Traces `level` into the fitted paths: the polylines that part vertices below the level from
+    /// vertices at or above it, interpolated linearly along the triangles' edges (in space). A
+    /// line that reaches an edge of only one triangle (the mesh's border) is open, the others are
+    /// closed. `reserved` is not read (callers pass −1). Returns the number of paths added; paths
+    /// of an earlier level stay until ClearPaths.
+    int Fit(double level, double reserved);
+    int PathCount() const { return static_cast<int>(paths_.size()); }
+    const TPGeFitPath3D& GetPath(int i) const { return *paths_[static_cast<std::size_t>(i)]; }
+    void ClearPaths() { paths_.clear(); }
+
+    /// The welded vertices (x, y, z) with their mean values, as the tracing uses them.
+    const std::vector<TPGeDscPoint3D>& Vertices();
+
+private:
+    void Weld();
+
+    std::vector<TPGeDscPoint3D> corners_;          // three per triangle, as appended
+    std::vector<TPGeDscPoint3D> vertices_;         // welded
+    std::vector<std::array<int, 3>> triangles_;    // welded, usable
+    bool welded_ = false;
+    std::vector<std::unique_ptr<TPGeFitPath3D>> paths_;
 };
 
 namespace VskSubExport {

@@ -292,6 +292,177 @@ int TPGeFitGraph::FitTriangles(double level) {
     return paths_.GetLength() - before;
 }
 
+// ---- triangles in space ----
+
+namespace {
+
+/// Joins segments whose ends are named crossings into polylines without regard to their sense:
+/// the triangles of a surface in space may run either way round, so a crossing may see two
+/// segments leave it. Open polylines start at crossings with one segment (the border), then the
+/// loops follow; both in the order the crossings were first met.
+class UndirectedJoiner {
+public:
+    void link(EdgeId a, EdgeId b) {
+        const int s = static_cast<int>(segments_.size());
+        segments_.push_back({a, b});
+        node(a).push_back(s);
+        node(b).push_back(s);
+    }
+    template <class PointOf, class Emit>
+    void join(PointOf point_of, Emit emit) {
+        std::vector<char> used(segments_.size(), 0);
+        auto walk = [&](EdgeId start, bool closed) {
+            std::vector<AcGePoint3d> pts{point_of(start)};
+            EdgeId at = start;
+            while (true) {
+                int next = -1;
+                for (int s : ends_[at])
+                    if (!used[static_cast<std::size_t>(s)]) {
+                        next = s;
+                        break;
+                    }
+                if (next < 0) break;
+                used[static_cast<std::size_t>(next)] = 1;
+                const auto& seg = segments_[static_cast<std::size_t>(next)];
+                at = seg.first == at ? seg.second : seg.first;
+                if (closed && at == start) break;
+                pts.push_back(point_of(at));
+            }
+            emit(std::move(pts), closed && at == start);
+        };
+        for (EdgeId e : order_)
+            if (ends_[e].size() % 2 == 1) {
+                const bool free = std::any_of(ends_[e].begin(), ends_[e].end(),
+                                              [&](int s) { return !used[static_cast<std::size_t>(s)]; });
+                if (free) walk(e, false);
+            }
+        for (EdgeId e : order_)
+            while (std::any_of(ends_[e].begin(), ends_[e].end(), [&](int s) { return !used[static_cast<std::size_t>(s)]; }))
+                walk(e, true);
+    }
+
+private:
+    std::vector<int>& node(EdgeId e) {
+        auto [it, fresh] = ends_.try_emplace(e);
+        if (fresh) order_.push_back(e);
+        return it->second;
+    }
+    std::vector<std::pair<EdgeId, EdgeId>> segments_;
+    std::unordered_map<EdgeId, std::vector<int>> ends_;
+    std::vector<EdgeId> order_;
+};
+
+/// drop_repeats in space.
+void drop_repeats_3d(std::vector<AcGePoint3d>& pts, bool closed) {
+    const double zero = VskGeLib::g_distZero;
+    auto apart = [&](const AcGePoint3d& p, const AcGePoint3d& q) {
+        return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z)) > zero;
+    };
+    std::vector<AcGePoint3d> out;
+    out.reserve(pts.size());
+    for (const AcGePoint3d& p : pts)
+        if (out.empty() || apart(p, out.back())) out.push_back(p);
+    if (closed)
+        while (out.size() > 1 && !apart(out.front(), out.back())) out.pop_back();
+    pts = std::move(out);
+}
+
+}  // namespace
+
+void TPGeFitGraph3D::AppendTriangle(const TPGeDscPoint3D& a, const TPGeDscPoint3D& b, const TPGeDscPoint3D& c) {
+    corners_.push_back(a);
+    corners_.push_back(b);
+    corners_.push_back(c);
+    welded_ = false;
+}
+
+const std::vector<TPGeDscPoint3D>& TPGeFitGraph3D::Vertices() {
+    Weld();
+    return vertices_;
+}
+
+void TPGeFitGraph3D::Weld() {
+    if (welded_) return;
+    welded_ = true;
+    vertices_.clear();
+    triangles_.clear();
+    const double zero = VskGeLib::g_distZero > 0 ? VskGeLib::g_distZero : 1e-9;
+    // Corners are filed by the cell of a grid of the tolerance's size; a match may lie in a
+    // neighbouring cell.
+    auto cell = [&](double v) { return static_cast<std::int64_t>(std::floor(v / zero)); };
+    auto key = [](std::int64_t i, std::int64_t j, std::int64_t k) {
+        return (i * 73856093) ^ (j * 19349663) ^ (k * 83492791);
+    };
+    std::unordered_multimap<std::int64_t, int> cells;
+    std::vector<double> sums;
+    std::vector<int> counts;
+    auto find_or_add = [&](const TPGeDscPoint3D& p) {
+        const std::int64_t ci = cell(p.x), cj = cell(p.y), ck = cell(p.z);
+        for (std::int64_t di = -1; di <= 1; ++di)
+            for (std::int64_t dj = -1; dj <= 1; ++dj)
+                for (std::int64_t dk = -1; dk <= 1; ++dk) {
+                    auto range = cells.equal_range(key(ci + di, cj + dj, ck + dk));
+                    for (auto it = range.first; it != range.second; ++it) {
+                        const TPGeDscPoint3D& q = vertices_[static_cast<std::size_t>(it->second)];
+                        const double d = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) +
+                                                   (p.z - q.z) * (p.z - q.z));
+                        if (d <= zero) {
+                            sums[static_cast<std::size_t>(it->second)] += p.value;
+                            ++counts[static_cast<std::size_t>(it->second)];
+                            return it->second;
+                        }
+                    }
+                }
+        const int index = static_cast<int>(vertices_.size());
+        vertices_.push_back(p);
+        sums.push_back(p.value);
+        counts.push_back(1);
+        cells.emplace(key(ci, cj, ck), index);
+        return index;
+    };
+    for (std::size_t t = 0; t + 2 < corners_.size(); t += 3) {
+        const TPGeDscPoint3D* c = &corners_[t];
+        bool finite = true;
+        for (int k = 0; k < 3; ++k)
+            finite = finite && std::isfinite(c[k].x) && std::isfinite(c[k].y) && std::isfinite(c[k].z) &&
+                     std::isfinite(c[k].value);
+        if (!finite) continue;
+        const std::array<int, 3> tri{find_or_add(c[0]), find_or_add(c[1]), find_or_add(c[2])};
+        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0]) continue;
+        triangles_.push_back(tri);
+    }
+    for (std::size_t i = 0; i < vertices_.size(); ++i) vertices_[i].value = sums[i] / counts[i];
+}
+
+int TPGeFitGraph3D::Fit(double level, double /*reserved*/) {
+    Weld();
+    const auto n = static_cast<EdgeId>(vertices_.size());
+    auto edge_id = [n](int p, int q) { return static_cast<EdgeId>(std::min(p, q)) * n + std::max(p, q); };
+    auto above = [&](int p) { return vertices_[static_cast<std::size_t>(p)].value >= level; };
+    UndirectedJoiner joiner;
+    for (const std::array<int, 3>& t : triangles_) {
+        const bool up[3] = {above(t[0]), above(t[1]), above(t[2])};
+        if (up[0] == up[1] && up[1] == up[2]) continue;
+        EdgeId crossed[2];
+        int m = 0;
+        for (int k = 0; k < 3; ++k)
+            if (up[k] != up[(k + 1) % 3]) crossed[m++] = edge_id(t[k], t[(k + 1) % 3]);
+        joiner.link(crossed[0], crossed[1]);
+    }
+    auto point_of = [&](EdgeId e) {
+        const TPGeDscPoint3D& P = vertices_[static_cast<std::size_t>(e / n)];
+        const TPGeDscPoint3D& Q = vertices_[static_cast<std::size_t>(e % n)];
+        const double t = Q.value != P.value ? std::clamp((level - P.value) / (Q.value - P.value), 0.0, 1.0) : 0.5;
+        return AcGePoint3d(P.x + t * (Q.x - P.x), P.y + t * (Q.y - P.y), P.z + t * (Q.z - P.z));
+    };
+    const std::size_t before = paths_.size();
+    joiner.join(point_of, [&](std::vector<AcGePoint3d> pts, bool closed) {
+        drop_repeats_3d(pts, closed);
+        if (pts.size() >= (closed ? 3u : 2u)) paths_.push_back(std::make_unique<TPGeFitPath3D>(std::move(pts), closed));
+    });
+    return static_cast<int>(paths_.size() - before);
+}
+
 int TPGeFitGraph::CreateCurve(QVObjectList& out) const {
     int n = 0;
     for (std::int32_t i = 0; i < paths_.GetLength(); ++i) {

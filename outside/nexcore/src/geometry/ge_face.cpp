@@ -315,3 +315,8 @@ bool QVGePFace3D::Intersect(const QVGeLine& line, TADSGePoint3d& hit) const {
     if (d.x == 0 && d.y == 0 && d.z == 0) return false;
     return line_hits(v_, line.StartPoint(), AcGeVector3d(d.x, d.y, d.z), hit);
 }
+
+AcDbFace* QVGe3DFace::AsDbFace() const {
+    return new AcDbFace(v_[0], v_[1], v_[2], v_[3], IsEdgeVisible(0), IsEdgeVisible(1), IsEdgeVisible(2),
+                        IsEdgeVisible(3));
+}

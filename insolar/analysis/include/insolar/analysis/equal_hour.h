@@ -26,8 +26,8 @@ inline constexpr int kMaxEqualHourLevels = 16;
 /// or minutes when `minutes`); values not above 0.01 h or not below 10.01 h and values closer
 /// than 0.05 h to one already taken are dropped; unreadable tokens count as 0 and drop too. An
 /// empty text gives the one level 1. The levels come out ascending. False, when more than
-/// kMaxEqualHourLevels values remain.
-bool EqualHourLevels(const std::wstring& series, bool minutes, TDPtrList<double>& levels);
+/// kMaxEqualHourLevels values remain. `lowest` moves the lower bound (values must lie above it).
+bool EqualHourLevels(const std::wstring& series, bool minutes, TDPtrList<double>& levels, double lowest = 0.01);
 
 /// Attaches the result pair of a curve at `level` hours: "总有效日照" (rule 0) or "最长有效连照"
 /// with the level's clock text ("02:00"). The object must be in the drawing.

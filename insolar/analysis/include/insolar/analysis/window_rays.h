@@ -5,8 +5,8 @@
 namespace insolar::analysis {
 
 /// "%d度%d分" of an angle in radians: whole degrees toward zero (within 1e-6 of a whole number
-/// counts as it), then the remaining minutes unsigned and rounded half away from zero; "-0度%d分"
-/// for a negative angle above -1 degree.
+/// counts as it), then the remaining minutes unsigned and rounded half away from zero (60 of them
+/// carry into the degrees); "-0度%d分" for a negative angle above -1 degree.
 CString SunAngleText(double radians);
 
 }  // namespace insolar::analysis
