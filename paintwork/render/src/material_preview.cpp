@@ -398,9 +398,14 @@ void CMaterialPreviewWnd::RenderScene(int backdrop) {
         DrawSphere();
     glPopMatrix();
 
+    // The relief replaces part of the picture, so without a bump texture to draw (a missing or
+    // unreadable file) the blend is left out altogether rather than fading the object away.
     const float blend = m_material.bum_map.blend;
     m_bumpTexture.reset();
-    if (m_material.HasBumMap() && blend > 0) {
+    if (m_material.HasBumMap() && blend > 0)
+        if (auto texture = GetPreviewTexture(m_material.bum_map.file.c_str()); texture && texture->GetData())
+            m_bumpTexture = std::move(texture);
+    if (m_bumpTexture) {
         glAccum(GL_LOAD, 1.0f - blend);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         draw_backdrop();
@@ -587,7 +592,6 @@ void CMaterialPreviewWnd::DrawBump(bool cube) {
     if (map.IsEmpty()) return;
     auto cached = GetPreviewTexture(map.file.c_str());
     if (!cached) return;
-    m_bumpTexture = cached;
     CBumpTexture bump;
     if (!bump.CopyWithEmbossLayers(*cached)) return;
     const GLsizei w = static_cast<GLsizei>(bump.GetWidth()), h = static_cast<GLsizei>(bump.GetHeight());
