@@ -5,6 +5,7 @@
 #include "command_tables.h"
 
 #include "paintwork/render/img_grey.h"
+#include "paintwork/render/material_preview.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
 #include "platform/mfc/ui/script_reader.h"
@@ -111,10 +112,11 @@ const wchar_t* const* unbuilt_commands() {
 }
 
 const MaterialApplication& application() {
-    // No subsystem has a load or unload step yet: the model view, the texture cache, the drop
-    // filter and the render bars add theirs (in that order at unload) when they come.
+    // Unload steps in their order: the model view, the texture cache, the drop filter and the
+    // render bars (those still to come join at their place).
+    static void (*const kUnloadSteps[])() = {paintwork::render::free_preview_textures};
     static const MaterialApplication app{kFirstTable, kSecondTable, kLispTable, reinterpret_cast<const void*>(&not_built),
-                                         /*load_steps=*/{}, /*unload_steps=*/{}};
+                                         /*load_steps=*/{}, /*unload_steps=*/kUnloadSteps};
     return app;
 }
 

@@ -365,6 +365,36 @@ TEST_F(PreviewTest, WindowSnapshotFreezesThePicture) {
     EXPECT_EQ(p.wnd.GetSnapshot(), nullptr) << "with the switch off nothing is kept";
 }
 
+TEST_F(PreviewTest, ScriptSavesTheControlsPictureWithSnapshot) {
+    if (python("import PIL\nprint('ok')\n").output.find("ok") == std::string::npos)
+        GTEST_SKIP() << "python3-pil is not installed (scripts/setup installs it)";
+    for (int optimize : {-1, 0}) {
+        SCOPED_TRACE(optimize == 0 ? "off-screen mode" : "OptimizeOpenGL absent: window mode");
+        const fs::path dir = dir_ / std::to_string(optimize + 1);
+        fs::create_directories(dir);
+        { RegistryScope registry(dir, optimize); }
+        const fs::path png = dir / "p.png";
+        std::ofstream(dir / "run.scr") << "PREVIEWPROBE\n@271:snapshot=" << png.string() << "\n@OK\n";
+        const auto run = platform::run_command("CADHOST_REGISTRY='" + (dir / "registry.reg").string() +
+                                               "' XDG_CONFIG_HOME='" + (dir / "config").string() +
+                                               "' CADHOST_PLUGIN_PATH='" PREVIEW_PROBE_DIR "' timeout 120 '" +
+                                               SUITE_BINARY_DIR "/bin/cadhost' --load preview_probe --script '" +
+                                               (dir / "run.scr").string() + "' 2>&1");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto read = python("from PIL import Image\nim = Image.open('" + png.string() +
+                                 "').convert('RGB')\nprint(im.size[0], im.size[1])\n"
+                                 "print(' '.join('%d' % (r | g << 8 | b << 16) for r, g, b in im.getdata()))\n");
+        std::istringstream in(read.output);
+        int w = 0, h = 0;
+        in >> w >> h;
+        ASSERT_EQ(w, kWidth) << read.output.substr(0, 300);
+        ASSERT_EQ(h, kHeight);
+        Picture pic(static_cast<std::size_t>(w) * h);
+        for (COLORREF& c : pic) in >> c;
+        expect_scene(pic, 0, 0, "snapshot PNG");
+    }
+}
+
 // ---- Modes and contexts ---------------------------------------------------------------------
 
 TEST_F(PreviewTest, OptimizeOpenGLChoosesWindowOrOffscreenMode) {
