@@ -4,6 +4,8 @@
 // context kept across a paint.
 #include "paintwork/render/material_preview.h"
 
+#include "paintwork/render/hardware_switch.h"
+
 #include "nexcore/settings.h"
 #include "platform/mfc/ui/dialog.h"
 #include "platform/mfc/ui/driver.h"
@@ -25,29 +27,31 @@ using paintwork::render::MapRange;
 constexpr int kWidth = 96, kHeight = 72;
 constexpr double kPi = std::numbers::pi;
 
-/// A registry file of the test's own, with "OptimizeOpenGL" as given (absent for -1).
+/// The registry file of this test process. The host reads its location once, at the first
+/// registry call, so it is moved before main and every test sets the value it needs.
+const fs::path& registry_file() {
+    static const fs::path path = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "paintwork_render" /
+                                 ("preview-registry-" + std::to_string(::getpid()) + ".reg");
+    return path;
+}
+[[maybe_unused]] const bool kRegistryMoved = [] {
+    fs::create_directories(registry_file().parent_path());
+    fs::remove(registry_file());
+    setenv("CADHOST_REGISTRY", registry_file().c_str(), 1);
+    return true;
+}();
+
+/// "OptimizeOpenGL" set to `optimize` (absent for -1) while it lives; the registry is empty after.
 class RegistryScope {
 public:
-    explicit RegistryScope(const fs::path& dir, int optimize = -1) {
-        const char* old = std::getenv("CADHOST_REGISTRY");
-        had_ = old != nullptr;
-        if (old) old_ = old;
-        setenv("CADHOST_REGISTRY", (dir / "registry.reg").c_str(), 1);
+    explicit RegistryScope(int optimize = -1) {
+        fs::remove(registry_file());
         if (optimize >= 0) {
             TRegProperty reg(GetRegLocation(), L"Settings");
             EXPECT_TRUE(reg.SetValue(L"OptimizeOpenGL", optimize));
         }
     }
-    ~RegistryScope() {
-        if (had_)
-            setenv("CADHOST_REGISTRY", old_.c_str(), 1);
-        else
-            unsetenv("CADHOST_REGISTRY");
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
+    ~RegistryScope() { fs::remove(registry_file()); }
 };
 
 /// A preview window of kWidth x kHeight in window (optimize 1) or off-screen (0) mode.
@@ -56,7 +60,8 @@ struct Preview {
     CMaterialPreviewWnd wnd;
     Preview(const fs::path& dir, int optimize, const CMaterialData& material = {}, int shape = 0,
             int width = kWidth, int height = kHeight)
-        : registry(dir, optimize) {
+        : registry(optimize) {
+        (void)dir;
         wnd.SetMaterial(material);
         wnd.SetShape(shape);
         EXPECT_TRUE(wnd.CreateEx(0, L"MaterialPreview", L"", WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0));
@@ -372,7 +377,10 @@ TEST_F(PreviewTest, ScriptSavesTheControlsPictureWithSnapshot) {
         SCOPED_TRACE(optimize == 0 ? "off-screen mode" : "OptimizeOpenGL absent: window mode");
         const fs::path dir = dir_ / std::to_string(optimize + 1);
         fs::create_directories(dir);
-        { RegistryScope registry(dir, optimize); }
+        if (optimize >= 0)
+            std::ofstream(dir / "registry.reg") << "Windows Registry Editor Version 5.00\n\n"
+                                                   "[HKEY_CURRENT_USER\\Software\\nexcore\\Settings]\n"
+                                                   "\"OptimizeOpenGL\"=dword:0000000" << optimize << "\n";
         const fs::path png = dir / "p.png";
         std::ofstream(dir / "run.scr") << "PREVIEWPROBE\n@271:snapshot=" << png.string() << "\n@OK\n";
         const auto run = platform::run_command("CADHOST_REGISTRY='" + (dir / "registry.reg").string() +
@@ -395,6 +403,46 @@ TEST_F(PreviewTest, ScriptSavesTheControlsPictureWithSnapshot) {
     }
 }
 
+TEST_F(PreviewTest, WithoutAPixelFormatOrADibSectionNothingIsPaintedAndNothingBreaks) {
+    RegistryScope registry(1);
+    {   // A window that already has another format: the preview's format cannot be set on it.
+        CWnd plain;
+        ASSERT_TRUE(plain.CreateEx(0, L"Taken", L"", WS_VISIBLE, CRect(0, 0, 32, 24), nullptr, 0));
+        {
+            CClientDC dc(&plain);
+            PIXELFORMATDESCRIPTOR ask;
+            ask.nSize = sizeof ask;
+            ask.dwFlags = PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER | PFD_SUPPORT_OPENGL;
+            ask.cColorBits = 24;
+            ask.cDepthBits = 16;
+            ASSERT_TRUE(SetPixelFormat(dc.GetSafeHdc(), ChoosePixelFormat(dc.GetSafeHdc(), &ask), &ask));
+            dc.FillSolidRect(0, 0, 32, 24, RGB(7, 8, 9));
+        }
+        HWND hwnd = plain.Detach();
+        CMaterialPreviewWnd preview;
+        ASSERT_TRUE(preview.SubclassWindow(hwnd));
+        EXPECT_EQ(preview.GetGLContext(), nullptr);
+        CMaterialData m;
+        m.diffuse = {1, 0, 0};
+        preview.SetMaterial(m);
+        preview.SetShape(1);
+        preview.RedrawWindow();
+        for (COLORREF c : picture_of(preview)) EXPECT_FALSE(GetRValue(c) > 100 && GetGValue(c) < 50) << "no red cube";
+        preview.TakeSnapshot();
+        EXPECT_NE(preview.GetSnapshot(), nullptr) << "the window stays usable";
+        preview.DestroyWindow();
+    }
+    {   // Off screen, a client area wider than any bitmap: no DIB section, no snapshot, no frame.
+        RegistryScope offscreen(0);
+        CMaterialPreviewWnd preview;
+        ASSERT_TRUE(preview.CreateEx(0, L"Wide", L"", WS_VISIBLE, CRect(0, 0, kMaxBitmapSide + 10, 2), nullptr, 0));
+        preview.RedrawWindow();
+        EXPECT_EQ(preview.GetSnapshot(), nullptr);
+        EXPECT_EQ(wglGetCurrentContext(), nullptr);
+        preview.DestroyWindow();
+    }
+}
+
 // ---- Modes and contexts ---------------------------------------------------------------------
 
 TEST_F(PreviewTest, OptimizeOpenGLChoosesWindowOrOffscreenMode) {
@@ -403,12 +451,30 @@ TEST_F(PreviewTest, OptimizeOpenGLChoosesWindowOrOffscreenMode) {
         int offscreen;
     } cases[] = {{-1, 0}, {1, 0}, {0, 1}};
     for (const auto& c : cases) {
-        fs::path dir = dir_ / std::to_string(c.value + 1);
-        fs::create_directories(dir);
-        RegistryScope registry(dir, c.value);
+        RegistryScope registry(c.value);
         CMaterialPreviewWnd wnd;
         EXPECT_EQ(wnd.IsOffscreen(), c.offscreen) << "OptimizeOpenGL " << c.value;
     }
+}
+
+TEST_F(PreviewTest, HardGLSetsTheSoftwareSwitchAndTheModeOfLaterPreviews) {
+    RegistryScope registry;
+    const struct {
+        const char* answer;
+        int software, offscreen;
+    } cases[] = {{"N", 1, 1}, {"Y", 0, 0}, {"N", 1, 1}, {"@ESC", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::istringstream in(std::string(c.answer) + "\n");
+        std::ostringstream out;
+        ui::ScriptReader reader(in, false, "hardgl.scr", &out);
+        ui::ReaderScope scope(reader);
+        THardGL();
+        EXPECT_EQ(paintwork::render::software_opengl, c.software);
+        CMaterialPreviewWnd later;
+        EXPECT_EQ(later.IsOffscreen(), c.offscreen);
+    }
+    paintwork::render::software_opengl = 0;
 }
 
 TEST_F(PreviewTest, TheCurrentContextAndDcAreCurrentAgainAfterAPaint) {
