@@ -164,6 +164,8 @@ protected:
     int m_nShape = 0;
     CMaterialData m_material;
     std::array<BYTE, 3> m_back{192, 192, 192};
+    CDC* m_pDC = nullptr;
+    int m_bOffscreen = 0;
 
 private:
     /// The window's DC and, in window mode, its pixel format and context.
@@ -173,9 +175,7 @@ private:
     void DrawBump(bool cube);
 
     HGLRC m_hRC = nullptr;
-    CDC* m_pDC = nullptr;
     HBITMAP m_hSnapshot = nullptr;
-    int m_bOffscreen = 0;
     int m_bSnapshotSwitch = 1;
     std::shared_ptr<CTexture> m_diffuseTexture;
     std::shared_ptr<CTexture> m_bumpTexture;
