@@ -8,6 +8,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -284,13 +286,53 @@ TEST(SwatchPage, RepaintingCopiesTheKeptPicturesAndKeepsTheCurrentContext) {
     ASSERT_EQ(p.page.RenderPage(), 1);
     EXPECT_EQ(wglGetCurrentContext(), mine);
     EXPECT_EQ(wglGetCurrentDC(), memory.GetSafeHdc());
-    const std::size_t centre = static_cast<std::size_t>(37) * 150 + 37;  // the middle of cell 0
-    EXPECT_GT(GetRValue(p.pixel(37, 37)), 100);
-    EXPECT_EQ(GetGValue(p.pixel(37, 37)), 0) << "rendered anew: red";
-    (void)centre;
+    EXPECT_GT(GetRValue(p.pixel(37, 37)), 100) << "the middle of cell 0, rendered anew: red";
+    EXPECT_EQ(GetGValue(p.pixel(37, 37)), 0);
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(mine);
     DeleteObject(section);
+}
+
+TEST(SwatchPage, ScriptClicksCellsAndSavesThePage) {
+    using namespace render_test;
+    if (python("import PIL\nprint('ok')\n").output.find("ok") == std::string::npos)
+        GTEST_SKIP() << "python3-pil is not installed (scripts/setup installs it)";
+    const fs::path dir = fresh_dir();
+    const fs::path png = dir / "page.png";
+    std::ofstream(dir / "run.scr") << "SWATCHPROBE\n@300:click=1\n@300:click=Ctrl+3\n@300:click=Ctrl+1\n@300:snapshot="
+                                   << png.string() << "\n@OK\n";
+    const auto run = platform::run_command("CADHOST_REGISTRY='" + (dir / "registry.reg").string() + "' XDG_CONFIG_HOME='" +
+                                           (dir / "config").string() + "' CADHOST_PLUGIN_PATH='" PREVIEW_PROBE_DIR
+                                           "' timeout 120 '" SUITE_BINARY_DIR "/bin/cadhost' --load preview_probe --script '" +
+                                           (dir / "run.scr").string() + "' 2>&1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("swatches"), std::string::npos) << "the page is listed as what it is\n" << run.output;
+    const auto read = python("from PIL import Image\nim = Image.open('" + png.string() +
+                             "').convert('RGB')\nprint(im.size[0], im.size[1])\n"
+                             "print(' '.join('%d' % (r | g << 8 | b << 16) for r, g, b in im.getdata()))\n");
+    std::istringstream in(read.output);
+    int w = 0, h = 0;
+    in >> w >> h;
+    ASSERT_EQ(w, 150) << read.output.substr(0, 300);
+    ASSERT_EQ(h, 150);
+    std::vector<COLORREF> pic(static_cast<std::size_t>(w) * h);
+    for (COLORREF& c : pic) in >> c;
+    // The same page here gives the cells' places; only cell 3 is left selected.
+    Page same(0);
+    for (int cell = 0; cell < 9; ++cell) {
+        CRect r;
+        same.page.GetCellRect(cell, r);
+        int first = 0, second = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const COLORREF c = pic[static_cast<std::size_t>(y) * w + x];
+                first += std::count(std::begin(kFirstStripes), std::end(kFirstStripes), c) > 0;
+                second += std::count(std::begin(kSecondStripes), std::end(kSecondStripes), c) > 0;
+            }
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(first > 100, cell < 4 && cell != 3);
+        EXPECT_EQ(second > 100, cell == 3);
+    }
 }
 
 }  // namespace
