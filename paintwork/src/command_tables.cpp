@@ -4,7 +4,9 @@
 // points at the real handler, the stand-in goes, and the subsystem's unload step joins the list.
 #include "command_tables.h"
 
+#include "paintwork/render/hardware_switch.h"
 #include "paintwork/render/img_grey.h"
+#include "paintwork/render/material_preview.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
 #include "platform/mfc/ui/script_reader.h"
@@ -41,7 +43,6 @@ namespace unbuilt {
     X(TImpMli, L"TImpMli") \
     X(TMatAtt, L"TMatAtt") \
     X(TImgMan, L"TImgMan") \
-    X(THardGL, L"THardGL") \
     X(VSKMAT, L"VSKMAT") \
     X(startupReset, L"startupReset") \
     X(C_ResetGroupName, L"C:ResetGroupName") \
@@ -81,7 +82,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TMatAtt", TMatAtt, ACRX_CMD_MODAL},
     {L"TImgMan", TImgMan, ACRX_CMD_MODAL},
     {L"TImgGrey", ::TImgGrey, ACRX_CMD_MODAL},
-    {L"THardGL", THardGL, ACRX_CMD_MODAL},
+    {L"THardGL", ::THardGL, ACRX_CMD_MODAL},
     {L"VSKMAT", VSKMAT, ACRX_CMD_USEPICKSET},
 };
 
@@ -111,10 +112,11 @@ const wchar_t* const* unbuilt_commands() {
 }
 
 const MaterialApplication& application() {
-    // No subsystem has a load or unload step yet: the model view, the texture cache, the drop
-    // filter and the render bars add theirs (in that order at unload) when they come.
+    // Unload steps in their order: the model view, the texture cache, the drop filter and the
+    // render bars (those still to come join at their place).
+    static void (*const kUnloadSteps[])() = {paintwork::render::free_preview_textures};
     static const MaterialApplication app{kFirstTable, kSecondTable, kLispTable, reinterpret_cast<const void*>(&not_built),
-                                         /*load_steps=*/{}, /*unload_steps=*/{}};
+                                         /*load_steps=*/{}, /*unload_steps=*/kUnloadSteps};
     return app;
 }
 

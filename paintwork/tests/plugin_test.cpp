@@ -180,3 +180,40 @@ TEST(PaintworkPlugin, AfterUnloadItsCommandsAndFunctionsAreUnknown) {
         EXPECT_EQ(r.out.find("本版本尚未提供此命令"), std::string::npos) << r.out;
     }
 }
+
+namespace {
+
+/// The "OptimizeOpenGL" line of a .reg text ("" when absent).
+std::string optimize_value(const std::string& reg) {
+    const size_t at = reg.find("\"OptimizeOpenGL\"=");
+    return at == std::string::npos ? "" : reg.substr(at, reg.find('\n', at) - at);
+}
+
+}  // namespace
+
+TEST(PaintworkPlugin, HardGLStoresTheAnswerAndACancelWritesBackTheValueRead) {
+    struct Case {
+        const char* name;
+        std::string before;  // "OptimizeOpenGL" before the run, "" for none
+        std::string answer;
+        std::string after;
+    } cases[] = {
+        {"no", "", "N", "dword:00000000"},
+        {"yes after no", "dword:00000000", "Y", "dword:00000001"},
+        {"Enter takes the stored no", "dword:00000000", "", "dword:00000000"},
+        {"Enter without a value is yes", "", "", "dword:00000001"},
+        {"escape keeps the stored no", "dword:00000000", "@ESC", "dword:00000000"},
+        {"escape without a value writes yes", "", "@ESC", "dword:00000001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = temp_dir("hardgl");
+        if (!c.before.empty())
+            write_file(dir / "registry.reg", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\nexcore\\Settings]\n"
+                                             "\"OptimizeOpenGL\"=" + c.before + "\n");
+        HostRun r = cadhost(dir, "--load paintwork", "THardGL\n" + c.answer + "\n");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("是否使用OpenGL硬件加速"), std::string::npos) << r.out;
+        EXPECT_EQ(optimize_value(read_file(dir / "registry.reg")), "\"OptimizeOpenGL\"=" + c.after);
+    }
+}

@@ -210,12 +210,17 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
     const DWORD needed = (request->dwFlags & (PFD_DRAW_TO_WINDOW | PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL)) | kind;
     const bool any_depth = request->dwFlags & PFD_DEPTH_DONTCARE;
     const auto& list = formats();
+    // Depth beyond the deepest format of the DC's kind is a wish for the deepest (a request for
+    // 32 bits gets 24); stencil and accumulation bits are not bargained down.
+    int deepest = 0;
+    for (const Format& f : list)
+        if ((f.pfd.dwFlags & needed) == needed) deepest = std::max<int>(deepest, f.pfd.cDepthBits);
+    const int depth_asked = any_depth ? 0 : std::min<int>(request->cDepthBits, deepest);
     int best = 0;
     long best_extra = 0;
     for (int i = 0; i < static_cast<int>(list.size()); ++i) {
         const PIXELFORMATDESCRIPTOR& p = list[i].pfd;
         if ((p.dwFlags & needed) != needed) continue;
-        const int depth_asked = any_depth ? 0 : request->cDepthBits;
         if (p.cColorBits < request->cColorBits || p.cAlphaBits < request->cAlphaBits || p.cDepthBits < depth_asked ||
             p.cStencilBits < request->cStencilBits || p.cAccumBits < request->cAccumBits)
             continue;

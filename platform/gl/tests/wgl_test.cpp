@@ -281,6 +281,9 @@ TEST(PixelFormats, ChooseMeetsTheRequestAndIndexesAreChecked) {
         {"bitmap 24/24/8", false, request(PFD_DRAW_TO_BITMAP, 24, 24, 8), true, 32, 24, 8},
         {"bitmap asked on a window", true, request(PFD_DRAW_TO_BITMAP, 32, 24, 8), false, 0, 0, 0},
         {"window asked on a bitmap", false, request(PFD_DRAW_TO_WINDOW, 32, 24, 8), false, 0, 0, 0},
+        {"window 32/32/8 with 64 accumulation gets the deepest", true,
+         request(PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER, 32, 32, 8, 64), true, 32, 24, 8},
+        {"bitmap 24/32/0 gets the deepest", false, request(PFD_DRAW_TO_BITMAP, 24, 32, 0), true, 32, 24, 0},
         {"more stencil than any", true, request(PFD_DRAW_TO_WINDOW, 32, 24, 16), false, 0, 0, 0},
         {"more accumulation than any", true, request(PFD_DRAW_TO_WINDOW, 32, 24, 8, 128), false, 0, 0, 0},
     };

@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "platform/mfc/ui/held_keys.h"
 #include "platform/mfc/ui/controls.h"
 #include "window_internal.h"
 
@@ -793,6 +794,9 @@ void hold_key(UINT vk, bool held) {
     if (vk < 256) g_keys_held[vk] = held;
 }
 }  // namespace ui::detail
+namespace ui {
+void hold_key(UINT vk, bool held) { detail::hold_key(vk, held); }
+}  // namespace ui
 SHORT GetKeyState(int key) {
     // The high bit says the key is down: the scripted mouse input holds buttons and keys, and the
     // key action holds its modifiers while the key goes.

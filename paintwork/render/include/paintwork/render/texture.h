@@ -70,6 +70,8 @@ public:
     const BITMAPINFOHEADER& GetBitmapHeader() const { return m_Header; }
 
 protected:
+    /// Names the file the pixels stand for (copies of a texture keep their source's name).
+    void SetFileName(const char* file_name) { m_strFileName = file_name; }
     int LoadBMP(const char* file_name);
     int LoadJPG(const char* file_name);
     int LoadGIF(const char* file_name);

@@ -19,7 +19,8 @@ inline constexpr DWORD PFD_DOUBLEBUFFER = 0x00000001, PFD_STEREO = 0x00000002,
                        PFD_DRAW_TO_WINDOW = 0x00000004, PFD_DRAW_TO_BITMAP = 0x00000008,
                        PFD_SUPPORT_GDI = 0x00000010, PFD_SUPPORT_OPENGL = 0x00000020,
                        PFD_GENERIC_FORMAT = 0x00000040, PFD_DEPTH_DONTCARE = 0x20000000,
-                       PFD_DOUBLEBUFFER_DONTCARE = 0x40000000;
+                       PFD_GENERIC_ACCELERATED = 0x00001000, PFD_DOUBLEBUFFER_DONTCARE = 0x40000000,
+                       PFD_STEREO_DONTCARE = 0x80000000;
 inline constexpr BYTE PFD_TYPE_RGBA = 0, PFD_TYPE_COLORINDEX = 1;
 inline constexpr BYTE PFD_MAIN_PLANE = 0;
 
@@ -58,6 +59,7 @@ using LPPIXELFORMATDESCRIPTOR = PIXELFORMATDESCRIPTOR*;
 int DescribePixelFormat(HDC dc, int index, UINT size, LPPIXELFORMATDESCRIPTOR out);
 /// The format that meets every bit count `request` asks for with the fewest extra bits, among
 /// formats of the DC's kind (window or bitmap) and the request's flags; 0 when none meets it.
+/// More depth bits than the deepest such format has count as a request for the deepest.
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request);
 /// Gives the DC (for a window DC: its window) format `index`, once; a second call fails.
 BOOL SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR* descriptor);
