@@ -3,7 +3,9 @@
 // first C buildings, W window sample points spread over a line south of the district facing north
 // at several heights; every window is sampled against every wall. Window-steps per second with the
 // ray box test on and off (the walls per window-step included). Exits 1 when the two answer
-// differently. Each pass runs --repeat times (default 3); the fastest run counts.
+// differently. Then the multi-window loop: every window against all walls at once (the reflected
+// light of the model), with the ray box test on and off. Each pass runs --repeat times (default
+// 3); the fastest run counts.
 //   bench_glare_window [--buildings N] [--walls C] [--windows W] [--repeat R]
 #include "insolar_district.h"
 
@@ -122,10 +124,49 @@ int main(int argc, char** argv) {
     const double window_steps = steps * static_cast<double>(tops.size());
     std::printf("district: %d buildings, %d glass walls, %zu windows, %.0f steps\n", model.Buildings.Length(),
                 glass.Length(), tops.size(), steps);
-    std::printf("CollectGlarePeriods, ray box test on: %.0f window-steps/s (%.3f s)\n", window_steps / t_on, t_on);
+    // Each answer list holds per window (and wall) its period ends, then the luminance range.
+    auto lit = [](const std::vector<double>& a) {
+        int n = 0;
+        for (double v : a) n += v > 0;
+        return n;
+    };
+    std::printf("CollectGlarePeriods, ray box test on: %.0f window-steps/s (%.3f s, %d non-zero answers)\n",
+                window_steps / t_on, t_on, lit(boxed));
     std::printf("CollectGlarePeriods, ray box test off: %.0f window-steps/s (%.3f s)\n", window_steps / t_off, t_off);
     std::printf("ratio ray box test on/off: %.2f\n", t_off / t_on);
-    if (boxed != unboxed) {
+
+    // The multi-window loop: every window against all walls of the model at once.
+    model.GlassWalls.AppendList(glass);
+    auto run_all = [&](std::vector<double>& answers) {
+        answers.clear();
+        for (const TADSGePoint3d& top : tops) {
+            TDPtrList<TADSGePoint3d> points(1);
+            points.Append(new TADSGePoint3d(top));
+            TADSGePointList periods(1);
+            TDualPtrList<double> values;
+            CollectGlarePeriods(
+                p, points,
+                [&](TLights& light, double, const TADSGePoint3d& at) { return light.GetReflectedLight(model, at); },
+                periods, values);
+            for (int k = 0; k < periods.Length(); ++k) {
+                answers.push_back(periods[k]->x);
+                answers.push_back(periods[k]->y);
+            }
+            const TADSGePoint3d range = GlareLuminanceRange(values);
+            answers.push_back(range.x);
+            answers.push_back(range.y);
+        }
+    };
+    std::vector<double> all_boxed, all_unboxed;
+    g_bRayBoxTest = 1;
+    const double m_on = best_of(repeat, [&] { run_all(all_boxed); });
+    g_bRayBoxTest = 0;
+    const double m_off = best_of(repeat, [&] { run_all(all_unboxed); });
+    std::printf("multi-window, ray box test on: %.0f window-steps/s (%.3f s, %d non-zero answers)\n",
+                window_steps / m_on, m_on, lit(all_boxed));
+    std::printf("multi-window, ray box test off: %.0f window-steps/s (%.3f s)\n", window_steps / m_off, m_off);
+    std::printf("multi-window ratio ray box test on/off: %.2f\n", m_off / m_on);
+    if (boxed != unboxed || all_boxed != all_unboxed) {
         std::fprintf(stderr, "the variants answer differently\n");
         return 1;
     }

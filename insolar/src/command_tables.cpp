@@ -28,6 +28,7 @@
 #include "insolar/reports/sheet_to_word.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/reflect_relation.h"
+#include "insolar/reflection/glare_multi_window.h"
 #include "insolar/reflection/glare_window.h"
 #include "insolar/reflection/reflect_scope.h"
 #include "insolar/reports/sub_obj_table.h"
@@ -93,7 +94,6 @@ namespace unbuilt {
     X(TReflectBright) \
     X(TReflectMPoint) \
     X(TReflectSPoint2) \
-    X(TReflectMWin) \
     X(TReflectWinTbl) \
     X(TSunScene)
 #define INSOLAR_UNBUILT(name) \
@@ -198,7 +198,7 @@ constexpr STArxCommandTable kReflectTable[] = {
     {L"TReflectMPoint", TReflectMPoint, 0},
     {L"TReflectSPoint2", TReflectSPoint2, 0},
     {L"TReflectWin", ::TReflectWin, 0},
-    {L"TReflectMWin", TReflectMWin, 0},
+    {L"TReflectMWin", ::TReflectMWin, 0},
     {L"TReflectWinTbl", TReflectWinTbl, 0},
     {L"TSunScene", TSunScene, 0},
 };

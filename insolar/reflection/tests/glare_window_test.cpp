@@ -134,7 +134,7 @@ Periods parse(const std::string& text) {
 }
 
 std::string clock(double minutes) {
-    char text[8];
+    char text[16];
     const int m = static_cast<int>(std::lround(minutes));
     std::snprintf(text, sizeof text, "%02d:%02d", m / 60, m % 60);
     return text;
@@ -222,9 +222,9 @@ TEST(ReflectWin, LeavingAnyStepWritesNothing) {
 }
 
 // The bundled sample as the README runs it: samples/glass.scr, then samples/reflect_window.scr. A
-// window 30 m south of the 60 m tower's south facade, at most 9 m high, sees the facade's
-// mirrored light while the glass height it comes from, z + 30 m × tan(h) / cos(A), stays below
-// 60 m: around noon, never from the other three facades.
+// window 30 m south of the middle of the tower's south facade (30 m wide) sees the facade's
+// mirrored light while the point it comes from, 30 m × tan(A) to the side, stays on the glass:
+// around noon, never from the other three facades.
 TEST(ReflectWin, SampleWindowSouthOfTheTower) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
     const fs::path source(SUITE_SOURCE_DIR);
