@@ -3,7 +3,7 @@
 // editors. Programs derive from WDGrid and answer its virtual notifications. The driver edits a
 // cell with `@ID:cell=row,col,text` (the text typed into the cell's editor), presses a cell button
 // with `@ID:button=row,col`, double-clicks with `@ID:dblclick=row[,col]`, selects with `@ID=#row` and
-// selects several rows with `@ID:select=r1,r2,...` (every other row unselected).
+// selects several rows, one after the other, with `@ID:select=r1,r2,...` (every other row unselected).
 #include <memory>
 #include <vector>
 
