@@ -34,6 +34,8 @@
 #include "insolar/reflection/reflect_area.h"
 #include "insolar/reflection/reflect_pos_ray.h"
 #include "insolar/reflection/reflect_relation.h"
+#include "insolar/reflection/glare_multi_window.h"
+#include "insolar/reflection/glare_window.h"
 #include "insolar/reflection/reflect_scope.h"
 #include "insolar/reports/sub_obj_table.h"
 #include "insolar/reports/sun_report.h"
@@ -88,8 +90,6 @@ namespace unbuilt {
     X(TReflectBright) \
     X(TReflectMPoint) \
     X(TReflectSPoint2) \
-    X(TReflectWin) \
-    X(TReflectMWin) \
     X(TReflectWinTbl) \
     X(TSunScene)
 #define INSOLAR_UNBUILT(name) \
@@ -193,8 +193,8 @@ constexpr STArxCommandTable kReflectTable[] = {
     {L"TReflectBright", TReflectBright, 0},
     {L"TReflectMPoint", TReflectMPoint, 0},
     {L"TReflectSPoint2", TReflectSPoint2, 0},
-    {L"TReflectWin", TReflectWin, 0},
-    {L"TReflectMWin", TReflectMWin, 0},
+    {L"TReflectWin", ::TReflectWin, 0},
+    {L"TReflectMWin", ::TReflectMWin, 0},
     {L"TReflectWinTbl", TReflectWinTbl, 0},
     {L"TSunScene", TSunScene, 0},
 };

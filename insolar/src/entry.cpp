@@ -2,6 +2,7 @@
 #include "command_tables.h"
 #include "insolar/model/cutter_dialog.h"
 #include "insolar/model/sun_cutter.h"
+#include "insolar/reflection/glare_table_dlg.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/glass_type.h"
 #include "insolar/shell/ui/ui_resources.h"
@@ -41,7 +42,10 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     const AcRx::AppRetCode rc = insolar::shell::sun_entry_point(insolar::application(), msg, app_id);
     // The glass types follow the settings; the host keeps the library mapped after an unload, so
     // the list is emptied then rather than left to the statics.
-    if (msg == AcRx::kInitAppMsg) LoadGlassTypes();
+    if (msg == AcRx::kInitAppMsg) {
+        LoadGlassTypes();
+        ResetGlareTableSettings();
+    }
     if (msg == AcRx::kUnloadAppMsg) {
         g_GlassTypeList.Clear();
         nexcore::AttachModuleResources(nullptr);

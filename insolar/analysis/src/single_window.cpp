@@ -83,6 +83,8 @@ CDlgSunWin::CDlgSunWin(const wchar_t* title, int startMinute, int endMinute, int
 
 CDlgSunWin::~CDlgSunWin() = default;
 
+void LoadSingleWindowTemplate() { insolar::analysis::analysis_resources(); }
+
 void CDlgSunWin::DoDataExchange(CDataExchange* dx) { (void)dx; }
 
 BOOL CDlgSunWin::OnInitDialog() {

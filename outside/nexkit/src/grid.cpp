@@ -199,7 +199,10 @@ int WDGrid::IndexOf(const WDGridRow* row) const {
 
 void WDGrid::SelectRow(int index, BOOL select) {
     if (index < 0 || index >= GetRowNum()) return;
-    rows_[static_cast<size_t>(index)]->selected_ = select != FALSE;
+    WDGridRow& row = *rows_[static_cast<size_t>(index)];
+    // A row selected again keeps its place in the selection order.
+    if (select && !row.selected_) row.selected_at_ = ++selections_;
+    row.selected_ = select != FALSE;
     if (select) cur_row_ = index;
 }
 
@@ -216,6 +219,8 @@ std::vector<WDGridRow*> WDGrid::selected_rows() const {
     std::vector<WDGridRow*> out;
     for (auto& r : rows_)
         if (r->selected_) out.push_back(r.get());
+    std::stable_sort(out.begin(), out.end(),
+                     [](const WDGridRow* a, const WDGridRow* b) { return a->selected_at_ < b->selected_at_; });
     return out;
 }
 

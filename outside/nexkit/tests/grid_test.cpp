@@ -197,6 +197,36 @@ TEST(Grid, SelectChoosesExactlyTheGivenRows) {
     }
 }
 
+TEST(Grid, SelectedRowsComeInTheOrderTheyWereSelected) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, bool>> steps;   // row, selected
+        std::vector<int> expected;                  // the rows GetSel hands over, in its order
+    };
+    const Case cases[] = {
+        {"row order", {{0, true}, {2, true}}, {0, 2}},
+        {"reverse", {{3, true}, {1, true}}, {3, 1}},
+        {"mixed", {{1, true}, {3, true}, {2, true}}, {1, 3, 2}},
+        {"selected again keeps its place", {{2, true}, {0, true}, {2, true}}, {2, 0}},
+        {"unselected and selected again goes last", {{2, true}, {0, true}, {2, false}, {2, true}}, {0, 2}},
+        {"none", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WDGrid grid;
+        grid.AppendCol(L"a", 10);
+        grid.SetRowNum(4);
+        for (auto [row, on] : c.steps) grid.SelectRow(row, on ? TRUE : FALSE);
+        struct Rows {
+            std::vector<int> index;
+            const WDGrid* grid;
+            void AddTail(WDGridRow* r) { index.push_back(grid->IndexOf(r)); }
+        } rows{{}, &grid};
+        EXPECT_EQ(grid.GetSel(rows), static_cast<int>(c.expected.size()));
+        EXPECT_EQ(rows.index, c.expected);
+    }
+}
+
 TEST(Grid, BadCellAddressesAreInvalidInput) {
     struct Case {
         const char* script;

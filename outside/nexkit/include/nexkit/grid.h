@@ -3,7 +3,7 @@
 // editors. Programs derive from WDGrid and answer its virtual notifications. The driver edits a
 // cell with `@ID:cell=row,col,text` (the text typed into the cell's editor), presses a cell button
 // with `@ID:button=row,col`, double-clicks with `@ID:dblclick=row[,col]`, selects with `@ID=#row` and
-// selects several rows with `@ID:select=r1,r2,...` (every other row unselected).
+// selects several rows, one after the other, with `@ID:select=r1,r2,...` (every other row unselected).
 #include <memory>
 #include <vector>
 
@@ -83,6 +83,7 @@ private:
     std::vector<std::unique_ptr<WDGridCell>> cells_;
     std::unique_ptr<WRowData> data_;
     bool selected_ = false;
+    unsigned long selected_at_ = 0;   // when it was last selected (the grid's count), 0: unknown
 };
 
 /// The editor of one cell while it is edited. The grid owns it and ends it through Destroy.
@@ -151,8 +152,11 @@ public:
     int GetCurRowIndex() const { return cur_row_; }
     WDGridRow* CurRow() const;
     WDGridCell* GetCur() const;
+    /// The selected rows in the order they were selected (rows whose order is not known, in row
+    /// order).
     std::vector<WDGridRow*> selected_rows() const;
-    /// Appends the selected rows to a table (anything with AddTail); returns how many.
+    /// Appends the selected rows, in the order of selected_rows, to a table (anything with
+    /// AddTail); returns how many.
     template <class Table>
     int GetSel(Table& rows) const {
         auto sel = selected_rows();
@@ -217,4 +221,5 @@ private:
     bool fixed_length_ = false;
     bool fixed_position_ = false;
     bool show_active_ = true;
+    unsigned long selections_ = 0;   // rows selected so far: the stamp of the next one
 };

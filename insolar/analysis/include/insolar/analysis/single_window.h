@@ -50,4 +50,8 @@ private:
     int m_bOwnBuilding;
 };
 
+/// Makes the single-window template (1130) known to the framework, as constructing CDlgSunWin does:
+/// for other dialogs laid out on it.
+void LoadSingleWindowTemplate();
+
 void TSingleWin();
