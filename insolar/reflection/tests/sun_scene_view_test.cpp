@@ -1,0 +1,378 @@
+// The sun scene's view: the scene built from a drawing that ezdxf writes (window rectangles of
+// sunlight-window blocks, extruded buildings facing out, obstructions, layer mapping, the same
+// scene from a millimetre and a metre drawing) and the camera moved through the driver as a user
+// would (wheel, middle and left drags, arrow keys with modifiers, focus kept on the view).
+#include "insolar/reflection/sun_sample2.h"
+
+#include "insolar/shell/sun_config.h"
+#include "nexcore/drawing.h"
+#include "nexcore/ge_face_plane.h"
+#include "nexcore/kernel_globals.h"
+#include "nexcore/selection.h"
+#include "platform/gl/wgl.h"
+#include "platform/host/dbdatabase.h"
+#include "platform/host/dbsymtb.h"
+#include "platform/host/dxf.h"
+#include "platform/mfc/ui/controls.h"
+#include "platform/mfc/ui/dialog.h"
+#include "platform/mfc/ui/driver.h"
+#include "platform/mfc/ui/resources.h"
+#include "platform/mfc/ui/script_reader.h"
+#include "platform/run_command.h"
+
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using P = TADSGePoint3d;
+constexpr double kPi = std::numbers::pi;
+
+bool near(const P& a, const P& b, double tol) {
+    return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol;
+}
+
+std::string str(const P& p) {
+    std::ostringstream s;
+    s << "(" << p.x << ", " << p.y << ", " << p.z << ")";
+    return s.str();
+}
+
+/// A host session on a drawing: the working database, answers from a script, output collected.
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VskSubExport::RegisterClassId();
+        db_ = std::make_unique<AcDbDatabase>();
+        acdbHostApplicationServices()->setWorkingDatabase(db_.get());
+        start("");
+    }
+    void TearDown() override {
+        scope_.reset();
+        acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    }
+    void start(const std::string& script) {
+        scope_.reset();
+        in_.clear();
+        in_.str(script);
+        reader_ = std::make_unique<ui::ScriptReader>(in_, /*terminal=*/false, "test.scr", &out_);
+        scope_ = std::make_unique<ui::ReaderScope>(*reader_);
+    }
+    /// The test site in `unit` ("mm" or "m"), written by ezdxf, as the working drawing.
+    void use_site(const std::string& unit) {
+        const fs::path dir = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar-sun-scene" /
+                             (std::to_string(::getpid()) + "-" + unit);
+        fs::create_directories(dir);
+        const fs::path file = dir / "site.dxf";
+        const auto made = platform::run_command("/usr/bin/python3 " + std::string(SUITE_TEST_DATA_DIR) +
+                                                "/sun_scene_site.py '" + file.string() + "' " + unit + " 2>&1");
+        ASSERT_EQ(made.status, 0) << made.output;
+        auto db = platform::host::read_dxf_file(file.string());
+        ASSERT_TRUE(db.has_value()) << db.error().message;
+        db_ = std::move(*db);
+        acdbHostApplicationServices()->setWorkingDatabase(db_.get());
+        // The second window block is hidden.
+        const auto ids = entities();
+        ASSERT_EQ(ids.size(), 6u);
+        AcDbEntity* hidden = nullptr;
+        ASSERT_EQ(acdbOpenAcDbEntity(hidden, ids[5], AcDb::kForWrite), Acad::eOk);
+        hidden->setVisibility(AcDb::kInvisible);
+        hidden->close();
+    }
+    std::vector<AcDbObjectId> entities() {
+        AcDbBlockTableRecord* ms = nullptr;
+        EXPECT_EQ(acdbOpenObject(ms, db_->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+        if (!ms) return {};
+        auto ids = ms->host_entities();
+        ms->close();
+        return ids;
+    }
+
+    std::unique_ptr<AcDbDatabase> db_;
+    std::istringstream in_;
+    std::ostringstream out_;
+    std::unique_ptr<ui::ScriptReader> reader_;
+    std::unique_ptr<ui::ReaderScope> scope_;
+};
+
+std::vector<TRenderFace*> faces_of(TRenderEntity& node) {
+    TRenderFaceList list;
+    node.CollectAllFaces(list);
+    std::vector<TRenderFace*> out;
+    for (int i = 0; i < list.GetLength(); ++i) out.push_back(list.GetAt(i));
+    return out;
+}
+
+P centroid(const QVGePFace3D& f) {
+    P c(0, 0, 0);
+    for (int i = 0; i < f.VertexCount(); ++i) {
+        c.x += f.GetVertex(i).x / f.VertexCount();
+        c.y += f.GetVertex(i).y / f.VertexCount();
+        c.z += f.GetVertex(i).z / f.VertexCount();
+    }
+    return c;
+}
+
+double area(const QVGePFace3D& f) { return FaceNormal(f, /*normalize=*/false).length() / 2; }
+
+TEST_F(SessionTest, NodesOfModelEntities) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ezdxf";
+    use_site("mm");
+    const auto ids = entities();
+    ASSERT_EQ(ids.size(), 6u);
+    auto node = [&](int i) { return std::unique_ptr<TRenderEntity>(CSunSample2::MakeNode(TEntitySet(ids[i]), 1.0)); };
+
+    {
+        SCOPED_TRACE("window block rotated 90 degrees");
+        auto n = node(0);
+        ASSERT_TRUE(n);
+        const auto f = faces_of(*n);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(f[0]->GetLayerName(), kSceneWindows);
+        const P want[] = {{200, 0, 0}, {200, 1500, 0}, {200, 1500, 1800}, {200, 0, 1800}};
+        ASSERT_EQ(f[0]->Polygon().VertexCount(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(near(f[0]->Polygon().GetVertex(i), want[i], 1e-9)) << i << ": " << str(f[0]->Polygon().GetVertex(i));
+    }
+    // Extruded buildings: sides stand on the outline and face out, tops face up, bottoms down,
+    // whichever way the outline runs; caps add up to the outline's area.
+    struct Building { const char* what; int index; P centre; double base, top; const wchar_t* sides; const wchar_t* tops; };
+    for (const Building& b : {Building{"slab, counter-clockwise", 1, {10000, 5000, 0}, 0, 30000, kSceneWalls, kSceneRoofs},
+                              Building{"balcony, clockwise", 2, {50000, 5000, 0}, 3000, 4000, kSceneBalconies, kSceneBalconies}}) {
+        SCOPED_TRACE(b.what);
+        auto n = node(b.index);
+        ASSERT_TRUE(n);
+        int sides = 0, tops = 0, bottoms = 0;
+        double top_area = 0, bottom_area = 0;
+        for (TRenderFace* f : faces_of(*n)) {
+            const AcGeVector3d normal = f->Normal();
+            const P c = centroid(f->Polygon());
+            if (std::fabs(normal.z) < 1e-9) {
+                ++sides;
+                EXPECT_EQ(f->GetLayerName(), b.sides);
+                const AcGeVector3d out(c.x - b.centre.x, c.y - b.centre.y, 0);
+                EXPECT_GT(normal.dotProduct(out), 0) << "side at " << str(c) << " faces in";
+                EXPECT_NEAR(area(f->Polygon()), (std::fabs(out.x) > 1 ? 10000 : 20000) * (b.top - b.base), 1e-3);
+            } else if (normal.z > 0) {
+                ++tops;
+                EXPECT_NEAR(c.z, b.top, 1e-9);
+                EXPECT_EQ(f->GetLayerName(), b.tops);
+                top_area += area(f->Polygon());
+            } else {
+                ++bottoms;
+                EXPECT_NEAR(c.z, b.base, 1e-9);
+                EXPECT_EQ(f->GetLayerName(), b.sides);
+                bottom_area += area(f->Polygon());
+            }
+        }
+        EXPECT_EQ(sides, 4);
+        EXPECT_EQ(tops, 2);
+        EXPECT_EQ(bottoms, 2);
+        EXPECT_NEAR(top_area, 20000.0 * 10000, 1);
+        EXPECT_NEAR(bottom_area, 20000.0 * 10000, 1);
+    }
+    // Not extruded buildings: they fall through to the obstruction reader. An open polyline has no
+    // model and casts nothing there; a 3D face on a model layer casts both ways.
+    EXPECT_FALSE(node(3)) << "an open polyline with thickness gives no face";
+    {
+        SCOPED_TRACE("3D face on another layer");
+        auto n = node(4);
+        ASSERT_TRUE(n);
+        const auto f = faces_of(*n);
+        ASSERT_EQ(f.size(), 2u);
+        EXPECT_NEAR(f[0]->Normal().dotProduct(f[1]->Normal()), -1, 1e-12);
+        for (TRenderFace* face : f) {
+            EXPECT_EQ(face->GetLayerName(), kSceneRoofs);
+            EXPECT_NEAR(area(face->Polygon()), 4000.0 * 4000, 1e-3);
+            EXPECT_NEAR(centroid(face->Polygon()).z, 12000, 1e-9);
+        }
+    }
+    EXPECT_FALSE(node(5)) << "an invisible window block gives nothing";
+}
+
+/// Layer name and corners of every face of the built scene, in scene units.
+struct FaceRecord {
+    std::wstring layer;
+    std::vector<P> corners;
+};
+
+std::vector<FaceRecord> built_scene(CSunSample2& view) {
+    view.BuildScene();
+    std::vector<FaceRecord> out;
+    for (TRenderFaceList* list : {&view.Scene.SceneFaces, &view.Scene.WindowFaces})
+        for (int i = 0; i < list->GetLength(); ++i) {
+            TRenderFace* f = list->GetAt(i);
+            FaceRecord r{f->GetLayerName(), {}};
+            for (int k = 0; k < f->Polygon().VertexCount(); ++k) r.corners.push_back(f->Polygon().GetVertex(k));
+            out.push_back(std::move(r));
+        }
+    return out;
+}
+
+TEST_F(SessionTest, MillimetreAndMetreDrawingsGiveOneScene) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ezdxf";
+    use_site("mm");
+    CSunSample2 mm_view;
+    const auto mm = built_scene(mm_view);
+    EXPECT_DOUBLE_EQ(CSunSample2::SceneScale(), 0.001);
+    use_site("m");
+    CSunSample2 m_view;
+    const auto m = built_scene(m_view);
+    EXPECT_DOUBLE_EQ(CSunSample2::SceneScale(), 1.0);
+
+    // Ground, 4 + 4 walls of the slab and the obstruction, 2 balcony sides... in the scene's order.
+    ASSERT_EQ(mm.size(), m.size());
+    ASSERT_GT(mm.size(), 10u);
+    for (std::size_t i = 0; i < mm.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mm[i].layer, m[i].layer);
+        ASSERT_EQ(mm[i].corners.size(), m[i].corners.size());
+        for (std::size_t k = 0; k < mm[i].corners.size(); ++k)
+            EXPECT_TRUE(near(mm[i].corners[k], m[i].corners[k], 1e-6 * std::max(1.0, std::fabs(mm[i].corners[k].x))))
+                << str(mm[i].corners[k]) << " vs " << str(m[i].corners[k]);
+    }
+    // In metres: the ground disc of 10 km first, the window 0.2 m in front of its block, 1.5 x 1.8.
+    EXPECT_EQ(mm[0].layer, kSceneGround);
+    double rim = 0;
+    for (const P& c : mm[0].corners) rim = std::max(rim, std::hypot(c.x - 30, c.y - 0));
+    EXPECT_NEAR(rim, 10000, 100);
+    const FaceRecord& window = mm.back();
+    EXPECT_EQ(window.layer, kSceneWindows);
+    EXPECT_TRUE(near(window.corners[2], P(0.2, 1.5, 1.8), 1e-9)) << str(window.corners[2]);
+    EXPECT_TRUE(near(mm_view.Scene.GetMaxPoint(), P(mm_view.Scene.GetMaxPoint().x, mm_view.Scene.GetMaxPoint().y, 30), 1e-9))
+        << "the slab's top is the highest point: 30 m";
+}
+
+// --- The view in a dialog, through the driver -------------------------------------------------------------
+
+constexpr UINT kHolderDialog = 9601;
+constexpr int kView = 298, kEdit = 1001, kWidth = 400, kHeight = 300;
+
+class Holder : public CDialog {
+public:
+    Holder() : CDialog(kHolderDialog) {}
+    CSunSample2 view;
+    std::function<void(Holder&)> on_init;
+    bool focus_on_view_at_close = false;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override {
+        CDialog::DoDataExchange(dx);
+        DDX_Control(dx, kView, view);
+    }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        view.MoveWindow(4, 4, kWidth, kHeight, TRUE);
+        if (on_init) on_init(*this);
+        return TRUE;
+    }
+    void OnCancel() override {
+        focus_on_view_at_close = view.m_hWnd && ::GetFocus() == view.m_hWnd;
+        CDialog::OnCancel();
+    }
+};
+
+ui::ResourceModule& resources() {
+    static ui::ResourceModule* module = [] {
+        auto* m = new ui::ResourceModule("sun_scene_view_test");
+        ui::DialogTemplate t;
+        t.id = kHolderDialog;
+        t.caption = L"日照仿真";
+        t.add_control(kEdit, ui::ControlKind::Edit, L"");
+        t.add_control(kView, ui::ControlKind::Static, L"", SS_NOTIFY);
+        t.add_control(IDCANCEL, ui::ControlKind::Button, L"关闭");
+        m->add_dialog(std::move(t));
+        return m;
+    }();
+    return *module;
+}
+
+class NavigationTest : public SessionTest {
+protected:
+    /// The holder dialog with the camera at eye → target, then `lines` and Cancel.
+    std::pair<P, P> run(const P& eye, const P& target, const std::string& lines, bool* focus_on_view = nullptr) {
+        ui::ResourceScope templates(resources());
+        Holder holder;
+        holder.on_init = [&](Holder& h) {
+            h.view.SetEyeAndTarget(eye, target);
+            h.view.UpdateView();
+        };
+        start(lines + "@CANCEL\n");
+        holder.DoModal();
+        EXPECT_EQ(reader_->failure(), "") << out_.str();
+        if (focus_on_view) *focus_on_view = holder.focus_on_view_at_close;
+        return {holder.view.Scene.Eye, holder.view.Scene.Target};
+    }
+};
+
+TEST_F(NavigationTest, WheelDragsAndKeys) {
+    const P eye(0, -50, 0), target(0, 0, 0);
+    const double step = g_nWalkDistStep / 1000.0, yaw = kPi / 80;
+    const double pitch = 10.0 / kHeight * kPi / 2;
+    struct Case { const char* line; P eye, target; };
+    const Case cases[] = {
+        {"@298:wheel=120\n", {0, -40, 0}, {0, 10, 0}},
+        {"@298:wheel=-480\n", {0, -60, 0}, {0, -10, 0}},   // one message, one step
+        {"@298:mdrag=100,100,109,100\n", eye, target},
+        {"@298:mdrag=100,100,110,100\n", {-2.5, -50, 0}, {-2.5, 0, 0}},   // the scene follows the cursor
+        {"@298:mdrag=100,100,100,90\n", {0, -50, -2.5}, {0, 0, -2.5}},
+        {"@298:ldrag=100,100,109,109\n", eye, target},
+        // 10 pixels of 400 across: pi/80 about the up axis, the target one unit ahead.
+        {"@298:ldrag=100,100,110,100\n", eye, {-std::sin(yaw), -50 + std::cos(yaw), 0}},
+        {"@298:ldrag=100,100,100,110\n", eye, {0, -50 + std::cos(pitch), -std::sin(pitch)}},
+        {"@298:key=Left,3\n", {-3 * step, -50, 0}, {-3 * step, 0, 0}},
+        {"@298:key=Ctrl+Left,3\n", eye, {-50, -50, 0}},   // a quarter turn, once
+        {"@298:key=Right\n", {step, -50, 0}, {step, 0, 0}},
+        {"@298:key=Up,2\n", {0, -50 + 2 * step, 0}, {0, 2 * step, 0}},
+        {"@298:key=Ctrl+Down\n", {0, -50, -step}, {0, 0, -step}},
+        {"@298:key=Shift+Right\n", eye, {50 * std::sin(g_nWalkAngleStep), -50 + 50 * std::cos(g_nWalkAngleStep), 0}},
+        {"@298:key=Shift+Up,30\n", eye, {0, 0, 50 * std::tan(89 * kPi / 180)}},   // stops short of straight up
+        {"@298:key=A\n", eye, target},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto [e, t] = run(eye, target, c.line);
+        EXPECT_TRUE(near(e, c.eye, 1e-6)) << "eye " << str(e);
+        EXPECT_TRUE(near(t, c.target, 1e-6)) << "target " << str(t);
+    }
+    // After any turn the target is one unit ahead of the eye.
+    for (const char* line : {"@298:ldrag=50,50,130,170\n", "@298:ldrag=300,200,10,20\n@298:ldrag=10,10,60,60\n"}) {
+        SCOPED_TRACE(line);
+        const auto [e, t] = run(P(3, 4, 5), P(30, 40, 0), line);
+        EXPECT_NEAR(e.Distance(t), 1, 1e-9);
+    }
+}
+
+TEST_F(NavigationTest, LookingStraightDownTurnsNothingButTheWheelMoves) {
+    const P eye(0, 0, 50), target(0, 0, 0);
+    auto [e, t] = run(eye, target, "@298:ldrag=100,100,200,100\n@298:ldrag=100,100,100,200\n");
+    EXPECT_TRUE(near(e, eye, 1e-12));
+    EXPECT_TRUE(near(t, target, 1e-12));
+    std::tie(e, t) = run(eye, target, "@298:wheel=120\n");
+    EXPECT_TRUE(near(e, P(0, 0, 40), 1e-9)) << str(e);
+    EXPECT_TRUE(near(t, P(0, 0, -10), 1e-9)) << str(t);
+}
+
+TEST_F(NavigationTest, ArrowKeysOnTheViewKeepTheFocus) {
+    const P eye(0, -50, 0), target(0, 0, 0);
+    bool on_view = false;
+    // A click gives the view the focus; the arrows then move the camera, never the focus.
+    const auto [e, t] = run(eye, target, "@298:ldrag=5,5,6,6\n@298:key=Down\n@298:key=Right\n@298:key=Up\n", &on_view);
+    EXPECT_TRUE(on_view);
+    const double step = g_nWalkDistStep / 1000.0;   // down, right, up: one step to the right
+    EXPECT_TRUE(near(e, P(step, -50, 0), 1e-9)) << str(e);
+    EXPECT_TRUE(near(t, P(step, 0, 0), 1e-9)) << str(t);
+}
+
+}  // namespace
