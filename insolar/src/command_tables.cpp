@@ -29,6 +29,7 @@
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/reflect_relation.h"
 #include "insolar/reflection/reflect_scope.h"
+#include "insolar/reflection/sun_scene_dlg.h"
 #include "insolar/reports/sub_obj_table.h"
 #include "insolar/reports/sun_report.h"
 #include "insolar/shell/shell_commands.h"
@@ -94,8 +95,7 @@ namespace unbuilt {
     X(TReflectSPoint2) \
     X(TReflectWin) \
     X(TReflectMWin) \
-    X(TReflectWinTbl) \
-    X(TSunScene)
+    X(TReflectWinTbl)
 #define INSOLAR_UNBUILT(name) \
     void name() { not_built(L## #name); }
 INSOLAR_UNBUILT_COMMANDS(INSOLAR_UNBUILT)
@@ -200,7 +200,7 @@ constexpr STArxCommandTable kReflectTable[] = {
     {L"TReflectWin", TReflectWin, 0},
     {L"TReflectMWin", TReflectMWin, 0},
     {L"TReflectWinTbl", TReflectWinTbl, 0},
-    {L"TSunScene", TSunScene, 0},
+    {L"TSunScene", ::TSunScene, 0},
 };
 static_assert(std::size(kFirstTable) == 16 && std::size(kSecondTable) == 53 && std::size(kReflectTable) == 21);
 

@@ -3,8 +3,14 @@
 // scene from a millimetre and a metre drawing) and the camera moved through the driver as a user
 // would (wheel, middle and left drags, arrow keys with modifiers, focus kept on the view).
 #include "insolar/reflection/sun_sample2.h"
+#include "insolar/reflection/sun_scene_dlg.h"
 
 #include "insolar/shell/sun_config.h"
+#include "insolar/shell/sun_date.h"
+#include "insolar/shell/sun_settings.h"
+#include "insolar/shell/sun_std.h"
+#include "insolar/shell/ui/ui_resources.h"
+#include "platform/win/codepage.h"
 #include "nexcore/drawing.h"
 #include "nexcore/ge_face_plane.h"
 #include "nexcore/kernel_globals.h"
@@ -373,6 +379,191 @@ TEST_F(NavigationTest, ArrowKeysOnTheViewKeepTheFocus) {
     const double step = g_nWalkDistStep / 1000.0;   // down, right, up: one step to the right
     EXPECT_TRUE(near(e, P(step, -50, 0), 1e-9)) << str(e);
     EXPECT_TRUE(near(t, P(step, 0, 0), 1e-9)) << str(t);
+}
+
+// --- The dialog and its command -----------------------------------------------------------------------------
+
+ui::ResourceModule& dialog_resources() {
+    static ui::ResourceModule* module = [] {
+        auto* m = new ui::ResourceModule("sun_scene_dlg_test");
+        add_sun_scene_templates(*m);
+        insolar::shell::add_place_templates(*m);
+        return m;
+    }();
+    return *module;
+}
+
+class SunSceneDialogTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        if (g_STermTable.IsEmpty()) BuildSTermTables();
+        while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
+        TSunStdSet standard;
+        standard.Name = L"测试标准";
+        standard.Date = TSunDate(2026, 12, 22);
+        standard.TimeBasis = 0;
+        AddSunStd(&standard);
+        TSunSettings::CurStdIndex = 0;
+        TSunSettings::CurCity = L"北京";
+        TSunSettings::AnaDate = TSunDate(2026, 12, 22);
+        templates_ = std::make_unique<ui::ResourceScope>(dialog_resources());
+    }
+    void TearDown() override {
+        if (CSunRender2::s_open) CSunRender2::s_open->DestroyWindow();
+        templates_.reset();
+        SessionTest::TearDown();
+    }
+    CSunRender2& open() {
+        auto* d = new CSunRender2(nullptr);
+        CSunRender2::s_open = d;
+        EXPECT_TRUE(d->Create(CSunRender2::IDD, nullptr));
+        d->ShowWindow(SW_SHOWNORMAL);
+        return *d;
+    }
+    /// Panel lines one by one, as the command prompt gives them; fails the test on a refusal.
+    void lines(const std::string& text) {
+        start(text);
+        while (auto line = reader_->next_line()) {
+            auto taken = ui::offer_panel_line(*line);
+            ASSERT_TRUE(taken.has_value()) << line->text << ": " << taken.error().message;
+            ASSERT_TRUE(*taken) << line->text << " is not for the panel";
+        }
+    }
+    static std::string text_of(CWnd& w) {
+        CString t;
+        w.GetWindowText(t);
+        return platform::win::narrow(static_cast<const wchar_t*>(t));
+    }
+    int count(const std::string& what) const {
+        int n = 0;
+        const std::string out = out_.str();
+        for (std::size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+        return n;
+    }
+    std::unique_ptr<ui::ResourceScope> templates_;
+};
+
+TEST_F(SunSceneDialogTest, AFreshDialogShowsTheDay) {
+    CSunRender2& d = open();
+    EXPECT_EQ(text_of(d.StartEdit), "09:00");
+    EXPECT_EQ(text_of(d.m_current), "11:00");
+    EXPECT_EQ(text_of(d.EndEdit), "15:00");
+    EXPECT_EQ(d.m_timeSlider.GetRangeMin(), 540);
+    EXPECT_EQ(d.m_timeSlider.GetRangeMax(), 900);
+    EXPECT_EQ(d.m_timeSlider.GetPos(), 660);
+    EXPECT_EQ(d.m_heightSlider.GetRangeMax(), 100000);
+    EXPECT_EQ(text_of(*d.GetDlgItem(CSunRender2::kStep)), "3");
+    EXPECT_EQ(d.IsDlgButtonChecked(CSunRender2::kGround), BST_CHECKED);
+    EXPECT_EQ(d.IsDlgButtonChecked(CSunRender2::kRoofs), BST_CHECKED);
+    EXPECT_EQ(d.IsDlgButtonChecked(CSunRender2::kBalconies), BST_CHECKED);
+    EXPECT_EQ(d.m_view.GetRender(), &d.m_view.Scene);
+    EXPECT_NE(d.m_view.Scene.Context, nullptr);
+    EXPECT_EQ(d.m_view.Scene.SceneFaces.GetLength(), 1) << "an empty drawing: the ground alone";
+    EXPECT_LT(d.m_view.Scene.SunDirection.z, 0) << "11:00 in winter: the sun is up";
+}
+
+TEST_F(SunSceneDialogTest, BadTimesStopTheAnimationAndChangeNothing) {
+    CSunRender2& d = open();
+    lines("@1074=09:30\n@1093\n");   // the focus goes to a button: the end applies
+    EXPECT_EQ(d.m_timeSlider.GetRangeMax(), 570);
+    EXPECT_EQ(text_of(d.m_current), "09:30") << "the current time moves into the range";
+    lines("@1075=09:10\n@1093\n@1094\n");
+    ASSERT_TRUE(d.m_playing);
+    lines("@1073=10:00\n@1093\n");
+    EXPECT_EQ(count("无效的开始时间"), 1) << out_.str();
+    EXPECT_FALSE(d.m_playing) << "the animation stops";
+    EXPECT_EQ(d.m_timeSlider.GetRangeMin(), 540) << "the range as it was";
+    EXPECT_EQ(d.m_timeSlider.GetRangeMax(), 570);
+    lines("@1073=09:00\n@1075=16:00\n@1093\n");
+    EXPECT_EQ(count("无效的当前时间"), 1) << out_.str();
+}
+
+TEST_F(SunSceneDialogTest, ShadowHeightUpToOneHundredKilometres) {
+    CSunRender2& d = open();
+    lines("@1077=100000.5\n@1093\n");
+    EXPECT_EQ(count("无效的阴影高度"), 1) << out_.str();
+    EXPECT_EQ(d.m_view.Scene.ShadowHeight, 0);
+    lines("@1077=100000\n@1093\n");
+    EXPECT_EQ(count("无效的阴影高度"), 1) << out_.str();
+    EXPECT_EQ(d.m_view.Scene.ShadowHeight, 100000);
+    EXPECT_EQ(d.m_heightSlider.GetPos(), 100000);
+    lines("@1077=12.5\n@WAIT 200\n");   // the watcher applies it silently
+    EXPECT_EQ(d.m_view.Scene.ShadowHeight, 12.5);
+    EXPECT_EQ(d.m_heightSlider.GetPos(), 13);
+}
+
+TEST_F(SunSceneDialogTest, TheAnimationStopsAtTheEndTime) {
+    CSunRender2& d = open();
+    lines("@1075=14:58\n@1093\n@1094\n");
+    ASSERT_TRUE(d.m_playing);
+    const double before = d.m_view.Scene.SunDirection.x;
+    lines("@WAIT 1000\n");
+    EXPECT_EQ(text_of(d.m_current), "15:00");
+    EXPECT_FALSE(d.m_playing);
+    EXPECT_NE(d.m_view.Scene.SunDirection.x, before) << "the sun moved";
+    lines("@WAIT 1000\n");
+    EXPECT_EQ(text_of(d.m_current), "15:00");
+}
+
+TEST_F(SunSceneDialogTest, PlaceDatabaseCancelledKeepsTheCity) {
+    if (TSunSettings::CityList.IsEmpty()) TSunSettings::CityList.AddTail(new CCity(L"北京"));
+    CSunRender2& d = open();
+    const int last = d.PlaceCombo.GetCount() - 1;
+    ASSERT_GT(last, 0);
+    CString item;
+    d.PlaceCombo.GetLBText(last, item);
+    lines("@1007=" + platform::win::narrow(static_cast<const wchar_t*>(item)) + "\n@CANCEL\n");
+    EXPECT_EQ(text_of(d.PlaceCombo), "北京");
+    EXPECT_EQ(TSunSettings::CurCity, CString(L"北京"));
+}
+
+TEST_F(SunSceneDialogTest, ATermSetsTheDateInTheAnalysisYear) {
+    CSunRender2& d = open();
+    TSunSettings::AnaDate = TSunDate(2031, 3, 1);
+    lines("@1009=夏至\n");
+    EXPECT_EQ(TSunSettings::AnaDate.Year, 2031);
+    EXPECT_EQ(TSunSettings::AnaDate.Month, 6);
+    SYSTEMTIME st{};
+    d.DatePicker.GetTime(&st);
+    EXPECT_EQ(st.wYear, 2031);
+    EXPECT_EQ(st.wMonth, 6);
+    EXPECT_EQ(st.wDay, TSunSettings::AnaDate.Day);
+}
+
+TEST_F(SunSceneDialogTest, EnterKeepsTheDialogAndEscapeClosesIt) {
+    open();
+    lines("@1075:key=Enter\n");
+    ASSERT_NE(CSunRender2::s_open, nullptr);
+    lines("@1075:key=Escape\n");
+    EXPECT_EQ(CSunRender2::s_open, nullptr);
+}
+
+TEST_F(SunSceneDialogTest, TheCommandPlacesTheEyeAtEyeHeightInMetres) {
+    struct Case { const char* unit; const char* points; };
+    for (const Case c : {Case{"mm", "10000,5000,0\n20000,5000,0\n"}, Case{"m", "10,5,0\n20,5,0\n"}}) {
+        SCOPED_TRACE(c.unit);
+        if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ezdxf";
+        use_site(c.unit);
+        start(c.points);
+        TSunScene();
+        ASSERT_NE(CSunRender2::s_open, nullptr) << out_.str();
+        CSunRender2& d = *CSunRender2::s_open;
+        EXPECT_TRUE(near(d.m_view.Scene.Eye, P(10, 5, 1.8), 1e-9)) << str(d.m_view.Scene.Eye);
+        EXPECT_TRUE(near(d.m_view.Scene.Target, P(20, 5, 0), 1e-9)) << str(d.m_view.Scene.Target);
+        // A second call only focuses the open dialog: it asks nothing.
+        start("");
+        const std::size_t before = out_.str().size();
+        TSunScene();
+        EXPECT_EQ(CSunRender2::s_open, &d);
+        EXPECT_EQ(out_.str().find("初始观察位置", before), std::string::npos) << out_.str();
+        d.DestroyWindow();
+        EXPECT_EQ(CSunRender2::s_open, nullptr);
+    }
+    // A cancelled prompt opens nothing.
+    start("\n");
+    TSunScene();
+    EXPECT_EQ(CSunRender2::s_open, nullptr);
 }
 
 }  // namespace
