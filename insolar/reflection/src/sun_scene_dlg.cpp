@@ -108,6 +108,10 @@ int CSunRender2::OnCreate(LPCREATESTRUCT cs) {
 BOOL CSunRender2::OnInitDialog() {
     CAcUiDialog::OnInitDialog();   // its exchange binds the view, which builds the scene
     m_view.ModifyStyle(0, SS_NOTIFY);
+    // The template's places in pixels (3 pixels to 2 dialog units in its 9-point font): the view
+    // 331 x 320 units at (101, 20), the time slider 312 x 11 along its top.
+    m_view.MoveWindow(152, 30, 496, 480, TRUE);
+    m_timeSlider.MoveWindow(180, 6, 468, 17, TRUE);
     LoadSettings(/*from_standard=*/false);
 
     m_heightSlider.SetRange(0, kMaxShadowHeight);

@@ -27,6 +27,7 @@
 #include "platform/run_command.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <gtest/gtest.h>
 
@@ -76,18 +77,19 @@ protected:
         scope_ = std::make_unique<ui::ReaderScope>(*reader_);
     }
     /// The test site in `unit` ("mm" or "m"), written by ezdxf, as the working drawing.
-    void use_site(const std::string& unit) {
+    void use_site(const std::string& unit, const std::string& kind = "") {
         const fs::path dir = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar-sun-scene" /
-                             (std::to_string(::getpid()) + "-" + unit);
+                             (std::to_string(::getpid()) + "-" + unit + kind);
         fs::create_directories(dir);
         const fs::path file = dir / "site.dxf";
         const auto made = platform::run_command("/usr/bin/python3 " + std::string(SUITE_TEST_DATA_DIR) +
-                                                "/sun_scene_site.py '" + file.string() + "' " + unit + " 2>&1");
+                                                "/sun_scene_site.py '" + file.string() + "' " + unit + " " + kind + " 2>&1");
         ASSERT_EQ(made.status, 0) << made.output;
         auto db = platform::host::read_dxf_file(file.string());
         ASSERT_TRUE(db.has_value()) << db.error().message;
         db_ = std::move(*db);
         acdbHostApplicationServices()->setWorkingDatabase(db_.get());
+        if (!kind.empty()) return;
         // The second window block is hidden.
         const auto ids = entities();
         ASSERT_EQ(ids.size(), 6u);
@@ -564,6 +566,94 @@ TEST_F(SunSceneDialogTest, TheCommandPlacesTheEyeAtEyeHeightInMetres) {
     start("\n");
     TSunScene();
     EXPECT_EQ(CSunRender2::s_open, nullptr);
+}
+
+/// The ground shadow of the 20 x 20 m, 60 m tower at the origin in light travelling along `sun`:
+/// whether the ground point p lies in it (the hull of the foot and the top's projection).
+bool in_tower_shadow(const AcGeVector3d& sun, double x, double y) {
+    const double ox = -60 * sun.x / sun.z, oy = -60 * sun.y / sun.z;   // where the top lands
+    // Sweep the square along the offset: p is inside when some t in [0, 1] puts p - t·o in the foot.
+    for (int i = 0; i <= 1000; ++i) {
+        const double t = i / 1000.0, px = x - t * ox, py = y - t * oy;
+        if (std::fabs(px) <= 10 && std::fabs(py) <= 10) return true;
+    }
+    return false;
+}
+
+TEST_F(SunSceneDialogTest, FramesAtNineAndThreeDifferWhereTheShadowsDo) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf, PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ezdxf or Pillow";
+    use_site("mm", "tower");
+    TSunSettings::AnaDate = TSunDate(2026, 6, 21);
+    CSunRender2& d = open();
+    d.m_view.SetEyeAndTarget(P(0, -140, 160), P(0, 0, 0));
+    d.m_view.UpdateView();
+    const fs::path dir = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar-sun-scene" / std::to_string(::getpid());
+    fs::create_directories(dir);
+    struct Frame { std::string time; AcGeVector3d sun; fs::path png; double projection[16], modelview[16]; GLint viewport[4]; };
+    Frame frames[2] = {{"09:00", {}, dir / "sun_scene_0900.png", {}, {}, {}}, {"15:00", {}, dir / "sun_scene_1500.png", {}, {}, {}}};
+    for (Frame& f : frames) {
+        lines("@1075=" + f.time + "\n@1093\n@298:snapshot=" + f.png.string() + "\n");
+        f.sun = d.m_view.Scene.SunDirection;
+        ASSERT_LT(f.sun.z, -0.3) << f.time << ": the sun stands well up";
+        glGetDoublev(GL_PROJECTION_MATRIX, f.projection);
+        glGetDoublev(GL_MODELVIEW_MATRIX, f.modelview);
+        glGetIntegerv(GL_VIEWPORT, f.viewport);
+        ASSERT_TRUE(fs::exists(f.png));
+    }
+    // The two suns stand on either side of south: the shadows fall north-west and north-east.
+    EXPECT_LT(frames[0].sun.x, -0.1);
+    EXPECT_GT(frames[1].sun.x, 0.1);
+    // Ground points on a grid, kept 4 m from every shadow edge and off the tower's foot and walls.
+    struct Sample { double x, y; bool shaded[2]; int px, row; };
+    std::vector<Sample> samples;
+    for (double x = -60; x <= 60; x += 5)
+        for (double y = -30; y <= 80; y += 5) {
+            if (std::fabs(x) <= 14 && std::fabs(y) <= 14) continue;
+            if (y > 10 && std::fabs(x) < 14) continue;   // behind the tower, seen from the south
+            Sample s{x, y, {}, 0, 0};
+            bool clear = true;
+            for (int k = 0; k < 2; ++k) {
+                s.shaded[k] = in_tower_shadow(frames[k].sun, x, y);
+                for (double dx : {-4.0, 0.0, 4.0})
+                    for (double dy : {-4.0, 0.0, 4.0})
+                        clear = clear && in_tower_shadow(frames[k].sun, x + dx, y + dy) == s.shaded[k];
+            }
+            if (!clear) continue;
+            double wx = 0, wy = 0, wz = 0;
+            gluProject(x, y, 0, frames[0].modelview, frames[0].projection, frames[0].viewport, &wx, &wy, &wz);
+            s.px = static_cast<int>(wx);
+            s.row = frames[0].viewport[3] - 1 - static_cast<int>(wy);
+            if (s.px < 4 || s.row < 4 || s.px > frames[0].viewport[2] - 5 || s.row > frames[0].viewport[3] - 5) continue;
+            samples.push_back(s);
+        }
+    std::string points;
+    for (const Sample& s : samples) points += std::to_string(s.px) + "," + std::to_string(s.row) + ";";
+    const auto read = platform::run_command(
+        "/usr/bin/python3 -c \"import sys\nfrom PIL import Image\na = Image.open(sys.argv[1]).convert('RGB')\n"
+        "b = Image.open(sys.argv[2]).convert('RGB')\nfor p in sys.argv[3].strip(';').split(';'):\n"
+        "    x, y = map(int, p.split(','))\n    print(sum(a.getpixel((x, y))), sum(b.getpixel((x, y))))\" '" +
+        frames[0].png.string() + "' '" + frames[1].png.string() + "' '" + points + "' 2>&1");
+    ASSERT_EQ(read.status, 0) << read.output;
+    std::istringstream in(read.output);
+    int both = 0, neither = 0, nine = 0, three = 0;
+    for (const Sample& s : samples) {
+        int a = 0, b = 0;
+        ASSERT_TRUE(in >> a >> b) << read.output;
+        SCOPED_TRACE(testing::Message() << "ground (" << s.x << ", " << s.y << ")");
+        if (s.shaded[0] == s.shaded[1]) {
+            EXPECT_NEAR(a, b, 30) << "the frames agree where both shade or both light";
+            (s.shaded[0] ? both : neither)++;
+        } else if (s.shaded[0]) {
+            EXPECT_LT(a + 30, b) << "shaded at 09:00 only";
+            ++nine;
+        } else {
+            EXPECT_LT(b + 30, a) << "shaded at 15:00 only";
+            ++three;
+        }
+    }
+    EXPECT_GT(neither, 5);
+    EXPECT_GT(nine, 3);
+    EXPECT_GT(three, 3);
 }
 
 }  // namespace

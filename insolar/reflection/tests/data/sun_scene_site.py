@@ -1,4 +1,7 @@
-"""Writes the sun scene tests' site as DXF: python3 sun_scene_site.py OUT.dxf UNIT
+"""Writes the sun scene tests' site as DXF: python3 sun_scene_site.py OUT.dxf UNIT [tower]
+
+With "tower" the drawing holds one tower only: a closed 20 x 20 m outline at the origin on
+SUN_BUILD, 60 m thick. Otherwise:
 
 UNIT is mm or m; the metre site is the millimetre site with every length divided by 1000.
 Entities, in this order:
@@ -18,6 +21,13 @@ out, unit = sys.argv[1], sys.argv[2]
 k = 1.0 if unit == "mm" else 0.001
 doc = ezdxf.new("R2010")
 doc.header["$INSUNITS"] = 4 if unit == "mm" else 6
+if len(sys.argv) > 3 and sys.argv[3] == "tower":
+    doc.layers.add("SUN_BUILD")
+    square = [(-10000, -10000), (10000, -10000), (10000, 10000), (-10000, 10000)]
+    doc.modelspace().add_lwpolyline([(x * k, y * k) for x, y in square], close=True,
+                                    dxfattribs={"layer": "SUN_BUILD", "thickness": 60000 * k})
+    doc.saveas(out)
+    sys.exit(0)
 for name in ("SUN_WINDOW", "SUN_BUILD", "SUN_BALCONY", "3D_MODEL"):
     doc.layers.add(name)
 block = doc.blocks.new("_SUNWD")
