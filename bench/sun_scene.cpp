@@ -2,13 +2,19 @@
 // of them glass on the north, where the sun falls, and two roof triangles each on a jittered 25 m grid; canopy triangles for the
 // rest), drawn offscreen at 400 x 300: the sun scene's whole frame, a plain frame of the same faces
 // without the stencil passes, and the 3D simulation view's ground-shadow frame of the same boxes.
+// Then the scene built from a drawing of slab buildings, against the model collection alone.
 #include "insolar/reflection/sun_render.h"
+#include "insolar/reflection/sun_sample2.h"
 #include "insolar/simulation/sun_sample.h"
 
 #include "insolar/shell/sun_config.h"
 #include "nexcore/drawing.h"
 #include "platform/gl/wgl.h"
+#include "nexcore/model_export.h"
+#include "nexcore/object_ptr.h"
 #include "platform/host/dbdatabase.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbsymtb.h"
 #include "platform/mfc/ui/dialog.h"
 #include "platform/mfc/ui/driver.h"
 #include "platform/mfc/ui/gdi.h"
@@ -222,10 +228,81 @@ double simulation(const District& d) {
     return fps;
 }
 
+/// A drawing of `count` slab buildings in millimetres: closed 4-sided polylines with thickness on
+/// the building layer, on a jittered 25 m grid; the working drawing while it lives.
+std::unique_ptr<AcDbDatabase> drawing_district(int count) {
+    auto db = std::make_unique<AcDbDatabase>();
+    acdbHostApplicationServices()->setWorkingDatabase(db.get());
+    AcDbLayerTable* layers = nullptr;
+    if (db->getLayerTable(layers, AcDb::kForWrite) == Acad::eOk) {
+        auto* layer = new AcDbLayerTableRecord();
+        layer->setName(LAY_SUN_BUILD);
+        layers->add(layer);
+        layer->close();
+        layers->close();
+    }
+    std::mt19937 rng(20261215);
+    std::uniform_real_distribution<double> size(6000, 20000), height(6000, 90000), jitter(-5000, 5000);
+    const int side = static_cast<int>(std::ceil(std::sqrt(count)));
+    AcDbBlockTableRecord* ms = nullptr;
+    if (acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return db;
+    for (int b = 0; b < count; ++b) {
+        const double x = (b % side) * 25000 + jitter(rng), y = (b / side) * 25000 + jitter(rng);
+        const double w = size(rng), d = size(rng);
+        auto* pl = new AcDbPolyline();
+        pl->addVertexAt(0, AcGePoint2d(x, y));
+        pl->addVertexAt(1, AcGePoint2d(x + w, y));
+        pl->addVertexAt(2, AcGePoint2d(x + w, y + d));
+        pl->addVertexAt(3, AcGePoint2d(x, y + d));
+        pl->setClosed(true);
+        pl->setThickness(height(rng));
+        pl->setLayer(LAY_SUN_BUILD);
+        ms->appendAcDbEntity(pl);
+        pl->close();
+    }
+    ms->close();
+    return db;
+}
+
+/// BuildScene of the drawing district against the model collection alone on the same entities:
+/// entities per second of each.
+void build_scene_rate(int count) {
+    auto db = drawing_district(count);
+    CSunSample2 view;
+    const auto start = Clock::now();
+    view.BuildScene();
+    const double build = seconds_since(start);
+    const int nodes = view.Scene.Children.GetLength() - 1;   // less the ground
+
+    AcDbBlockTableRecord* ms = nullptr;
+    std::vector<AcDbObjectId> ids;
+    if (acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead) == Acad::eOk) {
+        ids = ms->host_entities();
+        ms->close();
+    }
+    const auto model_start = Clock::now();
+    long faces = 0;
+    for (const AcDbObjectId& id : ids) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        TMasterProperties props;
+        AcDbVoidPtrArray parts;
+        faces += VskExport2::InitModel(props, e, nullptr, parts);
+        VskExport::ReleaseEntSet(parts);
+        e->close();
+    }
+    const double model = seconds_since(model_start);
+    std::printf("buildings %5d  BuildScene %.3f s (%.0f entities/s, %d nodes, %d scene faces)  InitModel alone %.3f s "
+                "(%.0f entities/s, %ld faces)\n",
+                count, build, count / build, nodes, view.Scene.SceneFaces.GetLength(), model, ids.size() / model, faces);
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<int> sizes = {1000, 5000};
+    int buildings = 1000;
     const char* png = nullptr;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--png") == 0 && a + 1 < argc) {
@@ -237,8 +314,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
             sizes = {n};
+        } else if (std::strcmp(argv[a], "--buildings") == 0 && a + 1 < argc) {
+            buildings = std::atoi(argv[++a]);
+            if (buildings < 1) {
+                std::fprintf(stderr, "--buildings takes a count of at least 1\n");
+                return 2;
+            }
         } else {
-            std::fprintf(stderr, "usage: bench_sun_scene [--faces N] [--png FILE]\n");
+            std::fprintf(stderr, "usage: bench_sun_scene [--faces N] [--buildings N] [--png FILE]\n");
             return 2;
         }
     }
@@ -264,5 +347,6 @@ int main(int argc, char** argv) {
                     faces, kWidth, kHeight, whole, plain, whole / plain, sim, sim > 0 ? whole / sim : 0.0);
     }
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    build_scene_rate(buildings);
     return 0;
 }

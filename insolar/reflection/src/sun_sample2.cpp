@@ -167,6 +167,16 @@ void CSunSample2::BuildScene() {
     TRBList filter(BuildSunModelFilter());
     TPickEntSet set(TPickEntSet::kAutoFree);
     set.Get(L"X", nullptr, nullptr, filter);
+    // The glass of curtain walls drawn as 3D faces or meshes on their own layer: the model filter
+    // leaves that layer out, and without them the scene would mirror no light.
+    TRBList glass_filter;
+    glass_filter.Append(0, L"3DFACE,POLYLINE").Append(8, LAY_CURTWALL);
+    TPickEntSet glass(TPickEntSet::kAutoFree);
+    if (glass.Get(L"X", nullptr, nullptr, glass_filter) == RTNORM) {
+        ads_name name;
+        for (int i = 0; i < glass.Length(); ++i)
+            if (glass.GetName(i, name) && !set.Contains(name)) set += glass[i];
+    }
     AcGePoint3d lo(0, 0, 0), hi(0, 0, 0);
     if (set.Length() > 0) set.GetExtend(lo, hi);
     const TADSGePoint3d centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z);

@@ -92,7 +92,7 @@ protected:
         if (!kind.empty()) return;
         // The second window block is hidden.
         const auto ids = entities();
-        ASSERT_EQ(ids.size(), 6u);
+        ASSERT_EQ(ids.size(), 7u);
         AcDbEntity* hidden = nullptr;
         ASSERT_EQ(acdbOpenAcDbEntity(hidden, ids[5], AcDb::kForWrite), Acad::eOk);
         hidden->setVisibility(AcDb::kInvisible);
@@ -138,7 +138,7 @@ TEST_F(SessionTest, NodesOfModelEntities) {
     if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ezdxf";
     use_site("mm");
     const auto ids = entities();
-    ASSERT_EQ(ids.size(), 6u);
+    ASSERT_EQ(ids.size(), 7u);
     auto node = [&](int i) { return std::unique_ptr<TRenderEntity>(CSunSample2::MakeNode(TEntitySet(ids[i]), 1.0)); };
 
     {
@@ -207,6 +207,15 @@ TEST_F(SessionTest, NodesOfModelEntities) {
         }
     }
     EXPECT_FALSE(node(5)) << "an invisible window block gives nothing";
+    {
+        SCOPED_TRACE("curtain-wall glass");
+        auto n = node(6);
+        ASSERT_TRUE(n);
+        const auto f = faces_of(*n);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(f[0]->GetLayerName(), kSceneCurtainWalls);
+        EXPECT_NEAR(f[0]->Normal().y, -1, 1e-12) << "it faces south";
+    }
 }
 
 /// Layer name and corners of every face of the built scene, in scene units.
@@ -255,6 +264,9 @@ TEST_F(SessionTest, MillimetreAndMetreDrawingsGiveOneScene) {
     double rim = 0;
     for (const P& c : mm[0].corners) rim = std::max(rim, std::hypot(c.x - 30, c.y - 0));
     EXPECT_NEAR(rim, 10000, 100);
+    // The glass on its own layer is in the scene too.
+    ASSERT_EQ(mm_view.Scene.CurtainWallFaces.GetLength(), 1);
+    EXPECT_NEAR(area(mm_view.Scene.CurtainWallFaces.GetAt(0)->Polygon()), 100, 1e-9);
     const FaceRecord& window = mm.back();
     EXPECT_EQ(window.layer, kSceneWindows);
     EXPECT_TRUE(near(window.corners[2], P(0.2, 1.5, 1.8), 1e-9)) << str(window.corners[2]);

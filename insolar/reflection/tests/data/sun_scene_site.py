@@ -12,6 +12,7 @@ Entities, in this order:
   3  an open 3-node polyline with thickness 5 m on SUN_BUILD at y - 30 m
   4  a 3D face on 3D_MODEL at height 12 m (a canopy)
   5  a second sunlight-window block at (60, 0, 0) m (the tests hide it)
+  6  a curtain-wall glass 3D face on SUN_CURTWALL, 10 x 10 m, facing south at y = -50 m
 """
 import sys
 
@@ -28,7 +29,7 @@ if len(sys.argv) > 3 and sys.argv[3] == "tower":
                                     dxfattribs={"layer": "SUN_BUILD", "thickness": 60000 * k})
     doc.saveas(out)
     sys.exit(0)
-for name in ("SUN_WINDOW", "SUN_BUILD", "SUN_BALCONY", "3D_MODEL"):
+for name in ("SUN_WINDOW", "SUN_BUILD", "SUN_BALCONY", "3D_MODEL", "SUN_CURTWALL"):
     doc.layers.add(name)
 block = doc.blocks.new("_SUNWD")
 block.add_line((0, 0, 0), (1, 0, 0))
@@ -48,4 +49,6 @@ msp.add_3dface([(-5000 * k, -5000 * k, z), (-1000 * k, -5000 * k, z), (-1000 * k
                dxfattribs={"layer": "3D_MODEL"})
 msp.add_blockref("_SUNWD", (60000 * k, 0, 0), dxfattribs={
     "layer": "SUN_WINDOW", "xscale": 1500 * k, "zscale": 1800 * k})
+msp.add_3dface([(0, -50000 * k, 0), (10000 * k, -50000 * k, 0), (10000 * k, -50000 * k, 10000 * k),
+                (0, -50000 * k, 10000 * k)], dxfattribs={"layer": "SUN_CURTWALL"})
 doc.saveas(out)
