@@ -546,11 +546,14 @@ TEST_F(SunSceneDialogTest, ATermSetsTheDateInTheAnalysisYear) {
 }
 
 TEST_F(SunSceneDialogTest, EnterKeepsTheDialogAndEscapeClosesIt) {
-    open();
-    lines("@1075:key=Enter\n");
-    ASSERT_NE(CSunRender2::s_open, nullptr);
-    lines("@1075:key=Escape\n");
-    EXPECT_EQ(CSunRender2::s_open, nullptr);
+    for (const char* control : {"1075", "1077", "298"}) {
+        SCOPED_TRACE(control);
+        open();
+        lines(std::string("@") + control + ":key=Enter\n");
+        ASSERT_NE(CSunRender2::s_open, nullptr);
+        lines(std::string("@") + control + ":key=Escape\n");
+        EXPECT_EQ(CSunRender2::s_open, nullptr);
+    }
 }
 
 TEST_F(SunSceneDialogTest, TheCommandPlacesTheEyeAtEyeHeightInMetres) {
