@@ -37,6 +37,7 @@
 #include "insolar/reflection/glare_multi_window.h"
 #include "insolar/reflection/glare_window.h"
 #include "insolar/reflection/reflect_scope.h"
+#include "insolar/reflection/sun_scene_dlg.h"
 #include "insolar/reports/sub_obj_table.h"
 #include "insolar/reports/sun_report.h"
 #include "insolar/shell/shell_commands.h"
@@ -90,8 +91,7 @@ namespace unbuilt {
     X(TReflectBright) \
     X(TReflectMPoint) \
     X(TReflectSPoint2) \
-    X(TReflectWinTbl) \
-    X(TSunScene)
+    X(TReflectWinTbl)
 #define INSOLAR_UNBUILT(name) \
     void name() { not_built(L## #name); }
 INSOLAR_UNBUILT_COMMANDS(INSOLAR_UNBUILT)
@@ -196,7 +196,7 @@ constexpr STArxCommandTable kReflectTable[] = {
     {L"TReflectWin", ::TReflectWin, 0},
     {L"TReflectMWin", ::TReflectMWin, 0},
     {L"TReflectWinTbl", TReflectWinTbl, 0},
-    {L"TSunScene", TSunScene, 0},
+    {L"TSunScene", ::TSunScene, 0},
 };
 static_assert(std::size(kFirstTable) == 16 && std::size(kSecondTable) == 53 && std::size(kReflectTable) == 21);
 

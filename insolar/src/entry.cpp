@@ -5,6 +5,7 @@
 #include "insolar/reflection/glare_table_dlg.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/glass_type.h"
+#include "insolar/reflection/sun_scene_dlg.h"
 #include "insolar/shell/ui/ui_resources.h"
 #include "insolar/simulation/progress_dlg.h"
 #include "insolar/simulation/sun_render.h"
@@ -37,6 +38,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         add_glass_templates(insolar::shell::shell_resources());
         add_progress_templates(insolar::shell::shell_resources());
         add_sun_render_templates(insolar::shell::shell_resources());
+        add_sun_scene_templates(insolar::shell::shell_resources());
         nexcore::AttachModuleResources(&insolar::shell::shell_resources());
     }
     const AcRx::AppRetCode rc = insolar::shell::sun_entry_point(insolar::application(), msg, app_id);

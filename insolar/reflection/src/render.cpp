@@ -67,6 +67,26 @@ int ChooseFormat(std::vector<TPixelFormatMask> candidates) {
            })->Index;
 }
 
+int ChooseGenericFormat(const std::vector<PIXELFORMATDESCRIPTOR>& formats) {
+    std::vector<TPixelFormatMask> candidates;
+    for (int i = 0; i < static_cast<int>(formats.size()); ++i) {
+        const PIXELFORMATDESCRIPTOR& d = formats[i];
+        const DWORD needed = PFD_GENERIC_FORMAT | PFD_DOUBLEBUFFER | PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW;
+        if ((d.dwFlags & needed) != needed || d.iPixelType != PFD_TYPE_RGBA || d.iLayerType != PFD_MAIN_PLANE) continue;
+        if (d.cAccumBits < kLeastBits || d.cDepthBits < kLeastBits || d.cColorBits < kLeastBits) continue;
+        candidates.push_back({i + 1, static_cast<signed char>(d.cColorBits), static_cast<signed char>(d.cAccumBits),
+                              static_cast<signed char>(d.cDepthBits), static_cast<signed char>(d.cStencilBits)});
+    }
+    // The sun scene's passes need two stencil bits: formats with them go first when there are any.
+    const bool any_stencil = std::any_of(candidates.begin(), candidates.end(), [](const TPixelFormatMask& m) {
+        return m.StencilBits >= TRender::kStencilBitsNeeded;
+    });
+    if (any_stencil)
+        std::erase_if(candidates, [](const TPixelFormatMask& m) { return m.StencilBits < TRender::kStencilBitsNeeded; });
+    const int index = ChooseFormat(std::move(candidates));
+    return index == 0 ? 1 : index;
+}
+
 TRender::TRender() = default;
 
 TRender::~TRender() {
@@ -108,27 +128,11 @@ bool TRender::CreateContext(HDC dc) {
     // Without acceleration, or when the device has no format with every bit asked for, the best of
     // its generic formats.
     if (index == 0) {
-        std::vector<TPixelFormatMask> candidates;
-        const int count = DescribePixelFormat(dc, 1, 0, nullptr);
-        for (int i = 1; i <= count; ++i) {
-            PIXELFORMATDESCRIPTOR d{};
-            if (!DescribePixelFormat(dc, i, sizeof d, &d)) continue;
-            const DWORD needed = PFD_GENERIC_FORMAT | PFD_DOUBLEBUFFER | PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW;
-            if ((d.dwFlags & needed) != needed || d.iPixelType != PFD_TYPE_RGBA || d.iLayerType != PFD_MAIN_PLANE)
-                continue;
-            if (d.cAccumBits < kLeastBits || d.cDepthBits < kLeastBits || d.cColorBits < kLeastBits) continue;
-            candidates.push_back({i, static_cast<signed char>(d.cColorBits), static_cast<signed char>(d.cAccumBits),
-                                  static_cast<signed char>(d.cDepthBits), static_cast<signed char>(d.cStencilBits)});
-        }
-        // The sun scene's passes need two stencil bits: formats with them go first when there are any.
-        const bool any_stencil = std::any_of(candidates.begin(), candidates.end(), [](const TPixelFormatMask& m) {
-            return m.StencilBits >= kStencilBitsNeeded;
-        });
-        if (any_stencil)
-            std::erase_if(candidates, [](const TPixelFormatMask& m) { return m.StencilBits < kStencilBitsNeeded; });
-        index = ChooseFormat(std::move(candidates));
+        std::vector<PIXELFORMATDESCRIPTOR> formats(std::max(0, DescribePixelFormat(dc, 1, 0, nullptr)));
+        for (int i = 0; i < static_cast<int>(formats.size()); ++i)
+            if (!DescribePixelFormat(dc, i + 1, sizeof formats[i], &formats[i])) formats[i] = {};   // qualifies for nothing
+        index = ChooseGenericFormat(formats);
     }
-    if (index == 0) index = 1;
     if (!DescribePixelFormat(dc, index, sizeof pfd, &pfd)) {
         acutPrintf(L"\n没有可用的OpenGL像素格式。\n");
         return false;

@@ -9,11 +9,15 @@
 
 #include "insolar/shell/sun_config.h"
 
+#include "nexcore/model_export.h"
+
 #include "platform/gl/wgl.h"
 #include "platform/host/dbdatabase.h"
+#include "platform/host/dxf.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/mfc/ui/controls.h"
 #include "platform/mfc/ui/driver.h"
+#include "platform/mfc/ui/script_reader.h"
 #include "platform/run_command.h"
 
 #include <GL/gl.h>
@@ -28,7 +32,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +289,175 @@ TEST_F(SceneTest, FormatChoiceIsATotalOrder) {
     EXPECT_EQ(sorted(many), first);
 }
 
+TEST_F(SceneTest, GenericFormatFromADevicesList) {
+    // A made-up device: format i + 1 is list[i].
+    auto generic = [](int colour, int stencil, int accum = 64, int depth = 24) {
+        PIXELFORMATDESCRIPTOR d{};
+        d.dwFlags = PFD_GENERIC_FORMAT | PFD_DOUBLEBUFFER | PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW;
+        d.iPixelType = PFD_TYPE_RGBA;
+        d.cColorBits = static_cast<BYTE>(colour);
+        d.cAccumBits = static_cast<BYTE>(accum);
+        d.cDepthBits = static_cast<BYTE>(depth);
+        d.cStencilBits = static_cast<BYTE>(stencil);
+        return d;
+    };
+    auto without = [&](DWORD flag) {
+        PIXELFORMATDESCRIPTOR d = generic(32, 8);
+        d.dwFlags &= ~flag;
+        return d;
+    };
+    PIXELFORMATDESCRIPTOR colour_index = generic(32, 8), overlay = generic(32, 8), no_accum = generic(32, 8),
+                          shallow = generic(32, 8, 64, 4);
+    colour_index.iPixelType = PFD_TYPE_COLORINDEX;
+    overlay.iLayerType = 1;
+    no_accum.cAccumBits = 0;
+    // Every one of these fails one requirement: 32 colour bits with a full stencil, yet none is taken.
+    const std::vector<PIXELFORMATDESCRIPTOR> unfit = {without(PFD_GENERIC_FORMAT), without(PFD_DOUBLEBUFFER),
+                                                      without(PFD_SUPPORT_OPENGL), without(PFD_DRAW_TO_WINDOW),
+                                                      colour_index, overlay, no_accum, shallow};
+    struct Case { const char* what; std::vector<PIXELFORMATDESCRIPTOR> list; int chosen; };
+    std::vector<Case> cases = {
+        {"no formats", {}, 1},
+        {"none qualifies", unfit, 1},
+        {"24 bits among the unfit", [&] { auto l = unfit; l.push_back(generic(24, 8)); return l; }(), 9},
+        {"16, 24, 48", {generic(16, 8), generic(24, 8), generic(48, 8)}, 2},
+        {"48, 16, 24", {generic(48, 8), generic(16, 8), generic(24, 8)}, 3},
+        {"and a 32", {generic(16, 8), generic(24, 8), generic(48, 8), generic(32, 8)}, 4},
+        // Formats with a stencil of 2 bits go first; without any, the best of the rest.
+        {"32 without stencil", {generic(32, 0), generic(24, 2), generic(32, 1)}, 2},
+        {"no stencil anywhere", {generic(24, 0), generic(32, 0)}, 2},
+        {"accumulation nearer 64", {generic(32, 8, 32), generic(32, 8, 128), generic(32, 8, 64)}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ChooseGenericFormat(c.list), c.chosen);
+    }
+}
+
+TEST_F(SceneTest, NodesLoadTheFacesOfADrawingEntity) {
+    // A closed polyline 4 x 3 with thickness 6 on "墙面"; a 3D face of 0.0009 and a collinear one.
+    const char* dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1024\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nLWPOLYLINE\n5\nA1\n100\nAcDbEntity\n8\n墙面\n100\nAcDbPolyline\n90\n4\n70\n1\n39\n6.0\n"
+        "10\n0\n20\n0\n10\n4\n20\n0\n10\n4\n20\n3\n10\n0\n20\n3\n"
+        "0\n3DFACE\n5\nA2\n100\nAcDbEntity\n8\n屋顶\n100\nAcDbFace\n"
+        "10\n0\n20\n0\n30\n0\n11\n0.06\n21\n0\n31\n0\n12\n0\n22\n0.03\n32\n0\n13\n0\n23\n0.03\n33\n0\n"
+        "0\n3DFACE\n5\nA3\n100\nAcDbEntity\n8\n屋顶\n100\nAcDbFace\n"
+        "10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n1\n12\n2\n22\n2\n32\n2\n13\n2\n23\n2\n33\n2\n"
+        "0\nENDSEC\n0\nEOF\n";
+    auto db = platform::host::read_dxf_text(dxf);
+    ASSERT_TRUE(db) << db.error().message;
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, (*db)->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    const auto ids = ms->host_entities();
+    ms->close();
+    ASSERT_EQ(ids.size(), 3u);
+
+    TRenderEntity prism(ids[0]);
+    EXPECT_EQ(prism.GetOwnLayerName(), L"墙面");
+    ASSERT_EQ(prism.Children.GetLength(), 8);   // 4 sides, 2 triangles at each end
+    // Closed: the area vectors cancel; their lengths add up to the prism's surface.
+    double area = 0;
+    AcGeVector3d sum(0, 0, 0);
+    for (int i = 0; i < prism.Children.GetLength(); ++i) {
+        auto* f = static_cast<TRenderFace*>(prism.Children.GetAt(i));
+        EXPECT_EQ(f->Kind, 0);
+        EXPECT_EQ(f->GetLayerName(), L"墙面");
+        const AcGeVector3d a = FaceNormal(f->Polygon(), /*normalize=*/false) * 0.5;
+        area += a.length();
+        sum += a;
+        EXPECT_NEAR(f->Normal().length(), 1, 1e-12);
+    }
+    EXPECT_NEAR(area, 2 * 4 * 3 + 2 * (4 + 3) * 6, 1e-9);
+    EXPECT_NEAR(sum.length(), 0, 1e-9);
+    prism.CalcExtents();
+    EXPECT_EQ(prism.GetMaxPoint().x, 4);
+    EXPECT_EQ(prism.GetMaxPoint().y, 3);
+    EXPECT_EQ(prism.GetMaxPoint().z, 6);
+
+    // Degenerate faces are dropped: the node keeps its layer but has no faces.
+    for (int i : {1, 2}) {
+        TRenderEntity node(ids[i]);
+        EXPECT_EQ(node.GetOwnLayerName(), L"屋顶");
+        EXPECT_EQ(node.Children.GetLength(), 0);
+        EXPECT_FALSE(node.IsValid());
+    }
+    // An entity that does not open (erased, or no id at all) gives a node without faces on "0".
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(e, ids[0], AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(e->erase(), Acad::eOk);
+    e->close();
+    for (const AcDbObjectId& id : {ids[0], AcDbObjectId()}) {
+        TRenderEntity node(id);
+        EXPECT_EQ(node.Children.GetLength(), 0);
+        EXPECT_EQ(node.GetOwnLayerName(), L"0");
+    }
+    // Loading again replaces the faces rather than adding to them.
+    prism.LoadFaces();
+    EXPECT_EQ(prism.Children.GetLength(), 0);
+}
+
+TEST_F(SceneTest, AContextThatCannotBeMadeSaysSoOnce) {
+    struct Case {
+        const char* what;
+        std::function<bool(TRender&)> create;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a memory DC takes no window format",
+         [](TRender& r) {
+             CDC memory;
+             EXPECT_TRUE(memory.CreateCompatibleDC(nullptr));
+             return r.CreateContext(memory.GetSafeHdc());
+         },
+         "无法设置OpenGL像素格式"},
+        {"a window without area",
+         [](TRender& r) {
+             CWnd wnd;
+             EXPECT_TRUE(wnd.CreateEx(0, L"SunScene", L"", WS_VISIBLE, CRect(0, 0, 40, 30), nullptr, 0));
+             wnd.MoveWindow(0, 0, 0, 0, FALSE);
+             CRect client;
+             wnd.GetClientRect(&client);
+             EXPECT_TRUE(client.IsRectEmpty());
+             CClientDC dc(&wnd);
+             const bool ok = r.CreateContext(dc.GetSafeHdc());
+             wnd.DestroyWindow();
+             return ok;
+         },
+         "无法建立OpenGL绘图环境"},
+        {"a window whose format is set already",
+         [](TRender& r) {
+             CWnd wnd;
+             EXPECT_TRUE(wnd.CreateEx(0, L"SunScene", L"", WS_VISIBLE, CRect(0, 0, 40, 30), nullptr, 0));
+             CClientDC dc(&wnd);
+             TRender first;
+             EXPECT_TRUE(first.CreateContext(dc.GetSafeHdc()));
+             first.ReleaseContext();
+             const bool ok = r.CreateContext(dc.GetSafeHdc());
+             wnd.DestroyWindow();
+             return ok;
+         },
+         "无法设置OpenGL像素格式"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::istringstream in;
+        std::ostringstream out;
+        ui::ScriptReader reader(in, /*terminal=*/false, "scene.scr", &out);
+        ui::ReaderScope scope(reader);
+        TRender render;
+        EXPECT_FALSE(c.create(render));
+        const std::string text = out.str();
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        int lines = 0;
+        for (std::size_t at = text.find("OpenGL"); at != std::string::npos; at = text.find("OpenGL", at + 1)) ++lines;
+        EXPECT_EQ(lines, 1) << text;
+        render.ReleaseContext();
+        EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    }
+}
+
 // --- Frames drawn offscreen ------------------------------------------------------------------------------
 
 /// A window of the given client size showing a renderer.
@@ -324,7 +499,13 @@ constexpr int kFrameWidth = 400, kFrameHeight = 300;
 /// from the north-east above.
 class Frame {
 public:
-    Frame(const AcGeVector3d& sun, bool box, bool glass) : view_(kFrameWidth, kFrameHeight) {
+    Frame(const AcGeVector3d& sun, bool box, bool glass)
+        : Frame(sun, [&](TRenderEntity& node) {
+              if (box) add_box(node, 0, 0, 10, 10, 10);
+              if (glass) node.AddChild(face(kSceneCurtainWalls, {{-40, -30, 0}, {-30, -30, 0}, {-30, -30, 10}, {-40, -30, 10}}));
+          }) {}
+    /// The ground disc and what `build` adds.
+    Frame(const AcGeVector3d& sun, const std::function<void(TRenderEntity&)>& build) : view_(kFrameWidth, kFrameHeight) {
         auto* node = new TRenderEntity();
         auto* disc = new TRenderFace([&] {
             QVGePFace3D f;
@@ -334,8 +515,7 @@ public:
         }());
         disc->SetLayerName(kSceneGround);
         node->AddChild(disc);
-        if (box) add_box(*node, 0, 0, 10, 10, 10);
-        if (glass) node->AddChild(face(kSceneCurtainWalls, {{-40, -30, 0}, {-30, -30, 0}, {-30, -30, 10}, {-40, -30, 10}}));
+        build(*node);
         scene_.AddChild(node);
         scene_.SunDirection = sun;
         scene_.Eye = TADSGePoint3d(60, 90, 110);
@@ -425,6 +605,41 @@ TEST_F(SceneTest, ShadowsAndMirroredPatchesOnTheGround) {
         Frame above(AcGeVector3d(0, 1, -2e-6).normal(), true, false);
         ASSERT_TRUE(above.ok());
         EXPECT_LT(brightness(above.at(in_shadow)) + 10, brightness(above.at({-5, 15, 0})));
+    }
+}
+
+TEST_F(SceneTest, OverlapsMarkTheGroundOnce) {
+    const double a = M_PI / 4;
+    const AcGeVector3d sun(0, std::cos(a), -std::sin(a));
+    const TADSGePoint3d lit(30, 15, 0);
+    {
+        // Two boxes' shadows: the 10 m box's (y 10..20) lies inside the 40 m box's (y -10..30).
+        // Doubly covered ground is as dark as ground in one shadow.
+        Frame f(sun, [](TRenderEntity& node) {
+            add_box(node, 0, 0, 10, 10, 10);
+            add_box(node, 0, -20, 10, -10, 40);
+        });
+        ASSERT_TRUE(f.ok());
+        const auto both = f.at({5, 15, 0}), one = f.at({5, 25, 0}), sunlit = f.at(lit);
+        EXPECT_LT(brightness(one) + 30, brightness(sunlit));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(both[c], one[c], 2) << c;
+    }
+    {
+        // Two glass walls side by side overlapping in x mirror onto overlapping patches: the
+        // overlap is as blue as a single patch; a box's shadow over part of a patch shows no patch.
+        Frame f(sun, [](TRenderEntity& node) {
+            node.AddChild(face(kSceneCurtainWalls, {{-40, -30, 0}, {-30, -30, 0}, {-30, -30, 10}, {-40, -30, 10}}));
+            node.AddChild(face(kSceneCurtainWalls, {{-35, -30.01, 0}, {-20, -30.01, 0}, {-20, -30.01, 10}, {-35, -30.01, 10}}));
+            add_box(node, 20, -60, 40, -50, 20);   // shadow x 20..40, y -60..-30
+            node.AddChild(face(kSceneCurtainWalls, {{25, -30, 0}, {35, -30, 0}, {35, -30, 10}, {25, -30, 10}}));
+        });
+        ASSERT_TRUE(f.ok());
+        const auto overlap = f.at({-32, -35, 0}), single = f.at({-38, -35, 0}), beside = f.at({-32, -50, 0});
+        EXPECT_GT(single[2], beside[2] + 20);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(overlap[c], single[c], 2) << c;
+        const auto shaded_patch = f.at({30, -35, 0}), shade = f.at({30, -45, 0});
+        EXPECT_LT(brightness(shade) + 30, brightness(beside));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(shaded_patch[c], shade[c], 2) << c;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+struct PIXELFORMATDESCRIPTOR;
 
 /// What the format choice looks at of one pixel format.
 struct TPixelFormatMask {
@@ -24,6 +25,11 @@ struct TPixelFormatMask {
 int ComparePixelFormats(const TPixelFormatMask& a, const TPixelFormatMask& b);
 /// The index of the first of `candidates` in that order; 0 without candidates.
 int ChooseFormat(std::vector<TPixelFormatMask> candidates);
+/// The format a renderer takes among a device's `formats` (format i + 1 is formats[i]): of the
+/// generic, double-buffered RGBA main-plane formats that draw to a window with at least 8 bits of
+/// colour, accumulation and depth, those with enough stencil bits for the sun scene when there are
+/// any, the first by ComparePixelFormats; format 1 when none qualifies.
+int ChooseGenericFormat(const std::vector<PIXELFORMATDESCRIPTOR>& formats);
 
 /// The renderer: an entity node without a drawing entity on layer "0".
 class TRender : public TRenderEntity {
