@@ -26,6 +26,7 @@
 #include "insolar/reports/approval_tables.h"
 #include "insolar/reports/building_table.h"
 #include "insolar/reports/sheet_to_word.h"
+#include "insolar/reflection/curtain_wall_draw.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/reflect_relation.h"
 #include "insolar/reflection/reflect_scope.h"
@@ -79,8 +80,6 @@ namespace unbuilt {
     X(TNJClientScope) \
     X(TNJShadowScope) \
     X(TDrawPLine) \
-    X(DrawCurtainWalls) \
-    X(ToggleWallEndFlag) \
     X(EditCurtainWallModel) \
     X(NumberCurtainWall) \
     X(MakeCurtainWallFromModel) \
@@ -181,8 +180,8 @@ constexpr STArxCommandTable kSecondTable[] = {
 // The curtain-wall reflection commands, named after their command functions, all with flags 0.
 constexpr STArxCommandTable kReflectTable[] = {
     {L"EditGlassLibrary", ::EditGlassLibrary, 0},
-    {L"DrawCurtainWalls", DrawCurtainWalls, 0},
-    {L"ToggleWallEndFlag", ToggleWallEndFlag, 0},
+    {L"DrawCurtainWalls", ::DrawCurtainWalls, 0},
+    {L"ToggleWallEndFlag", ::ToggleWallEndFlag, 0},
     {L"EditCurtainWallModel", EditCurtainWallModel, 0},
     {L"NumberCurtainWall", NumberCurtainWall, 0},
     {L"MakeCurtainWallFromModel", MakeCurtainWallFromModel, 0},
