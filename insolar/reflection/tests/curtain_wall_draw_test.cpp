@@ -38,14 +38,8 @@ doc.header["$INSUNITS"] = 4
 doc.saveas("site.dxf")
 )";
 
-/// Runs `script` on the drawing `fixture` makes and reads the walls of the result.
-Drawn run(const std::string& name, const std::string& fixture, const std::string& script) {
-    Drawn out;
-    const fs::path dir = fresh_dir("insolar-curtain-draw", name);
-    python(dir, fixture);
-    auto r = cadhost(dir, "site.dxf", script);
-    out.status = r.status;
-    out.output = r.output;
+/// The walls and other entities of out.dxf in `dir`, as ezdxf reads them.
+void read_back(const fs::path& dir, Drawn& out) {
     auto m = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
                                    quoted(fs::path(SUITE_SOURCE_DIR) / "insolar/reflection/tests/data/curtain_walls.py") +
                                    " out.dxf 2>&1");
@@ -66,6 +60,17 @@ Drawn run(const std::string& name, const std::string& fixture, const std::string
             out.walls.push_back(w);
         }
     }
+}
+
+/// Runs `script` on the drawing `fixture` makes and reads the walls of the result.
+Drawn run(const std::string& name, const std::string& fixture, const std::string& script) {
+    Drawn out;
+    const fs::path dir = fresh_dir("insolar-curtain-draw", name);
+    python(dir, fixture);
+    auto r = cadhost(dir, "site.dxf", script);
+    out.status = r.status;
+    out.output = r.output;
+    read_back(dir, out);
     return out;
 }
 
@@ -341,10 +346,12 @@ TEST(DrawCurtainWalls, PanelButtonsSteerTheWaitingPrompt) {
     {
         SCOPED_TRACE("straight button at the rectangle prompt, glass type and height from the panel");
         const Drawn r = run("panel-straight", kEmptyMm,
-                          "DrawCurtainWalls\n@1048=12000\n0,0\nE\n@1151=32789\n@1151=32791\n3000,0\n\n\n");
+                          "DrawCurtainWalls\n@1048=12000\n0,0\nE\n@1151=32789\n@1312=全反射玻璃\n@1151=32791\n"
+                          "3000,0\n\n\n");
         ASSERT_EQ(r.status, 0) << r.output;
         ASSERT_EQ(r.walls.size(), 1u) << list(r);
         EXPECT_DOUBLE_EQ(r.walls[0].height, 12000);
+        EXPECT_EQ(r.walls[0].glass, "全反射玻璃");
     }
     {
         SCOPED_TRACE("close box");
@@ -355,6 +362,30 @@ TEST(DrawCurtainWalls, PanelButtonsSteerTheWaitingPrompt) {
         ASSERT_EQ(r.others.size(), 1u);
         EXPECT_EQ(r.others[0].rfind("LINE", 0), 0u);
     }
+}
+
+TEST(DrawCurtainWalls, SampleDrawsARectangleAndAnArcBesideTheTower) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    const fs::path dir = fresh_dir("insolar-curtain-draw", "sample");
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "glass.dxf", dir / "glass.dxf");
+    auto r = cadhost(dir, "glass.dxf", read_sample("glass_draw.scr"), fs::path(SUITE_SOURCE_DIR) / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    Drawn d;
+    read_back(dir, d);
+    ASSERT_EQ(d.walls.size(), 5u) << list(d);
+    for (const Wall& w : d.walls) {
+        EXPECT_EQ(w.glass, "镀膜玻璃");
+        EXPECT_DOUBLE_EQ(w.height, 36000);
+    }
+    EXPECT_NE(find(d, -30000, 0, -15000, 0), nullptr) << list(d);
+    const Wall* arc = find(d, 0, -15000, 30000, -15000);
+    ASSERT_NE(arc, nullptr) << list(d);
+    // A 30 m chord on a 20 m radius.
+    EXPECT_NEAR(4 * std::atan(arc->bulge), 2 * std::asin(0.75), 1e-9);
+    // The tower's four glass faces are still there.
+    size_t faces = 0;
+    for (const std::string& o : d.others) faces += o == "3DFACE SUN_CURTWALL";
+    EXPECT_EQ(faces, 4u);
 }
 
 TEST(ToggleWallEndFlag, FlipsTheFlagOfWallsWithAFreeEnd) {
