@@ -27,6 +27,7 @@
 #include "insolar/reports/building_table.h"
 #include "insolar/reports/sheet_to_word.h"
 #include "insolar/reflection/curtain_wall_draw.h"
+#include "insolar/reflection/curtain_wall_models.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/reflect_relation.h"
 #include "insolar/reflection/reflect_scope.h"
@@ -80,9 +81,6 @@ namespace unbuilt {
     X(TNJClientScope) \
     X(TNJShadowScope) \
     X(TDrawPLine) \
-    X(EditCurtainWallModel) \
-    X(NumberCurtainWall) \
-    X(MakeCurtainWallFromModel) \
     X(TReflectSPoint) \
     X(TReflectArea) \
     X(TReflectPosRay) \
@@ -182,9 +180,9 @@ constexpr STArxCommandTable kReflectTable[] = {
     {L"EditGlassLibrary", ::EditGlassLibrary, 0},
     {L"DrawCurtainWalls", ::DrawCurtainWalls, 0},
     {L"ToggleWallEndFlag", ::ToggleWallEndFlag, 0},
-    {L"EditCurtainWallModel", EditCurtainWallModel, 0},
-    {L"NumberCurtainWall", NumberCurtainWall, 0},
-    {L"MakeCurtainWallFromModel", MakeCurtainWallFromModel, 0},
+    {L"EditCurtainWallModel", ::EditCurtainWallModel, 0},
+    {L"NumberCurtainWall", ::NumberCurtainWall, 0},
+    {L"MakeCurtainWallFromModel", ::MakeCurtainWallFromModel, 0},
     {L"TReflectSPoint", TReflectSPoint, 0},
     {L"TReflectArea", TReflectArea, 0},
     {L"TReflectScope", TReflectScope, 0},

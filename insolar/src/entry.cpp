@@ -3,6 +3,7 @@
 #include "insolar/model/cutter_dialog.h"
 #include "insolar/model/sun_cutter.h"
 #include "insolar/reflection/glass_library_dlg.h"
+#include "insolar/reflection/glass_wall_dialogs.h"
 #include "insolar/reflection/glass_wall_draw_dlg.h"
 #include "insolar/reflection/glass_type.h"
 #include "insolar/shell/ui/ui_resources.h"
@@ -36,6 +37,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     if (msg == AcRx::kInitAppMsg) {
         add_glass_templates(insolar::shell::shell_resources());
         add_glass_wall_draw_templates(insolar::shell::shell_resources());
+        add_glass_wall_dialog_templates(insolar::shell::shell_resources());
         add_progress_templates(insolar::shell::shell_resources());
         add_sun_render_templates(insolar::shell::shell_resources());
         nexcore::AttachModuleResources(&insolar::shell::shell_resources());

@@ -3,10 +3,9 @@
 // with its way into the glass-type library.
 #include "insolar/reflection/glass_wall_draw_dlg.h"
 
-#include "insolar/reflection/glass_library_dlg.h"
+#include "insolar/reflection/glass_wall_dialogs.h"
 #include "insolar/reflection/glass_type.h"
 #include "insolar/reflection/wall_snap.h"
-#include "insolar/shell/ui/list_helpers.h"
 #include "insolar/shell/ui/toolbar_tips.h"
 
 #include "nexcore/drawing.h"
@@ -172,25 +171,14 @@ BOOL CDrawGlassWallDlg::OnInitDialog() {
         m_tips.SetDelayTime(TTDT_INITIAL, 500);
     }
     UpdateData(FALSE);
-    FillGlassCombo();
-    ShowGlassType();
+    FillGlassTypeCombo(m_comboGlass);
+    ShowGlassTypeChoice(m_comboGlass, g_strWallGlassType);
     return TRUE;
 }
 
 void CDrawGlassWallDlg::OnDestroy() {
     CModelessDialog::OnDestroy();
     if (m_tips.m_hWnd) m_tips.DestroyWindow();
-}
-
-void CDrawGlassWallDlg::FillGlassCombo() {
-    for (g_GlassTypeList.MoveToFirst(); !g_GlassTypeList.IsOut(); g_GlassTypeList.MoveToNext())
-        m_comboGlass.AddString(g_GlassTypeList.GetCurData()->m_strName);
-    m_comboGlass.AddString(kLibraryItem);
-}
-
-void CDrawGlassWallDlg::ShowGlassType() {
-    if (!SelectComboString(m_comboGlass, g_strWallGlassType)) m_comboGlass.SetCurSel(-1);
-    m_comboGlass.SetWindowText(g_strWallGlassType);
 }
 
 void CDrawGlassWallDlg::ChooseMode(int mode, const wchar_t* keyword) {
@@ -240,34 +228,7 @@ void CDrawGlassWallDlg::OnAutoSnap() { g_bWallAutoSnap = g_bWallAutoSnap == 0 ? 
 
 void CDrawGlassWallDlg::OnSelChangeGlassType() {
     UpdateData(TRUE);
-    const int selected = m_comboGlass.GetCurSel();
-    const int count = m_comboGlass.GetCount();
-    if (selected >= 0 && selected == count - 1) {
-        // The library's grid may hold rows without a name, which the type list leaves out: the
-        // type is found by the name of the chosen row, not by its number.
-        CString chosen;
-        bool confirmed = false;
-        {
-            TResourceScope resources;
-            CGlassBaseDlg library(nullptr);
-            if (library.DoModal() == IDOK) {
-                const int row = library.grid().GetCurRowIndex();
-                if (row >= 0 && row < library.grid().GetRowNum())
-                    if (WDGridCell* cell = library.grid().GetCell(row, 0)) chosen = cell->GetText();
-                confirmed = true;
-            }
-        }
-        chosen.Trim();
-        if (confirmed && !chosen.IsEmpty()) {
-            m_comboGlass.ResetContent();
-            FillGlassCombo();
-            if (FindComboString(m_comboGlass, chosen) >= 0) g_strWallGlassType = chosen;
-        }
-        ShowGlassType();
-    } else {
-        if (selected >= 0) m_comboGlass.GetLBText(selected, g_strWallGlassType);
-        ShowGlassType();
-    }
+    OnGlassTypeComboChange(m_comboGlass, g_strWallGlassType);
     UpdateData(FALSE);
 }
 

@@ -28,8 +28,6 @@ public:
                           kAutoSnapButton = 32790;
     /// The mode buttons in mode order: 0 straight, 1 arc, 2 rectangle, 3 along an outline.
     static constexpr UINT kModeButtons[4] = {kStraightButton, kArcButton, kRectButton, kOutlineButton};
-    /// The last item of the glass-type combo box: opens the glass-type library.
-    static constexpr const wchar_t* kLibraryItem = L"玻璃类型库...";
     /// The glass type when the library holds none.
     static constexpr const wchar_t* kPlainGlass = L"普通玻璃";
 
@@ -74,11 +72,6 @@ protected:
 private:
     /// The shared rule of the straight, arc and rectangle buttons: mode `mode`, keyword `keyword`.
     void ChooseMode(int mode, const wchar_t* keyword);
-    /// The glass types of the library, then kLibraryItem.
-    void FillGlassCombo();
-    /// Selects the item equal to g_strWallGlassType (none when missing) and shows that text.
-    void ShowGlassType();
-
     CComboBox m_comboGlass;
     CToolTipCtrl m_tips;
     CToolBarCtrl m_toolbar;
