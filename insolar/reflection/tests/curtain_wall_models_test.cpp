@@ -216,4 +216,18 @@ TEST(MakeCurtainWallFromModel, CancelKeepsEverythingAndNoChoiceKeepsTypes) {
     }
 }
 
+TEST(CurtainWallModels, SampleMakesTypesAndNumbersASlab) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    const fs::path dir = fresh_dir("insolar-curtain-models", "sample");
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "glass.dxf", dir / "glass.dxf");
+    auto r = cadhost(dir, "glass.dxf", read_sample("glass_models.scr"), fs::path(SUITE_SOURCE_DIR) / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto m = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
+                                   quoted(fs::path(SUITE_SOURCE_DIR) / "insolar/reflection/tests/data/curtain_walls.py") +
+                                   " out.dxf 2>&1");
+    ASSERT_EQ(m.status, 0) << m.output;
+    EXPECT_NE(m.output.find("OTHER VSK_SLAB SUN_CURTWALL\nXDATA 镀膜玻璃|M-5\n"), std::string::npos) << m.output;
+    EXPECT_NE(m.output.find("OTHER VSK_TEXT SUN_CURTWALL\nTEXT 15000 36000 M-5 "), std::string::npos) << m.output;
+}
+
 }  // namespace

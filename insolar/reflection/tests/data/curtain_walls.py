@@ -41,7 +41,7 @@ for e in doc.modelspace():
             t = dict((t.code, t.value) for t in e.xtags.get_subclass("TDbText"))
             print("TEXT", g(t[10][0]), g(t[10][1]), t.get(1, ""), g(t.get(40, 0)), t.get(7, ""),
                   "%d,%d" % (t.get(72, 0), t.get(73, 0)))
-        if not e.dxftype().startswith("VSK_") and e.has_xdata("_VSK_TLEA"):
+        if e.has_xdata("_VSK_TLEA"):
             print("XDATA " + "|".join(str(v) for _, v in e.get_xdata("_VSK_TLEA")))
         continue
     v = dict((t.code, t.value) for t in e.xtags.get_subclass("TDbWall"))
