@@ -741,7 +741,7 @@ int cmd_list() {
 // UNDO Mark and Back: each mark is the drawing as DXF text; Back returns to the newest mark and
 // drops it, so that Back after Back walks further back. The oldest marks go beyond kMaxUndoMarks,
 // as a drawing command that marks every segment would otherwise keep one copy per segment.
-constexpr std::size_t kMaxUndoMarks = 64;
+constexpr std::size_t kMaxUndoMarks = 16;
 std::vector<std::string>& undo_marks() {
     static std::vector<std::string> marks;
     return marks;
