@@ -30,6 +30,8 @@
 #include "insolar/reports/approval_tables.h"
 #include "insolar/reports/building_table.h"
 #include "insolar/reports/sheet_to_word.h"
+#include "insolar/reflection/curtain_wall_draw.h"
+#include "insolar/reflection/curtain_wall_models.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/reflect_area.h"
 #include "insolar/reflection/reflect_pos_ray.h"
@@ -80,11 +82,6 @@ namespace unbuilt {
     X(TNJClientScope) \
     X(TNJShadowScope) \
     X(TDrawPLine) \
-    X(DrawCurtainWalls) \
-    X(ToggleWallEndFlag) \
-    X(EditCurtainWallModel) \
-    X(NumberCurtainWall) \
-    X(MakeCurtainWallFromModel) \
     X(TReflectSPoint) \
     X(TWallFaceShadow) \
     X(TWallFaceReflect) \
@@ -177,11 +174,11 @@ constexpr STArxCommandTable kSecondTable[] = {
 // The curtain-wall reflection commands, named after their command functions, all with flags 0.
 constexpr STArxCommandTable kReflectTable[] = {
     {L"EditGlassLibrary", ::EditGlassLibrary, 0},
-    {L"DrawCurtainWalls", DrawCurtainWalls, 0},
-    {L"ToggleWallEndFlag", ToggleWallEndFlag, 0},
-    {L"EditCurtainWallModel", EditCurtainWallModel, 0},
-    {L"NumberCurtainWall", NumberCurtainWall, 0},
-    {L"MakeCurtainWallFromModel", MakeCurtainWallFromModel, 0},
+    {L"DrawCurtainWalls", ::DrawCurtainWalls, 0},
+    {L"ToggleWallEndFlag", ::ToggleWallEndFlag, 0},
+    {L"EditCurtainWallModel", ::EditCurtainWallModel, 0},
+    {L"NumberCurtainWall", ::NumberCurtainWall, 0},
+    {L"MakeCurtainWallFromModel", ::MakeCurtainWallFromModel, 0},
     {L"TReflectSPoint", TReflectSPoint, 0},
     {L"TReflectArea", TReflectArea, 0},
     {L"TReflectScope", TReflectScope, 0},

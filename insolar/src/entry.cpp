@@ -4,6 +4,8 @@
 #include "insolar/model/sun_cutter.h"
 #include "insolar/reflection/glare_table_dlg.h"
 #include "insolar/reflection/glass_library_dlg.h"
+#include "insolar/reflection/glass_wall_dialogs.h"
+#include "insolar/reflection/glass_wall_draw_dlg.h"
 #include "insolar/reflection/glass_type.h"
 #include "insolar/reflection/sun_scene_dlg.h"
 #include "insolar/shell/ui/ui_resources.h"
@@ -36,6 +38,8 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     // The shell's dialog templates are the plug-in's resources while it is loaded.
     if (msg == AcRx::kInitAppMsg) {
         add_glass_templates(insolar::shell::shell_resources());
+        add_glass_wall_draw_templates(insolar::shell::shell_resources());
+        add_glass_wall_dialog_templates(insolar::shell::shell_resources());
         add_progress_templates(insolar::shell::shell_resources());
         add_sun_render_templates(insolar::shell::shell_resources());
         add_sun_scene_templates(insolar::shell::shell_resources());

@@ -2,6 +2,7 @@
 // the address of a closed one starts afresh.
 #include "nexcore/doc_data.h"
 
+#include "nexcore/drawing.h"
 #include "nexcore/kernel_globals.h"
 
 #include "platform/host/dbdatabase.h"
@@ -33,4 +34,10 @@ VeskoPerDocData* GetCurDocData() {
     slot.db = db;
     slot.data = std::make_unique<VeskoPerDocData>();
     return slot.data.get();
+}
+
+double VeskoPerDocData::GetMinWallLength() const {
+    if (m_dMinWallLength > 0) return m_dMinWallLength;
+    constexpr double kDefaultMinWallLengthMm = 20;
+    return kDefaultMinWallLengthMm * (DocGetCurMeterUnitDraw() ? 0.001 : 1.0);
 }

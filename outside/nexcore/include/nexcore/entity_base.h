@@ -358,6 +358,12 @@ namespace VeskoCmdReactor {
 /// Refreshes the clip list of `entity`: every other entity of its model space that clips
 /// (IsMeClip) and that `entity` lets clip it (IsClipMe). An entity outside a database gets none.
 void UpdateClip(const TDbEntity& entity);
+/// Joins the corners of walls that a command has just drawn or changed. Walls here keep their own
+/// ends and find their neighbours when drawn, so nothing waits to be joined: it does nothing.
+void UpdateCorners();
+/// Forgets what the watch collected during a command. The watch collects nothing between calls
+/// here, so it does nothing.
+void ResetAll();
 }  // namespace VeskoCmdReactor
 
 namespace VskSubExport {

@@ -19,6 +19,10 @@ public:
     QVGeLine(const TADSGePoint3d& point, double angle);
 
     void SetPoints(const TADSGePoint3d& start, const TADSGePoint3d& end) { sp_ = start; ep_ = end; }
+    /// Flag 1: the line reaches beyond its points both ways, so that QVGeCurveSegment::Intersection
+    /// finds crossings anywhere on it; 0 (the default): it ends at its points.
+    void SetLineFlag(int flag) { flag_ = flag; }
+    int GetLineFlag() const { return flag_; }
     const TADSGePoint3d& StartPoint() const { return sp_; }
     const TADSGePoint3d& EndPoint() const { return ep_; }
     double GetLength() const { return sp_.Distance(ep_); }
@@ -39,6 +43,7 @@ public:
 
 private:
     TADSGePoint3d sp_, ep_;
+    int flag_ = 0;
 };
 
 class QVGeCircle {
@@ -122,7 +127,8 @@ public:
     /// Side code of `point` (plan): 1 left of the run, -1 right, 0 on the curve (within _DIST_SNAP).
     /// For arcs, left means inside the circle of a counter-clockwise arc.
     int OnWhichSide1(const TADSGePoint3d& point) const;
-    /// Points lying both on this segment and on the bounded `line` (0, 1 or 2), in p1 then p2.
+    /// Points lying both on this segment and on `line` (0, 1 or 2), in p1 then p2; the line ends at
+    /// its points unless its line flag is 1.
     int Intersection(const QVGeLine& line, TADSGePoint3d& p1, TADSGePoint3d& p2) const;
     /// Points common to this segment and `other`, both bounded (plan, tolerance _DIST_SNAP): 0, 1
     /// or 2, in p1 then p2 (p2 = p1 for one), at this segment's height. Segments that overlap along

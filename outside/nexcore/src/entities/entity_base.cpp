@@ -800,6 +800,10 @@ bool nearest_plan_snap(const AcDbEntity& entity, AcDb::OsnapMode mode, const AcG
 }  // namespace nexcore::entities
 // --- Clip lists -------------------------------------------------------------------------------
 
+void VeskoCmdReactor::UpdateCorners() {}
+
+void VeskoCmdReactor::ResetAll() {}
+
 void VeskoCmdReactor::UpdateClip(const TDbEntity& entity) {
     std::vector<AcDbObjectId> ids;
     AcDbDatabase* db = entity.database();

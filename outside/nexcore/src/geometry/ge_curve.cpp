@@ -218,6 +218,7 @@ int QVGeCurveSegment::Intersection(const QVGeLine& line, TADSGePoint3d& p1, TADS
     double llen = line.GetLength();
     auto on_line = [&](const TADSGePoint3d& p) {
         if (llen == 0) return false;
+        if (line.GetLineFlag() == 1) return true;
         AcGeVector3d d = (line.EndPoint() - line.StartPoint()).asVector();
         double t = (p - line.StartPoint()).asVector().dotProduct(d) / (llen * llen);
         return t >= -tol / llen && t <= 1 + tol / llen;

@@ -45,7 +45,7 @@ struct State {
     bool in_command_call = false;
     bool command_failed = false;              // an argument was refused
     std::deque<std::wstring> posted;          // acedPostCommand lines
-    bool escape_posted = false;
+    int escapes_posted = 0;                   // posted escapes not yet met by a prompt: each cancels one
     std::vector<AcDbObjectId> pick_first;
     std::vector<AcDbObjectId> previous;
     bool quit = false;

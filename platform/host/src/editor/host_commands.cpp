@@ -25,6 +25,8 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace platform::host::editor {
 namespace {
@@ -736,13 +738,13 @@ int cmd_list() {
     return RTNORM;
 }
 
-struct UndoMark {
-    std::string dxf;
-    bool set = false;
-};
-UndoMark& undo_mark() {
-    static UndoMark m;
-    return m;
+// UNDO Mark and Back: each mark is the drawing as DXF text; Back returns to the newest mark and
+// drops it, so that Back after Back walks further back. The oldest marks go beyond kMaxUndoMarks,
+// as a drawing command that marks every segment would otherwise keep one copy per segment.
+constexpr std::size_t kMaxUndoMarks = 16;
+std::vector<std::string>& undo_marks() {
+    static std::vector<std::string> marks;
+    return marks;
 }
 
 int cmd_undo() {
@@ -750,17 +752,19 @@ int cmd_undo() {
     acedInitGet(RSG_NONULL, L"Mark Back");
     int rc = acedGetKword(L"Enter an option [Mark/Back]: ", kw);
     if (rc != RTNORM) return rc;
+    auto& marks = undo_marks();
     if (std::wstring(kw) == L"Mark") {
         auto text = write_dxf_text(*db());
         if (!text) { print_line(platform::win::widen(text.error().message)); return RTERROR; }
-        undo_mark() = {std::move(*text), true};
+        if (marks.size() >= kMaxUndoMarks) marks.erase(marks.begin());
+        marks.push_back(std::move(*text));
         return RTNORM;
     }
-    if (!undo_mark().set) { print_line(L"No mark is set."); return RTNORM; }
-    auto back = read_dxf_text(undo_mark().dxf, "undo mark");
+    if (marks.empty()) { print_line(L"No mark is set."); return RTNORM; }
+    auto back = read_dxf_text(marks.back(), "undo mark");
     if (!back) { print_line(platform::win::widen(back.error().message)); return RTERROR; }
     replace_drawing(std::move(*back));
-    undo_mark().set = false;
+    marks.pop_back();
     return RTNORM;
 }
 

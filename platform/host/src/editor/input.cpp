@@ -140,8 +140,8 @@ Answer read_answer(const std::wstring& prompt, bool allow_move) {
     print_text(shown);
     const std::wstring& prompt_again = shown;
     for (;;) {
-        if (s.escape_posted) {
-            s.escape_posted = false;
+        if (s.escapes_posted > 0) {
+            --s.escapes_posted;
             print_line(L"*Cancel*");
             a.kind = Answer::Cancel;
             return a;
@@ -192,7 +192,7 @@ Answer read_answer(const std::wstring& prompt, bool allow_move) {
             }
             if (*offered) {
                 ui::pump_messages();
-                if (s.escape_posted) continue;   // reported at the top of the loop
+                if (s.escapes_posted > 0) continue;   // reported at the top of the loop
                 print_text(prompt_again);
                 continue;
             }
@@ -551,7 +551,7 @@ int acedPostCommand(const ACHAR* text) {
         }
         if (c == L'\x1b' || (c == L'^' && i + 1 < t.size() && (t[i + 1] == L'C' || t[i + 1] == L'c'))) {
             if (c == L'^') ++i;
-            s.escape_posted = true;
+            ++s.escapes_posted;
             cur.clear();
             in_call = false;
             continue;
@@ -569,6 +569,8 @@ int acedPostCommand(const ACHAR* text) {
     if (!cur.empty()) s.posted.push_back(cur);
     return RTNORM;
 }
+
+void acedPostCommandPrompt() {}
 
 int acedRedraw(const ads_name, int) { return RTNORM; }
 int acedUpdateDisplay() { return RTNORM; }

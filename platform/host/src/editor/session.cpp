@@ -53,7 +53,7 @@ void reset_editor_state() {
     s.in_command_call = false;
     s.command_failed = false;
     s.posted.clear();
-    s.escape_posted = false;
+    s.escapes_posted = 0;
     s.pick_first.clear();
     s.previous.clear();
     s.quit = false;
@@ -270,7 +270,7 @@ Result<void> run_command_loop() {
     for (;;) {
         if (reader.stopped()) return platform::fail(reader.failure());
         if (s.quit) return {};
-        s.escape_posted = false;   // an escape with no prompt waiting cancels nothing
+        s.escapes_posted = 0;   // an escape with no prompt waiting cancels nothing
         // A message left open by the last command ends its line before the prompt.
         if (!reader.at_line_start()) print_line(L"");
         std::wstring text;

@@ -159,6 +159,18 @@ TEST(EditorInput, PostedEscapeCancelsAndPostedTextAnswers) {
     EXPECT_EQ(p[0], 3);
 }
 
+// A panel's close box posts two escapes: the prompt waiting and the one its command asks next
+// both end, and a third prompt reads the script again.
+TEST(EditorInput, EachPostedEscapeCancelsOnePrompt) {
+    ScriptedInput s("5,5\n");
+    ads_point p;
+    acedPostCommand(L"\x1b\x1b");
+    EXPECT_EQ(acedGetPoint(nullptr, L"P: ", p), RTCAN);
+    EXPECT_EQ(acedGetPoint(nullptr, L"P: ", p), RTCAN);
+    ASSERT_EQ(acedGetPoint(nullptr, L"P: ", p), RTNORM);
+    EXPECT_EQ(p[0], 5);
+}
+
 TEST(EditorVariables, TypesAndChecks) {
     ScriptedInput s("");
     resbuf rb{};

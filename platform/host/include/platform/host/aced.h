@@ -79,9 +79,12 @@ int acedCommand(int rtype, ...);
 /// The same with the arguments as a result-buffer chain.
 int acedCmd(const resbuf* args);
 /// Posts text to the command line: it is read before the next answer line. A command name and
-/// newline run that command after the current one; an escape character (\x1b, or "^C") cancels
-/// the prompt that is waiting.
+/// newline run that command after the current one; each escape character (\x1b, or "^C") cancels
+/// one prompt: two escapes posted at once end the waiting prompt and the one asked next.
 int acedPostCommand(const ACHAR* text);
+/// Asks for a fresh command prompt once the current command ends. The session prints "Command: "
+/// after every command anyway, so there is nothing more to do.
+void acedPostCommandPrompt();
 
 /// System variables of the session. Integer variables come back as RTSHORT; reals as RTREAL;
 /// texts as RTSTR (freed by the caller with acdbFree); points as RT3DPOINT. RTERROR for an unknown
