@@ -25,6 +25,7 @@
 #include "insolar/optimisation/max_shape_command.h"
 #include "insolar/reports/approval_tables.h"
 #include "insolar/reports/building_table.h"
+#include "insolar/reports/query_info.h"
 #include "insolar/reports/sheet_to_word.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/reflect_relation.h"
@@ -66,7 +67,6 @@ namespace unbuilt {
     X(TFloor2Build) \
     X(TShadow2d) \
     X(TBudLine) \
-    X(TQueryInfo) \
     X(TRay2Time) \
     X(TBudSunAna) \
     X(TPosSunRay) \
@@ -146,7 +146,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TMakeGround", ::TMakeGround, ACRX_CMD_USEPICKSET},
     {L"TSunBalcony", ::TSunBalcony, ACRX_CMD_USEPICKSET},
     {L"TSheet2Word", ::TSheet2Word, ACRX_CMD_MODAL},
-    {L"TQueryInfo", TQueryInfo, ACRX_CMD_MODAL},
+    {L"TQueryInfo", ::TQueryInfo, ACRX_CMD_MODAL},
     {L"TRay2Time", TRay2Time, ACRX_CMD_MODAL},
     {L"TWinBuild", ::TWinBuild, ACRX_CMD_USEPICKSET},
     {L"TSubObjTbl", ::TSubObjTbl, ACRX_CMD_MODAL},

@@ -185,7 +185,7 @@ const wchar_t* const LAY_TEMP = L"TEMP";
 const wchar_t* const LAY_AXIS = L"AXIS";
 const wchar_t* const LAY_DIM = L"DIM";
 const wchar_t* const LAY_OTHER_DIM = L"OTHER_DIM";
-const wchar_t* const LAY_TEXT = L"TEXT";
+const wchar_t* const LAY_TEXT = L"PUB_TEXT";
 
 AcDbObjectId InitLayer(const wchar_t* name, int create, AcDbDatabase* db) {
     db = target_db(db);
