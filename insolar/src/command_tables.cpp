@@ -9,6 +9,7 @@
 #include "insolar/analysis/equal_hour.h"
 #include "insolar/analysis/point_analysis.h"
 #include "insolar/analysis/point_insert.h"
+#include "insolar/analysis/regional_scope.h"
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/window_mapping.h"
 #include "insolar/analysis/window_numbering.h"
@@ -76,9 +77,6 @@ namespace unbuilt {
     X(TSunSurface) \
     X(TLightCone) \
     X(TNJTimeCurve) \
-    X(TNJClientScope) \
-    X(TNJShadowScope) \
-    X(TDrawPLine) \
     X(DrawCurtainWalls) \
     X(ToggleWallEndFlag) \
     X(EditCurtainWallModel) \
@@ -173,9 +171,9 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TSunCut", ::TSunCut, ACRX_CMD_USEPICKSET},
     {L"TNJSet", ::TNJSet, ACRX_CMD_MODAL},
     {L"TNJTimeCurve", TNJTimeCurve, ACRX_CMD_MODAL},
-    {L"TNJClientScope", TNJClientScope, ACRX_CMD_MODAL},
-    {L"TNJShadowScope", TNJShadowScope, ACRX_CMD_MODAL},
-    {L"TDrawPLine", TDrawPLine, ACRX_CMD_MODAL},
+    {L"TNJClientScope", ::TNJClientScope, ACRX_CMD_MODAL},
+    {L"TNJShadowScope", ::TNJShadowScope, ACRX_CMD_MODAL},
+    {L"TDrawPLine", ::TDrawPLine, ACRX_CMD_MODAL},
     {L"TSunReportJin", ::TSunReportJin, ACRX_CMD_MODAL},
 };
 // The curtain-wall reflection commands, named after their command functions, all with flags 0.

@@ -1,5 +1,6 @@
 // The drawing's kernel configuration, model-space insertion and on-demand symbols.
 #include "nexcore/drawing.h"
+#include "nexcore/current_space.h"
 
 #include "nexcore/kernel_globals.h"
 #include "nexcore/guards.h"
@@ -313,6 +314,10 @@ AcDbObjectId VskExport::AddToModelSpace(AcDbEntity* entity, int close, AcDbDatab
     if (es != Acad::eOk) return AcDbObjectId();
     if (close) entity->close();
     return id;
+}
+
+AcDbObjectId VskExport::AddToCurrentSpace(AcDbEntity* entity, int close, AcDbDatabase* db) {
+    return AddToModelSpace(entity, close, db);
 }
 
 namespace {
