@@ -10,6 +10,7 @@
 #include "insolar/analysis/point_analysis.h"
 #include "insolar/analysis/point_insert.h"
 #include "insolar/analysis/regional_scope.h"
+#include "insolar/analysis/regional_time_curve.h"
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/window_mapping.h"
 #include "insolar/analysis/window_numbering.h"
@@ -76,7 +77,6 @@ namespace unbuilt {
     X(TPoleDiagram) \
     X(TSunSurface) \
     X(TLightCone) \
-    X(TNJTimeCurve) \
     X(DrawCurtainWalls) \
     X(ToggleWallEndFlag) \
     X(EditCurtainWallModel) \
@@ -170,7 +170,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TSunCutter", ::TSunCutter, ACRX_CMD_USEPICKSET},
     {L"TSunCut", ::TSunCut, ACRX_CMD_USEPICKSET},
     {L"TNJSet", ::TNJSet, ACRX_CMD_MODAL},
-    {L"TNJTimeCurve", TNJTimeCurve, ACRX_CMD_MODAL},
+    {L"TNJTimeCurve", ::TNJTimeCurve, ACRX_CMD_MODAL},
     {L"TNJClientScope", ::TNJClientScope, ACRX_CMD_MODAL},
     {L"TNJShadowScope", ::TNJShadowScope, ACRX_CMD_MODAL},
     {L"TDrawPLine", ::TDrawPLine, ACRX_CMD_MODAL},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -171,7 +172,79 @@ print(sorted(e.dxftype() for e in doc.modelspace()))
     EXPECT_EQ(out, "['LWPOLYLINE']\n") << r.output;
 }
 
-TEST(RegionalScope, TheSampleDrawsTheRoadsRanges) {
+/// The control lines on SUN_SHADOW: one line each, "TYPE colour flags x,y x,y ..." (flags: the
+/// POLYLINE's, 0 for light polylines), and "INSIDE n", the vertices strictly inside the building.
+std::vector<std::string> control_lines(const fs::path& dir) {
+    const std::string out = python(dir, R"(
+doc = ezdxf.readfile("out.dxf")
+for e in doc.audit().errors:
+    print("AUDIT", e.message)
+inside = 0
+for e in doc.modelspace():
+    if e.dxf.layer != "SUN_SHADOW":
+        continue
+    if e.dxftype() == "POLYLINE":
+        pts, flags = [(p[0], p[1]) for p in e.points()], e.dxf.flags
+    else:
+        pts, flags = [(p[0], p[1]) for p in e.get_points("xy")], 0
+    inside += sum(1 for x, y in pts if 1e-6 < x < 20000 - 1e-6 and 1e-6 < y < 10000 - 1e-6)
+    print(e.dxftype(), e.dxf.color, flags, " ".join("%.3f,%.3f" % p for p in pts))
+print("INSIDE", inside)
+)");
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(RegionalScope, ControlLinesAtTheirThresholdsInTheirColoursOffTheBuilding) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    struct Case {
+        const char* name;
+        const char* dialog;   // lines for the dialog before @OK
+        std::vector<std::string> kinds;   // "TYPE colour" of each line drawn, in order
+    } cases[] = {
+        {"both sets, smoothed", "", {"POLYLINE 2", "POLYLINE 1"}},
+        {"both sets, plain", "@1275=0\n", {"LWPOLYLINE 2", "LWPOLYLINE 1"}},
+        {"continuous only", "@1275=0\n@1273=0\n", {"LWPOLYLINE 1"}},
+        {"none", "@1273=0\n@1274=0\n", {}},
+        {"1.5 hours", "@1275=0\n@1274=0\n@1236=1.5\n", {"LWPOLYLINE 2"}},
+        {"90 minutes", "@1275=0\n@1274=0\n@1236=90\n@1269\n", {"LWPOLYLINE 2"}},
+    };
+    std::map<std::string, std::vector<std::string>> drawn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dir = fresh_dir("regional_scope", std::string("curve_") + std::to_string(&c - cases));
+        python(dir, site(4));
+        fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", dir / "config" / "zone.dbf");
+        auto r = cadhost(dir, "site.dxf",
+                         std::string("TNJTimeCurve\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n") + c.dialog +
+                             "@OK\nW -1000,-1000 21000,11000\n\n-30000,-30000\n50000,60000\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const auto lines = control_lines(dir);
+        EXPECT_TRUE(starting(lines, "AUDIT").empty()) << lines.front();
+        EXPECT_EQ(starting(lines, "INSIDE"), std::vector<std::string>{"INSIDE 0"});
+        std::vector<std::string> kinds;
+        for (const auto& l : lines) {
+            if (l.rfind("POLYLINE", 0) != 0 && l.rfind("LWPOLYLINE", 0) != 0) continue;
+            std::istringstream in(l);
+            std::string type, colour;
+            int flags = 0;
+            in >> type >> colour >> flags;
+            kinds.push_back(type + " " + colour);
+            if (type == "POLYLINE") EXPECT_TRUE(flags & 4) << "spline-fitted: " << l;
+            drawn[c.name].push_back(l);
+        }
+        EXPECT_EQ(kinds, c.kinds);
+    }
+    // A threshold in minutes is the same line as in hours.
+    EXPECT_EQ(drawn["90 minutes"], drawn["1.5 hours"]);
+    ASSERT_EQ(drawn["1.5 hours"].size(), 1u);
+    ASSERT_EQ(drawn["both sets, plain"].size(), 2u);
+    EXPECT_NE(drawn["1.5 hours"][0], drawn["both sets, plain"][0]);   // not the 2-hour line
+}
+
+TEST(RegionalScope, TheSampleDrawsTheRoadsRangesAndControlLines) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     auto dir = fresh_dir("regional_scope", "sample");
     const fs::path support = fs::path(SUITE_SOURCE_DIR) / "support";
@@ -185,9 +258,10 @@ doc = ezdxf.readfile("out.dxf")
 for e in doc.audit().errors:
     print("AUDIT", e.message)
 print("REGIONS", len(doc.modelspace().query('REGION[layer=="SUN_SHADOW"]')))
+print("COLOURS", sorted(set(e.dxf.color for e in doc.modelspace().query('POLYLINE[layer=="SUN_SHADOW"]'))))
 )");
-    // The united object range of 1# and 2#, and the subject range of 3#.
-    EXPECT_EQ(out, "REGIONS 2\n") << r.output;
+    // The united object range of 1# and 2#, the subject range of 3#, and control lines of both kinds.
+    EXPECT_EQ(out, "REGIONS 2\nCOLOURS [1, 2]\n") << r.output;
 }
 
 }  // namespace
