@@ -13,6 +13,8 @@
 #include "insolar/analysis/ray_range.h"
 #include "insolar/analysis/shadow_plan.h"
 #include "insolar/analysis/surface_sun.h"
+#include "insolar/analysis/regional_scope.h"
+#include "insolar/analysis/regional_time_curve.h"
 #include "insolar/analysis/window_insert.h"
 #include "insolar/analysis/window_mapping.h"
 #include "insolar/analysis/window_numbering.h"
@@ -29,6 +31,7 @@
 #include "insolar/optimisation/max_shape_command.h"
 #include "insolar/reports/approval_tables.h"
 #include "insolar/reports/building_table.h"
+#include "insolar/reports/query_info.h"
 #include "insolar/reports/sheet_to_word.h"
 #include "insolar/reflection/curtain_wall_draw.h"
 #include "insolar/reflection/curtain_wall_models.h"
@@ -75,13 +78,8 @@ namespace unbuilt {
 // The commands still to come: each runs a stand-in of its own name.
 #define INSOLAR_UNBUILT_COMMANDS(X) \
     X(TFloor2Build) \
-    X(TQueryInfo) \
     X(TBudSunAna) \
     X(TSubScope) \
-    X(TNJTimeCurve) \
-    X(TNJClientScope) \
-    X(TNJShadowScope) \
-    X(TDrawPLine) \
     X(TReflectSPoint) \
     X(TWallFaceShadow) \
     X(TWallFaceReflect) \
@@ -139,7 +137,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TMakeGround", ::TMakeGround, ACRX_CMD_USEPICKSET},
     {L"TSunBalcony", ::TSunBalcony, ACRX_CMD_USEPICKSET},
     {L"TSheet2Word", ::TSheet2Word, ACRX_CMD_MODAL},
-    {L"TQueryInfo", TQueryInfo, ACRX_CMD_MODAL},
+    {L"TQueryInfo", ::TQueryInfo, ACRX_CMD_MODAL},
     {L"TRay2Time", ::TRay2Time, ACRX_CMD_MODAL},
     {L"TWinBuild", ::TWinBuild, ACRX_CMD_USEPICKSET},
     {L"TSubObjTbl", ::TSubObjTbl, ACRX_CMD_MODAL},
@@ -165,10 +163,10 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TSunCutter", ::TSunCutter, ACRX_CMD_USEPICKSET},
     {L"TSunCut", ::TSunCut, ACRX_CMD_USEPICKSET},
     {L"TNJSet", ::TNJSet, ACRX_CMD_MODAL},
-    {L"TNJTimeCurve", TNJTimeCurve, ACRX_CMD_MODAL},
-    {L"TNJClientScope", TNJClientScope, ACRX_CMD_MODAL},
-    {L"TNJShadowScope", TNJShadowScope, ACRX_CMD_MODAL},
-    {L"TDrawPLine", TDrawPLine, ACRX_CMD_MODAL},
+    {L"TNJTimeCurve", ::TNJTimeCurve, ACRX_CMD_MODAL},
+    {L"TNJClientScope", ::TNJClientScope, ACRX_CMD_MODAL},
+    {L"TNJShadowScope", ::TNJShadowScope, ACRX_CMD_MODAL},
+    {L"TDrawPLine", ::TDrawPLine, ACRX_CMD_MODAL},
     {L"TSunReportJin", ::TSunReportJin, ACRX_CMD_MODAL},
 };
 // The curtain-wall reflection commands, named after their command functions, all with flags 0.

@@ -1,5 +1,6 @@
 // The drawing's kernel configuration, model-space insertion and on-demand symbols.
 #include "nexcore/drawing.h"
+#include "nexcore/current_space.h"
 
 #include "nexcore/kernel_globals.h"
 #include "nexcore/guards.h"
@@ -185,7 +186,7 @@ const wchar_t* const LAY_TEMP = L"TEMP";
 const wchar_t* const LAY_AXIS = L"AXIS";
 const wchar_t* const LAY_DIM = L"DIM";
 const wchar_t* const LAY_OTHER_DIM = L"OTHER_DIM";
-const wchar_t* const LAY_TEXT = L"TEXT";
+const wchar_t* const LAY_TEXT = L"PUB_TEXT";
 
 AcDbObjectId InitLayer(const wchar_t* name, int create, AcDbDatabase* db) {
     db = target_db(db);
@@ -313,6 +314,10 @@ AcDbObjectId VskExport::AddToModelSpace(AcDbEntity* entity, int close, AcDbDatab
     if (es != Acad::eOk) return AcDbObjectId();
     if (close) entity->close();
     return id;
+}
+
+AcDbObjectId VskExport::AddToCurrentSpace(AcDbEntity* entity, int close, AcDbDatabase* db) {
+    return AddToModelSpace(entity, close, db);
 }
 
 namespace {

@@ -312,4 +312,137 @@ TEST_F(AnnotationTest, ArrowsDrawTheirPathAHeadAndATextAtTheMiddleOfTheirLength)
     EXPECT_EQ(none.length(), 0);
 }
 
+TEST_F(AnnotationTest, LeaderNotesDrawALeaderAndATextLineLongEnoughForTheirText) {
+    // Print scale 100: a paper height of 3.5 draws 350 high; "日照:2" is two full-width and two
+    // half-width characters, 3 heights (1050) wide.
+    constexpr double kH = 350, kTextWidth = 3 * kH, kTol = 1e-9;
+    const AcGePoint3d start(0, 0, 0), turn(1000, 2000, 0);
+    const AcDbObjectId layer = InitLayer(LAY_TEXT, 1, &db);
+    struct Case {
+        const char* name;
+        double baseLen;   // paper
+        bool side;
+        double lineEnd;   // x of the text line's far end as drawn
+        bool atLeast;     // lengthened: the far end lies at least that far out (with a margin)
+    };
+    const Case cases[] = {
+        {"long line to the right: kept", 20, true, 1000 + 2000, false},
+        {"short line to the left: lengthened to the text", -1, true, 1000 - kTextWidth, true},
+        {"text after the line's end: never lengthened", 1, false, 1000 + 100, false},
+        {"text after a line running left", -3, false, 1000 - 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDbSymbComposing note;
+        note.SetPScale(100);
+        note.SetStartPoint(start);
+        note.SetTurnPoint(turn);
+        note.SetText(L"日照:2");
+        note.SetSideText(c.side);
+        note.SetTextBaseLen(c.baseLen, 1);
+        note.SetTextHeight(3.5);
+        ASSERT_TRUE(note.SetTextLayer(layer));
+        ASSERT_TRUE(note.SetTextStyle(InitTextStyle(8, &db)));
+        const double lineEnd = note.TextLineEnd().x;
+        if (c.atLeast) EXPECT_LE(lineEnd, c.lineEnd);
+        else EXPECT_NEAR(lineEnd, c.lineEnd, 1e-6);
+        auto parts = explode(note);
+        std::vector<std::pair<AcGePoint3d, AcGePoint3d>> lines;
+        const AcDbText* text = nullptr;
+        for (auto* e : parts) {
+            if (auto* l = AcDbLine::cast(e)) lines.push_back({l->startPoint(), l->endPoint()});
+            if (auto* pl = AcDbPolyline::cast(e)) {
+                ASSERT_EQ(pl->numVerts(), 2u);
+                AcGePoint3d a, b;
+                pl->getPointAt(0, a);
+                pl->getPointAt(1, b);
+                lines.push_back({a, b});
+            }
+            if (auto* t = AcDbText::cast(e)) text = t;
+        }
+        // The leader, then the text line at the turn point's height.
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_TRUE(lines[0].first.isEqualTo(start) && lines[0].second.isEqualTo(turn));
+        EXPECT_TRUE(lines[1].first.isEqualTo(turn));
+        EXPECT_NEAR(lines[1].second.x, lineEnd, 1e-6);
+        EXPECT_NEAR(lines[1].second.y, turn.y, kTol);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::wstring(text->textStringConst()), L"日照:2");
+        EXPECT_DOUBLE_EQ(text->height(), kH);
+        EXPECT_EQ(std::wstring(text->layer()), LAY_TEXT);
+        EXPECT_EQ(text->style_name(), L"VSK_TEXT8");
+        // Where the text's box lies: on the line between its ends, or beyond the far end.
+        const double lo = std::min(turn.x, lineEnd), hi = std::max(turn.x, lineEnd);
+        const AcGePoint3d anchor = text->host_anchor();
+        double left = anchor.x;
+        if (text->horizontalMode() == AcDb::kTextRight) left -= kTextWidth;
+        if (c.side) {
+            EXPECT_GE(left, lo - kTol);
+            EXPECT_LE(left + kTextWidth, hi + kTol);
+            EXPECT_GT(anchor.y, turn.y);          // standing on the line
+            EXPECT_LT(anchor.y, turn.y + kH);
+        } else {
+            EXPECT_TRUE(left >= hi - kTol || left + kTextWidth <= lo + kTol) << left;
+            EXPECT_EQ(text->verticalMode(), AcDb::kTextVertMid);
+            EXPECT_NEAR(anchor.y, turn.y, kTol);
+        }
+        release(parts);
+    }
+
+    // Filed and read back through DXF, under the DXF name the result filters list.
+    auto* kept = new TDbSymbComposing();
+    kept->SetPScale(100);
+    kept->startPoint.set(5, 6, 0);
+    kept->turnPoint.set(50, 60, 0);
+    kept->text = L"总有效日照:02:00;最长连续日照:01:30";
+    kept->sideText = false;
+    kept->textBaseLen = -7.5;
+    kept->textHeight = 7;
+    kept->textLayer = LAY_TEXT;
+    kept->textStyle = L"VSK_TEXT8";
+    ASSERT_FALSE(VskExport::AddToModelSpace(kept, 1, &db).isNull());
+    auto dxf = platform::host::write_dxf_text(db);
+    ASSERT_TRUE(dxf) << dxf.error().message;
+    EXPECT_NE(dxf->find("\n  0\nVSK_COMPOSING\n"), std::string::npos);
+    auto back = platform::host::read_dxf_text(*dxf);
+    ASSERT_TRUE(back) << back.error().message;
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, (*back)->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    auto ids = ms->host_entities();
+    ms->close();
+    ASSERT_EQ(ids.size(), 1u);
+    TDbSymbComposing* read = nullptr;
+    ASSERT_EQ(acdbOpenObject(read, ids[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(read->startPoint, AcGePoint3d(5, 6, 0));
+    EXPECT_EQ(read->turnPoint, AcGePoint3d(50, 60, 0));
+    EXPECT_EQ(std::wstring(read->text.c_str()), L"总有效日照:02:00;最长连续日照:01:30");
+    EXPECT_FALSE(read->sideText);
+    EXPECT_DOUBLE_EQ(read->textBaseLen, -7.5);
+    EXPECT_DOUBLE_EQ(read->GetTextBaseLen(0), -750);
+    EXPECT_DOUBLE_EQ(read->textHeight, 7);
+    EXPECT_EQ(std::wstring(read->textLayer.c_str()), LAY_TEXT);
+    EXPECT_EQ(std::wstring(read->textStyle.c_str()), L"VSK_TEXT8");
+    read->close();
+}
+
+TEST_F(AnnotationTest, LeaderNotesMoveAndScaleWithTheirPoints) {
+    TDbSymbComposing note;
+    note.SetPScale(1);
+    note.SetStartPoint(AcGePoint3d(1, 1, 0));
+    note.SetTurnPoint(AcGePoint3d(2, 3, 0));
+    note.SetTextBaseLen(4, 1);
+    note.SetTextHeight(0.5);
+    AcGeMatrix3d m;
+    m.setToScaling(2.0, AcGePoint3d(0, 0, 0));
+    ASSERT_EQ(note.transformBy(m), Acad::eOk);
+    EXPECT_EQ(note.startPoint, AcGePoint3d(2, 2, 0));
+    EXPECT_EQ(note.turnPoint, AcGePoint3d(4, 6, 0));
+    EXPECT_DOUBLE_EQ(note.GetTextBaseLen(0), 8);
+    EXPECT_DOUBLE_EQ(note.GetTextHeight(0), 1);
+    // A height in drawing units is filed as a paper height.
+    note.SetPScale(100);
+    note.SetTextHeight(700, 0);
+    EXPECT_DOUBLE_EQ(note.GetTextHeight(1), 7);
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The kernel's annotation entities: single-line and multiline texts, prompt marks, elevation
-// symbols, error marks and composed note blocks. Sizes are paper sizes: they draw multiplied by
+// symbols, error marks and leader notes. Sizes are paper sizes: they draw multiplied by
 // the entity's print scale.
 #include "nexcore/entity_base.h"
 
@@ -185,20 +185,62 @@ protected:
     Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m) override;
 };
 
-/// A composed note block (DXF VSK_COMPOSING): rows of text from `position` (top left) down,
-/// in a frame when `framed`.
-class TDbComposing : public TDbEntity {
+/// Base of the kernel's symbols that carry a text: the text's paper height (drawn times the
+/// print scale), the layer it goes on (a name; empty: the symbol's own layer) and its text style
+/// (a name; empty: the standard style).
+class TDbSymbWithText : public TDbEntity {
 public:
-    ACRX_DECLARE_MEMBERS(TDbComposing);
-    AcGePoint3d position;
-    std::vector<std::wstring> rows;
-    double height = 3.5, lineSpace = 1.6;
-    bool framed = true;
+    ACRX_DECLARE_MEMBERS(TDbSymbWithText);
+
+    double textHeight = 3.5;
+    TWCString textLayer, textStyle;
+
+    /// With `paper` non-zero `h` is a paper height; with 0 a height in drawing units (divided by
+    /// the print scale to file it).
+    void SetTextHeight(double h, int paper = 1);
+    double GetTextHeight(int paper = 1) const { return paper ? textHeight : textHeight * pscale_; }
+    /// Takes the names of the layer and text style records `id`; false (nothing changes) when the
+    /// id does not open as one.
+    bool SetTextLayer(AcDbObjectId id);
+    bool SetTextStyle(AcDbObjectId id);
+
+protected:
+    /// The text fields (40 height, 8 layer, 7 style); derived symbols file them first.
+    void FileFields(TFieldStream& s) override;
+    /// Draws `text` with the symbol's text height, layer and style.
+    void DrawText(QVGiDrawStreamBase& s, const AcGePoint3d& at, const std::wstring& text, int hmode, int vmode) const;
+};
+
+/// A leader note (DXF VSK_COMPOSING): a leader from the start point (what the note is about) to
+/// the turn point, and from there a horizontal text line `textBaseLen` long (a paper length;
+/// negative: to the left) carrying the text. The line is lengthened to the text's width when the
+/// text is longer. With the side-text switch on the text stands on the line; off, it follows the
+/// line's end at mid-height.
+class TDbSymbComposing : public TDbSymbWithText {
+public:
+    ACRX_DECLARE_MEMBERS(TDbSymbComposing);
+
+    AcGePoint3d startPoint, turnPoint;
+    TWCString text;
+    bool sideText = true;
+    double textBaseLen = 1.0;
+
+    void SetStartPoint(const AcGePoint3d& p) { assertWriteEnabled(); startPoint = p; }
+    void SetTurnPoint(const AcGePoint3d& p) { assertWriteEnabled(); turnPoint = p; }
+    void SetText(const wchar_t* t) { assertWriteEnabled(); text = t ? t : L""; }
+    void SetSideText(int on) { assertWriteEnabled(); sideText = on != 0; }
+    /// `paper` non-zero: a paper length; 0: a length in drawing units (the print scale applied).
+    void SetTextBaseLen(double length, int paper);
+    double GetTextBaseLen(int paper) const { return paper ? textBaseLen : textBaseLen * pscale_; }
+    /// The far end of the text line as drawn (lengthened to the text's width).
+    AcGePoint3d TextLineEnd() const;
+
+    void SetSubText(const wchar_t* t) override { text = t ? t : L""; }
     int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
 
 protected:
     void FileFields(TFieldStream& s) override;
-    const wchar_t* SubclassName() const override { return L"TDbComposing"; }
+    const wchar_t* SubclassName() const override { return L"TDbSymbComposing"; }
     Acad::ErrorStatus TransformPoints(const AcGeMatrix3d& m) override;
 };
 

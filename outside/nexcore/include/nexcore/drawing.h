@@ -78,7 +78,7 @@ extern const wchar_t* const LAY_AXIS;         // axis lines (lines, arcs, circle
 // Layers of annotations.
 extern const wchar_t* const LAY_DIM;          // dimensions and the kernel's arrows
 extern const wchar_t* const LAY_OTHER_DIM;    // secondary dimensions
-extern const wchar_t* const LAY_TEXT;         // texts
+extern const wchar_t* const LAY_TEXT;         // texts and notes ("PUB_TEXT")
 
 /// The layer `name` of `db` (null: the current drawing). When it is missing and `create` is
 /// non-zero it is made (colour 7); otherwise, and on failure, the null id.

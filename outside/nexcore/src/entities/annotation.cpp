@@ -1,4 +1,4 @@
-// Texts, multiline texts, prompt marks, elevation symbols, error marks and note blocks.
+// Texts, multiline texts, prompt marks, elevation symbols, error marks and leader notes.
 #include "nexcore/annotation.h"
 
 #include "entities_internal.h"
@@ -368,36 +368,101 @@ Acad::ErrorStatus TDbErrorMsg::TransformPoints(const AcGeMatrix3d& m) {
     return Acad::eOk;
 }
 
-// --- TDbComposing -----------------------------------------------------------------------------
+// --- TDbSymbWithText / TDbSymbComposing -------------------------------------------------------
 
-ACRX_DXF_DEFINE_MEMBERS(TDbComposing, TDbEntity, 0, 0, 1, VSK_COMPOSING, NEXCORE)
+ACRX_NO_CONS_DEFINE_MEMBERS(TDbSymbWithText, TDbEntity)
 
-int TDbComposing::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
-    if (rows.empty()) return 0;
-    double h = height * pscale_, pitch = h * lineSpace, pad = h * 0.5, w = 0;
-    for (const auto& r : rows) w = std::max(w, TextWidth(r, h));
-    for (size_t i = 0; i < rows.size(); ++i)
-        s.Text(position + AcGeVector3d(pad, -pad - h - pitch * static_cast<double>(i), 0), rows[i], h);
-    if (framed) {
-        double bottom = pad * 2 + h + pitch * static_cast<double>(rows.size() - 1);
-        const AcGePoint3d& p = position;
-        s.Polyline({p, p + AcGeVector3d(w + 2 * pad, 0, 0), p + AcGeVector3d(w + 2 * pad, -bottom, 0),
-                    p + AcGeVector3d(0, -bottom, 0)}, true);
+void TDbSymbWithText::SetTextHeight(double h, int paper) {
+    assertWriteEnabled();
+    textHeight = paper || pscale_ <= 0 ? h : h / pscale_;
+}
+
+bool TDbSymbWithText::SetTextLayer(AcDbObjectId id) {
+    assertWriteEnabled();
+    std::wstring name = nexcore::entities::layer_name_of(id);
+    if (name.empty()) return false;
+    textLayer = name.c_str();
+    return true;
+}
+
+bool TDbSymbWithText::SetTextStyle(AcDbObjectId id) {
+    assertWriteEnabled();
+    return style_name(id, textStyle);
+}
+
+void TDbSymbWithText::FileFields(TFieldStream& s) {
+    s.Real(40, textHeight);
+    s.Text(8, textLayer);
+    s.Text(7, textStyle);
+}
+
+void TDbSymbWithText::DrawText(QVGiDrawStreamBase& s, const AcGePoint3d& at, const std::wstring& t, int hmode,
+                               int vmode) const {
+    const AcDbObjectId keep = s.GetLayer();
+    if (!textLayer.IsEmpty()) {
+        AcDbDatabase* db = database() ? database() : acdbHostApplicationServices()->workingDatabase();
+        AcDbObjectId layer = nexcore::entities::layer_id_of(db, textLayer.c_str());
+        if (!layer.isNull()) s.SetLayer(layer);
+    }
+    s.Text(at, t, textHeight * pscale_, 0, hmode, vmode, 1.0, textStyle.c_str());
+    s.SetLayer(keep);
+}
+
+ACRX_DXF_DEFINE_MEMBERS(TDbSymbComposing, TDbSymbWithText, 0, 0, 1, VSK_COMPOSING, NEXCORE)
+
+void TDbSymbComposing::SetTextBaseLen(double length, int paper) {
+    assertWriteEnabled();
+    textBaseLen = paper || pscale_ <= 0 ? length : length / pscale_;
+}
+
+namespace {
+// Room left between the text and the line it stands on, and before it along the line, as parts
+// of the text height.
+constexpr double kTextLift = 0.3, kTextInset = 0.3;
+}  // namespace
+
+AcGePoint3d TDbSymbComposing::TextLineEnd() const {
+    const double h = textHeight * pscale_, len = textBaseLen * pscale_;
+    const double side = len < 0 ? -1 : 1;
+    double reach = std::fabs(len);
+    if (sideText && !text.IsEmpty()) reach = std::max(reach, TextWidth(text.c_str(), h) + 2 * kTextInset * h);
+    return turnPoint + AcGeVector3d(side * reach, 0, 0);
+}
+
+int TDbSymbComposing::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
+    const double h = textHeight * pscale_;
+    const AcGePoint3d end = TextLineEnd();
+    const bool left = end.x < turnPoint.x;
+    if (!startPoint.isEqualTo(turnPoint)) s.Line(startPoint, turnPoint);
+    if (!end.isEqualTo(turnPoint)) s.Line(turnPoint, end);
+    if (text.IsEmpty() || h <= 0) return 1;
+    if (sideText) {
+        // On the line, read from its turn point on (or ending there when the line runs left).
+        const AcGePoint3d at = left ? end + AcGeVector3d(kTextInset * h, kTextLift * h, 0)
+                                    : turnPoint + AcGeVector3d(kTextInset * h, kTextLift * h, 0);
+        DrawText(s, at, text.c_str(), AcDb::kTextLeft, AcDb::kTextBase);
+    } else {
+        const AcGePoint3d at = end + AcGeVector3d((left ? -1 : 1) * kTextInset * h, 0, 0);
+        DrawText(s, at, text.c_str(), left ? AcDb::kTextRight : AcDb::kTextLeft, AcDb::kTextVertMid);
     }
     return 1;
 }
 
-void TDbComposing::FileFields(TFieldStream& s) {
-    s.Point(10, position);
-    s.Real(40, height);
-    s.Real(44, lineSpace);
-    s.Flag(70, framed);
-    s.Count(90, rows);
-    for (auto& r : rows) s.Text(1, r);
+void TDbSymbComposing::FileFields(TFieldStream& s) {
+    TDbSymbWithText::FileFields(s);
+    s.Point(10, startPoint);
+    s.Point(11, turnPoint);
+    s.Text(1, text);
+    s.Flag(70, sideText);
+    s.Real(41, textBaseLen);
 }
 
-Acad::ErrorStatus TDbComposing::TransformPoints(const AcGeMatrix3d& m) {
-    move_point(position, m);
+Acad::ErrorStatus TDbSymbComposing::TransformPoints(const AcGeMatrix3d& m) {
+    const double k = m.scale();
+    move_point(startPoint, m);
+    move_point(turnPoint, m);
+    textHeight *= k;
+    textBaseLen *= k;
     return Acad::eOk;
 }
 

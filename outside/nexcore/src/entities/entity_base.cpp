@@ -251,11 +251,38 @@ double TextWidth(const std::wstring& text, double height, double widthFactor) {
     return platform::host::text_advance(text) * height * widthFactor;
 }
 
+namespace {
+/// The stream's layer for one primitive and the entity's own after it, so that parts an entity
+/// puts on another layer (the texts of arrows and notes) plot and copy on that layer, as they
+/// explode.
+class LayerFor {
+public:
+    LayerFor(AcGiWorldDraw* wd, AcDbObjectId layer)
+        : traits_(wd->subEntityTraits()), id_(traits_.layerId()), name_(traits_.layer_name()), set_(!layer.isNull()) {
+        if (set_) traits_.setLayer(layer);
+    }
+    ~LayerFor() {
+        if (!set_) return;
+        traits_.setLayer(id_);
+        traits_.set_layer_name(name_);
+    }
+    LayerFor(const LayerFor&) = delete;
+    LayerFor& operator=(const LayerFor&) = delete;
+
+private:
+    AcGiSubEntityTraits& traits_;
+    AcDbObjectId id_;
+    std::wstring name_;
+    bool set_;
+};
+}  // namespace
+
 void QVGiWorldDrawStream::ApplyColor() {
     if (GetColor() != 256) wd_->subEntityTraits().setColor(static_cast<std::uint16_t>(GetColor()));
 }
 
 void QVGiWorldDrawStream::DoPolyline(const std::vector<AcGePoint3d>& pts, bool closed) {
+    const LayerFor layer(wd_, GetLayer());
     std::uint16_t keep = wd_->subEntityTraits().color();
     ApplyColor();
     std::vector<AcGePoint3d> p = pts;
@@ -265,6 +292,7 @@ void QVGiWorldDrawStream::DoPolyline(const std::vector<AcGePoint3d>& pts, bool c
 }
 
 void QVGiWorldDrawStream::DoArc(const AcGePoint3d& c, double r, double start, double sweep) {
+    const LayerFor layer(wd_, GetLayer());
     std::uint16_t keep = wd_->subEntityTraits().color();
     ApplyColor();
     if (std::fabs(sweep) >= 2 * kPi - 1e-12) wd_->geometry().circle(c, r, AcGeVector3d::kZAxis);
@@ -274,6 +302,7 @@ void QVGiWorldDrawStream::DoArc(const AcGePoint3d& c, double r, double start, do
 
 void QVGiWorldDrawStream::DoText(const AcGePoint3d& pos, const std::wstring& text, double height, double rotation,
                                  int hmode, int vmode, double widthFactor, const std::wstring& style) {
+    const LayerFor layer(wd_, GetLayer());
     std::uint16_t keep = wd_->subEntityTraits().color();
     ApplyColor();
     // The graphics take the start of the baseline: move the alignment point there.

@@ -151,7 +151,8 @@ int VskSubExport::RegisterEntityClasses() {
     TDbPromptMark::rxInit();
     TDbSymbElevation::rxInit();
     TDbErrorMsg::rxInit();
-    TDbComposing::rxInit();
+    TDbSymbWithText::rxInit();
+    TDbSymbComposing::rxInit();
     TDbSymbArrow::rxInit();
     TDbSheet::rxInit();
     acrxBuildClassHierarchy();
