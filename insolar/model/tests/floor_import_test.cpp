@@ -330,7 +330,7 @@ from dbfread import DBF
 for r in DBF("floors.dbf"):
     print(r["FLOOR"], r["PLAN"], r["HEIGHT"], r["INFRAME"])
 )");
-    EXPECT_EQ(peer, "-1 B1 4000.0 False\n1 F3 3000.0 False\n2 " + (dir / "plans" / "top.dxf").string() + " 3300.0 False\n");
+    EXPECT_EQ(peer, "-1 B1 4000 False\n1 F3 3000 False\n2 " + (dir / "plans" / "top.dxf").string() + " 3300 False\n");
 
     auto r = cadhost(dir, "site.dxf", import_script(dir / "floors.dbf", "@1236\n@1237\n@1238\n@OK\n", "0,0"), support());
     ASSERT_EQ(r.status, 0) << r.output;
@@ -370,6 +370,10 @@ TEST_F(FloorImport, StoppedRunsLeaveTheDrawingAsItWas) {
         write_text(dir / "cut.dbf", bytes.substr(0, bytes.size() - 200));
     }
     write_text(dir / "empty.qpf", "QPF 1\n");
+    {
+        auto written = nexkit::write_floor_table(dir / "noplan.dbf", {floor_of(1, "A", 3000), floor_of(2, "", 3000)});
+        ASSERT_TRUE(written) << written.error().message;
+    }
 
     const struct {
         const char* name;
@@ -383,6 +387,7 @@ TEST_F(FloorImport, StoppedRunsLeaveTheDrawingAsItWas) {
         {"damaged project file", import_script(dir / "bad.qpf", "", ""), "\n工程文件有错误!"},
         {"truncated floor table", import_script(dir / "cut.dbf", "", ""), "\n无法打开楼层表文件: "},
         {"empty project", import_script(dir / "empty.qpf", "", ""), "\n楼层表为空!"},
+        {"floor without a plan", import_script(dir / "noplan.dbf", "", ""), "\n楼层表数据有错误!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cwctype>
 #include <fstream>
@@ -25,6 +26,7 @@ const wchar_t* const kHeightField = L"HEIGHT";
 const wchar_t* const kInFrameField = L"INFRAME";
 const wchar_t* const kPointFields[6] = {L"BASEX", L"BASEY", L"X1", L"Y1", L"X2", L"Y2"};
 constexpr const char* kProjectMagic = "QPF 1";
+constexpr std::uint16_t kNumberWidth = 24;   // "-1.2345678901234567e+300" and shorter
 
 std::wstring trimmed(std::wstring_view s) {
     std::size_t a = 0, b = s.size();
@@ -122,9 +124,14 @@ int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& 
             floor->PlanFile = trimmed(plan).c_str();
             if (!number_field(table, kHeightField, floor->Height)) return RTERROR;
             if (!text_field(table, kInFrameField, frame)) return RTERROR;
-            frame = trimmed(frame);
-            for (auto& c : frame) c = static_cast<wchar_t>(std::towupper(c));
-            floor->InFrame = frame == L"T" || frame == L"Y" || frame == L"TRUE" || frame == L"1" || frame == L"-1";
+            const COleVariant flag = table.GetFieldValueByName(kInFrameField);
+            if (flag.vt == VT_BOOL) {
+                floor->InFrame = flag.boolVal != 0;
+            } else {
+                frame = trimmed(frame);
+                for (auto& c : frame) c = static_cast<wchar_t>(std::towupper(c));
+                floor->InFrame = frame == L"T" || frame == L"Y" || frame == L"TRUE" || frame == L"1";
+            }
             if (floor->InFrame) {
                 double v[6];
                 for (int k = 0; k < 6; ++k)
@@ -243,10 +250,12 @@ Result<void> write_floor_table(const std::filesystem::path& path, const std::vec
     temp += ".tmp";
     std::error_code ec;
     std::filesystem::remove(temp, ec);
+    // Numbers are kept as text: the dBASE number fields read any text as a number (blanks and
+    // words as 0), and a damaged table must be told apart from a floor at 0.
     std::vector<DBFFieldInfo> infos = {
-        {"FLOOR", 'N', 6, 0}, {"PLAN", 'C', 200, 0}, {"HEIGHT", 'N', 12, 2}, {"INFRAME", 'L', 1, 0},
+        {"FLOOR", 'C', 8, 0}, {"PLAN", 'C', 200, 0}, {"HEIGHT", 'C', kNumberWidth, 0}, {"INFRAME", 'L', 1, 0},
     };
-    for (const char* name : {"BASEX", "BASEY", "X1", "Y1", "X2", "Y2"}) infos.push_back({name, 'N', 16, 3});
+    for (const char* name : {"BASEX", "BASEY", "X1", "Y1", "X2", "Y2"}) infos.push_back({name, 'C', kNumberWidth, 0});
     bool written = false;
     std::string why;
     {

@@ -4,14 +4,16 @@
 // building model is made from them.
 //
 // Floor table fields (dBASE III, one record per floor, records marked deleted skipped):
-// | field   | type   | meaning                                                   |
-// |---------|--------|-----------------------------------------------------------|
-// | FLOOR   | N 6    | floor number (1 first floor, negative below ground)       |
-// | PLAN    | C 200  | plan drawing file name, with or without a folder          |
-// | HEIGHT  | N 12.2 | floor height, millimetres                                 |
-// | INFRAME | L      | the floor occupies a frame of its drawing (T/F)           |
-// | BASEX   | N 16.3 | BASEX, BASEY: the frame's base point                      |
-// | X1..Y2  | N 16.3 | X1, Y1, X2, Y2: two opposite corners of the frame         |
+// | field   | type  | meaning                                                    |
+// |---------|-------|------------------------------------------------------------|
+// | FLOOR   | C 8   | floor number (1 first floor, negative below ground)        |
+// | PLAN    | C 200 | plan drawing file name, with or without a folder           |
+// | HEIGHT  | C 24  | floor height, millimetres                                  |
+// | INFRAME | L     | the floor occupies a frame of its drawing                  |
+// | BASEX   | C 24  | BASEX, BASEY: the frame's base point                       |
+// | X1..Y2  | C 24  | X1, Y1, X2, Y2: two opposite corners of the frame          |
+// Numbers are written as text (a dBASE number field would read a damaged value as 0); a field
+// that holds no number where one belongs makes the table unreadable.
 //
 // Project file (extension .qpf): UTF-8 lines; "QPF 1" first, then one "floor" line per floor,
 // its fields separated by tabs: floor <number> <height> <plan> [<basex> <basey> <x1> <y1> <x2>
