@@ -60,9 +60,10 @@ WallSpec wall(TADSGePoint3d start, TADSGePoint3d end, double arc = 0) {
     return w;
 }
 
-/// Four walls on the base rectangle 0..w x 0..h, running counter-clockwise, 100 either side.
-std::vector<WallSpec> box(double w, double h) {
-    return {wall({0, 0, 0}, {w, 0, 0}), wall({w, 0, 0}, {w, h, 0}), wall({w, h, 0}, {0, h, 0}), wall({0, h, 0}, {0, 0, 0})};
+/// Four walls on the base rectangle x..x+w by 0..h, running counter-clockwise, 100 either side.
+std::vector<WallSpec> box(double w, double h, double x = 0) {
+    return {wall({x, 0, 0}, {x + w, 0, 0}), wall({x + w, 0, 0}, {x + w, h, 0}), wall({x + w, h, 0}, {x, h, 0}),
+            wall({x, h, 0}, {x, 0, 0})};
 }
 
 void write_plan(const fs::path& path, const PlanSpec& spec) {
@@ -141,8 +142,21 @@ for e in doc.modelspace():
         print("OTHER", t)
 )";
 
+std::vector<std::pair<double, double>> points_of(const std::string& text) {
+    std::vector<std::pair<double, double>> pts;
+    std::istringstream in(text);
+    for (std::string p; std::getline(in, p, ';');) {
+        const auto comma = p.find(',');
+        pts.emplace_back(std::stod(p.substr(0, comma)), std::stod(p.substr(comma + 1)));
+    }
+    return pts;
+}
+
+/// The rows of kReadModel, after checking that ezdxf's audit found nothing.
 std::vector<std::vector<std::string>> read_model(const fs::path& dir) {
-    std::istringstream in(python(dir, kReadModel));
+    const std::string text = python(dir, kReadModel);
+    EXPECT_EQ(text.find("AUDIT"), std::string::npos) << text;
+    std::istringstream in(text);
     std::vector<std::vector<std::string>> rows;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
@@ -153,21 +167,22 @@ std::vector<std::vector<std::string>> read_model(const fs::path& dir) {
     return rows;
 }
 
+/// The plan extents "xmin,ymin,xmax,ymax" of a slab row's vertices.
+std::string slab_box(const std::vector<std::string>& slab) {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const auto& [x, y] : points_of(slab[4])) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    std::ostringstream s;
+    s << x0 << "," << y0 << "," << x1 << "," << y1;
+    return s.str();
+}
+
 std::vector<std::vector<std::string>> rows_of(const std::vector<std::vector<std::string>>& rows, const std::string& kind) {
     std::vector<std::vector<std::string>> out;
     for (const auto& r : rows)
         if (r[0] == kind) out.push_back(r);
     return out;
-}
-
-std::vector<std::pair<double, double>> points_of(const std::string& text) {
-    std::vector<std::pair<double, double>> pts;
-    std::istringstream in(text);
-    for (std::string p; std::getline(in, p, ';');) {
-        const auto comma = p.find(',');
-        pts.emplace_back(std::stod(p.substr(0, comma)), std::stod(p.substr(comma + 1)));
-    }
-    return pts;
 }
 
 /// The triple "x,y,z".
@@ -400,6 +415,44 @@ TEST_F(FloorImport, StoppedRunsLeaveTheDrawingAsItWas) {
         // The site's line and the one the script draws after the command: nothing else.
         EXPECT_EQ(rows.size(), 2u) << r.output;
         for (const auto& row : rows) EXPECT_EQ(row[0], "OTHER") << row[0];
+    }
+}
+
+// Frames: a plan with two buildings gives one per floor, each floor's base point carried onto
+// the first floor's. Floors whose walls enclose nothing, or that have no walls, get no slab and
+// still count their height.
+TEST_F(FloorImport, FramedFloorsAndFloorsWithoutSpace) {
+    fs::path dir = fresh_dir("model", "floor_import_frames");
+    empty_site(dir);
+    PlanSpec two;
+    two.walls = box(6000, 6000);
+    for (const WallSpec& w : box(6000, 6000, 20000)) two.walls.push_back(w);
+    write_plan(dir / "two.dxf", two);
+    PlanSpec open;
+    open.walls = box(6000, 6000);
+    open.walls.pop_back();
+    write_plan(dir / "open.dxf", open);
+    write_plan(dir / "none.dxf", PlanSpec{});
+    PlanSpec plain;
+    plain.walls = box(6000, 6000);
+    write_plan(dir / "plain.dxf", plain);
+    // Floor 1: the right building, base point at its corner; floor 2: the left one.
+    write_text(dir / "frames.qpf", "QPF 1\n"
+                                   "floor\t1\t3000\ttwo.dwg\t20000\t0\t19000\t-1000\t27000\t7000\n"
+                                   "floor\t2\t3000\ttwo.dwg\t0\t0\t-1000\t-1000\t7000\t7000\n"
+                                   "floor\t3\t2800\topen.dwg\n"
+                                   "floor\t4\t2900\tnone.dwg\n"
+                                   "floor\t5\t3000\tplain.dwg\n");
+    auto r = cadhost(dir, "site.dxf", import_script(dir / "frames.qpf", "@OK\n", "20000,0"), support());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto slabs = rows_of(read_model(dir), "SLAB");
+    ASSERT_EQ(slabs.size(), 3u) << r.output;
+    const double base[3] = {0, 3000, 3000 + 3000 + 2800 + 2900};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(slab_box(slabs[i]), "19900,-100,26100,6100");
+        EXPECT_DOUBLE_EQ(std::stod(slabs[i][2]), base[i]);
+        EXPECT_DOUBLE_EQ(std::stod(slabs[i][3]), 3000);
     }
 }
 
