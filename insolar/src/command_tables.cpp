@@ -77,7 +77,6 @@ void not_built(const wchar_t* name) {
 namespace unbuilt {
 // The commands still to come: each runs a stand-in of its own name.
 #define INSOLAR_UNBUILT_COMMANDS(X) \
-    X(TFloor2Build) \
     X(TBudSunAna) \
     X(TSubScope) \
     X(TReflectSPoint) \
@@ -97,7 +96,7 @@ using namespace unbuilt;
 
 constexpr STArxCommandTable kFirstTable[] = {
     {L"TPoly2Build", ::TPoly2Build, ACRX_CMD_USEPICKSET},
-    {L"TFloor2Build", TFloor2Build, ACRX_CMD_MODAL},
+    {L"TFloor2Build", ::TFloor2Build, ACRX_CMD_MODAL},
     {L"TSeqSunWin", ::TSeqSunWin, ACRX_CMD_MODAL},
     {L"TOrderSunWin", ::TOrderSunWin, ACRX_CMD_MODAL},
     {L"TBudTopElev", ::TBudTopElev, ACRX_CMD_MODAL},

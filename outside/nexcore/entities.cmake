@@ -4,6 +4,7 @@ target_sources(nexcore PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/entity_base.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/arch_entities.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/wall.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/space_search.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/annotation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/sheet.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/entities/model_export.cpp

@@ -2,6 +2,7 @@
 #include "model_resources.h"
 
 #include "build_elev_dlg.h"
+#include "floor_import_dlg.h"
 
 #include "insolar/model/balcony_panel.h"
 #include "insolar/model/cutter_dialog.h"
@@ -82,6 +83,17 @@ ui::ResourceModule& model_resources() {
         t.add_control(IDOK, ui::ControlKind::Button, L"确定", WS_GROUP);
         t.add_control(IDCANCEL, ui::ControlKind::Button, L"取消");
         m->add_dialog(t);
+
+        ui::DialogTemplate import;
+        import.id = CImportOptionDlg::IDD;
+        import.caption = L"导入建筑模型";
+        import.add_control(-1, ui::ControlKind::GroupBox, L"除建筑轮廓外,还导入");
+        import.add_control(CImportOptionDlg::kWindowsCheck, ui::ControlKind::CheckBox, L"窗");
+        import.add_control(CImportOptionDlg::kRoofsCheck, ui::ControlKind::CheckBox, L"屋顶");
+        import.add_control(CImportOptionDlg::kBalconiesCheck, ui::ControlKind::CheckBox, L"阳台");
+        import.add_control(IDOK, ui::ControlKind::Button, L"确定", WS_GROUP);
+        import.add_control(IDCANCEL, ui::ControlKind::Button, L"取消");
+        m->add_dialog(import);
 
         ui::DialogTemplate balcony;
         balcony.id = CSunBalconyDlg::IDD;

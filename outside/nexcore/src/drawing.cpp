@@ -14,6 +14,7 @@
 #include "platform/win/codepage.h"
 #include "platform/win/support_files.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -29,6 +30,7 @@ Acad::ErrorStatus TDbConfig::dwgInFields(AcDbDwgFiler* filer) {
     filer->readUInt32(&flags_);
     filer->readUInt16(&mode_);
     filer->readDouble(&pscale_);
+    filer->readDouble(&level_);
     return filer->filerStatus();
 }
 
@@ -38,6 +40,7 @@ Acad::ErrorStatus TDbConfig::dwgOutFields(AcDbDwgFiler* filer) const {
     filer->writeUInt32(flags_);
     filer->writeUInt16(mode_);
     filer->writeDouble(pscale_);
+    filer->writeDouble(level_);
     return filer->filerStatus();
 }
 
@@ -49,6 +52,7 @@ Acad::ErrorStatus TDbConfig::dxfInFields(AcDbDxfFiler* filer) {
         case 90: if (host_parse_int(t->value, v)) flags_ = static_cast<std::uint32_t>(v); break;
         case 70: if (host_parse_int(t->value, v)) mode_ = static_cast<std::uint16_t>(v); break;
         case 40: if (host_parse_double(t->value, d) && d > 0) pscale_ = d; break;
+        case 41: if (host_parse_double(t->value, d) && std::isfinite(d)) level_ = d; break;
         default: break;
         }
     }
@@ -60,6 +64,7 @@ Acad::ErrorStatus TDbConfig::dxfOutFields(AcDbDxfFiler* filer) const {
     filer->writeInt32(90, static_cast<std::int32_t>(flags_));
     filer->writeInt16(70, static_cast<std::int16_t>(mode_));
     filer->writeDouble(40, pscale_);
+    if (level_ != 0) filer->writeDouble(41, level_);
     return filer->filerStatus();
 }
 
@@ -141,6 +146,43 @@ int DocGetCurMeterUnitDraw() {
     }
     AcDbDatabase* db = nexcore::current_database();
     return db && db->insunits() == AcDb::kUnitsMeters ? 1 : 0;
+}
+
+TDbConfig* GetDbConfigFromDict(AcDbDictionary* dictionary, AcDb::OpenMode mode) {
+    if (!dictionary) return nullptr;
+    TDbConfig::desc();
+    AcDbObjectId id;
+    if (dictionary->getAt(kConfigKey, id) != Acad::eOk) return nullptr;
+    AcDbObject* obj = nullptr;
+    if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) return nullptr;
+    const bool is_proxy = AcDbProxyObject::cast(obj) != nullptr;
+    obj->close();
+    // A record read while the kernel's class was unknown (a drawing read on the side, say) is
+    // taken over here, through the caller's dictionary.
+    if (is_proxy) {
+        const Acad::ErrorStatus up = dictionary->upgradeOpen();
+        if (up != Acad::eOk && up != Acad::eWasOpenForWrite) return nullptr;
+        if (adopt_proxy(dictionary, id, id) != Acad::eOk) return nullptr;
+    }
+    TDbConfig* config = nullptr;
+    if (acdbOpenObject(config, id, mode) != Acad::eOk) return nullptr;
+    return config;
+}
+
+int SetDrawingPrintScale(double scale) {
+    TDbConfig* config = nullptr;
+    if (GetDwgGlobal(config, AcDb::kForWrite) != Acad::eOk) return 0;
+    if (scale > 1e-4 && std::isfinite(scale)) config->SetPScale(scale);
+    config->close();
+    return 1;
+}
+
+double GetDrawingPrintScale() {
+    TDbConfig* config = nullptr;
+    if (GetDwgGlobal(config, AcDb::kForRead) != Acad::eOk) return 100.0;
+    double scale = config->GetPScale();
+    config->close();
+    return scale;
 }
 
 double DocGetPScale() {

@@ -97,8 +97,20 @@ int VskExport::FindFiles(const char* pattern, TDPtrList<char>& names, int, int) 
 }
 
 int VskExport::GetFileDia(int mode, const char* ext, const char* title, TACString& path) {
-    const std::wstring extension = TACString(ext ? ext : "").Wide();
-    const std::wstring filter = extension.empty() ? L"*.*|*.*||" : L"*." + extension + L"|*." + extension + L"||";
+    // "qpf;dbf" lists several extensions: the filter shows them all, the first is the default.
+    const std::wstring extensions = TACString(ext ? ext : "").Wide();
+    std::wstring extension, patterns;
+    for (std::size_t start = 0; start <= extensions.size();) {
+        std::size_t end = extensions.find(L';', start);
+        if (end == std::wstring::npos) end = extensions.size();
+        const std::wstring one = extensions.substr(start, end - start);
+        if (!one.empty()) {
+            if (extension.empty()) extension = one;
+            patterns += (patterns.empty() ? L"*." : L";*.") + one;
+        }
+        start = end + 1;
+    }
+    const std::wstring filter = patterns.empty() ? L"*.*|*.*||" : patterns + L"|" + patterns + L"||";
     const bool open = mode == 0;
     CFileDialog dialog(open ? TRUE : FALSE, extension.c_str(), nullptr,
                        open ? OFN_HIDEREADONLY | OFN_FILEMUSTEXIST : OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,

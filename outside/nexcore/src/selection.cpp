@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwctype>
 #include <limits>
 
 namespace {
@@ -691,4 +692,75 @@ int VskExport::DragMovePickSet(const wchar_t* prompt, TPickEntSet& set, const Ac
         ent->close();
     }
     return RTNORM;
+}
+
+int VskExport::DragPickSet(TPickEntSet& set, const AcGePoint3d& base) {
+    return DragMovePickSet(L"\n插入点:", set, base);
+}
+
+namespace {
+/// The upper-case DXF names of a comma-separated list.
+std::vector<std::wstring> dxf_names(const wchar_t* types) {
+    std::vector<std::wstring> out;
+    std::wstring cur;
+    for (const wchar_t* c = types ? types : L""; ; ++c) {
+        if (*c == L',' || *c == 0) {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+            if (*c == 0) break;
+        } else if (*c != L' ') {
+            cur += static_cast<wchar_t>(std::towupper(*c));
+        }
+    }
+    return out;
+}
+
+bool dxf_name_matches(const AcDbEntity* e, const std::vector<std::wstring>& names, int flag) {
+    auto upper = [](std::wstring s) {
+        for (auto& ch : s) ch = static_cast<wchar_t>(std::towupper(ch));
+        return s;
+    };
+    const auto named = [&](const std::wstring& n) { return std::find(names.begin(), names.end(), upper(n)) != names.end(); };
+    if (const auto* proxy = AcDbProxyEntity::cast(e)) return named(proxy->originalDxfName());
+    for (const AcRxClass* c = e->isA(); c; c = flag == 1 ? c->myParent() : nullptr)
+        if (c->dxfName() && *c->dxfName() && named(c->dxfName())) return true;
+    return false;
+}
+}  // namespace
+
+AcDbObjectId VskExport::GetMSpaceId(AcDbDatabase* db) {
+    if (!db) db = acdbHostApplicationServices()->workingDatabase();
+    return db ? db->modelSpaceId() : AcDbObjectId();
+}
+
+Acad::ErrorStatus VskExport::GetEntityFromDatabase(AcDbObjectIdArray& ids, AcDbDatabase* db, const wchar_t* types,
+                                                   int flag, const wchar_t* space, const AcGePoint3d* corner1,
+                                                   const AcGePoint3d* corner2) {
+    if (!db) db = acdbHostApplicationServices()->workingDatabase();
+    if (!db) return Acad::eNullObjectPointer;
+    AcDbBlockTable* table = nullptr;
+    Acad::ErrorStatus es = db->getBlockTable(table, AcDb::kForRead);
+    if (es != Acad::eOk) return es;
+    AcDbBlockTableRecord* block = nullptr;
+    es = table->getAt(space ? space : ACDB_MODEL_SPACE, block, AcDb::kForRead);
+    table->close();
+    if (es != Acad::eOk) return es;
+    const std::vector<std::wstring> names = dxf_names(types);
+    const bool framed = corner1 && corner2;
+    const double x0 = framed ? std::min(corner1->x, corner2->x) : 0, x1 = framed ? std::max(corner1->x, corner2->x) : 0;
+    const double y0 = framed ? std::min(corner1->y, corner2->y) : 0, y1 = framed ? std::max(corner1->y, corner2->y) : 0;
+    for (const AcDbObjectId& id : block->host_entities()) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        bool take = dxf_name_matches(e, names, flag);
+        if (take && framed) {
+            AcDbExtents ext;
+            take = e->getGeomExtents(ext) == Acad::eOk && ext.minPoint().x >= x0 && ext.maxPoint().x <= x1 &&
+                   ext.minPoint().y >= y0 && ext.maxPoint().y <= y1;
+        }
+        e->close();
+        if (take) ids.append(id);
+    }
+    block->close();
+    return Acad::eOk;
 }

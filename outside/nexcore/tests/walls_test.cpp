@@ -2,6 +2,7 @@
 // to segments, division, free ends, elevation changes, flags; models with openings (areas by
 // shapely, volumes by the divergence theorem); DXF round trips audited by ezdxf.
 #include "nexcore/wall.h"
+#include "nexcore/space_search.h"
 
 #include "host_session.h"
 
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -716,6 +718,102 @@ TEST_F(WallsTest, EveryFieldSurvivesADxfRoundTripAndOldWallsReadAsHalves) {
     EXPECT_EQ(old_data.GetWidth(1), 120);
     EXPECT_EQ(old_data.GetUsageFlag(), 0);
     EXPECT_EQ(old_data.IsExternal(0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Openings as listed for building models: the kernel's kinds, the middle on the base curve at the
+// sill, the run direction, the window part of a door with a window; read back after a DXF round
+// trip, and in the order along the wall.
+TEST_F(WallsTest, OpeningListsMapKindsAndSurviveFiling) {
+    WallDrawing d;
+    // An arc wall of radius 5000 from angle 0 to 90 degrees (counter-clockwise), elevation 300.
+    auto* wall = new TDbWall(TADSGePoint3d(5000, 0, 300), TADSGePoint3d(0, 5000, 300), kPi / 2);
+    TWallOpening door_window;
+    door_window.offset = 3000;
+    door_window.width = 1500;
+    door_window.height = 2100;
+    door_window.kind = TWallOpening::kDoorWindow;
+    door_window.winOffset = 4200;
+    door_window.winSill = 900;
+    door_window.winHeight = 1200;
+    TWallOpening bay{1000, 1200, 600, 1500, TWallOpening::kBayWindow};
+    TWallOpening unknown{5000, 500, 0, 500, 17};
+    wall->SetOpenings({door_window, bay, unknown});
+    AcDbObjectId id = d.add(wall);
+    auto text = platform::host::write_dxf_text(*d.db());
+    ASSERT_TRUE(text);
+    auto back = platform::host::read_dxf_text(*text);
+    ASSERT_TRUE(back) << back.error().message;
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, (*back)->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    std::vector<AcDbObjectId> ids = ms->host_entities();
+    ms->close();
+    ASSERT_EQ(ids.size(), 1u);
+    TDbWall* read = nullptr;
+    ASSERT_EQ(acdbOpenObject(read, ids[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(read->GetOpenings()[0], door_window);
+    std::vector<TOpeningData> list;
+    EXPECT_EQ(read->GetOpenings(list, 0), 2);   // kind 17 is none the kernel knows
+    read->close();
+    (void)id;
+    TWallData::SortOpening(list);
+    ASSERT_EQ(list.size(), 2u);
+    // On an arc of radius r a distance s along it is the angle s / r.
+    const double r = 5000;
+    auto on_arc = [&](double s, double z) { return AcGePoint3d(r * std::cos(s / r), r * std::sin(s / r), z); };
+    EXPECT_EQ(list[0].kind, TOpeningData::kBayWindow);
+    expect_point(list[0].position, on_arc(1600, 0).x, on_arc(1600, 0).y, 300 + 600);
+    EXPECT_NEAR(list[0].angle, 1600 / r + kPi / 2, 1e-9);   // the tangent of a counter-clockwise arc
+    EXPECT_EQ(list[1].kind, TOpeningData::kDoorWindow);
+    EXPECT_DOUBLE_EQ(list[1].winHeight, 1200);
+    expect_point(list[1].GetWinPos(), on_arc(4200, 0).x, on_arc(4200, 0).y, 300 + 900);
+    expect_point(list[1].position, on_arc(3750, 0).x, on_arc(3750, 0).y, 300);
+}
+
+// The space of walls: the outer face of four walls meeting at square corners is their base
+// rectangle grown by the outer width; walls that close nothing give no space; a wall inside
+// the building does not bound it.
+TEST_F(WallsTest, SpaceSearchFindsTheOuterFaceOfClosedWalls) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<double, 4>> walls;
+        bool space;
+        std::size_t bounding;
+    } cases[] = {
+        {"three walls close nothing", {{0, 0, 8000, 0}, {8000, 0, 8000, 6000}, {8000, 6000, 0, 6000}}, false, 0},
+        {"four walls", {{0, 0, 8000, 0}, {8000, 0, 8000, 6000}, {8000, 6000, 0, 6000}, {0, 6000, 0, 0}}, true, 4},
+        {"four walls and one inside, ends in any direction",
+         {{8000, 0, 0, 0}, {8000, 0, 8000, 6000}, {0, 6000, 8000, 6000}, {0, 6000, 0, 0}, {4000, 0, 4000, 6000}},
+         true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallDrawing d;
+        AcDbObjectIdArray ids;
+        for (const auto& w : c.walls) ids.append(d.add(straight_wall(w[0], w[1], w[2], w[3])));
+        TSearchSpaceFromWall search;
+        search.InitStart(ids, AcDbObjectIdArray());
+        TAecSpaceCell* cell = search.SearchSpaces();
+        ASSERT_EQ(cell != nullptr, c.space);
+        EXPECT_EQ(search.SearchSpaces(), nullptr);   // one space per search
+        if (!cell) continue;
+        EXPECT_EQ(cell->Walls.size(), c.bounding);
+        QVGePoly2D outline;
+        ASSERT_TRUE(cell->InternalPoly2D(outline, 0, 0));
+        ASSERT_EQ(outline.Length(), 4);
+        EXPECT_LT(outline.PathArea(), 0);   // counter-clockwise
+        EXPECT_NEAR(-outline.PathArea(), 8200.0 * 6200.0, 1e-3);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(std::fabs(outline[i]->x - 4000), 4100, 1e-6);
+            EXPECT_NEAR(std::fabs(outline[i]->y - 3000), 3100, 1e-6);
+        }
+        QVGePoly2D centre;
+        ASSERT_TRUE(cell->CenterPoly2D(centre));
+        EXPECT_NEAR(std::fabs(centre.PathArea()), 8000.0 * 6000.0, 1e-3);
+    }
 }
 
 }  // namespace

@@ -379,6 +379,51 @@ Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& out) {
     return Acad::eOk;
 }
 
+Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& ids, AcDbObjectId owner,
+                                                   AcDbObjectIdArray& clones) {
+    AcDbBlockTableRecord* block = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(block, owner, AcDb::kForWrite);
+    if (es != Acad::eOk) return es;
+    AcDbLayerTable* layers = nullptr;
+    if (getLayerTable(layers, AcDb::kForWrite) != Acad::eOk) layers = nullptr;
+    for (const AcDbObjectId& id : ids) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        auto* copy = AcDbEntity::cast(e->clone());
+        const std::wstring layer = e->layer_name();
+        AcDbLayerTableRecord* source_layer = nullptr;
+        if (layers && !layers->has(layer.c_str()) && e->database()) {
+            AcDbLayerTable* from = nullptr;
+            if (e->database()->getLayerTable(from, AcDb::kForRead) == Acad::eOk) {
+                AcDbSymbolTableRecord* rec = nullptr;
+                if (from->getAt(layer.c_str(), rec, AcDb::kForRead) == Acad::eOk) source_layer = AcDbLayerTableRecord::cast(rec);
+                from->close();
+            }
+            auto* made = new AcDbLayerTableRecord();
+            made->setName(layer.c_str());
+            if (source_layer) {
+                made->setColor(source_layer->color());
+                made->setIsOff(source_layer->isOff());
+            }
+            if (layers->add(made) == Acad::eOk) made->close();
+            else delete made;
+        }
+        if (source_layer) source_layer->close();
+        e->close();
+        if (!copy) continue;
+        AcDbObjectId made_id;
+        if (block->appendAcDbEntity(made_id, copy) == Acad::eOk) {
+            copy->close();
+            clones.append(made_id);
+        } else {
+            delete copy;
+        }
+    }
+    if (layers) layers->close();
+    block->close();
+    return Acad::eOk;
+}
+
 Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& out, const AcDbObjectIdArray& ids, const AcGePoint3d& base) {
     out = new AcDbDatabase(true);
     AcDbBlockTable* bt = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class AcDbDatabase;
+class AcDbDictionary;
 
 /// The kernel's configuration of one drawing, kept in the named object dictionary under
 /// "VSK_DBCONFIG" and filed with the drawing (DXF object VSK_DBCONFIG: 90 flags, 70 mode word,
@@ -27,6 +28,10 @@ public:
     /// Print scale: paper sizes (text heights...) are multiplied by it.
     double GetPScale() const { assertReadEnabled(); return pscale_; }
     void SetPScale(double scale) { assertWriteEnabled(); pscale_ = scale; }
+    /// Level of the drawing's floor: the height (millimetres) of its zero above the building's
+    /// base, 0 unless set. Filed as group 41; drawings filed without it read 0.
+    double GetLevel() const { assertReadEnabled(); return level_; }
+    void SetLevel(double level) { assertWriteEnabled(); level_ = level; }
 
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
@@ -37,6 +42,7 @@ private:
     std::uint32_t flags_ = 0;
     std::uint16_t mode_ = 0;
     double pscale_ = 100.0;
+    double level_ = 0.0;
 };
 
 /// Opens the configuration object of `db` (null: the kernel's current database). Without one it
@@ -44,6 +50,18 @@ private:
 /// $INSUNITS). A record filed while the kernel was not loaded is taken over as well.
 Acad::ErrorStatus GetDwgGlobal(TDbConfig*& config, AcDb::OpenMode mode, AcDbDatabase* db = nullptr,
                                bool create = false);
+
+/// The configuration object of the drawing whose named object dictionary is `dictionary`, opened
+/// with `mode`; null when the drawing has none (none is made) or `dictionary` is null. The
+/// caller closes it.
+TDbConfig* GetDbConfigFromDict(AcDbDictionary* dictionary, AcDb::OpenMode mode);
+
+/// Sets the current drawing's print scale (as filed, without the metre factor of DocGetPScale)
+/// to `scale` when it is above 1e-4. 1 when the drawing has a configuration object (written or
+/// not), else 0 and nothing changes.
+int SetDrawingPrintScale(double scale);
+/// The current drawing's print scale as filed (100 without a configuration object).
+double GetDrawingPrintScale();
 
 /// Non-zero when the current drawing is in metres: its configuration says so, or, without one,
 /// its $INSUNITS does. Millimetre values are multiplied by 0.001 for such drawings.

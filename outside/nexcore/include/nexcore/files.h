@@ -15,7 +15,8 @@ int FindFiles(const char* pattern, TDPtrList<char>& names, int flags = 0, int re
 
 /// The file dialog of the framework (a script or the terminal answers it): `mode` 0 opens an
 /// existing file, 1 names a file to save (asking before an existing one is replaced); `ext` is
-/// the default extension without its dot, `title` the dialog's title. RTNORM with the chosen
+/// the default extension without its dot (several separated by ";", "qpf;dbf": the filter shows
+/// them all and the first is the default), `title` the dialog's title. RTNORM with the chosen
 /// path in `path`, RTCAN when the dialog is cancelled (`path` unchanged).
 int GetFileDia(int mode, const char* ext, const char* title, TACString& path);
 

@@ -168,6 +168,7 @@ int SelectEntity(const wchar_t* prompt, TEntitySet& entity, const resbuf* filter
 TPickEntSet& DocGetPickFirst();
 
 class AcRxClass;
+class AcDbDatabase;
 
 namespace VskExport {
 /// The host's pick box (PICKBOX) in drawing units: the headless host reads PICKBOX in drawing
@@ -191,4 +192,18 @@ int GetEntByDxf(TPickEntSet& set, const wchar_t* types, int flag);
 /// Asks for the point to which `base` moves and moves every entity of `set` there. RTNORM,
 /// or the host's status (the entities stay) when no point was given.
 int DragMovePickSet(const wchar_t* prompt, TPickEntSet& set, const AcGePoint3d& base);
+/// DragMovePickSet with the kernel's prompt "\n插入点:": RTNORM when the entities were placed.
+int DragPickSet(TPickEntSet& set, const AcGePoint3d& base);
+
+/// Appends to `ids` the entities of the block `space` ("*Model_Space") of `db` (null: the current
+/// drawing) whose DXF name is one of `types` (comma-separated, any case; entities kept as proxies
+/// answer with their original name). With `flag` 1 an entity whose class derives from a named one
+/// counts as well. With two corners only entities whose extents lie wholly inside the box between
+/// them (plan) are taken. Acad::eOk, also when none is found; an error status when the block
+/// cannot be opened.
+Acad::ErrorStatus GetEntityFromDatabase(AcDbObjectIdArray& ids, AcDbDatabase* db, const wchar_t* types, int flag,
+                                        const wchar_t* space, const AcGePoint3d* corner1 = nullptr,
+                                        const AcGePoint3d* corner2 = nullptr);
+/// The model space block of `db` (null: the current drawing); null id when there is none.
+AcDbObjectId GetMSpaceId(AcDbDatabase* db);
 }  // namespace VskExport

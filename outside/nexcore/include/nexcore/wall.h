@@ -17,9 +17,48 @@ class TPickEntSet;
 /// One opening of a wall, measured along the base curve from its start (arc length on arcs); the
 /// sill is measured up from the wall's elevation.
 struct TWallOpening {
+    /// Kinds as filed. Drawings made before the bay, high, corner and door-window kinds hold only
+    /// kWindow and kDoor, which keep their numbers.
+    static constexpr int kWindow = 0, kDoor = 1, kBayWindow = 2, kHighWindow = 3, kCornerWindow = 4,
+                         kDoorWindow = 5;
     double offset = 0, width = 0, sill = 0, height = 0;
-    int kind = 0;   // 0 window, 1 door
+    int kind = kWindow;
+    /// The window part of a kDoorWindow opening (filed for that kind only): the distance of its
+    /// middle along the base curve, its sill above the wall's elevation and its height.
+    double winOffset = 0, winSill = 0, winHeight = 0;
     bool operator==(const TWallOpening&) const = default;
+};
+
+/// An opening as the wall lists it for building models (TWallData::GetOpenings): in the kernel's
+/// numbering of opening kinds, placed in the drawing.
+///
+/// | kind | opening                          | TWallOpening kind |
+/// |------|----------------------------------|-------------------|
+/// | 1    | window (follows an arc wall)     | kWindow           |
+/// | 2    | door                             | kDoor             |
+/// | 3    | bay window (straight, on a chord)| kBayWindow        |
+/// | 4    | high window                      | kHighWindow       |
+/// | 5    | corner window                    | kCornerWindow     |
+/// | 6    | door with a window part          | kDoorWindow       |
+class TOpeningData {
+public:
+    static constexpr int kWindow = 1, kDoor = 2, kBayWindow = 3, kHighWindow = 4, kCornerWindow = 5,
+                         kDoorWindow = 6;
+    /// The kernel's kind of a filed opening kind; 0 for a kind it does not know.
+    static int KindOf(int filedKind);
+
+    int kind = kWindow;
+    double width = 0, height = 0;
+    /// Direction of the wall's run at the opening's middle (radians, plan).
+    double angle = 0;
+    /// The middle of the opening on the base curve, at its sill (the wall's elevation + sill).
+    TADSGePoint3d position;
+    /// Distance of the middle along the base curve from its start: the wall's order of openings.
+    double station = 0;
+    /// Kind 6: the height of the window part and its middle on the base curve, at its sill.
+    double winHeight = 0;
+    TADSGePoint3d winPosition;
+    const TADSGePoint3d& GetWinPos() const { return kind == kDoorWindow ? winPosition : position; }
 };
 
 /// A wall's geometry and flags.
@@ -73,6 +112,11 @@ public:
 
     const std::vector<TWallOpening>& GetOpenings() const;
     void SetOpenings(const std::vector<TWallOpening>& openings);
+    /// Appends the wall's openings to `list` as placed openings, in filed order; `reserved` is 0.
+    /// Openings of a kind the kernel does not know are left out. Returns the count appended.
+    int GetOpenings(std::vector<TOpeningData>& list, int reserved) const;
+    /// Puts `list` in the order of the openings along the wall's run (by station).
+    static void SortOpening(std::vector<TOpeningData>& list);
 
     /// Non-zero when no other wall's body touches end 0 (start of the base curve) or 1 (its end).
     /// A wall outside a drawing has free ends.

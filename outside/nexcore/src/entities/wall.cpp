@@ -191,6 +191,51 @@ void TWallData::SetOpenings(const std::vector<TWallOpening>& openings) { OnWrite
 
 int TWallData::IsTermAt(int) const { return 1; }
 
+int TOpeningData::KindOf(int filedKind) {
+    switch (filedKind) {
+    case TWallOpening::kWindow: return kWindow;
+    case TWallOpening::kDoor: return kDoor;
+    case TWallOpening::kBayWindow: return kBayWindow;
+    case TWallOpening::kHighWindow: return kHighWindow;
+    case TWallOpening::kCornerWindow: return kCornerWindow;
+    case TWallOpening::kDoorWindow: return kDoorWindow;
+    default: return 0;
+    }
+}
+
+int TWallData::GetOpenings(std::vector<TOpeningData>& list, int) const {
+    OnReadData();
+    const QVGeCurveSegment run = base_;
+    const double z = base_.StartPoint().z;
+    int added = 0;
+    for (const TWallOpening& op : openings_) {
+        TOpeningData d;
+        d.kind = TOpeningData::KindOf(op.kind);
+        if (!d.kind) continue;
+        d.width = op.width;
+        d.height = op.height;
+        d.station = op.offset + op.width / 2;
+        TADSGePoint3d at;
+        AcGeVector3d left;
+        frame_at(run, d.station, at, left);
+        d.position = TADSGePoint3d(at.x, at.y, z + op.sill);
+        d.angle = std::atan2(-left.x, left.y);   // the run direction is the left normal turned back
+        if (d.kind == TOpeningData::kDoorWindow) {
+            d.winHeight = op.winHeight;
+            TADSGePoint3d w = point_at(run, op.winOffset);
+            d.winPosition = TADSGePoint3d(w.x, w.y, z + op.winSill);
+        }
+        list.push_back(d);
+        ++added;
+    }
+    return added;
+}
+
+void TWallData::SortOpening(std::vector<TOpeningData>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const TOpeningData& a, const TOpeningData& b) { return a.station < b.station; });
+}
+
 bool TWallData::GetSideCurve(QVGeCurveSegment& side0, QVGeCurveSegment& side1, double grow, int top,
                              bool along) const {
     OnReadData();
@@ -246,6 +291,11 @@ void TWallData::FileWallData(TFieldStream& s) {
         s.Real(45, op.sill);
         s.Real(46, op.height);
         s.Int(92, op.kind);
+        if (op.kind == TWallOpening::kDoorWindow) {
+            s.Real(47, op.winOffset);
+            s.Real(48, op.winSill);
+            s.Real(49, op.winHeight);
+        }
     }
     // Fields added with side widths. A record without them has one width, centred on the base.
     bool current = s.Has(71);

@@ -41,3 +41,11 @@ void TMakeRoof();
 /// Puts the selected solids, landforms and polyface meshes on the ground layer, which the surface
 /// analysis reads as the ground.
 void TMakeGround();
+
+/// Builds the analysis model of a building from the floor plans of a project file (.qpf) or a
+/// floor table (.dbf): per floor a slab from the outer face of its walls, sunlight windows from its
+/// openings, and copies of its roofs and balconies, as the options dialog chooses; runs of
+/// identical floors are stacked. The user then drags the model into place (a cancelled drag, or a
+/// plan that cannot be found or read, leaves the drawing as it was). Plans named NAME.dwg are read
+/// from NAME.dxf beside them.
+void TFloor2Build();

@@ -110,6 +110,12 @@ public:
     Acad::ErrorStatus wblock(AcDbDatabase*& out, const AcDbObjectIdArray& ids, const AcGePoint3d& basePoint);
     /// A new database that is a copy of the whole drawing, handles included.
     Acad::ErrorStatus wblock(AcDbDatabase*& out);
+    /// Copies the entities `ids` of another database into the block `owner` of this one (its
+    /// model space, say), appending the copies' ids to `clones` in the order of `ids`. A layer a
+    /// copy names that this drawing lacks is made (colour and state of the source's layer); layers
+    /// it has already are kept as they are (duplicate records ignored). Ids that do not open as
+    /// entities are skipped. eOk, or the status of a failure to open `owner`.
+    Acad::ErrorStatus wblockCloneObjects(const AcDbObjectIdArray& ids, AcDbObjectId owner, AcDbObjectIdArray& clones);
 
     // Our own.
     struct Impl;

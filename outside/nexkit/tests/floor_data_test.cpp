@@ -1,0 +1,177 @@
+// The floors of a project: project files read and written back, damaged ones refused without a
+// change, floor tables read from what our writer wrote, the checks and the sameness of floors.
+#include "nexkit/floor_data.h"
+
+#include "dbf/recordset.h"
+
+#include "platform/host/acstatus.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path temp_dir(const std::string& name) {
+    fs::path p = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "nexkit-floors" / name;
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+XFloorData floor(int number, const wchar_t* plan, double height) {
+    XFloorData f;
+    f.Number = number;
+    f.PlanFile = plan;
+    f.Height = height;
+    return f;
+}
+
+TEST(ProjectFile, ReadsFloorsAndPlansOfItsFolderAndWritesThemBack) {
+    fs::path dir = temp_dir("project");
+    write(dir / "a.qpf", "\xEF\xBB\xBFQPF 1\r\n# comment\r\n\r\nfloor\t-1\t4000\t/plans/b1.dwg\r\n"
+                         "floor\t1\t3000.5\tF1.dwg\t100\t200\t-1000\t-1000\t20000\t15000\r\n");
+    TProject project(nullptr);
+    ASSERT_TRUE(project.Load((dir / "a.qpf").wstring().c_str()));
+    TDPtrList<XFloorData> list;
+    ASSERT_EQ(project.GetFloorData(list), RTNORM);
+    ASSERT_EQ(list.Length(), 2);
+    EXPECT_EQ(list[0]->Number, -1);
+    EXPECT_EQ(std::wstring(list[0]->PlanFile.c_str()), L"/plans/b1.dwg");   // a folder: as written
+    EXPECT_FALSE(list[0]->InFrame);
+    EXPECT_EQ(std::wstring(list[1]->PlanFile.c_str()), (dir / "F1.dwg").wstring());
+    EXPECT_DOUBLE_EQ(list[1]->Height, 3000.5);
+    EXPECT_TRUE(list[1]->InFrame);
+    EXPECT_DOUBLE_EQ(list[1]->BasePoint.y, 200);
+    EXPECT_DOUBLE_EQ(list[1]->Corner2.x, 20000);
+    EXPECT_EQ(CheckFloorData(list), RTNORM);
+
+    // Written back through a temporary file and read again: the same floors.
+    ASSERT_TRUE(project.Save());
+    EXPECT_FALSE(fs::exists(dir / "a.qpf.tmp"));
+    TProject again(nullptr);
+    ASSERT_TRUE(again.Load((dir / "a.qpf").wstring().c_str()));
+    ASSERT_EQ(again.Floors.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(again.Floors[i].IsSameData(project.Floors[i]));
+        EXPECT_EQ(again.Floors[i].Number, project.Floors[i].Number);
+    }
+}
+
+TEST(ProjectFile, DamagedFilesAreRefusedAndChangeNothing) {
+    fs::path dir = temp_dir("damaged");
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"empty file", ""},
+        {"no header", "floor\t1\t3000\tF1.dwg\n"},
+        {"height no number", "QPF 1\nfloor\t1\tthree\tF1.dwg\n"},
+        {"floor number not whole", "QPF 1\nfloor\t1.5\t3000\tF1.dwg\n"},
+        {"a frame of five numbers", "QPF 1\nfloor\t1\t3000\tF1.dwg\t0\t0\t1\t1\t2\n"},
+        {"unknown line", "QPF 1\nroof\t1\t3000\tF1.dwg\n"},
+        {"trailing characters", "QPF 1\nfloor\t1\t3000mm\tF1.dwg\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(dir / "bad.qpf", c.text);
+        TProject project(nullptr);
+        project.Floors = {floor(7, L"kept.dwg", 2800)};
+        EXPECT_FALSE(project.Load((dir / "bad.qpf").wstring().c_str()));
+        ASSERT_EQ(project.Floors.size(), 1u);
+        EXPECT_EQ(project.Floors[0].Number, 7);
+        EXPECT_TRUE(project.GetFileFullName().IsEmpty());
+    }
+    TProject missing(nullptr);
+    EXPECT_FALSE(missing.Load((dir / "none.qpf").wstring().c_str()));
+    EXPECT_FALSE(missing.Save());   // no file name yet
+}
+
+TEST(FloorTable, WrittenTableReadsBackAndBrokenOnesAreRefused) {
+    fs::path dir = temp_dir("table");
+    XFloorData framed = floor(2, L"上层.dwg", 3300);
+    framed.InFrame = true;
+    framed.BasePoint = TADSGePoint3d(10, 20, 0);
+    framed.Corner1 = TADSGePoint3d(-5, -6, 0);
+    framed.Corner2 = TADSGePoint3d(7000.125, 8000, 0);
+    const std::vector<XFloorData> floors = {floor(1, L"F1", 3000), framed};
+    auto written = nexkit::write_floor_table(dir / "floors.dbf", floors);
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_FALSE(fs::exists(dir / "floors.dbf.tmp"));
+    {
+        DbfTableHolder holder;
+        holder.m_nOpenMode = 1;
+        DbfTable* table = holder.Open((dir / "floors.dbf").wstring().c_str());
+        ASSERT_NE(table, nullptr) << holder.last_error();
+        TDPtrList<XFloorData> list;
+        ASSERT_EQ(GetFloorData(dir.wstring().c_str(), *table, list), RTNORM);
+        ASSERT_EQ(list.Length(), 2);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(list[i]->Number, floors[i].Number);
+            EXPECT_TRUE(list[i]->IsSameData(floors[i]));
+        }
+        EXPECT_DOUBLE_EQ(list[1]->Corner2.x, 7000.125);
+    }
+    // A table whose floor number is a word: refused, not read as floor 0.
+    const std::string bytes = read(dir / "floors.dbf");
+    std::string bad = bytes;
+    const auto at = bad.find(" 1       F1");   // the first record: deletion flag, FLOOR, PLAN
+    ASSERT_NE(at, std::string::npos);
+    bad.replace(at + 1, 8, "one     ");
+    write(dir / "bad.dbf", bad);
+    DbfTableHolder holder;
+    DbfTable* table = holder.Open((dir / "bad.dbf").wstring().c_str());
+    if (table) {
+        TDPtrList<XFloorData> list;
+        EXPECT_NE(GetFloorData(dir.wstring().c_str(), *table, list), RTNORM);
+    }
+}
+
+TEST(FloorData, ChecksAndSameness) {
+    const struct {
+        const char* name;
+        XFloorData floor;
+        int check;
+    } checks[] = {
+        {"usable", floor(1, L"F1.dwg", 3000), RTNORM},
+        {"no plan", floor(1, L"  ", 3000), RTERROR},
+        {"height 0", floor(1, L"F1.dwg", 0), RTERROR},
+        {"negative height", floor(1, L"F1.dwg", -3000), RTERROR},
+    };
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.name);
+        TDPtrList<XFloorData> list;
+        list.Append(new XFloorData(c.floor));
+        EXPECT_EQ(CheckFloorData(list), c.check);
+    }
+    TDPtrList<XFloorData> none;
+    EXPECT_EQ(CheckFloorData(none), RTNORM);   // its caller says the list is empty
+
+    XFloorData a = floor(2, L"plans\\F2.DWG", 3000);
+    EXPECT_TRUE(a.IsSameData(floor(3, L"plans/f2.dwg", 3000)));   // number aside; case and separator too
+    EXPECT_FALSE(a.IsSameData(floor(3, L"plans/f2.dwg", 3100)));
+    EXPECT_FALSE(a.IsSameData(floor(3, L"plans/f3.dwg", 3000)));
+    XFloorData framed = a;
+    framed.InFrame = true;
+    EXPECT_FALSE(a.IsSameData(framed));
+    XFloorData moved = framed;
+    moved.Corner1 = TADSGePoint3d(1, 0, 0);
+    EXPECT_FALSE(framed.IsSameData(moved));
+}
+
+}  // namespace
