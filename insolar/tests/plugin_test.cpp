@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -248,7 +249,7 @@ TEST(InsolarPlugin, AtATerminalTabCompletesItsCommandsAndANotBuiltOneOnlySaysSo)
     auto r = capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
                      q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
                      "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --load insolar --steps"
-                     " 'default @OK]' '@OK\\r' 'Command: ' 'TWinS\\t\\r' '选择' '\\e' 'Command: ' 'TQUERYI\\t\\r' 'Command: ' 'QUIT\\r' 2>&1");
+                     " 'default @OK]' '@OK\\r' 'Command: ' 'TWinS\\t\\r' '选择' '\\e' 'Command: ' 'TSUBSC\\t\\r' 'Command: ' 'QUIT\\r' 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Command: TWinSunAna\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("*Cancel*"), std::string::npos) << r.out;
@@ -340,7 +341,10 @@ TEST(InsolarPlugin, AtATerminalHelpAndTabOfferItsCommandsBeforeItIsLoaded) {
     ASSERT_NE(group, std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" TSubScope*", group), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(" TShadow*", group), std::string::npos) << "the simulation is built: " << r.out;
-    EXPECT_NE(r.out.find(" TSunMPoint ", group), std::string::npos) << r.out;
+    // A built command carries no mark, wherever the listing's line ends.
+    const size_t built = r.out.find(" TSunMPoint", group);
+    ASSERT_NE(built, std::string::npos) << r.out;
+    EXPECT_NE(r.out[built + std::strlen(" TSunMPoint")], '*') << r.out;
     EXPECT_NE(r.out.find("Plug-in paintwork (loaded when one of its commands is typed):\n  PAINTWORK* TMaterial* TMatMan* TMkBlk3d*\n"),
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find("* not built yet: the command says so and changes nothing."), std::string::npos) << r.out;
