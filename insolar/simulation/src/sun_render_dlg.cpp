@@ -16,6 +16,8 @@
 #include "platform/mfc/ui/resources.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <numbers>
 #include <stdexcept>
@@ -65,11 +67,26 @@ BEGIN_MESSAGE_MAP(CSunRender, CAcUiDialog)
     ON_BN_CLICKED(CSunRender::kRecordSettings, &CSunRender::OnRecordSettings)
 END_MESSAGE_MAP()
 
+void DrawPlayStopPictures(CBitmap& play, CBitmap& stop) {
+    constexpr std::uint32_t kInk = 0x000000;
+    const int mid = play.height / 2, reach = play.height / 3;
+    for (int y = 0; y < play.height; ++y) {
+        const int rest = reach - std::abs(y - mid);   // the triangle narrows away from the middle row
+        if (rest < 0) continue;
+        for (int x = play.width / 4; x <= play.width / 4 + rest * 8 / 5 && x < play.width; ++x)
+            play.pixels[static_cast<std::size_t>(y) * play.width + x] = kInk;
+    }
+    for (int y = stop.height / 4; y < stop.height - stop.height / 4; ++y)
+        for (int x = stop.width / 4; x < stop.width - stop.width / 4; ++x)
+            stop.pixels[static_cast<std::size_t>(y) * stop.width + x] = kInk;
+}
+
 CSunRender::CSunRender(CWnd* parent) : CAcUiDialog(IDD, parent), m_aviPath(SunAviFile) {
     PlaceDlg = new CPlaceDlg(this);
     TResourceScope resources;
     m_playImage.LoadBitmap(kPlayBitmap);
     m_stopImage.LoadBitmap(kStopBitmap);
+    DrawPlayStopPictures(m_playImage, m_stopImage);
 }
 
 CSunRender::~CSunRender() { delete m_avi; }

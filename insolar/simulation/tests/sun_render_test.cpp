@@ -258,6 +258,26 @@ TEST_F(SunRenderTest, FramesKeepTheFirstFramesSizeWhenTheDialogIsResizedWhileRec
     EXPECT_EQ(frames, 5);
 }
 
+TEST(SunRenderPictures, PlayIsATriangleAndStopASquare) {
+    CBitmap play, stop;
+    ASSERT_TRUE(play.allocate(15, 15));
+    ASSERT_TRUE(stop.allocate(15, 15));
+    DrawPlayStopPictures(play, stop);
+    auto at = [](const CBitmap& b, int x, int y) { return b.pixels[static_cast<std::size_t>(y) * b.width + x] & 0xFFFFFF; };
+    // The triangle: wide at its base on the left, a point on the middle row at the right.
+    EXPECT_EQ(at(play, 4, 7), 0u);
+    EXPECT_EQ(at(play, 11, 7), 0u);
+    EXPECT_EQ(at(play, 4, 3), 0u);
+    EXPECT_EQ(at(play, 11, 3), 0xFFFFFFu);
+    EXPECT_EQ(at(play, 0, 0), 0xFFFFFFu);
+    // The square: filled in the middle, white round it.
+    EXPECT_EQ(at(stop, 7, 7), 0u);
+    EXPECT_EQ(at(stop, 4, 4), 0u);
+    EXPECT_EQ(at(stop, 10, 10), 0u);
+    EXPECT_EQ(at(stop, 1, 1), 0xFFFFFFu);
+    EXPECT_EQ(at(stop, 12, 7), 0xFFFFFFu);
+}
+
 TEST_F(SunRenderTest, ARecordingThatCannotStartSaysSoAndTheAnimationPlays) {
     CSunRender& d = open();
     const fs::path avi = sim_test::temp_dir("render-no") / "old.avi";

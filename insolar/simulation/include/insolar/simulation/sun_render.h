@@ -130,6 +130,10 @@ private:
 /// Adds template 211 and the play and stop bitmaps to `module`.
 void add_sun_render_templates(ui::ResourceModule& module);
 
+/// Paints the play button's picture (a black triangle pointing right) and the stop button's (a
+/// black square) into their white bitmaps.
+void DrawPlayStopPictures(CBitmap& play, CBitmap& stop);
+
 /// The command TShadow: two picked points (eye and target) and the dialog; while a simulation
 /// dialog is open it only gets the focus.
 void TShadow();
