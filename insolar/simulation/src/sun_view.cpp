@@ -34,12 +34,7 @@ constexpr double kHalfPi = std::numbers::pi / 2;
 constexpr DWORD kGenericAccelerated = 0x00001000;   // PFD_GENERIC_ACCELERATED
 constexpr int kColourTarget = 32, kAccumTarget = 64, kDepthTarget = 32;
 constexpr BYTE kStencilWanted = 8, kStencilNeeded = 2;   // the shadow passes use the values 0, 1 and 2
-constexpr double kWheelStep = 10;          // metres per wheel message
-constexpr int kDragThreshold = 10;         // pixels before a drag step applies
-constexpr double kPanPerPixel = 0.25;      // metres
 constexpr double kUpTolerance = 1e-5;
-/// The look-up and look-down keys stop this far short of straight up or down.
-constexpr double kMaxPitch = 89.0 * std::numbers::pi / 180.0;
 
 /// Rank of `v` on a key with target `t`: equal first, then below (larger first), then above
 /// (smaller first).
@@ -50,16 +45,6 @@ std::pair<int, int> key_rank(int v, int t) {
 }
 
 AcGeVector3d vec(const TADSGePoint3d& p) { return {p.x, p.y, p.z}; }
-TADSGePoint3d pt(const AcGeVector3d& v) { return {v.x, v.y, v.z}; }
-
-/// The orthogonal projection of q onto the plane through `on` with normal n.
-TADSGePoint3d project_onto_plane(const TADSGePoint3d& q, const TADSGePoint3d& on, const AcGeVector3d& n) {
-    const double nn = n.dotProduct(n);
-    if (nn <= 0) return q;
-    const double k = (q - on).asVector().dotProduct(n) / nn;
-    return {q.x - k * n.x, q.y - k * n.y, q.z - k * n.z};
-}
-
 }  // namespace
 
 // ---- free helpers
@@ -91,18 +76,6 @@ int SelectPixelFormat(const std::vector<PIXELFORMATDESCRIPTOR>& formats) {
         return PixelFormatCompare(&a, &b) < 0;
     });
     return candidates.empty() ? 0 : candidates.front().nIndex;
-}
-
-double PlanAngle(TADSGePoint3d from, TADSGePoint3d to) {
-    if (from.Distance2d(to) < VskGeLib::_DIST_SNAP) return 0;
-    return acutAngle(from, to);
-}
-
-double ElevationAngle(TADSGePoint3d from, TADSGePoint3d to) {
-    const double d = from.Distance(to);
-    if (d < VskGeLib::_DIST_SNAP) return 0;
-    if (from.Distance2d(to) < VskGeLib::_DIST_SNAP) return to.z > from.z ? kHalfPi : -kHalfPi;
-    return std::asin(std::clamp((to.z - from.z) / d, -1.0, 1.0));
 }
 
 // ---- the view
@@ -310,11 +283,7 @@ void CSunSample::OnSize(UINT type, int cx, int cy) {
 
 BOOL CSunSample::OnMouseWheel(UINT flags, short delta, CPoint point) {
     CWnd::OnMouseWheel(flags, delta, point);
-    AcGeVector3d d = (m_target - m_eye).asVector();
-    d.normalize();
-    const double step = delta < 0 ? -kWheelStep : kWheelStep;
-    m_eye += pt(d * step);
-    m_target += pt(d * step);
+    view_walk::Wheel(m_eye, m_target, delta);
     RefreshCamera();
     return TRUE;
 }
@@ -366,39 +335,21 @@ BOOL CSunSample::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
 void CSunSample::OnMouseMove(UINT flags, CPoint p) {
     const int x0 = m_lastPoint.x, y0 = m_lastPoint.y;
     if (m_bPanning) {
-        const AcGeVector3d m(x0 - p.x, p.y - y0, 0);
-        if (m.length() < kDragThreshold) return;
-        const AcGeVector3d v = (m_eye - m_target).asVector();
-        AcGeVector3d u = (project_onto_plane(m_eye + m_up * 100.0, m_eye, v) - m_eye).asVector();
-        AcGeVector3d s = u.crossProduct(v);
-        s.normalize();
-        u.normalize();
-        const AcGeVector3d shift = s * (m.x * kPanPerPixel) + u * (m.y * kPanPerPixel);
-        m_eye += pt(shift);
-        m_target += pt(shift);
+        const double dx = x0 - p.x, dy = p.y - y0;
+        if (std::hypot(dx, dy) < view_walk::kDragThreshold) return;
+        view_walk::Pan(m_eye, m_target, vec(m_up), dx, dy);
         m_lastPoint = p;
         RefreshCamera();
         return;
     }
     if (m_bLooking) {
-        if (std::max(std::abs(p.x - m_lookPoint.x), std::abs(p.y - m_lookPoint.y)) < kDragThreshold) return;
+        if (std::max(std::abs(p.x - m_lookPoint.x), std::abs(p.y - m_lookPoint.y)) < view_walk::kDragThreshold) return;
         CRect client;
         GetClientRect(&client);
         if (client.Width() <= 0 || client.Height() <= 0) return;
-        const double a = -static_cast<double>(p.y - y0) / client.Height() * kHalfPi;
-        const double b = static_cast<double>(p.x - x0) / client.Width() * kHalfPi;
-        const AcGeVector3d v = (m_eye - m_target).asVector();
-        const TADSGePoint3d q = project_onto_plane(m_eye + m_up * 10000.0, m_eye, v);
-        if (q.Distance(m_eye) < 0.1) return;
-        AcGeVector3d u = (q - m_eye).asVector();
-        AcGeVector3d s = u.crossProduct(v);
-        u.normalize();
-        s.normalize();
-        AcGeVector3d w = (m_target - m_eye).asVector();
-        w.rotateBy(a, s);
-        u.rotateBy(a, s);
-        w.rotateBy(b, u);
-        m_target = m_eye + pt(w);
+        const double pitch = -static_cast<double>(p.y - y0) / client.Height() * kHalfPi;
+        const double yaw = static_cast<double>(p.x - x0) / client.Width() * kHalfPi;
+        if (!view_walk::Turn(m_eye, m_target, vec(m_up), pitch, yaw)) return;
         RefreshCamera();
         m_lookPoint = m_lastPoint = p;
         return;
@@ -420,43 +371,6 @@ void CSunSample::OnKeyDown(UINT key, UINT repeat, UINT flags) {
         CWnd::OnKeyDown(key, repeat, flags);
         return;
     }
-    const bool shift = VskExport::IsKeyPressed(VK_SHIFT), ctrl = VskExport::IsKeyPressed(VK_CONTROL);
-    TADSGePoint3d e = m_eye, t = m_target;
-    const double r = repeat;
-    const double dist = g_nWalkDistStep / 1000.0 * r, angle = g_nWalkAngleStep * r;
-    const double alpha = PlanAngle(e, t);
-    const double plan = e.Distance2d(t);
-    if (key == VK_LEFT || key == VK_RIGHT) {
-        const double sigma = key == VK_LEFT ? 1 : -1;
-        if (!shift && !ctrl) {
-            const double side = alpha + sigma * kHalfPi;
-            const AcGeMatrix3d move = e.GetMoveMatrix(e + TADSGePoint3d(dist * std::cos(side), dist * std::sin(side), 0));
-            e.TransformBy(move);
-            t.TransformBy(move);
-        } else {
-            const double turn = alpha + sigma * (ctrl ? kHalfPi : angle);
-            ads_point turned;
-            acutPolar(e, turn, plan, turned);
-            t.x = turned[0];
-            t.y = turned[1];
-        }
-    } else {
-        const double sigma = key == VK_UP ? 1 : -1;
-        if (!shift && !ctrl) {
-            e.x += sigma * dist * std::cos(alpha);
-            e.y += sigma * dist * std::sin(alpha);
-            t.x += sigma * dist * std::cos(alpha);
-            t.y += sigma * dist * std::sin(alpha);
-        } else if (ctrl) {
-            e.z += sigma * dist;
-            t.z += sigma * dist;
-        } else {
-            // Tilting stops short of straight up or down: past ±90° the tangent would turn round.
-            const double beta = std::clamp(ElevationAngle(e, t) + sigma * angle, -kMaxPitch, kMaxPitch);
-            if (plan >= VskGeLib::_DIST_SNAP) t.z = e.z + plan * std::tan(beta);
-        }
-    }
-    m_eye = e;
-    m_target = t;
+    view_walk::Key(m_eye, m_target, key, repeat, VskExport::IsKeyPressed(VK_SHIFT), VskExport::IsKeyPressed(VK_CONTROL));
     RefreshCamera();
 }

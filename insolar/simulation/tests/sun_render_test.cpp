@@ -150,6 +150,26 @@ TEST_F(SunRenderTest, HeightEditAppliesWholeNumbersAndRefusesHeightsAboveTheMode
     lines("@1077=30\n@1346\n");
     EXPECT_EQ(count("无效的阴影高度"), 1) << printed();
     EXPECT_EQ(d.m_view.m_shadowHeight, 12.5);
+    // Text that is no number is refused as well, not taken for the last good height.
+    lines("@1077=abc\n@1346\n");
+    EXPECT_EQ(count("无效的阴影高度"), 2) << printed();
+    EXPECT_EQ(d.m_view.m_shadowHeight, 12.5);
+}
+
+TEST_F(SunRenderTest, ATermMovesTheDatePickerAndATermsDateSelectsTheTerm) {
+    CSunRender& d = open();
+    TSunSettings::AnaDate = TSunDate(2031, 3, 1);
+    lines("@1009=夏至\n");
+    EXPECT_EQ(TSunSettings::AnaDate.Year, 2031);
+    EXPECT_EQ(TSunSettings::AnaDate.Month, 6);
+    SYSTEMTIME st{};
+    d.DatePicker.GetTime(&st);
+    EXPECT_EQ(st.wYear, 2031);
+    EXPECT_EQ(st.wMonth, 6);
+    EXPECT_EQ(st.wDay, TSunSettings::AnaDate.Day);
+    // Back on the winter solstice's date by the picker: the term list follows.
+    lines("@1242=2031-12-22\n");
+    EXPECT_EQ(text_of(d.STermCombo), "冬至");
 }
 
 TEST_F(SunRenderTest, TheAnimationStopsAtTheEndTime) {

@@ -6,6 +6,7 @@
 // camera (mouse, wheel and arrow keys), the sky picture and the stencil-shadow frames.
 #include "insolar/simulation/sim_face.h"
 #include "insolar/simulation/sky_picture.h"
+#include "insolar/shell/ui/view_walk.h"
 
 #include "nexcore/arch_entities.h"
 #include "nexcore/ge_curve.h"
@@ -40,12 +41,6 @@ int PixelFormatCompare(const CPixelFormatMask* a, const CPixelFormatMask* b);
 /// buffered RGBA window formats of the main plane with at least 8 colour, depth and accumulation
 /// bits and at least 2 stencil bits, ranked by PixelFormatCompare; 0 when none qualifies.
 int SelectPixelFormat(const std::vector<PIXELFORMATDESCRIPTOR>& formats);
-/// Direction in plan of the line from `from` to `to` (radians); 0 when they are closer in plan
-/// than VskGeLib::_DIST_SNAP.
-double PlanAngle(TADSGePoint3d from, TADSGePoint3d to);
-/// Elevation of the line from `from` to `to` (radians, up positive); 0 for coincident points,
-/// ±π/2 for a vertical line.
-double ElevationAngle(TADSGePoint3d from, TADSGePoint3d to);
 
 
 /// Entries of the face-pair matrix.
