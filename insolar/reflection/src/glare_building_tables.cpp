@@ -30,6 +30,7 @@
 #include "nexcore/wcstring.h"
 
 #include "platform/host/aced.h"
+#include "platform/host/dwgview.h"
 #include "platform/win/codepage.h"
 
 #include <chrono>
