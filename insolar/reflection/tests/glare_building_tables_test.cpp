@@ -455,3 +455,102 @@ TEST(ReflectWinTbl, NoRelationTableOrACancelWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled sample as the README runs it: samples/glass.scr, then samples/reflect_buildings.scr.
+// On the summer solstice the tower's east facade M-2 (x = 30 m, y from 0 to 20 m, 60 m high) mirrors
+// the morning sun east onto the west facade of 6# (x = 45 m, 27 m high, 12 m deep), whose windows
+// (1 at y = 7.75 m, 2 at y = 3.75 m, floors 1 to 9) face it; the relation table assigns M-2 to 6#
+// and nothing to 7#. Light travelling from the glass at (30 m, y_g, z_g) reaches a window top
+// (45 m, y, z) when the sun stands east of the facade (sin A < 0, A from south, west positive):
+// y_g = y - 15 m × cos A / |sin A| within the facade and z_g = z + 15 m / |sin A| × tan h below
+// its top, and the incoming leg from the glass toward the sun passes no part of 6#'s block.
+// M-2 is plain glass (reflectance 0 in support/glass.dbf): luminance 0.
+constexpr double kSummerDeclination = 23.45;
+constexpr int kSampleStart = 300, kSampleEnd = 1140, kSampleStep = 30;   // "计算精度" 15: steps of 30
+
+Sun summer_sun(double minute) {
+    const double rad = M_PI / 180, phi = kLatitude * rad, delta = kSummerDeclination * rad;
+    const double omega = 15 * (minute / 60 - 12) * rad;
+    const double sin_alt = std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) * std::cos(omega);
+    const double alt = std::asin(sin_alt);
+    const double cos_az = (sin_alt * std::sin(phi) - std::sin(delta)) / (std::cos(alt) * std::cos(phi));
+    return {alt, std::copysign(std::acos(std::clamp(cos_az, -1.0, 1.0)), omega)};
+}
+
+/// Whether the ray from `p` along `d` meets the box lo..hi (slab test).
+bool ray_meets_box(const double p[3], const double d[3], const double lo[3], const double hi[3]) {
+    double t0 = 1e-6, t1 = 1e12;
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(d[k]) < 1e-12) {
+            if (p[k] < lo[k] || p[k] > hi[k]) return false;
+            continue;
+        }
+        double a = (lo[k] - p[k]) / d[k], b = (hi[k] - p[k]) / d[k];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+bool sample_reached(double minute, double y, double z) {
+    const Sun s = summer_sun(minute);
+    if (!(s.alt > 0 && std::sin(s.az) < 0)) return false;
+    const double along = 15000 / -std::sin(s.az);   // plan distance from the glass to the window
+    const double yg = y - along * std::cos(s.az), zg = z + along * std::tan(s.alt);
+    if (yg < 0 || yg > 20000 || zg > 60000) return false;
+    // Toward the sun: east and up.
+    const double p[3] = {30000, yg, zg};
+    const double d[3] = {-std::sin(s.az) * std::cos(s.alt), -std::cos(s.az) * std::cos(s.alt), std::sin(s.alt)};
+    const double lo[3] = {45000, 0, 0}, hi[3] = {75000, 12000, 27000};
+    return !ray_meets_box(p, d, lo, hi);
+}
+
+TEST(ReflectWinTbl, SampleTablesOfTheGlassSite) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    const fs::path source(SUITE_SOURCE_DIR);
+    const fs::path dir = fresh_dir("insolar-glare-building-tables", "sample");
+    fs::copy_file(source / "samples/glass.dxf", dir / "glass.dxf");
+    auto r = cadhost(dir, "glass.dxf", read_sample("glass.scr") + read_sample("reflect_buildings.scr"), source / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const Read out = read(dir);
+    EXPECT_TRUE(out.audit.empty()) << out.output;
+    ASSERT_EQ(out.tables.size(), 1u) << out.output;   // 7# is assigned no facade
+    const Table& t = out.tables[0];
+    EXPECT_EQ(t.title, "6#楼窗光污染分析表");
+    ASSERT_EQ(t.columns, 7);
+    ASSERT_EQ(t.rows, 1 + 18);
+    int red = 0;
+    for (int row = 1; row < t.rows; ++row) {
+        const auto& cells = t.cells[row];
+        const int window = std::stoi(cells[2].text);
+        SCOPED_TRACE("row " + std::to_string(row) + " window " + cells[2].text + " at " + cells[3].text + " m");
+        const double y = window == 1 ? 7750 : 3750, z = std::stod(cells[3].text) * 1000;
+        const Periods got = parse(cells[4].text);
+        auto shown = [&](double m) {
+            // A step stands for m - 15 .. m + 15, cut to the span.
+            return std::any_of(got.begin(), got.end(),
+                               [&](auto p) { return p.first <= m && (m < p.second || (m == kSampleEnd && p.second == m)); });
+        };
+        // Every step agrees with the closed form, but for a step beside one where the answer turns.
+        int reached = 0;
+        for (int m = kSampleStart; m <= kSampleEnd; m += kSampleStep) {
+            const bool expected = sample_reached(m, y, z);
+            reached += expected;
+            const bool turning = sample_reached(m - kSampleStep, y, z) != expected ||
+                                 sample_reached(m + kSampleStep, y, z) != expected;
+            if (!turning) EXPECT_EQ(shown(m), expected) << "at minute " << m << ": " << cells[4].text;
+        }
+        EXPECT_GT(reached, 0);
+        EXPECT_EQ(cells[6].text, "0") << "plain glass";
+        EXPECT_EQ(cells[5].colour, clock_minutes(cells[5].text) > 60 ? 1 : 0) << cells[5].text;
+        red += cells[5].colour == 1;
+    }
+    const std::string line = "建设前：0个，建设后：" + std::to_string(red) + "个，恶化：0个，增加：0个";
+    EXPECT_NE(std::find(out.texts.begin(), out.texts.end(), line), out.texts.end()) << line << out.output;
+}
+
+}  // namespace
