@@ -33,8 +33,9 @@ constexpr double kLowTop = 16400, kHighTop = 32800;
 constexpr int kStart = 540, kEnd = 900;
 
 const char* kDrawing = R"(
+U = @UNIT@   # drawing units per millimetre
 doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = 4
+doc.header["$INSUNITS"] = 4 if U == 1 else 6
 doc.appids.new("_VSK_TLEA")
 doc.appids.new("_INSOLAR")
 doc.layers.add("SUN_CURTWALL")
@@ -42,7 +43,7 @@ doc.layers.add("SUN_WINDOW")
 doc.layers.add("SUN_BUILD")
 msp = doc.modelspace()
 def glass(z1, z2, number, building):
-    f = msp.add_3dface([(-200000, 0, z1), (200000, 0, z1), (200000, 0, z2), (-200000, 0, z2)],
+    f = msp.add_3dface([(-200000 * U, 0, z1 * U), (200000 * U, 0, z1 * U), (200000 * U, 0, z2 * U), (-200000 * U, 0, z2 * U)],
                        dxfattribs={"layer": "SUN_CURTWALL"})
     f.set_xdata("_VSK_TLEA", [(1000, "镀膜玻璃"), (1000, number)])
     if building:
@@ -50,8 +51,8 @@ def glass(z1, z2, number, building):
 glass(0, 16400, "1", None)
 glass(16400, 32800, "2", ("B", "@GROUP_B@"))
 def building(x1, y1, x2, y2, name, group):
-    p = msp.add_lwpolyline([(x1, y1), (x2, y1), (x2, y2), (x1, y2)], close=True,
-                           dxfattribs={"layer": "SUN_BUILD", "thickness": 2000})
+    p = msp.add_lwpolyline([(x1 * U, y1 * U), (x2 * U, y1 * U), (x2 * U, y2 * U), (x1 * U, y2 * U)], close=True,
+                           dxfattribs={"layer": "SUN_BUILD", "thickness": 2000 * U})
     p.set_xdata("_INSOLAR", [(1000, name), (1000, group)])
 building(0, -42000, 10000, -30000, "A", "1期")
 building(-25000, -37000, -15000, -25000, "B", "@GROUP_B@")
@@ -62,10 +63,11 @@ blk.add_attdef("FW", (0.5, 0.5))
 blk.add_attdef("W", (0.5, -0.5))
 def window(x, y, floor, number, name, rotation):
     z = 1500 + 3000 * (floor - 1)
-    ref = msp.add_blockref("_SUNWD", (x, y, z), dxfattribs={"layer": "SUN_WINDOW", "xscale": 1500, "yscale": 200,
-                                                             "zscale": 1500, "rotation": rotation})
-    ref.add_attrib("FW", "%d-%d" % (floor, number), (x, y))
-    ref.add_attrib("W", str(number), (x, y))
+    ref = msp.add_blockref("_SUNWD", (x * U, y * U, z * U),
+                           dxfattribs={"layer": "SUN_WINDOW", "xscale": 1500 * U, "yscale": 200 * U,
+                                       "zscale": 1500 * U, "rotation": rotation})
+    ref.add_attrib("FW", "%d-%d" % (floor, number), (x * U, y * U))
+    ref.add_attrib("W", str(number), (x * U, y * U))
     ref.set_xdata("_INSOLAR", [(1000, name), (1000, "")])
 for floor in range(12, 0, -1):
     window(5000, -30000, floor, 1, "A", 180)
@@ -76,20 +78,24 @@ window(5000, 20000, 2, 1, "C", 0)
 doc.saveas("site.dxf")
 )";
 
-/// The relation table of every numbered wall and every named building at (0, -200000), on the
+/// The relation table of every numbered wall and every named building at (0, -200 m), on the
 /// winter day: both walls light the plans of A and B around noon, none that of C.
-const char* kRelation =
-    "TReflectSubObjTbl\nALL\n\nALL\n\n@当前地点=北京\n@节气=冬至\n@计算精度=10\n@OK\n0,-200000\n";
-/// The relation table prints at the drawing's scale of 100: its first row line runs 1000 below its
+std::string relation(bool metres = false) {
+    return std::string("TReflectSubObjTbl\nALL\n\nALL\n\n@当前地点=北京\n@节气=冬至\n@计算精度=10\n@OK\n") +
+           (metres ? "0,-200\n" : "0,-200000\n");
+}
+const std::string kRelation = relation();
+/// The relation table prints at the drawing's scale of 100: its first row line runs 1 m below its
 /// corner.
-const char* kPickRelation = "0,-201000\n";
+std::string pick_relation(bool metres = false) { return metres ? "0,-201\n" : "0,-201000\n"; }
+const std::string kPickRelation = pick_relation();
 
-/// The building tables at (0, -300000): Beijing at the winter solstice, 9:00 to 15:00 every 20
+/// The building tables at (0, -300 m): Beijing at the winter solstice, 9:00 to 15:00 every 20
 /// minutes, order 层号-户号-窗位, the limit 2 hours, with the statistics line; `groups` moves
 /// groups in the dialog first.
-std::string tables(const std::string& groups = "", const std::string& after = "") {
-    return std::string("TReflectWinTbl\n") + kPickRelation + "@1244=国家标准\n@1007=北京\n@1009=冬至\n@1116=10\n" +
-           groups + "@层号-户号-窗位\n@统计时间超限或恶化的窗户数\n@OK\n0,-300000\n" + after;
+std::string tables(const std::string& groups = "", const std::string& after = "", bool metres = false) {
+    return "TReflectWinTbl\n" + pick_relation(metres) + "@1244=国家标准\n@1007=北京\n@1009=冬至\n@1116=10\n" + groups +
+           "@层号-户号-窗位\n@统计时间超限或恶化的窗户数\n@OK\n" + (metres ? "0,-300\n" : "0,-300000\n") + after;
 }
 
 struct Window {
@@ -202,16 +208,18 @@ Read read(const fs::path& dir, const std::string& dxf = "out.dxf") {
     return out;
 }
 
-std::string drawing(const char* group_b) { return replaced(kDrawing, "@GROUP_B@", group_b); }
+std::string drawing(const char* group_b, bool metres = false) {
+    return replaced(replaced(kDrawing, "@GROUP_B@", group_b), "@UNIT@", metres ? "0.001" : "1");
+}
 
 struct TableRun {
     platform::CommandResult host;
     Read out;
 };
 
-TableRun run(const std::string& name, const std::string& group_b, const std::string& script) {
+TableRun run(const std::string& name, const std::string& group_b, const std::string& script, bool metres = false) {
     const fs::path dir = fresh_dir("insolar-glare-building-tables", name);
-    python(dir, drawing(group_b.c_str()));
+    python(dir, drawing(group_b.c_str(), metres));
     TableRun r{cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support"), {}};
     EXPECT_EQ(r.host.status, 0) << r.host.output;
     r.out = read(dir);
@@ -267,89 +275,104 @@ std::string statistics(const Counts& c) {
 
 TEST(ReflectWinTbl, BeforeAndAfterTheProposedGroupForEveryBuildingOfTheRelationTable) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
-    const TableRun r = run("two-groups", "2期", kRelation + tables());
-    ASSERT_EQ(r.out.tables.size(), 2u) << r.host.output << r.out.output;   // C is reached by no wall
-    const Table& a = r.out.tables[0];
-    const Table& b = r.out.tables[1];
-    EXPECT_EQ(a.title, "A楼窗光污染分析表");
-    EXPECT_EQ(b.title, "B楼窗光污染分析表");
-    for (const Table* t : {&a, &b}) {
-        EXPECT_EQ(t->columns, 10);
-        EXPECT_EQ(t->cells[0][4].text, "建设前影响程度");
-        EXPECT_EQ(t->cells[0][7].text, "建设后影响程度");
-        EXPECT_EQ(t->cells[1][5].text, "影响总时间数");
+    // In a millimetre drawing and in a metre drawing (every length × 0.001).
+    for (const bool metres : {false, true}) {
+        SCOPED_TRACE(metres ? "metres" : "millimetres");
+        const double unit = metres ? 0.001 : 1;
+        const TableRun r = run(metres ? "two-groups-m" : "two-groups", "2期", relation(metres) + tables("", "", metres), metres);
+        if (r.out.tables.size() != 2u) {
+            ADD_FAILURE() << "C is reached by no wall: two tables\n" << r.host.output << r.out.output;
+            continue;
+        }
+        const Table& a = r.out.tables[0];
+        const Table& b = r.out.tables[1];
+        EXPECT_EQ(a.title, "A楼窗光污染分析表");
+        EXPECT_EQ(b.title, "B楼窗光污染分析表");
+        for (const Table* t : {&a, &b}) {
+            EXPECT_EQ(t->columns, 10);
+            EXPECT_EQ(t->cells[0][4].text, "建设前影响程度");
+            EXPECT_EQ(t->cells[0][7].text, "建设后影响程度");
+            EXPECT_EQ(t->cells[1][5].text, "影响总时间数");
+        }
+        // The note once, then one statistics line per table.
+        EXPECT_EQ(static_cast<int>(std::count_if(r.out.texts.begin(), r.out.texts.end(),
+                                                 [](const std::string& s) { return s.rfind("建设前：", 0) == 0; })),
+                  2);
+
+        // A: 12 windows by floor; before construction only the unnamed wall 1 (glass up to 16.4 m),
+        // after it wall 2 of the proposed B as well (up to 32.8 m).
+        if (a.rows != 2 + 12 || b.rows != 2 + 2) {
+            ADD_FAILURE() << r.out.output;
+            continue;
+        }
+        Counts counts;
+        for (int floor = 1; floor <= 12; ++floor) {
+            SCOPED_TRACE("A floor " + std::to_string(floor));
+            const auto& row = a.cells[1 + floor];
+            EXPECT_EQ(row[0].text, std::to_string(floor));
+            EXPECT_EQ(row[2].text, "1");
+            const Window w{floor, 30000};
+            char height[16];
+            std::snprintf(height, sizeof height, "%.2f", w.top() / 1000);
+            EXPECT_EQ(row[3].text, height);
+            const int before = check_phase(row, 4, w, kLowTop);
+            const int after = check_phase(row, 7, w, kHighTop);
+            check_colours(row, before, after, counts);
+        }
+        EXPECT_GT(counts.worsened, 0) << "the fixture makes some windows worse";
+        EXPECT_NE(std::find(r.out.texts.begin(), r.out.texts.end(), statistics(counts)), r.out.texts.end())
+            << statistics(counts) << "\n" << r.out.output;
+
+        // B's own group is proposed: nothing before construction.
+        Counts b_counts;
+        for (int floor = 1; floor <= 2; ++floor) {
+            SCOPED_TRACE("B floor " + std::to_string(floor));
+            const auto& row = b.cells[1 + floor];
+            EXPECT_EQ(row[4].text, "0");
+            EXPECT_EQ(row[5].text, "00:00");
+            EXPECT_EQ(row[6].text, "0");
+            const int after = check_phase(row, 7, {floor, 25000}, kHighTop);
+            check_colours(row, 0, after, b_counts);
+        }
+        EXPECT_NE(std::find(r.out.texts.begin(), r.out.texts.end(), statistics(b_counts)), r.out.texts.end())
+            << statistics(b_counts) << "\n" << r.out.output;
+
+        // Left to right, 10 × the print scale (100) apart.
+        double width = 0;
+        for (double w : a.widths) width += w;
+        EXPECT_DOUBLE_EQ(a.x, 0);
+        EXPECT_DOUBLE_EQ(a.y, -300000 * unit);
+        EXPECT_NEAR(b.x, a.x + 100 * unit * (10 + width), 0.01 * unit);
+        EXPECT_DOUBLE_EQ(b.y, a.y);
+
+        // "\n共耗时N秒；" after the run.
+        const size_t said = r.host.output.find("\n共耗时");
+        EXPECT_NE(said, std::string::npos) << r.host.output;
+        int seconds = -1;
+        if (said != std::string::npos)
+            EXPECT_EQ(std::sscanf(r.host.output.c_str() + said + std::strlen("\n共耗时"), "%d秒；", &seconds), 1);
+        EXPECT_GE(seconds, 0);
     }
-    // The note once, then one statistics line per table.
-    EXPECT_EQ(static_cast<int>(std::count_if(r.out.texts.begin(), r.out.texts.end(),
-                                             [](const std::string& s) { return s.rfind("建设前：", 0) == 0; })),
-              2);
-
-    // A: 12 windows by floor; before construction only the unnamed wall 1 (glass up to 16.4 m),
-    // after it wall 2 of the proposed B as well (up to 32.8 m).
-    ASSERT_EQ(a.rows, 2 + 12);
-    Counts counts;
-    for (int floor = 1; floor <= 12; ++floor) {
-        SCOPED_TRACE("A floor " + std::to_string(floor));
-        const auto& row = a.cells[1 + floor];
-        EXPECT_EQ(row[0].text, std::to_string(floor));
-        EXPECT_EQ(row[2].text, "1");
-        const Window w{floor, 30000};
-        char height[16];
-        std::snprintf(height, sizeof height, "%.2f", w.top() / 1000);
-        EXPECT_EQ(row[3].text, height);
-        const int before = check_phase(row, 4, w, kLowTop);
-        const int after = check_phase(row, 7, w, kHighTop);
-        check_colours(row, before, after, counts);
-    }
-    EXPECT_GT(counts.worsened, 0) << "the fixture makes some windows worse";
-    EXPECT_NE(std::find(r.out.texts.begin(), r.out.texts.end(), statistics(counts)), r.out.texts.end())
-        << statistics(counts) << "\n" << r.out.output;
-
-    // B's own group is proposed: nothing before construction.
-    ASSERT_EQ(b.rows, 2 + 2);
-    Counts b_counts;
-    for (int floor = 1; floor <= 2; ++floor) {
-        SCOPED_TRACE("B floor " + std::to_string(floor));
-        const auto& row = b.cells[1 + floor];
-        EXPECT_EQ(row[4].text, "0");
-        EXPECT_EQ(row[5].text, "00:00");
-        EXPECT_EQ(row[6].text, "0");
-        const int after = check_phase(row, 7, {floor, 25000}, kHighTop);
-        check_colours(row, 0, after, b_counts);
-    }
-    EXPECT_NE(std::find(r.out.texts.begin(), r.out.texts.end(), statistics(b_counts)), r.out.texts.end())
-        << statistics(b_counts) << "\n" << r.out.output;
-
-    // Left to right, 10 × the print scale (100) apart.
-    double width = 0;
-    for (double w : a.widths) width += w;
-    EXPECT_DOUBLE_EQ(a.x, 0);
-    EXPECT_DOUBLE_EQ(a.y, -300000);
-    EXPECT_NEAR(b.x, a.x + 100 * (10 + width), 0.01);
-    EXPECT_DOUBLE_EQ(b.y, a.y);
-
-    // "\n共耗时N秒；" after the run.
-    const size_t said = r.host.output.find("\n共耗时");
-    ASSERT_NE(said, std::string::npos) << r.host.output;
-    int seconds = -1;
-    EXPECT_EQ(std::sscanf(r.host.output.c_str() + said + std::strlen("\n共耗时"), "%d秒；", &seconds), 1);
-    EXPECT_GE(seconds, 0);
 }
 
 TEST(ReflectWinTbl, OnePhaseWithoutProposedGroups) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
     struct Case {
         const char* what;
+        const char* dir;
         const char* group_b;
         std::string groups;
     };
     const Case cases[] = {
-        {"one group", "1期", ""},
-        {"every group dragged into 已建组", "2期", "@1194:drop=0,1192,0\n"},
+        {"one group", "one-group", "1期", ""},
+        {"every group dragged into 已建组", "all-existing", "2期", "@1194:drop=0,1192,0\n"},
+        // The dialog's "only over the limit" switch belongs to the multi-window table: every window
+        // stays listed here.
+        {"only-over-limit switch on", "over-limit-switch", "1期", "@只输出影响时间超限的窗\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TableRun r = run(c.what[0] == 'o' ? "one-group" : "all-existing", c.group_b, kRelation + tables(c.groups));
+        const TableRun r = run(c.dir, c.group_b, kRelation + tables(c.groups));
         ASSERT_EQ(r.out.tables.size(), 2u) << r.host.output << r.out.output;
         for (const Table& t : r.out.tables) {
             EXPECT_EQ(t.columns, 7);
@@ -431,7 +454,7 @@ TEST(ReflectWinTbl, NoRelationTableOrACancelWritesNothing) {
                                       "EOF\n");
     ASSERT_EQ(edit.status, 0) << edit.output;
     const std::vector<std::string> untouched = dump(dir, "related.dxf");
-    const std::string picked = std::string("TReflectWinTbl\n") + kPickRelation;
+    const std::string picked = "TReflectWinTbl\n" + kPickRelation;
     struct Case {
         const char* what;
         const char* drawing;
