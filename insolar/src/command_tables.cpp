@@ -39,6 +39,7 @@
 #include "insolar/reflection/reflect_area.h"
 #include "insolar/reflection/reflect_pos_ray.h"
 #include "insolar/reflection/reflect_relation.h"
+#include "insolar/reflection/glare_building_tables.h"
 #include "insolar/reflection/glare_multi_window.h"
 #include "insolar/reflection/glare_window.h"
 #include "insolar/reflection/reflect_scope.h"
@@ -84,8 +85,7 @@ namespace unbuilt {
     X(TWallFaceReflect) \
     X(TReflectBright) \
     X(TReflectMPoint) \
-    X(TReflectSPoint2) \
-    X(TReflectWinTbl)
+    X(TReflectSPoint2)
 #define INSOLAR_UNBUILT(name) \
     void name() { not_built(L## #name); }
 INSOLAR_UNBUILT_COMMANDS(INSOLAR_UNBUILT)
@@ -189,7 +189,7 @@ constexpr STArxCommandTable kReflectTable[] = {
     {L"TReflectSPoint2", TReflectSPoint2, 0},
     {L"TReflectWin", ::TReflectWin, 0},
     {L"TReflectMWin", ::TReflectMWin, 0},
-    {L"TReflectWinTbl", TReflectWinTbl, 0},
+    {L"TReflectWinTbl", ::TReflectWinTbl, 0},
     {L"TSunScene", ::TSunScene, 0},
 };
 static_assert(std::size(kFirstTable) == 16 && std::size(kSecondTable) == 53 && std::size(kReflectTable) == 21);
