@@ -126,29 +126,50 @@ struct PairHash {
     }
 };
 
+/// True when p and q lie within tol of each other in plan: plan_dist(p, q) <= tol, the distance
+/// worked out only when neither coordinate alone is further apart (it is never less than either).
+bool within(const TADSGePoint3d& p, const TADSGePoint3d& q, double tol) {
+    if (std::fabs(p.x - q.x) > tol || std::fabs(p.y - q.y) > tol) return false;
+    return plan_dist(p, q) <= tol;
+}
+
 /// Clusters of points: any two within tol end up in one cluster. The points are binned in a grid
 /// of cell size tol, each cell's points chained through `next_` from the cell's slot in an
-/// open-addressing table.
+/// open-addressing table. A point at the very place (in plan) of one in the chain of its cell joins
+/// that one's cluster and stays out of the chain: its neighbours are that point's.
 class PointClusters {
 public:
-    explicit PointClusters(double tol) : tol_(tol > 0 ? tol : 1e-12) {}
+    explicit PointClusters(double tol, std::size_t expected = 0) : tol_(tol > 0 ? tol : 1e-12) {
+        pts_.reserve(expected);
+        parent_.reserve(expected);
+        next_.reserve(expected);
+    }
     int add(const TADSGePoint3d& p) {
         int id = static_cast<int>(pts_.size());
         pts_.push_back(p);
         parent_.push_back(id);
         if (2 * (used_ + 1) > slots_.size()) grow();
         auto cx = cell(p.x), cy = cell(p.y);
+        Slot& own = slots_[find(cx, cy)];
+        for (int other = own.head; other >= 0; other = next_[static_cast<std::size_t>(other)]) {
+            const TADSGePoint3d& q = pts_[static_cast<std::size_t>(other)];
+            if (q.x == p.x && q.y == p.y) {
+                parent_[static_cast<std::size_t>(id)] = root(other);
+                next_.push_back(-1);
+                return id;
+            }
+        }
         for (long long i = cx - 1; i <= cx + 1; ++i)
             for (long long j = cy - 1; j <= cy + 1; ++j) {
                 const Slot& slot = slots_[find(i, j)];
                 if (slot.head < 0) continue;
                 for (int other = slot.head; other >= 0; other = next_[static_cast<std::size_t>(other)])
-                    if (plan_dist(pts_[static_cast<std::size_t>(other)], p) <= tol_) unite(other, id);
+                    if (within(pts_[static_cast<std::size_t>(other)], p, tol_)) unite(other, id);
             }
-        Slot& own = slots_[find(cx, cy)];
-        if (own.head < 0) own.x = cx, own.y = cy, ++used_;
-        next_.push_back(own.head);
-        own.head = id;
+        Slot& home = slots_[find(cx, cy)];
+        if (home.head < 0) home.x = cx, home.y = cy, ++used_;
+        next_.push_back(home.head);
+        home.head = id;
         return id;
     }
     int root(int i) {
@@ -292,10 +313,12 @@ Segs split_network(const Segs& in, double tol) {
     }
     Segs pieces = cut_at(in, cuts, tol);
     // Snap the ends: every end takes the point of its cluster.
-    PointClusters clusters(tol);
+    PointClusters clusters(tol, 2 * pieces.size());
     std::vector<std::pair<int, int>> ends;
+    ends.reserve(pieces.size());
     for (const QVGeCurveSegment& s : pieces) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
     Segs out;
+    out.reserve(pieces.size());
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
         if (a == b) continue;   // shrank to a point
@@ -317,7 +340,7 @@ bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol
 /// calls group(members) once a group with its curves' indices, ascending.
 template <class Take, class Group>
 void for_each_end_group(const Segs& in, double tol, Take take, Group group) {
-    PointClusters clusters(tol);
+    PointClusters clusters(tol, 2 * in.size());
     std::vector<std::pair<int, int>> ends;
     ends.reserve(in.size());
     for (const QVGeCurveSegment& s : in) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
@@ -415,7 +438,7 @@ Segs split_overlaps(const Segs& in, double tol) {
 /// keeps its face on the left. Bounded faces run counter-clockwise, the outer boundary of each
 /// connected part clockwise. Dangling edges are pruned first.
 std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
-    PointClusters clusters(tol);
+    PointClusters clusters(tol, 2 * segs.size());
     struct Edge {
         int from, to;
         const QVGeCurveSegment* seg;
@@ -423,6 +446,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         bool alive = true;
     };
     std::vector<Edge> edges;
+    edges.reserve(segs.size());
     for (const QVGeCurveSegment& s : segs) {
         int a = clusters.add(s.StartPoint()), b = clusters.add(s.EndPoint());
         edges.push_back({a, b, &s, true});
