@@ -338,12 +338,18 @@ bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol
 
 /// The curves of `in` (those `take` accepts) grouped by their two end clusters (either way round):
 /// calls group(members) once a group with its curves' indices, ascending.
-template <class Take, class Group>
-void for_each_end_group(const Segs& in, double tol, Take take, Group group) {
+inline const QVGeCurveSegment& segment_of(const QVGeCurveSegment& s) { return s; }
+inline const QVGeCurveSegment& segment_of(const QVGeCurveSegment* s) { return *s; }
+
+template <class Seq, class Take, class Group>
+void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
     PointClusters clusters(tol, 2 * in.size());
     std::vector<std::pair<int, int>> ends;
     ends.reserve(in.size());
-    for (const QVGeCurveSegment& s : in) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
+    for (const auto& item : in) {
+        const QVGeCurveSegment& s = segment_of(item);
+        ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
+    }
     struct Keyed {
         int a, b;
         std::size_t k;
@@ -564,6 +570,36 @@ int TdRemoveDupCurves(TDPtrList<QVGeCurveSegment>& curves, int drop_short, int o
 
 int TdSpecialRemoveDupCurve(TDPtrList<QVGeCurveSegment>& curves) {
     const double tol = VskGeLib::g_distZero;
+    // Without full circles (which the copy splits in two) the repeated curves leave the list where
+    // they stand and the others stay as they are: no copy of the whole list.
+    std::vector<const QVGeCurveSegment*> items;
+    items.reserve(static_cast<std::size_t>(curves.Length()));
+    bool plain = true;
+    curves.ForEachItem([&](const QVGeCurveSegment* s) {
+        plain = plain && s && !s->Is(QVGeCurveSegment::kCircle);
+        items.push_back(s);
+    });
+    if (plain) {
+        std::vector<char> repeated(items.size(), 0);
+        for_each_end_group(
+            items, tol, [](std::size_t) { return true; },
+            [&](const std::vector<std::size_t>& list) {
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    for (std::size_t j = i + 1; j < list.size(); ++j)
+                        if (same_curve(*items[list[i]], *items[list[j]], tol)) repeated[list[i]] = repeated[list[j]] = 1;
+            });
+        int removed = 0, at = 0;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (!repeated[k]) {
+                ++at;
+                continue;
+            }
+            curves[at];   // makes it current
+            curves.RemoveCur();
+            ++removed;
+        }
+        return removed;
+    }
     Segs all = take_all(curves);
     std::vector<char> shared(all.size(), 0);
     for_each_end_group(
@@ -581,9 +617,20 @@ int TdSpecialRemoveDupCurve(TDPtrList<QVGeCurveSegment>& curves) {
 }
 
 void VskExport2::ExplodePoly2D(const QVGePoly2D& poly, TDPtrList<QVGeCurveSegment>& out) {
-    QVGeCurveSegment seg;
-    for (int i = 0; i < poly.TotalSegments(); ++i)
-        if (poly.Nth(i, seg) == RTNORM) out.Append(new QVGeCurveSegment(seg));
+    // The nodes are walked once (reading one by index walks from the head), then segment i runs
+    // from node i to node i + 1 as Nth gives it.
+    const int total = poly.TotalSegments();
+    if (total <= 0) return;
+    std::vector<const TADSGePoint3d*> nodes;
+    nodes.reserve(static_cast<std::size_t>(poly.Length()));
+    poly.ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(p); });
+    const std::size_t n = nodes.size();
+    for (int i = 0; i < total; ++i) {
+        const TADSGePoint3d* a = nodes[static_cast<std::size_t>(i)];
+        const TADSGePoint3d* b = nodes[(static_cast<std::size_t>(i) + 1) % n];
+        if (!a || !b) continue;
+        out.Append(new QVGeCurveSegment(*a, *b, poly.GetArc(i), poly.GetVisible(i)));
+    }
 }
 
 int VskExport2::IntersectCurves(TDPtrList<QVGeCurveSegment>& curves, double tolerance) {
