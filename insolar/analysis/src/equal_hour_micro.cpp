@@ -216,9 +216,7 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     TDPtrList<XBaseRegion> micro;
     for (int i = 0; i < found.Length(); ++i) {
         if (std::find(outside.begin(), outside.end(), i) != outside.end()) continue;
-        QVGePoly2D polygon(1);
-        found[i]->CenterPoly2D(polygon);
-        micro.Append(new XBaseRegion(polygon));
+        micro.Append(new XBaseRegion(found[i]->Outline()));
     }
     if (!full_period) nest_parts(found, outside, micro);
     times.micro_regions = micro.Length();
@@ -283,7 +281,8 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     times.sunlight = lap(mark);
 
     // Per level, the micro-regions below it merge into polygons: their shared edges go, and the
-    // outlines of their unions remain. The levels are merged side by side, then drawn in order.
+    // outlines of their unions remain. The levels are merged side by side (at most four at a time:
+    // each holds the edges of all its micro-regions), then drawn in order.
     acutPrintf(L"\n合并微区...\n");
     struct Merged {
         std::vector<QVGePoly2D> polygons;
@@ -291,7 +290,7 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     };
     std::vector<Merged> merges(static_cast<std::size_t>(levels.Length()));
     detail::watched_jobs(
-        merges.size(), insolar::core::EffectiveThreadCount(detail::grid_threads(), merges.size()),
+        merges.size(), std::min(4, insolar::core::EffectiveThreadCount(detail::grid_threads(), merges.size())),
         [&](int, std::size_t l) {
             // The holes' edges go with the region: they cancel against the nested parts that are
             // below the level as well, and outline the others.

@@ -215,7 +215,9 @@ private:
 /// than `tol` left out.
 Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
     Segs pieces;
-    pieces.reserve(in.size());
+    std::size_t most = in.size();
+    for (const std::vector<double>& t : cuts) most += t.size();
+    pieces.reserve(most);
     for (std::size_t k = 0; k < in.size(); ++k) {
         std::vector<double>& t = cuts[k];
         t.push_back(0);
@@ -395,6 +397,7 @@ Segs remove_dups(const Segs& in, double tol, bool drop_short) {
             }
         });
     Segs out;
+    out.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), 1)));
     for (std::size_t k = 0; k < in.size(); ++k)
         if (keep[k]) out.push_back(in[k]);
     return out;
