@@ -3,13 +3,18 @@
 // hours) against the fitting method on the same district, step and levels with a 500 mm grid over
 // the extents of every step's shadows. Prints both times and their ratio, the number of
 // micro-regions, the wall time of each pass of the micro-region method and the share of the
-// division of the plane (the arrangement of the shadow boundaries) in it. Exits 1 when either
-// method draws nothing. The fastest of --repeat runs counts (default 1).
-//   bench_insolar_micro [--buildings N] [--repeat R]
+// division of the plane (the arrangement of the shadow boundaries) in it, and the processor time
+// of each method beside its wall time (a loaded machine stretches the wall time). Both methods run
+// on --threads T threads (0, the default: one per core). With --dxf PREFIX the drawings of the last
+// run are written to PREFIX-micro.dxf and PREFIX-fitting.dxf, to compare two builds' drawings.
+// Exits 1 when either method draws nothing. The fastest of --repeat runs counts (default 1).
+//   bench_insolar_micro [--buildings N] [--repeat R] [--threads T] [--dxf PREFIX]
 #include "insolar_district.h"
 
 #include "equal_hour_internal.h"
 #include "step_shadows.h"
+
+#include "insolar/analysis/grid_engine.h"
 
 #include "insolar/core/shadow_source.h"
 #include "insolar/core/sun_model.h"
@@ -26,8 +31,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,12 +64,31 @@ int entity_count(AcDbDatabase& db) {
     return n;
 }
 
+/// Processor seconds of the whole process (every thread) since `from`.
+double cpu_since(std::clock_t from) { return static_cast<double>(std::clock() - from) / CLOCKS_PER_SEC; }
+
+/// Writes the working drawing to `path` as DXF at full precision; false when it cannot.
+bool write_dxf(AcDbDatabase& db, const std::string& path) {
+    const std::wstring wide(path.begin(), path.end());
+    if (db.dxfOut(wide.c_str(), 16) == Acad::eOk) return true;
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --dxf is this benchmark's own; the district's options go to their parser.
+    std::string dxf;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--dxf") && i + 1 < argc) dxf = argv[++i];
+        else rest.push_back(argv[i]);
+    }
     bench::DistrictArgs args;
     args.repeat = 1;
-    if (!bench::parse_district_args(argc, argv, /*threads=*/false, args)) return 2;
+    if (!bench::parse_district_args(static_cast<int>(rest.size()), rest.data(), /*threads=*/true, args)) return 2;
+    insolar::analysis::detail::grid_threads() = args.threads;
     bench::use_district_standard();
     VskSubExport::RegisterEntityClasses();
     TSunBuildingEx district(true);
@@ -109,7 +136,8 @@ int main(int argc, char** argv) {
     ui::ScriptReader reader(in, /*terminal=*/false, "bench", &messages);
     ui::ReaderScope scope(reader);
 
-    double micro = 1e300, fitting = 1e300;
+    double micro = 1e300, fitting = 1e300, micro_cpu = 1e300, fitting_cpu = 1e300;
+    bool written = true;
     detail::MicroRegionTimes passes;
     int micro_entities = 0, fitting_entities = 0;
     for (int r = 0; r < args.repeat; ++r) {
@@ -118,10 +146,13 @@ int main(int argc, char** argv) {
             acdbHostApplicationServices()->setWorkingDatabase(db.get());
             const AcDbObjectId layer = InitLayer(LAY_SUN_SHADOW, 1);
             const auto t0 = std::chrono::steady_clock::now();
+            const std::clock_t c0 = std::clock();
             DrawMicroRegionCurves(levels, outlines, pairs, obstructions, s, layer);
             const double took = seconds_since(t0);
+            micro_cpu = std::min(micro_cpu, cpu_since(c0));
             if (took < micro) micro = took, passes = detail::micro_region_times();
             micro_entities = entity_count(*db);
+            if (!dxf.empty() && r + 1 == args.repeat) written = write_dxf(*db, dxf + "-micro.dxf") && written;
             acdbHostApplicationServices()->setWorkingDatabase(nullptr);
         }
         {
@@ -129,9 +160,12 @@ int main(int argc, char** argv) {
             acdbHostApplicationServices()->setWorkingDatabase(db.get());
             const AcDbObjectId layer = InitLayer(LAY_SUN_SHADOW, 1);
             const auto t0 = std::chrono::steady_clock::now();
+            const std::clock_t c0 = std::clock();
             FitEqualHourCurves(district.Buildings, obstructions, levels, s, layer, layer, &window);
             fitting = std::min(fitting, seconds_since(t0));
+            fitting_cpu = std::min(fitting_cpu, cpu_since(c0));
             fitting_entities = entity_count(*db);
+            if (!dxf.empty() && r + 1 == args.repeat) written = write_dxf(*db, dxf + "-fitting.dxf") && written;
             acdbHostApplicationServices()->setWorkingDatabase(nullptr);
         }
     }
@@ -139,14 +173,15 @@ int main(int argc, char** argv) {
     const double w = window.second.x - window.first.x, h = window.second.y - window.first.y;
     std::printf("district: %d buildings; %.0f steps of %d minutes, levels 2 and 4 hours\n", district.Buildings.Length(),
                 (s.end - s.start) / kStep + 1.0, kStep);
-    std::printf("micro-region method: %.3f s, %d micro-regions, %d entities drawn\n", micro, passes.micro_regions,
-                micro_entities);
+    std::printf("micro-region method: %.3f s (processor %.3f s), %d micro-regions, %d entities drawn\n", micro,
+                micro_cpu, passes.micro_regions, micro_entities);
     const double total = passes.shadows + passes.division + passes.sunlight + passes.merge;
     std::printf("  shadows %.3f s, division %.3f s, sunlight %.3f s, merge %.3f s\n", passes.shadows,
                 passes.division, passes.sunlight, passes.merge);
     std::printf("  share of the division (arrangement): %.1f %%\n", total > 0 ? 100 * passes.division / total : 0.0);
-    std::printf("fitting method, grid %.0f mm over %.0f x %.0f m: %.3f s, %d entities drawn\n", kGrid, w / 1000,
-                h / 1000, fitting, fitting_entities);
+    std::printf("fitting method, grid %.0f mm over %.0f x %.0f m: %.3f s (processor %.3f s), %d entities drawn\n",
+                kGrid, w / 1000, h / 1000, fitting, fitting_cpu, fitting_entities);
     std::printf("ratio (micro-region / fitting): %.2f\n", micro / fitting);
+    if (!written) return 2;
     return micro_entities > 1 && fitting_entities > 1 ? 0 : 1;
 }

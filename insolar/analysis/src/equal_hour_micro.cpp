@@ -3,12 +3,14 @@
 // from one inside point, and per level the regions below it merge into the curves.
 #include "equal_hour_internal.h"
 #include "step_shadows.h"
+#include "watched_jobs.h"
 
 #include "insolar/analysis/equal_hour.h"
 #include "insolar/analysis/grid_engine.h"
 #include "insolar/analysis/reference_note.h"
 
 #include "insolar/core/elapsed_time.h"
+#include "insolar/core/parallel_periods.h"
 #include "insolar/core/time_list.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
@@ -77,18 +79,24 @@ void print_time(std::chrono::steady_clock::time_point started) {
     acutPrintf(L"\n共耗时%ld秒", insolar::core::RoundedSeconds(std::chrono::steady_clock::now() - started));
 }
 
-/// Regions found by a search of `curves`, outer boundaries included when `with_outer`. False,
-/// with the message printed, when the search failed.
-bool search_regions(TDPtrList<QVGeCurveSegment>& curves, bool with_outer, TDPtrList<QVGeRegion>& found) {
+/// Regions found by a search of `curves`, outer boundaries included when `with_outer`. False when
+/// the search failed. Touches nothing of the host: it may run on any thread.
+bool find_regions(TDPtrList<QVGeCurveSegment>& curves, bool with_outer, TDPtrList<QVGeRegion>& found) {
     try {
         TSearchRegionFromCurve search(with_outer);
         search.InitStart(curves);
         while (QVGeRegion* r = search.SearchRegions()) found.Append(r);
         return true;
     } catch (...) {
-        acutPrintf(L"\n发生例外情况!");
         return false;
     }
+}
+
+/// As find_regions, with the message printed when the search failed.
+bool search_regions(TDPtrList<QVGeCurveSegment>& curves, bool with_outer, TDPtrList<QVGeRegion>& found) {
+    if (find_regions(curves, with_outer, found)) return true;
+    acutPrintf(L"\n发生例外情况!");
+    return false;
 }
 
 /// Gives each micro-region the outer boundaries of the parts of the division nested in it
@@ -208,9 +216,7 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     TDPtrList<XBaseRegion> micro;
     for (int i = 0; i < found.Length(); ++i) {
         if (std::find(outside.begin(), outside.end(), i) != outside.end()) continue;
-        QVGePoly2D polygon(1);
-        found[i]->CenterPoly2D(polygon);
-        micro.Append(new XBaseRegion(polygon));
+        micro.Append(new XBaseRegion(found[i]->Outline()));
     }
     if (!full_period) nest_parts(found, outside, micro);
     times.micro_regions = micro.Length();
@@ -226,58 +232,99 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
         return;
     }
 
-    // The sunlight of every micro-region, from one point strictly inside it.
+    // The sunlight of every micro-region, from one point strictly inside it, on every core: the
+    // regions in slices of a hundredth, the break tested and the meter moved before each slice.
     const int n = micro.Length();
-    std::vector<TDPtrList<QVGePoly2D>> below(static_cast<std::size_t>(levels.Length()));
+    std::vector<const XBaseRegion*> regions;
+    regions.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) regions.push_back(micro[i]);
+    const int threads = insolar::core::EffectiveThreadCount(detail::grid_threads(), static_cast<std::size_t>(n));
+    // The point tests move the outlines' cursors: every further thread reads copies of its own.
+    std::vector<TStepShadowStore> copies(static_cast<std::size_t>(std::max(threads - 1, 0)));
+    for (TStepShadowStore& copy : copies)
+        for (const StepShadows& shadows : store.steps) copy.steps.push_back(shadows.Copy());
+    // Minutes of sunlight of each region; NaN where no inside point was found.
+    std::vector<double> sunlight(static_cast<std::size_t>(n), std::nan(""));
     acutPrintf(L"\n求阴影次数...");
     {
         StatusBar bar(L"计算微区的日照时间", n);
         const int update = std::max(1, n / 100);
-        for (int i = 0; i < n; ++i) {
-            if (i % update == 0) {
-                if (acedUsrBrk()) return;
-                acedSetStatusBarProgressMeterPos(i);
-            }
-            XBaseRegion& region = *micro[i];
+        auto job = [&](int worker, std::size_t i) {
+            const TStepShadowStore& own = worker == 0 ? store : copies[static_cast<std::size_t>(worker - 1)];
             TADSGePoint3d p;
-            if (!region.GetInsidePoint(p)) continue;
+            if (!regions[i]->GetInsidePoint(p)) return;
             p.z = 0;
             LitPeriods periods(s.start, s.end, step);
-            for (const StepShadows& shadows : store.steps) periods.Add(shadows.minute, shadows.Shades(p));
+            for (const StepShadows& shadows : own.steps) periods.Add(shadows.minute, shadows.Shades(p));
             TTimeList list;
             periods.Finish(list);
-            const double minutes = s.rule == 1 ? list.GetLongestEffective() : list.GetTotalEffective();
-            for (int l = 0; l < levels.Length(); ++l)
-                if (*levels[l] * 60 - 1e-6 > minutes) {
-                    // The holes' edges go with the region: they cancel against the nested parts
-                    // that are below the level as well, and outline the others.
-                    TDPtrList<QVGePoly2D>& bucket = below[static_cast<std::size_t>(l)];
-                    bucket.Append(new QVGePoly2D(region));
-                    for (const QVGePoly2D& hole : region.Holes) bucket.Append(new QVGePoly2D(hole));
-                }
+            sunlight[i] = s.rule == 1 ? list.GetLongestEffective() : list.GetTotalEffective();
+        };
+        for (int from = 0; from < n; from += update) {
+            if (acedUsrBrk()) return;
+            acedSetStatusBarProgressMeterPos(from);
+            const int to = std::min(n, from + update);
+            detail::watched_jobs(
+                static_cast<std::size_t>(to - from), std::min(threads, to - from),
+                [&](int worker, std::size_t k) { job(worker, static_cast<std::size_t>(from) + k); },
+                [] { return true; });
         }
+    }
+    std::vector<std::vector<int>> below(static_cast<std::size_t>(levels.Length()));
+    for (int i = 0; i < n; ++i) {
+        const double minutes = sunlight[static_cast<std::size_t>(i)];
+        if (std::isnan(minutes)) continue;
+        for (int l = 0; l < levels.Length(); ++l)
+            if (*levels[l] * 60 - 1e-6 > minutes) below[static_cast<std::size_t>(l)].push_back(i);
     }
 
     times.sunlight = lap(mark);
 
     // Per level, the micro-regions below it merge into polygons: their shared edges go, and the
-    // outlines of their unions remain.
+    // outlines of their unions remain. The levels are merged side by side (at most four at a time:
+    // each holds the edges of all its micro-regions), then drawn in order.
     acutPrintf(L"\n合并微区...\n");
+    struct Merged {
+        std::vector<QVGePoly2D> polygons;
+        bool failed = false;
+    };
+    std::vector<Merged> merges(static_cast<std::size_t>(levels.Length()));
+    detail::watched_jobs(
+        merges.size(), std::min(4, insolar::core::EffectiveThreadCount(detail::grid_threads(), merges.size())),
+        [&](int, std::size_t l) {
+            // The holes' edges go with the region: they cancel against the nested parts that are
+            // below the level as well, and outline the others.
+            TDPtrList<QVGeCurveSegment> edges;
+            for (int i : below[l]) {
+                const XBaseRegion& region = *regions[static_cast<std::size_t>(i)];
+                VskExport2::ExplodePoly2D(region, edges);
+                for (const QVGePoly2D& hole : region.Holes) VskExport2::ExplodePoly2D(hole, edges);
+            }
+            TdSpecialRemoveDupCurve(edges);
+            TDPtrList<QVGeRegion> merged;
+            if (!find_regions(edges, /*with_outer=*/false, merged)) {
+                merges[l].failed = true;
+                return;
+            }
+            RemoveDupRegions(merged);
+            for (int i = 0; i < merged.Length(); ++i) {
+                QVGePoly2D polygon(1);
+                merged[i]->CenterPoly2D(polygon);
+                polygon.Compress(true);
+                merges[l].polygons.push_back(std::move(polygon));
+            }
+        },
+        [] { return true; });
     const TSunStdSet* standard = GetCurSunStd();
     for (int l = 0; l < levels.Length(); ++l) {
         const double level = *levels[l];
-        TDPtrList<QVGeCurveSegment> edges;
-        TDPtrList<QVGePoly2D>& bucket = below[static_cast<std::size_t>(l)];
-        for (int i = 0; i < bucket.Length(); ++i) VskExport2::ExplodePoly2D(*bucket[i], edges);
-        TdSpecialRemoveDupCurve(edges);
-        TDPtrList<QVGeRegion> merged;
-        if (!search_regions(edges, /*with_outer=*/false, merged)) return;
-        RemoveDupRegions(merged);
+        const Merged& merged = merges[static_cast<std::size_t>(l)];
+        if (merged.failed) {
+            acutPrintf(L"\n发生例外情况!");
+            return;
+        }
         TPickEntSet group;
-        for (int i = 0; i < merged.Length(); ++i) {
-            QVGePoly2D polygon(1);
-            merged[i]->CenterPoly2D(polygon);
-            polygon.Compress(true);
+        for (const QVGePoly2D& polygon : merged.polygons) {
             auto pline = std::make_unique<AcDbPolyline>();
             if (!VskExport2::PolyConvert(polygon, pline.get())) continue;
             pline->setColorIndex(static_cast<std::int16_t>(standard ? standard->ColorTable.GetColorIndex(level) : 256));

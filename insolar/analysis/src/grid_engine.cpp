@@ -3,6 +3,7 @@
 #include "insolar/analysis/grid_engine.h"
 
 #include "step_shadows.h"
+#include "watched_jobs.h"
 
 #include "insolar/core/elapsed_time.h"
 #include "insolar/core/parallel_periods.h"
@@ -111,6 +112,7 @@ void LitPeriods::Finish(TTimeList& list) {
 namespace {
 
 using insolar::analysis::grid_polygon_switch;
+using insolar::analysis::detail::watched_jobs;
 
 /// A building that reaches the analysis plane: its outline at elevation 0, base, height and box.
 struct GridBuilding {
@@ -166,76 +168,6 @@ bool on_footprint(const TADSGePoint3d& node, const std::vector<GridBuilding*>& s
 
 /// Rounds half away from zero.
 double round_half_away(double v) { return v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
-
-constexpr std::chrono::milliseconds kWatchInterval{20};
-
-/// Runs job(worker, index) for every index below `count` on up to `threads` threads (0: one per
-/// core); worker 0 is the calling thread. `watch` is called on the calling thread before any job
-/// and then every few milliseconds (between its own jobs and while it waits for the others), so
-/// it may use the host; a false answer stops the run: every thread finishes the job in hand and
-/// takes no other. True when every job ran. An exception of a job or of the watch is thrown on
-/// once the workers are joined.
-bool watched_jobs(std::size_t count, int workers, const std::function<void(int, std::size_t)>& job,
-                  const std::function<bool()>& watch) {
-    if (!watch()) return false;
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stopped{false};
-    std::mutex lock;
-    std::exception_ptr failure;
-    auto fail = [&](std::exception_ptr e) {
-        std::lock_guard<std::mutex> hold(lock);
-        if (!failure) failure = e;
-        next = count;
-    };
-    auto call_watch = [&] {
-        if (stopped) return;
-        bool go = false;
-        try {
-            go = watch();
-        } catch (...) {
-            fail(std::current_exception());
-        }
-        if (!go) {
-            stopped = true;
-            next = count;
-        }
-    };
-    auto work = [&](int worker, bool watching) {
-        auto watched = std::chrono::steady_clock::now();
-        try {
-            for (std::size_t i = next++; i < count; i = next++) {
-                job(worker, i);
-                if (watching && std::chrono::steady_clock::now() - watched >= kWatchInterval) {
-                    call_watch();
-                    watched = std::chrono::steady_clock::now();
-                }
-            }
-        } catch (...) {
-            fail(std::current_exception());
-        }
-    };
-    std::condition_variable finished;
-    int running = workers - 1;
-    std::vector<std::thread> threads;
-    for (int k = 1; k < workers; ++k)
-        threads.emplace_back([&, k] {
-            work(k, false);
-            std::lock_guard<std::mutex> hold(lock);
-            if (--running == 0) finished.notify_one();
-        });
-    work(0, true);
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        while (!finished.wait_for(hold, kWatchInterval, [&] { return running == 0; })) {
-            hold.unlock();
-            call_watch();
-            hold.lock();
-        }
-    }
-    for (std::thread& t : threads) t.join();
-    if (failure) std::rethrow_exception(failure);
-    return !stopped;
-}
 
 /// A copy of an obstruction's faces: a shadow reads its list by index, moving its cursor, so no
 /// two threads may read one.
@@ -582,9 +514,43 @@ std::vector<char> insolar::analysis::GridFootprintNodes(TDPtrList<TSunBuilding>&
     TPushPrec precision(SunDistPrec * unit, SunAngPrec);
     std::vector<char> nodes(static_cast<std::size_t>(rows + 1) * static_cast<std::size_t>(columns + 1), 0);
     const bool prefilter = insolar::analysis::detail::grid_prefilters();
-    for (int i = 0; i <= rows; ++i)
-        for (int j = 0; j <= columns; ++j)
-            nodes[static_cast<std::size_t>(i) * (columns + 1) + j] =
-                on_footprint(TADSGePoint3d(origin.x + j * spacing, origin.y + i * spacing, 0), table, height, prefilter);
+    if (!prefilter) {
+        for (int i = 0; i <= rows; ++i)
+            for (int j = 0; j <= columns; ++j)
+                nodes[static_cast<std::size_t>(i) * (columns + 1) + j] =
+                    on_footprint(TADSGePoint3d(origin.x + j * spacing, origin.y + i * spacing, 0), table, height, false);
+        return nodes;
+    }
+    // Rows on every core, each node tested against the buildings whose boxes span its row (only
+    // those can hold it strictly); the point tests move the outlines' cursors, so every thread has
+    // its own copy of the table.
+    const int threads = insolar::core::EffectiveThreadCount(insolar::analysis::detail::grid_threads(),
+                                                            static_cast<std::size_t>(rows) + 1);
+    std::vector<std::vector<GridBuilding>> own_tables(static_cast<std::size_t>(threads));
+    for (int t = 1; t < threads; ++t) own_tables[static_cast<std::size_t>(t)] = table;
+    own_tables[0] = std::move(table);
+    std::vector<std::size_t> by_low_y(own_tables[0].size());
+    for (std::size_t b = 0; b < by_low_y.size(); ++b) by_low_y[b] = b;
+    std::stable_sort(by_low_y.begin(), by_low_y.end(),
+                     [&](std::size_t a, std::size_t b) { return own_tables[0][a].lo.y < own_tables[0][b].lo.y; });
+    std::vector<std::vector<GridBuilding*>> own_standing(static_cast<std::size_t>(threads));
+    watched_jobs(
+        static_cast<std::size_t>(rows) + 1, threads,
+        [&](int worker, std::size_t r) {
+            const int i = static_cast<int>(r);
+            std::vector<GridBuilding>& own_table = own_tables[static_cast<std::size_t>(worker)];
+            std::vector<GridBuilding*>& standing = own_standing[static_cast<std::size_t>(worker)];
+            const double y = origin.y + i * spacing;
+            standing.clear();
+            for (std::size_t b : by_low_y) {
+                GridBuilding& g = own_table[b];
+                if (!(g.lo.y < y)) break;
+                if (y < g.hi.y) standing.push_back(&g);
+            }
+            for (int j = 0; j <= columns; ++j)
+                nodes[static_cast<std::size_t>(i) * (columns + 1) + j] =
+                    on_footprint(TADSGePoint3d(origin.x + j * spacing, y, 0), standing, height, true);
+        },
+        [] { return true; });
     return nodes;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace insolar::analysis {
 
@@ -170,6 +171,22 @@ void StepShadows::Compute(double at, const SunPlace& sun, const std::vector<Shad
     for (std::size_t m = 0; m < by_low_y.size(); ++m) by_low_y[m] = static_cast<int>(m);
     std::stable_sort(by_low_y.begin(), by_low_y.end(),
                      [&](int a, int b) { return plan_boxes[a].first.y < plan_boxes[b].first.y; });
+}
+
+StepShadows StepShadows::Copy() const {
+    StepShadows c;
+    c.minute = minute;
+    c.sun_up = sun_up;
+    c.outlines.reserve(outlines.size());
+    for (const auto& outline : outlines) c.outlines.push_back(std::make_unique<QVGePoly2D>(*outline));
+    c.boxes = boxes;
+    c.rings = rings;
+    std::copy(std::begin(turn), std::end(turn), std::begin(c.turn));
+    c.grid = grid;
+    c.plan_boxes = plan_boxes;
+    c.by_low_y = by_low_y;
+    c.tallest_box = tallest_box;
+    return c;
 }
 
 bool StepShadows::Shades(const TADSGePoint3d& point, bool prefilter) const {

@@ -54,6 +54,8 @@ struct StepShadows {
     /// nodes may start elsewhere (drawings of the outlines want the search's).
     void Compute(double minute, const SunPlace& sun, const std::vector<ShadowCaster>& casters,
                  TDPtrList<TShadowSource>& obstructions, double height, bool direct_hulls = false);
+    /// A copy with outlines of its own, for another thread: the tests move the outlines' cursors.
+    StepShadows Copy() const;
     /// True when `point` is unlit at this step: the sun is down, or the point lies strictly inside
     /// an outline (a point on an outline is lit). With `prefilter` only outlines whose turned box
     /// holds the turned point strictly get the polygon test, and a straight outline whose edges all

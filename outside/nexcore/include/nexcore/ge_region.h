@@ -46,9 +46,11 @@ private:
 /// A region found in a network of curves: its boundary.
 class QVGeRegion {
 public:
-    explicit QVGeRegion(QVGePoly2D outline) : outline_(std::move(outline)) {}
+    explicit QVGeRegion(const QVGePoly2D& outline) : outline_(outline) {}
     /// The region's boundary outline (closed, counter-clockwise).
     void CenterPoly2D(QVGePoly2D& out) const { out = outline_; }
+    /// The boundary outline itself, for reading without a copy.
+    const QVGePoly2D& Outline() const { return outline_; }
     double Area() const { return outline_.SignedArea(); }
 
 private:

@@ -126,29 +126,50 @@ struct PairHash {
     }
 };
 
+/// True when p and q lie within tol of each other in plan: plan_dist(p, q) <= tol, the distance
+/// worked out only when neither coordinate alone is further apart (it is never less than either).
+bool within(const TADSGePoint3d& p, const TADSGePoint3d& q, double tol) {
+    if (std::fabs(p.x - q.x) > tol || std::fabs(p.y - q.y) > tol) return false;
+    return plan_dist(p, q) <= tol;
+}
+
 /// Clusters of points: any two within tol end up in one cluster. The points are binned in a grid
 /// of cell size tol, each cell's points chained through `next_` from the cell's slot in an
-/// open-addressing table.
+/// open-addressing table. A point at the very place (in plan) of one in the chain of its cell joins
+/// that one's cluster and stays out of the chain: its neighbours are that point's.
 class PointClusters {
 public:
-    explicit PointClusters(double tol) : tol_(tol > 0 ? tol : 1e-12) {}
+    explicit PointClusters(double tol, std::size_t expected = 0) : tol_(tol > 0 ? tol : 1e-12) {
+        pts_.reserve(expected);
+        parent_.reserve(expected);
+        next_.reserve(expected);
+    }
     int add(const TADSGePoint3d& p) {
         int id = static_cast<int>(pts_.size());
         pts_.push_back(p);
         parent_.push_back(id);
         if (2 * (used_ + 1) > slots_.size()) grow();
         auto cx = cell(p.x), cy = cell(p.y);
+        Slot& own = slots_[find(cx, cy)];
+        for (int other = own.head; other >= 0; other = next_[static_cast<std::size_t>(other)]) {
+            const TADSGePoint3d& q = pts_[static_cast<std::size_t>(other)];
+            if (q.x == p.x && q.y == p.y) {
+                parent_[static_cast<std::size_t>(id)] = root(other);
+                next_.push_back(-1);
+                return id;
+            }
+        }
         for (long long i = cx - 1; i <= cx + 1; ++i)
             for (long long j = cy - 1; j <= cy + 1; ++j) {
                 const Slot& slot = slots_[find(i, j)];
                 if (slot.head < 0) continue;
                 for (int other = slot.head; other >= 0; other = next_[static_cast<std::size_t>(other)])
-                    if (plan_dist(pts_[static_cast<std::size_t>(other)], p) <= tol_) unite(other, id);
+                    if (within(pts_[static_cast<std::size_t>(other)], p, tol_)) unite(other, id);
             }
-        Slot& own = slots_[find(cx, cy)];
-        if (own.head < 0) own.x = cx, own.y = cy, ++used_;
-        next_.push_back(own.head);
-        own.head = id;
+        Slot& home = slots_[find(cx, cy)];
+        if (home.head < 0) home.x = cx, home.y = cy, ++used_;
+        next_.push_back(home.head);
+        home.head = id;
         return id;
     }
     int root(int i) {
@@ -194,7 +215,9 @@ private:
 /// than `tol` left out.
 Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
     Segs pieces;
-    pieces.reserve(in.size());
+    std::size_t most = in.size();
+    for (const std::vector<double>& t : cuts) most += t.size();
+    pieces.reserve(most);
     for (std::size_t k = 0; k < in.size(); ++k) {
         std::vector<double>& t = cuts[k];
         t.push_back(0);
@@ -292,10 +315,12 @@ Segs split_network(const Segs& in, double tol) {
     }
     Segs pieces = cut_at(in, cuts, tol);
     // Snap the ends: every end takes the point of its cluster.
-    PointClusters clusters(tol);
+    PointClusters clusters(tol, 2 * pieces.size());
     std::vector<std::pair<int, int>> ends;
+    ends.reserve(pieces.size());
     for (const QVGeCurveSegment& s : pieces) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
     Segs out;
+    out.reserve(pieces.size());
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
         if (a == b) continue;   // shrank to a point
@@ -315,12 +340,18 @@ bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol
 
 /// The curves of `in` (those `take` accepts) grouped by their two end clusters (either way round):
 /// calls group(members) once a group with its curves' indices, ascending.
-template <class Take, class Group>
-void for_each_end_group(const Segs& in, double tol, Take take, Group group) {
-    PointClusters clusters(tol);
+inline const QVGeCurveSegment& segment_of(const QVGeCurveSegment& s) { return s; }
+inline const QVGeCurveSegment& segment_of(const QVGeCurveSegment* s) { return *s; }
+
+template <class Seq, class Take, class Group>
+void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
+    PointClusters clusters(tol, 2 * in.size());
     std::vector<std::pair<int, int>> ends;
     ends.reserve(in.size());
-    for (const QVGeCurveSegment& s : in) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
+    for (const auto& item : in) {
+        const QVGeCurveSegment& s = segment_of(item);
+        ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
+    }
     struct Keyed {
         int a, b;
         std::size_t k;
@@ -366,6 +397,7 @@ Segs remove_dups(const Segs& in, double tol, bool drop_short) {
             }
         });
     Segs out;
+    out.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), 1)));
     for (std::size_t k = 0; k < in.size(); ++k)
         if (keep[k]) out.push_back(in[k]);
     return out;
@@ -415,7 +447,7 @@ Segs split_overlaps(const Segs& in, double tol) {
 /// keeps its face on the left. Bounded faces run counter-clockwise, the outer boundary of each
 /// connected part clockwise. Dangling edges are pruned first.
 std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
-    PointClusters clusters(tol);
+    PointClusters clusters(tol, 2 * segs.size());
     struct Edge {
         int from, to;
         const QVGeCurveSegment* seg;
@@ -423,6 +455,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         bool alive = true;
     };
     std::vector<Edge> edges;
+    edges.reserve(segs.size());
     for (const QVGeCurveSegment& s : segs) {
         int a = clusters.add(s.StartPoint()), b = clusters.add(s.EndPoint());
         edges.push_back({a, b, &s, true});
@@ -540,6 +573,36 @@ int TdRemoveDupCurves(TDPtrList<QVGeCurveSegment>& curves, int drop_short, int o
 
 int TdSpecialRemoveDupCurve(TDPtrList<QVGeCurveSegment>& curves) {
     const double tol = VskGeLib::g_distZero;
+    // Without full circles (which the copy splits in two) the repeated curves leave the list where
+    // they stand and the others stay as they are: no copy of the whole list.
+    std::vector<const QVGeCurveSegment*> items;
+    items.reserve(static_cast<std::size_t>(curves.Length()));
+    bool plain = true;
+    curves.ForEachItem([&](const QVGeCurveSegment* s) {
+        plain = plain && s && !s->Is(QVGeCurveSegment::kCircle);
+        items.push_back(s);
+    });
+    if (plain) {
+        std::vector<char> repeated(items.size(), 0);
+        for_each_end_group(
+            items, tol, [](std::size_t) { return true; },
+            [&](const std::vector<std::size_t>& list) {
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    for (std::size_t j = i + 1; j < list.size(); ++j)
+                        if (same_curve(*items[list[i]], *items[list[j]], tol)) repeated[list[i]] = repeated[list[j]] = 1;
+            });
+        int removed = 0, at = 0;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (!repeated[k]) {
+                ++at;
+                continue;
+            }
+            curves[at];   // makes it current
+            curves.RemoveCur();
+            ++removed;
+        }
+        return removed;
+    }
     Segs all = take_all(curves);
     std::vector<char> shared(all.size(), 0);
     for_each_end_group(
@@ -557,9 +620,20 @@ int TdSpecialRemoveDupCurve(TDPtrList<QVGeCurveSegment>& curves) {
 }
 
 void VskExport2::ExplodePoly2D(const QVGePoly2D& poly, TDPtrList<QVGeCurveSegment>& out) {
-    QVGeCurveSegment seg;
-    for (int i = 0; i < poly.TotalSegments(); ++i)
-        if (poly.Nth(i, seg) == RTNORM) out.Append(new QVGeCurveSegment(seg));
+    // The nodes are walked once (reading one by index walks from the head), then segment i runs
+    // from node i to node i + 1 as Nth gives it.
+    const int total = poly.TotalSegments();
+    if (total <= 0) return;
+    std::vector<const TADSGePoint3d*> nodes;
+    nodes.reserve(static_cast<std::size_t>(poly.Length()));
+    poly.ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(p); });
+    const std::size_t n = nodes.size();
+    for (int i = 0; i < total; ++i) {
+        const TADSGePoint3d* a = nodes[static_cast<std::size_t>(i)];
+        const TADSGePoint3d* b = nodes[(static_cast<std::size_t>(i) + 1) % n];
+        if (!a || !b) continue;
+        out.Append(new QVGeCurveSegment(*a, *b, poly.GetArc(i), poly.GetVisible(i)));
+    }
 }
 
 int VskExport2::IntersectCurves(TDPtrList<QVGeCurveSegment>& curves, double tolerance) {

@@ -103,6 +103,59 @@ TEST(DivisionEdges, SharedEdgesGoAndOverlapsAreKeptOnce) {
     EXPECT_NEAR(total, 15 + 6, 1e-9);
 }
 
+TEST(DivisionEdges, ExplodedPiecesRunNodeToNodeAndRepeatsLeaveTheRestInOrder) {
+    // An outline with an arc and a hidden piece gives its pieces node to node, the closing one
+    // only when it is closed.
+    for (int flag : {1, 0}) {
+        SCOPED_TRACE(flag ? "closed" : "open");
+        QVGePoly2D outline(flag);
+        outline.AppendNode(TADSGePoint3d(0, 0, 0), 0, 1);
+        outline.AppendNode(TADSGePoint3d(10, 0, 0), std::numbers::pi / 2, 0);
+        outline.AppendNode(TADSGePoint3d(10, 10, 0), 0, 1);
+        outline.AppendNode(TADSGePoint3d(0, 10, 0), -0.5, 1);
+        TDPtrList<QVGeCurveSegment> pieces;
+        VskExport2::ExplodePoly2D(outline, pieces);
+        const double xs[] = {0, 10, 10, 0}, ys[] = {0, 0, 10, 10}, arcs[] = {0, std::numbers::pi / 2, 0, -0.5};
+        const int visible[] = {1, 0, 1, 1};
+        ASSERT_EQ(pieces.Length(), flag ? 4 : 3);
+        for (int i = 0; i < pieces.Length(); ++i) {
+            const QVGeCurveSegment& s = *pieces[i];
+            EXPECT_EQ(s.StartPoint().x, xs[i]);
+            EXPECT_EQ(s.StartPoint().y, ys[i]);
+            EXPECT_EQ(s.EndPoint().x, xs[(i + 1) % 4]);
+            EXPECT_EQ(s.EndPoint().y, ys[(i + 1) % 4]);
+            EXPECT_EQ(s.GetArcAngle(), arcs[i]);
+            EXPECT_EQ(s.IsVisible(), visible[i]);
+        }
+    }
+
+    // Repeats within the tolerance go both times, either way round; the other curves stay in
+    // their order. A full circle among them comes back as its two halves.
+    for (bool with_circle : {false, true}) {
+        SCOPED_TRACE(with_circle ? "with a circle" : "straight and arcs");
+        TDPtrList<QVGeCurveSegment> curves;
+        curves.Append(new QVGeCurveSegment(TADSGePoint3d(0, 0, 0), TADSGePoint3d(10, 0, 0)));
+        curves.Append(new QVGeCurveSegment(TADSGePoint3d(10, 0, 0), TADSGePoint3d(10, 10, 0), 1.0));
+        curves.Append(new QVGeCurveSegment(TADSGePoint3d(10, 0, 0), TADSGePoint3d(5e-7, 0, 0)));   // the first, reversed
+        curves.Append(new QVGeCurveSegment(TADSGePoint3d(10, 10, 0), TADSGePoint3d(0, 10, 0)));
+        curves.Append(new QVGeCurveSegment(TADSGePoint3d(10, 0, 0), TADSGePoint3d(10, 10, 0), -1.0));   // other bulge
+        curves.Append(new QVGeCurveSegment(TADSGePoint3d(0, 0, 0), TADSGePoint3d(10, 0.01, 0)));   // beyond the tolerance
+        if (with_circle) curves.Append(new QVGeCurveSegment(QVGeCircle(TADSGePoint3d(50, 0, 0), 5)));
+        EXPECT_EQ(TdSpecialRemoveDupCurve(curves), 2);
+        ASSERT_EQ(curves.Length(), with_circle ? 6 : 4);
+        EXPECT_EQ(curves[0]->GetArcAngle(), 1.0);
+        EXPECT_EQ(curves[1]->StartPoint().x, 10);
+        EXPECT_EQ(curves[1]->EndPoint().x, 0);
+        EXPECT_EQ(curves[2]->GetArcAngle(), -1.0);
+        EXPECT_EQ(curves[3]->EndPoint().y, 0.01);
+        if (with_circle) {
+            EXPECT_EQ(curves[4]->EndPoint().x, 45);
+            EXPECT_EQ(curves[5]->EndPoint().x, 55);
+            EXPECT_NEAR(curves[4]->GetArcAngle() + curves[5]->GetArcAngle(), 2 * std::numbers::pi, 1e-12);
+        }
+    }
+}
+
 TEST(DivisionRegions, OuterBoundariesAndRepeats) {
     // Two squares sharing an edge: two regions and one outer boundary.
     TDPtrList<QVGeCurveSegment> edges;
