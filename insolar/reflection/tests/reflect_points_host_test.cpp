@@ -423,3 +423,39 @@ TEST(ReflectSPoint, OneReflectingMomentShowsOneLuminance) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled sample as the README runs it: samples/glass.scr, then samples/reflect_points.scr on
+// the summer solstice. The numbers agree with their own data, and the two picked points get marks.
+TEST(ReflectMPoint, SampleCourtOfTheGlassTower) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    const fs::path source(SUITE_SOURCE_DIR);
+    const fs::path dir = fresh_dir("insolar-reflect-points", "sample");
+    fs::copy_file(source / "samples/glass.dxf", dir / "glass.dxf");
+    auto r = cadhost(dir, "glass.dxf", read_sample("glass.scr") + read_sample("reflect_points.scr"), source / "support");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<std::string> lines = lines_of(python(dir, kRead));
+    EXPECT_TRUE(starting(lines, "AUDIT").empty());
+    int numbers = 0;
+    for (const std::string& line : starting(lines, "NUMBER ")) {
+        if (line.find(" SUN_SHADOW ") == std::string::npos) continue;   // the drawing's own labels
+        const Number n = parse_number(line);
+        ++numbers;
+        SCOPED_TRACE(line);
+        EXPECT_EQ(n.name, "累计影响时间");
+        const int minutes = static_cast<int>(minutes_of(n.value));
+        EXPECT_GT(minutes, 0);
+        EXPECT_EQ(n.text, std::to_string(minutes / 60) + (minutes % 60 >= 30 ? "+" : ""));
+        // On the 4 m grid from (-2, 22) m.
+        EXPECT_NEAR(std::remainder(n.x + 2000, 4000), 0, 1e-6);
+        EXPECT_NEAR(std::remainder(n.y - 22000, 4000), 0, 1e-6);
+    }
+    EXPECT_GT(numbers, 30) << r.output;
+    const auto marks = starting(lines, "MARK ");
+    ASSERT_EQ(marks.size(), 2u) << r.output;
+    EXPECT_EQ(marks[0].rfind("MARK 15000 30000 1500 SUN_SHADOW 6 1 700 700 累计影响时间：", 0), 0u) << marks[0];
+    EXPECT_EQ(marks[1].rfind("MARK 38000 20000 1500 SUN_SHADOW 6 1 700 700 累计影响时间：", 0), 0u) << marks[1];
+}
+
+}  // namespace
