@@ -2,8 +2,9 @@
 // ten-minute step) with glass on the south facades of the first C buildings: reflection regions at
 // ground level per second; the point test over a G x G grid per second with the regions' box
 // pre-test and without it (box lists dropped); the brightest reflected light at the same points
-// per second with the ray box test and index on and off. Exits 1 when the variants
-// answer differently. Each pass runs --repeat times (default 3); the fastest run counts.
+// per second with the ray box test and index on and off; the hour grid of the multi-point analysis
+// (the run rule over every step at every point of the G x G grid) in points x steps per second,
+// box pre-test on and off. Exits 1 when the variants answer differently. Each pass runs --repeat times (default 3); the fastest run counts.
 //   bench_reflection [--buildings N] [--walls C] [--grid G] [--repeat R]
 #include "insolar_district.h"
 
@@ -12,6 +13,7 @@
 #include "insolar/reflection/glass_type.h"
 #include "insolar/reflection/glass_wall.h"
 #include "insolar/reflection/light_sets.h"
+#include "insolar/reflection/reflect_points.h"
 
 #include "nexcore/kernel_globals.h"
 #include "nexcore/selection.h"
@@ -98,6 +100,27 @@ int main(int argc, char** argv) {
     int regions = 0;
     for (auto& l : lights) regions += l->Regions.Length();
 
+    // The hour grid of the multi-point analysis over the district, boxes on; off further down.
+    insolar::reflection::ReflectionParams params;
+    params.longitude = kLongitude;
+    params.latitude = kLatitude;
+    params.declination = kDeclination;
+    params.start = kStart;
+    params.end = kEnd;
+    params.step = kStep;
+    insolar::reflection::ReflectGrid hour_grid;
+    hour_grid.origin = TADSGePoint3d(model.ExtMin.x, model.ExtMin.y, 0);
+    hour_grid.columns = hour_grid.rows = side - 1;
+    hour_grid.size = std::max(model.ExtMax.x - model.ExtMin.x, model.ExtMax.y - model.ExtMin.y) / side;
+    auto walk_hours = [&](std::vector<double>& hours) {
+        hours.clear();
+        insolar::reflection::WalkReflectGrid(
+            hour_grid, params, lights, [](int) { return true; },
+            [&](const TADSGePoint3d&, double h) { hours.push_back(h); });
+    };
+    std::vector<double> hours_boxed, hours_unboxed;
+    const double t_grid_boxes = best_of(repeat, [&] { walk_hours(hours_boxed); });
+
     // The point test with and without the boxes.
     const std::vector<TADSGePoint3d> points = grid(model, side);
     std::vector<char> with_boxes, without_boxes;
@@ -114,6 +137,7 @@ int main(int argc, char** argv) {
     });
     int lit = 0;
     for (char c : with_boxes) lit += c;
+    const double t_grid_no_boxes = best_of(repeat, [&] { walk_hours(hours_unboxed); });
 
     // Reflected light at the same points, ray box test and index on and off.
     std::vector<double> indexed, scanned;
@@ -141,12 +165,17 @@ int main(int argc, char** argv) {
     std::printf("ComputeReflectRegions: %.1f calls/s (%.3f s, %d regions)\n", steps / t_regions, t_regions, regions);
     std::printf("IsPointLit, box pre-test on: %.0f tests/s (%.3f s, %d lit)\n", tests / t_boxes, t_boxes, lit);
     std::printf("IsPointLit, box pre-test off: %.0f tests/s (%.3f s)\n", tests / t_no_boxes, t_no_boxes);
+    const double grid_tests = steps * static_cast<double>(side) * side;
+    std::printf("hour grid, box pre-test on: %.0f points x steps/s (%.3f s, %zu points reached)\n",
+                grid_tests / t_grid_boxes, t_grid_boxes, hours_boxed.size());
+    std::printf("hour grid, box pre-test off: %.0f points x steps/s (%.3f s)\n", grid_tests / t_grid_no_boxes,
+                t_grid_no_boxes);
     std::printf("GetReflectedLight, ray box test and index on: %.0f calls/s (%.3f s, %d reached)\n", asks / t_indexed,
                 t_indexed, reached);
     std::printf("GetReflectedLight, ray box test off: %.0f calls/s (%.3f s)\n", asks / t_scanned, t_scanned);
-    std::printf("ratio box pre-test on/off: %.1f; ray box test on/off: %.1f\n", t_no_boxes / t_boxes,
-                t_scanned / t_indexed);
-    if (with_boxes != without_boxes || indexed != scanned) {
+    std::printf("ratio box pre-test on/off: %.1f; hour grid on/off: %.1f; ray box test on/off: %.1f\n",
+                t_no_boxes / t_boxes, t_grid_no_boxes / t_grid_boxes, t_scanned / t_indexed);
+    if (with_boxes != without_boxes || hours_boxed != hours_unboxed || indexed != scanned) {
         std::fprintf(stderr, "the variants answer differently\n");
         return 1;
     }

@@ -37,6 +37,7 @@
 #include "insolar/reflection/curtain_wall_models.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/reflect_area.h"
+#include "insolar/reflection/reflect_points.h"
 #include "insolar/reflection/reflect_pos_ray.h"
 #include "insolar/reflection/reflect_relation.h"
 #include "insolar/reflection/glare_building_tables.h"
@@ -80,12 +81,9 @@ namespace unbuilt {
 #define INSOLAR_UNBUILT_COMMANDS(X) \
     X(TBudSunAna) \
     X(TSubScope) \
-    X(TReflectSPoint) \
     X(TWallFaceShadow) \
     X(TWallFaceReflect) \
-    X(TReflectBright) \
-    X(TReflectMPoint) \
-    X(TReflectSPoint2)
+    X(TReflectBright)
 #define INSOLAR_UNBUILT(name) \
     void name() { not_built(L## #name); }
 INSOLAR_UNBUILT_COMMANDS(INSOLAR_UNBUILT)

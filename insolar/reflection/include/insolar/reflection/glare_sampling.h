@@ -25,6 +25,14 @@ using GlareLuminance = std::function<double(TLights& light, double minute, const
 bool CollectGlarePeriods(const insolar::reflection::ReflectionParams& p, TDPtrList<TADSGePoint3d>& points,
                          const GlareLuminance& luminance, TADSGePointList& periods, TDualPtrList<double>& values);
 
+/// The luminance at `point` at the k-th sample (k from 0, clock minute `minute`), for callers that
+/// keep a light set per step themselves: 0 or more when reflected light reaches it, -1 when none.
+using MomentLuminance = std::function<double(int k, double minute, const TADSGePoint3d& point)>;
+
+/// The same walk with the caller's own light per step: no light set is built here.
+bool CollectGlarePeriods(const insolar::reflection::ReflectionParams& p, TDPtrList<TADSGePoint3d>& points,
+                         const MomentLuminance& luminance, TADSGePointList& periods, TDualPtrList<double>& values);
+
 /// The range of the luminances `values` (ascending) as (minimum, maximum, 0): the first and last
 /// value, both 0 without values.
 TADSGePoint3d GlareLuminanceRange(const TDualPtrList<double>& values);
