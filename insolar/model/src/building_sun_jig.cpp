@@ -341,6 +341,12 @@ bool TValidSunlightEdJig::EditStretch() {
 
 // --- The command ----------------------------------------------------------------------------------
 
+Result<int> insolar::model::valid_sun_step_count(int start, int end, int step) {
+    // A step that does not advance, or an end before the start, gives no steps to count.
+    if (auto checked = CheckTimeSteps(start, end, step); !checked) return platform::Unexpected(checked.error());
+    return (end - start) / step + 1;
+}
+
 namespace {
 
 /// The sunlight windows.
@@ -392,9 +398,9 @@ void TBudSunAna() {
         dialog.GetSunParams(longitude, latitude, declination, timeEquation, start, end, step, orientation, height,
                             statMethod, orientation2, angle);
     }
-    // A step that does not advance, or an end before the start, gives no steps to count.
-    if (auto checked = CheckTimeSteps(start, end, step); !checked) {
-        acutPrintf(L"\n%ls", platform::win::widen(checked.error().message).c_str());
+    const Result<int> steps = insolar::model::valid_sun_step_count(start, end, step);
+    if (!steps) {
+        acutPrintf(L"\n%ls", platform::win::widen(steps.error().message).c_str());
         return;
     }
     const bool moveSubject = CValidSunDlg::MoveMode != 0;
@@ -422,7 +428,7 @@ void TBudSunAna() {
         }
     }
 
-    TDbValidSunlight entity((end - start) / step + 1);
+    TDbValidSunlight entity(*steps);
     entity.ShowDigits = CValidSunDlg::ShowDigits;
     entity.ShowShort = CValidSunDlg::ShowShort;
     entity.SampleDist = CValidSunDlg::SampleDist * u;
@@ -522,9 +528,10 @@ void TBudSunAna() {
 
     // Confirm.
     if (editable) {
+        // The new slabs read the names of those they replace before these go.
+        entity.MakeSlabs(&replaced);
         for (const AcDbObjectId& id : replaced)
             if (!id.isNull()) TEntitySet(id).Erase();
-        entity.MakeSlabs(&replaced);
         // Slabs that stood below the analysis plane are not in the entity: they move as the rest did.
         VskExport::MakeVisible(carried, true);
         jig.TransformEntities(carried);

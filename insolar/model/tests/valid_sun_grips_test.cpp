@@ -250,3 +250,36 @@ TEST_F(ValidSunGrips, TurnsAndMirrorsAboutARaisedBasePointKeepHeights) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ValidSunSteps, WholeStepsFromTheStartAndRefusedRanges) {
+    struct Case {
+        const char* name;
+        int start, end, step, steps;   // steps 0: refused
+    } cases[] = {
+        {"8:00 to 16:00 every 20 minutes, both ends", 480, 960, 20, 25},
+        {"an end between two steps stops at the one before", 480, 970, 20, 25},
+        {"one instant", 600, 600, 10, 1},
+        {"a step longer than the range", 480, 500, 60, 1},
+        {"step 0", 480, 960, 0, 0},
+        {"a negative step", 480, 960, -20, 0},
+        {"an end before the start", 960, 480, 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<int> n = insolar::model::valid_sun_step_count(c.start, c.end, c.step);
+        if (c.steps == 0) {
+            ASSERT_FALSE(n);
+            EXPECT_FALSE(n.error().message.empty());
+            continue;
+        }
+        ASSERT_TRUE(n);
+        EXPECT_EQ(*n, c.steps);
+        // The last step falls at or before the end, and one more would pass it.
+        EXPECT_LE(c.start + (*n - 1) * c.step, c.end);
+        EXPECT_GT(c.start + *n * c.step, c.end);
+    }
+}
+
+}  // namespace

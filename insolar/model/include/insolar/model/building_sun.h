@@ -7,6 +7,8 @@
 #include "nexcore/ge_point.h"
 #include "nexcore/symb_jig.h"
 
+#include "platform/result.h"
+
 class TDbValidSunlight;
 class TPickEntSet;
 
@@ -71,6 +73,13 @@ private:
     TADSGePoint3d m_lastPoint;
     double m_lastDist = -1;   // no height sample yet: the first one always counts
 };
+
+namespace insolar::model {
+/// The time steps of an analysis from `start` to `end` every `step` minutes: (end - start) / step
+/// + 1 in whole steps, so an end between two steps stops at the one before it. Fails with the
+/// message of CheckTimeSteps for a step that is not positive or an end before the start.
+[[nodiscard]] Result<int> valid_sun_step_count(int start, int end, int step);
+}  // namespace insolar::model
 
 /// Building sunlight analysis ("动态日照").
 void TBudSunAna();
