@@ -365,13 +365,36 @@ doc.saveas('tower.dxf')
     EXPECT_EQ(read_state(dir_).texts, 0u);
 }
 
-TEST_F(BudSun, AStepOfZeroOrAnEndBeforeTheStartIsRefusedWithTheDrawingUnchanged) {
-    auto r = run("steps", kDialog + "@开始=15:00\n@结束=09:00\n@OK\n");
+TEST_F(BudSun, TheSampleScriptMovesAndRaises1AgainstTheWindowsOf3) {
+    auto r = run("sample", read_sample("budsun.scr"));
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output.find("选择需要分析的日照窗"), std::string::npos) << r.output;
     const State after = read_state(dir_);
-    EXPECT_EQ(after.texts, 0u);
-    EXPECT_EQ(after.slabs.size(), before_.slabs.size());
+    EXPECT_TRUE(after.audit.empty());
+    EXPECT_EQ(after.named("1#").box, "0,-6000,54000,6000");
+    EXPECT_EQ(after.named("1#").height, 60000);
+    EXPECT_GT(after.texts, 0u);
+    for (const auto& [at, value] : after.values) EXPECT_NE(at.find(" 40820 "), std::string::npos) << at;
+}
+
+TEST_F(BudSun, AStepOfZeroOrAnEndBeforeTheStartIsRefusedWithTheDrawingUnchanged) {
+    struct Case {
+        const char* name;
+        std::string dialog, message;
+    } cases[] = {
+        {"step 0", "@计算精度=0\n", "时间步长须大于0"},
+        {"an end before the start", "@开始=15:00\n@结束=09:00\n", "早于开始时刻"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run("steps", kDialog + c.dialog + "@OK\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("选择需要分析的日照窗"), std::string::npos) << r.output;
+        const State after = read_state(dir_);
+        EXPECT_EQ(after.texts, 0u);
+        ASSERT_EQ(after.slabs.size(), before_.slabs.size());
+        for (size_t i = 0; i < after.slabs.size(); ++i) EXPECT_EQ(after.slabs[i].handle, before_.slabs[i].handle);
+    }
 }
 
 }  // namespace
