@@ -81,6 +81,8 @@ TValidSunlightEdJig::~TValidSunlightEdJig() {
     if (m_entity && m_entity->GripFilter == &m_gripFilter) m_entity->GripFilter = nullptr;
 }
 
+AcDbEntity* TValidSunlightEdJig::entity() const { return m_entity; }
+
 AcEdJig::DragStatus TValidSunlightEdJig::AcquireInput(AcGePoint3d& point) {
     if (m_mode == 0) return acquirePoint(point, m_basePoint);
     double angle = 0;

@@ -25,6 +25,7 @@ for e in doc.audit().errors:
     print("AUDIT", e.message)
 def r(v):
     return "%d" % round(v)
+print("COUNT", len(doc.modelspace()))
 for e in doc.modelspace():
     t = e.dxftype()
     if t == "VSK_SLAB":
@@ -63,6 +64,7 @@ struct State {
     std::vector<std::string> plines, audit;
     std::map<std::string, std::string> values;   // "x y z" of a result text: its value
     size_t texts = 0;
+    int entities = 0;   // in model space
     /// The slab named `name` ("1#"); an empty one when missing or not unique.
     Slab named(const std::string& name) const {
         Slab found;
@@ -89,6 +91,7 @@ State read_state(const fs::path& dir, const std::string& dxf = "out.dxf") {
         std::string kind;
         s >> kind;
         if (kind == "AUDIT") st.audit.push_back(line);
+        if (kind == "COUNT") s >> st.entities;
         if (kind == "SLAB") {
             Slab b;
             s >> b.handle >> b.invisible >> b.elev >> b.height >> b.box >> b.names;
@@ -200,6 +203,7 @@ TEST_F(BudSun, EveryWayOutBeforeConfirmingLeavesTheDrawingAsItWas) {
         EXPECT_TRUE(after.audit.empty());
         EXPECT_EQ(after.invisible(), 0) << "the subject is shown again";
         EXPECT_EQ(after.texts, 0u);
+        EXPECT_EQ(after.entities, before_.entities) << "nothing added, nothing left behind";
         ASSERT_EQ(after.slabs.size(), before_.slabs.size());
         for (size_t i = 0; i < after.slabs.size(); ++i) {
             EXPECT_EQ(after.slabs[i].handle, before_.slabs[i].handle);
@@ -221,6 +225,8 @@ TEST_F(BudSun, HalfTurnsAndMirrorsAboutTheBasePointInPlan) {
         {"A twice", "A\nA\n", "-54000,-12000,0,0"},
         {"S then D", "S\nD\n", "-54000,-12000,0,0"},
         {"S alone: left and right", "S\n", "-54000,0,0,12000"},
+        {"R by a typed 90 degrees", "R\n90\n", "-12000,0,0,54000"},
+        {"A, then moved back by F", "A\nF\n12000,0\n", "0,0,12000,54000"},
         {"S then D about a base point at 3 m", "T\n0,0,3000\nS\nD\n", "-54000,-12000,0,0"},
         {"a point at the action prompt", "20000,5000\n", "0,0,54000,12000"},
     };
@@ -363,6 +369,29 @@ doc.saveas('tower.dxf')
     auto objects = run("tower_objects", kDialog + "@移动客体\n@计算高度=0\n@OK\n" + theTower + far1 + "\n", tower);
     ASSERT_EQ(objects.status, 0) << objects.output;
     EXPECT_EQ(read_state(dir_).texts, 0u);
+}
+
+// Samples along 3# with 1# moved 6 m south as the subject; then, on the confirmed drawing, the
+// outline sunlight of 3# against every building: the same value at every sample.
+TEST_F(BudSun, SampleValuesMatchTheOutlineSunlightOfTheConfirmedDrawing) {
+    const std::string moved = kDialog + "@采样点日照\n@计算高度=0\n@采样点距=3000\n@显示小于1时间的日照时间=1\n@OK\n" +
+                              kWindows3 + kSubject1 + kAll + "F\n0,-6000\n\n";
+    auto r = run("samples_moved", moved);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const State a = read_state(dir_);
+    EXPECT_TRUE(a.audit.empty());
+    EXPECT_EQ(a.named("1#").box, "0,-6000,54000,6000");
+    ASSERT_GT(a.texts, 0u);
+
+    const std::string outline = "TOutlineSun\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@采样点距=3000\n"
+                                "@显示小于1小时的日照时间=1\n@计算高度=0\n@恶化分析=0\n@OK\n" +
+                                kAll + "\n" + kWindows3 + "@ESC\n";
+    auto o = run("samples_outline", outline, dir_ / "out.dxf");
+    ASSERT_EQ(o.status, 0) << o.output;
+    const State b = read_state(dir_);
+    ASSERT_EQ(b.texts, 2 * a.texts) << "the same samples";
+    // The outline command's texts come last, so its value stands for each place.
+    EXPECT_EQ(b.values, a.values);
 }
 
 TEST_F(BudSun, TheSampleScriptMovesAndRaises1AgainstTheWindowsOf3) {

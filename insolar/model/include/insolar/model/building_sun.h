@@ -24,7 +24,8 @@ public:
 
     DragStatus sampler() override;
     bool update() override;
-    AcDbEntity* entity() const override { return nullptr; }
+    /// The dragged entity (never appended to the drawing).
+    AcDbEntity* entity() const override;
 
     /// Mode 0: a point with the base point as rubber-band origin; mode 1: an angle about the base
     /// point, the drag point then lying 100 from the base point in that direction.
