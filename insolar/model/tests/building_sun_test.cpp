@@ -122,27 +122,26 @@ const std::string kActionFew = "选择动作[移动(F)/转90(A)/左右(S)/上下
 
 class BudSun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!have_ezdxf()) return;
-        base_ = fresh_dir("model", "budsun_base");
+    // Each test makes its own road (ctest runs the tests as separate processes side by side).
+    void SetUp() override {
+        if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        base_ = fresh_dir("model", "budsun_base_" + test);
         auto r = cadhost(base_, quoted(fs::path(SUITE_SOURCE_DIR) / "samples/road.dxf"), read_sample("road.scr"),
                          fs::path(SUITE_SOURCE_DIR) / "support");
         ASSERT_EQ(r.status, 0) << r.output;
         python(base_, "doc = ezdxf.readfile('out.dxf')\ndoc.header['$LUPREC'] = 2\ndoc.saveas('road.dxf')\n");
-    }
-    void SetUp() override {
-        if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
-        ASSERT_TRUE(fs::exists(base_ / "road.dxf"));
         before_ = read_state(base_, "road.dxf");
+        prefix_ = "budsun_" + test + "_";
     }
     /// Runs `script` on a fresh copy of the road (`drawing` given: that file of an earlier run).
     platform::CommandResult run(const std::string& name, const std::string& script, const fs::path& drawing = {}) {
-        dir_ = fresh_dir("model", "budsun_" + name);
+        dir_ = fresh_dir("model", prefix_ + name);
         fs::copy_file(drawing.empty() ? base_ / "road.dxf" : drawing, dir_ / "road.dxf");
         return cadhost(dir_, "road.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
     }
-    static inline fs::path base_;
-    fs::path dir_;
+    fs::path base_, dir_;
+    std::string prefix_;
     State before_;
 };
 
@@ -303,7 +302,7 @@ TEST_F(BudSun, MovingTheObjectsOffersNoGripEditsAndSelectsNoWindows) {
 // A subject of slabs and one extruded polyline: no grip edits, and confirming moves the selected
 // entities themselves.
 TEST_F(BudSun, SlabsWithAPolylineBuildingAreTransformedNotReplaced) {
-    dir_ = fresh_dir("model", "budsun_mixed_base");
+    dir_ = fresh_dir("model", prefix_ + "mixed_base");
     fs::copy_file(base_ / "road.dxf", dir_ / "in.dxf");
     python(dir_, "doc = ezdxf.readfile('in.dxf')\n"
                  "p = doc.modelspace().add_lwpolyline([(20000, 20000), (30000, 20000), (30000, 26000), (20000, 26000)],"
@@ -325,7 +324,7 @@ TEST_F(BudSun, SlabsWithAPolylineBuildingAreTransformedNotReplaced) {
 // still shades the samples along 3#, exactly as it does standing among the obstructions. Two
 // small far buildings stand in where a selection must not be empty.
 TEST_F(BudSun, ATowerAboveThePlaneCastsItsShadowAsTheSubject) {
-    dir_ = fresh_dir("model", "budsun_tower_base");
+    dir_ = fresh_dir("model", prefix_ + "tower_base");
     fs::copy_file(base_ / "road.dxf", dir_ / "in.dxf");
     python(dir_, R"(doc = ezdxf.readfile('in.dxf')
 def box(x0, y0, x1, y1, base, height):
