@@ -4,11 +4,17 @@
 // 2 m along its outline. Samples x steps per second with the rotated-box pre-test of the shadows,
 // against the same recomputation testing every shadow exactly, and their ratio. Exits 1 when the
 // two give different values. Each run is repeated --repeat times (default 3); the fastest counts.
+// Then one step of the building sunlight jig: four buildings of the district moved as the subject,
+// every sample along the others recomputed in the plan drawing, as a ratio to the precomputation
+// of the shadows that the command does once before the jig.
 //   bench_insolar_validsun [--buildings N] [--repeat R]
 #include "insolar_district.h"
 
 #include "insolar/core/sun_model.h"
 #include "insolar/model/valid_sunlight.h"
+
+#include "nexcore/entity_base.h"
+#include "nexcore/model_export.h"
 
 #include "platform/mfc/ui/script_reader.h"
 
@@ -91,5 +97,54 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the two runs differ\n");
         return 1;
     }
+
+    // The jig: samples along every building but the first four, which are the subject, moved 6 m
+    // south; the shadows of the others precomputed once.
+    constexpr int kMoved = 4;
+    if (district.Buildings.Length() <= kMoved) return 0;
+    TDbValidSunlight jig(steps);
+    jig.StartMinute = kStart;
+    jig.EndMinute = kEnd;
+    jig.Step = kStep;
+    jig.Longitude = kLongitude;
+    jig.Latitude = kLatitude;
+    jig.Declination = kDeclination;
+    jig.AnaHeight = kHeight;
+    jig.SampleDist = 2000;
+    jig.MoveSubject = 1;
+    TDPtrList<TSunBuilding> fixed(0);
+    for (int i = kMoved; i < district.Buildings.Length(); ++i) fixed.Append(district.Buildings[i]);
+    double precompute = 1e300;
+    for (int r = 0; r < repeat; ++r) {
+        for (auto& list : jig.Shadows) list.Reset();
+        for (auto& list : jig.ShadowBoxes) list.Reset();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!insolar::model::precompute_valid_sun_shadows(jig, fixed, none, /*meter=*/false)) return 1;
+        precompute = std::min(precompute, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    for (int i = kMoved; i < district.Buildings.Length(); ++i) {
+        const TSunBuilding* b = district.Buildings[i];
+        jig.AddSubject(b->Outline, b->Elevation, b->Height);
+    }
+    jig.SampleOwnOutlines();
+    jig.Outlines.Reset();
+    jig.Extrusions.Reset();
+    for (int i = 0; i < kMoved; ++i) {
+        const TSunBuilding* b = district.Buildings[i];
+        jig.AddSubject(b->Outline, b->Elevation, b->Height);
+    }
+    jig.MoveMatrix.setToTranslation(AcGeVector3d(0, -6000, 0));
+    double step = 1e300;
+    for (int r = 0; r < repeat; ++r) {
+        AcDbVoidPtrArray scratch;
+        QVGiExplodeDraw stream(scratch);
+        jig.RecomputeAlways = 1;
+        const auto t0 = std::chrono::steady_clock::now();
+        jig.ExplodeOrDraw2d(stream);
+        step = std::min(step, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        VskExport::ReleaseEntSet(scratch);
+    }
+    std::printf("jig step: %d moved buildings, %d samples recomputed: %.3f s; shadow precomputation %.3f s; "
+                "ratio %.2f\n", kMoved, jig.Samples.Length(), step, precompute, step / precompute);
     return 0;
 }

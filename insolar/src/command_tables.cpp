@@ -24,6 +24,7 @@
 #include "insolar/model/balcony_panel.h"
 #include "insolar/simulation/sun_render.h"
 #include "insolar/model/building_commands.h"
+#include "insolar/model/building_sun.h"
 #include "insolar/model/cutter_dialog.h"
 #include "insolar/model/sun_cut.h"
 #include "insolar/model/valid_sunlight.h"
@@ -79,7 +80,6 @@ void not_built(const wchar_t* name) {
 namespace unbuilt {
 // The commands still to come: each runs a stand-in of its own name.
 #define INSOLAR_UNBUILT_COMMANDS(X) \
-    X(TBudSunAna) \
     X(TSubScope) \
     X(TWallFaceShadow) \
     X(TWallFaceReflect) \
@@ -144,7 +144,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TSunPtTable2", ::TSunPtTable2, ACRX_CMD_MODAL},
     {L"TWinSunRay", TWinSunRay, ACRX_CMD_MODAL},
     {L"TSingleWin", TSingleWin, ACRX_CMD_MODAL},
-    {L"TBudSunAna", TBudSunAna, ACRX_CMD_MODAL},
+    {L"TBudSunAna", ::TBudSunAna, ACRX_CMD_MODAL},
     {L"TOutlineSun", ::TOutlineSun, ACRX_CMD_MODAL},
     {L"TPosSunRay", ::TPosSunRay, ACRX_CMD_MODAL},
     {L"TSunReport", ::TSunReport, ACRX_CMD_MODAL},

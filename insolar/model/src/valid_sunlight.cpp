@@ -3,6 +3,8 @@
 // and the texts or marks it draws and writes.
 #include "insolar/model/valid_sunlight.h"
 
+#include "insolar/model/valid_sun_grips.h"
+
 #include "insolar/core/extrude_shadow.h"
 #include "insolar/core/face_shadow.h"
 #include "insolar/core/shadow_source.h"
@@ -164,10 +166,18 @@ void TDbValidSunlight::SampleOutline(const QVGePoly2D& outline) {
     }
 }
 
+namespace {
+/// An outline based above the analysis plane only casts shadows: nothing on the plane lies on it.
+bool above_plane(const TDbValidSunlight& e, int i) {
+    return i < e.Extrusions.Length() && e.Extrusions[i].x > e.AnaHeight + VskGeLib::_DIST_SNAP;
+}
+}  // namespace
+
 double TDbValidSunlight::CountOwnSamples() const {
     if (!(SampleDist > 0) || !std::isfinite(SampleDist)) return 0;
     double count = 0;
     for (int i = 0; i < Outlines.Length(); ++i) {
+        if (above_plane(*this, i)) continue;
         // The samples lie at SampleDist / 2 + k * SampleDist short of the outline's length.
         const double length = Outlines[i].Distance2d();
         if (length > SampleDist / 2) count += std::ceil((length - SampleDist / 2) / SampleDist);
@@ -176,7 +186,8 @@ double TDbValidSunlight::CountOwnSamples() const {
 }
 
 void TDbValidSunlight::SampleOwnOutlines() {
-    for (int i = 0; i < Outlines.Length(); ++i) SampleOutline(*Outlines[i]);
+    for (int i = 0; i < Outlines.Length(); ++i)
+        if (!above_plane(*this, i)) SampleOutline(*Outlines[i]);
     RefillValues();
 }
 
@@ -273,7 +284,7 @@ void TDbValidSunlight::MakeOutlineEntities() const {
     for (int i = 0; i < Outlines.Length(); ++i) Outlines[i].Make(/*layer=*/nullptr, 0);
 }
 
-void TDbValidSunlight::MakeSlabs() const {
+void TDbValidSunlight::MakeSlabs(const std::vector<AcDbObjectId>* sources) const {
     for (int i = 0; i < Outlines.Length(); ++i) {
         const TADSGePoint3d& e = Extrusions[i];
         auto* slab = new TDbSlab;
@@ -282,7 +293,19 @@ void TDbValidSunlight::MakeSlabs() const {
         slab->SetOutline(Outlines[i]);
         slab->SetElevation(e.x);
         slab->SetThickness(e.y);
-        if (VskExport::AddToModelSpace(slab, 1, nullptr).isNull()) delete slab;
+        const AcDbObjectId id = VskExport::AddToModelSpace(slab, 1, nullptr);
+        if (id.isNull()) {
+            delete slab;
+            continue;
+        }
+        // The building's name and group stay with it.
+        if (sources && static_cast<size_t>(i) < sources->size() && !(*sources)[static_cast<size_t>(i)].isNull()) {
+            TEntitySet from((*sources)[static_cast<size_t>(i)]);
+            if (resbuf* xdata = from.GetXData(L"_INSOLAR")) {
+                TEntitySet(id).SetXData(xdata);
+                acutRelRb(xdata);
+            }
+        }
     }
 }
 
@@ -512,13 +535,14 @@ void TDbValidSunlight::DrawPlan(QVGiDrawStreamBase& stream) {
     }
     stream.SetColor(keepColor);
     stream.SetLayer(keepLayer);
-    // The grips of a grip edit are drawn by the jig's filter, which the grip editing supplies.
+    if (GripEditing && GripFilter) GripFilter->DrawGrips(stream);
 }
 
 void TDbValidSunlight::DrawModel(QVGiDrawStreamBase& stream) {
     MovedSubject moved;
     move_subject(*this, moved);
     DrawSubject(stream, moved.outlines, moved.faces, 3);
+    if (GripEditing && GripFilter) GripFilter->DrawGrips(stream);
 }
 
 void TDbValidSunlight::WriteResults() {

@@ -1,6 +1,9 @@
 // Corners of the drawing view and zooms to boxes, over VIEWCTR and VIEWSIZE.
 #include "nexcore/view.h"
 
+#include "nexcore/object_ptr.h"
+#include "nexcore/selection.h"
+
 #include "platform/host/aced.h"
 #include "platform/host/acstatus.h"
 #include "platform/host/dwgview.h"
@@ -92,4 +95,20 @@ int VskExport::ArxZoom(const AcGePoint3d& lower_left, const AcGePoint3d& upper_r
         return RTERROR;
     }
     return RTNORM;
+}
+
+double VskExport::PixelToWcs(double pixels) {
+    const double per_unit = platform::host::view_pixels_per_unit();
+    return std::isfinite(per_unit) && per_unit > 0 ? pixels / per_unit : 0.0;
+}
+
+int VskExport::MakeVisible(TPickEntSet& set, bool visible) {
+    int changed = 0;
+    for (int i = 0; i < set.Length(); ++i) {
+        TAcDbObjectPtr object(set[i].ObjectId(), /*write=*/1);
+        auto* entity = !object ? nullptr : AcDbEntity::cast(object.get());
+        if (!entity) continue;
+        if (entity->setVisibility(visible ? AcDb::kVisible : AcDb::kInvisible) == Acad::eOk) ++changed;
+    }
+    return changed;
 }

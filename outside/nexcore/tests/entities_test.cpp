@@ -649,12 +649,52 @@ TEST_F(EntitiesTest, TransformsGripsAndLayers) {
     AcGePoint3dArray grips;
     AcDbIntArray osnap, geom;
     slab->getGripPoints(grips, osnap, geom);
-    EXPECT_EQ(grips.length(), 4);
+    // The four vertices, then the middles of the four edges (of the arc, not of its chord).
+    ASSERT_EQ(grips.length(), 8);
+    {
+        const TBulgeOutline o = slab->GetOutline();
+        for (int e = 0; e < 4; ++e) {
+            SCOPED_TRACE(e);
+            const TBulgeVertex& a = o[e];
+            const TBulgeVertex& b = o[(e + 1) % 4];
+            // The arc through both ends: centre and radius from the bulge, then its middle.
+            const double chord = std::hypot(b.x - a.x, b.y - a.y);
+            const double theta = 4 * std::atan(a.bulge);
+            const AcGePoint3d m = grips[4 + e];
+            if (a.bulge == 0) {
+                EXPECT_NEAR(m.x, (a.x + b.x) / 2, 1e-9);
+                EXPECT_NEAR(m.y, (a.y + b.y) / 2, 1e-9);
+            } else {
+                const double r = chord / (2 * std::sin(std::fabs(theta) / 2));
+                // The middle of an arc is as far from both ends (the chord of half the angle).
+                const double half_chord = 2 * r * std::sin(std::fabs(theta) / 4);
+                EXPECT_NEAR(std::hypot(m.x - a.x, m.y - a.y), half_chord, 1e-9);
+                EXPECT_NEAR(std::hypot(m.x - b.x, m.y - b.y), half_chord, 1e-9);
+            }
+        }
+    }
     AcDbIntArray which;
     which.append(2);
     EXPECT_EQ(slab->moveGripPointsAt(which, AcGeVector3d(1, 1, 0)), Acad::eOk);
     EXPECT_NEAR(slab->GetOutline()[2].y, 11, 1e-12);
     EXPECT_EQ(slab->GetGripText(2), TWCString(L"3"));
+    // An edge grip moves both ends of its edge, once each, and keeps the arc's bulge.
+    {
+        const TBulgeOutline before = slab->GetOutline();
+        AcDbIntArray edge;
+        edge.append(4 + 1);
+        edge.append(2);   // vertex 2 is an end of edge 1 too: moved once
+        EXPECT_EQ(slab->moveGripPointsAt(edge, AcGeVector3d(0, -3, 0)), Acad::eOk);
+        const TBulgeOutline& after = slab->GetOutline();
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(after[k].y, before[k].y - (k == 1 || k == 2 ? 3 : 0), 1e-12);
+            EXPECT_EQ(after[k].bulge, before[k].bulge);
+        }
+        AcDbIntArray past;
+        past.append(8);
+        EXPECT_EQ(slab->moveGripPointsAt(past, AcGeVector3d(1, 0, 0)), Acad::eInvalidIndex);
+    }
 
     // The kernel's outline of the slab: arcs as included angles, the same area.
     QVGePoly2D poly(slab);

@@ -4,6 +4,8 @@
 // what they show the user, and zoom back.
 #include "platform/host/gegeom.h"
 
+class TPickEntSet;
+
 namespace VskExport {
 /// The lower-left and upper-right corners (world, z 0) of what the drawing view shows now.
 void GetScreenCorner(AcGePoint3d& lower_left, AcGePoint3d& upper_right);
@@ -13,4 +15,10 @@ void GetScreenCorner(AcGePoint3d& lower_left, AcGePoint3d& upper_right);
 /// VIEWCTR and VIEWSIZE bit for bit as they were. RTNORM; RTERROR (the view unchanged) for a
 /// corner that is not finite or when the host refuses the values.
 int ArxZoom(const AcGePoint3d& lower_left, const AcGePoint3d& upper_right);
+/// `pixels` of the drawing view in drawing units at the present zoom (VIEWSIZE over the view's
+/// height in pixels); 0 for a view that cannot be read.
+double PixelToWcs(double pixels);
+/// Shows (`visible` true) or hides every entity of `set` that can be opened for write; the number
+/// changed.
+int MakeVisible(TPickEntSet& set, bool visible);
 }  // namespace VskExport

@@ -293,17 +293,36 @@ Acad::ErrorStatus TDbSlab::TransformPoints(const AcGeMatrix3d& m) {
     return Acad::eOk;
 }
 
+// Grips: the v vertices, then the middle of each of the v edges (edge i runs from vertex i to the
+// next; on an arc, the middle of the arc). Moving an edge grip moves both ends of its edge, so an
+// arc keeps its bulge.
 Acad::ErrorStatus TDbSlab::subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray&, AcDbIntArray&) const {
     for (const auto& v : outline_) pts.append(AcGePoint3d(v.x, v.y, elevation_));
+    const size_t n = outline_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const TBulgeVertex& a = outline_[i];
+        const TBulgeVertex& b = outline_[(i + 1) % n];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        // The arc's middle lies the sagitta (bulge x half the chord) to the right of the chord.
+        const double sagitta = a.bulge / 2;
+        pts.append(AcGePoint3d((a.x + b.x) / 2 + sagitta * dy, (a.y + b.y) / 2 - sagitta * dx, elevation_));
+    }
     return Acad::eOk;
 }
 
 Acad::ErrorStatus TDbSlab::subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& d) {
     assertWriteEnabled();
+    const int n = static_cast<int>(outline_.size());
+    std::vector<char> moved(outline_.size(), 0);
     for (int i : indices) {
-        if (i < 0 || i >= static_cast<int>(outline_.size())) return Acad::eInvalidIndex;
-        outline_[i].x += d.x;
-        outline_[i].y += d.y;
+        if (i < 0 || i >= 2 * n) return Acad::eInvalidIndex;
+        if (i < n) moved[static_cast<size_t>(i)] = 1;
+        else moved[static_cast<size_t>(i - n)] = moved[static_cast<size_t>((i - n + 1) % n)] = 1;
+    }
+    for (size_t k = 0; k < moved.size(); ++k) {
+        if (!moved[k]) continue;
+        outline_[k].x += d.x;
+        outline_[k].y += d.y;
     }
     return Acad::eOk;
 }

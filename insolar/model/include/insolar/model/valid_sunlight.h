@@ -11,12 +11,15 @@
 #include "nexcore/ge_poly.h"
 #include "nexcore/tdptrlist.h"
 
+#include "platform/host/dbid.h"
 #include "platform/host/gegeom.h"
 #include "platform/mfc/cstring.h"
 
 #include <vector>
 
 class TDbGripInputFilter;
+template <class T>
+class TTable;
 class TPickEntSet;
 class TShadowSource;
 class TSunBuilding;
@@ -44,6 +47,7 @@ public:
     virtual int GetStepExtents(TADSGePoint3d& lower, TADSGePoint3d& upper) const;
     /// Appends samples along the subject outlines, every `SampleDist` from half of it, offset to
     /// the right of each outline's run by the window offset; then one unset value per sample.
+    /// Outlines based above the analysis plane (kept only to cast shadows) get none.
     void SampleOwnOutlines();
     /// How many samples SampleOwnOutlines would append (a real number: a tiny spacing along long
     /// outlines gives a huge count rather than an overflow); 0 when the spacing is not positive.
@@ -65,8 +69,22 @@ public:
     void ReverseAfterMirror();
     /// Adds every subject outline to the drawing as a polyline on the current layer.
     void MakeOutlineEntities() const;
-    /// Adds the subject outlines to model space as slab buildings on the building layer.
-    void MakeSlabs() const;
+    /// Adds the subject outlines to model space as slab buildings on the building layer. With
+    /// `sources` (one per outline, null ids allowed) each new slab takes over the "_INSOLAR"
+    /// extended data (building name and group) of the entity it replaces.
+    void MakeSlabs(const std::vector<AcDbObjectId>* sources = nullptr) const;
+
+    // --- Grip editing of the subject outlines ------------------------------------------------------
+    /// Appends the edit grips and their tooltips: in height mode one per outline at the average of
+    /// its vertices at its base ("调整建筑高度"); otherwise per outline the slab's grips (vertices
+    /// "移动顶点", edge middles "移动边") and the average of its vertices ("移动建筑"). The number
+    /// of points in `points`.
+    int GetEditGrips(AcGePoint3dArray& points, TTable<CString>& tooltips) const;
+    /// Replaces the grips of `filter` by the edit grips.
+    void FillGripFilter(TDbGripInputFilter& filter) const;
+    /// Moves edit grip `k` to `p` (height mode: outline k's height becomes p.x). False when nothing
+    /// changed: no such grip, or a slab that refused the move (the outline stays).
+    bool MoveEditGrip(int k, const AcGePoint3d& p);
     /// Empties subject outlines, extrusions and samples and asks for recomputation; the value
     /// lists stay.
     void ResetSubject();
