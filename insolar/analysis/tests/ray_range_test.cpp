@@ -281,11 +281,8 @@ TEST(LightCone, RaysFacesAndRadiusFollowTheClosedFormSunThroughABox) {
     }
 }
 
-// TObjScope's regions on SUN_SHADOW as shapely polygons (ezdxf's ACIS reader), checked against the
-// step shadows of the boxes BOXES (x0, y0, x1, y1, height) on the plane PLANE from 9:00 to 15:00
-// every 20 minutes: prints "REGIONS n" and "MISSING clock" for every step shadow the region does
-// not hold (a 10 mm margin), and "HOLDS x y 0|1" for the probe points PROBES.
-const std::string kScope = std::string(kSunPy) + R"(
+// A region's plan shape for shapely (ezdxf's ACIS reader; each edge taken from vertex to vertex).
+const char* kRegionPy = R"(
 from ezdxf.acis import api as acis
 from shapely.geometry import MultiPolygon, Point, Polygon
 from shapely.ops import unary_union
@@ -308,6 +305,13 @@ def region_shape(region):
                         shape = shape.difference(hole)
                     parts.append(shape)
     return unary_union(parts)
+)";
+
+// TObjScope's regions on SUN_SHADOW as shapely polygons (ezdxf's ACIS reader), checked against the
+// step shadows of the boxes BOXES (x0, y0, x1, y1, height) on the plane PLANE from 9:00 to 15:00
+// every 20 minutes: prints "REGIONS n" and "MISSING clock" for every step shadow the region does
+// not hold (a 10 mm margin), and "HOLDS x y 0|1" for the probe points PROBES.
+const std::string kScope = std::string(kSunPy) + kRegionPy + R"(
 doc = ezdxf.readfile("out.dxf")
 for e in doc.audit().errors:
     print("AUDIT", e.message)
