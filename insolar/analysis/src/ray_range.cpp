@@ -397,11 +397,11 @@ void TSubScope() {
     TSunBuildingEx model(/*owns=*/true);
     {
         TSunModelSelector selector(0);
-        if (selector.SelectBuildings(model.Buildings, model.Sources, L"\\n选择客体建筑:") != RTNORM) return;
+        if (selector.SelectBuildings(model.Buildings, model.Sources, L"\n选择客体建筑:") != RTNORM) return;
     }
     TDPtrList<QVGePoly2D> outlines;
     if (TSunBuildingEx::GetPlanOutlines(model, outlines) != 1) {
-        acutPrintf(L"\\n无法搜索出客体建筑外包轮廓!");
+        acutPrintf(L"\n无法搜索出客体建筑外包轮廓!");
         return;
     }
     const double radius = MainScopeRadius * u;
@@ -431,7 +431,7 @@ void TSubScope() {
     if (drawn.Length() < 2) return;
     // The answer stays for the next run while the plug-in is loaded.
     static int unite = 1;
-    const int answer = VskExport::YesNoQuestion(L"\\n是否进行主体范围合并", unite);
+    const int answer = VskExport::YesNoQuestion(L"\n是否进行主体范围合并", unite);
     if (answer == RTCAN) return;
     unite = answer;
     if (answer != 1) return;

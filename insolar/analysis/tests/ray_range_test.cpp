@@ -448,6 +448,8 @@ TEST(SubScope, OneBuildingGetsOneRegionReachingTheRadiusBelowItsLowerCornersAndN
                               {{10000, 5000}, {10000, -150000}, {10000, 50000}},
                               {{0, -300000}, {20000, -300000}});
     EXPECT_EQ(r.output.find(kQuestion), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\n选择客体建筑:W"), std::string::npos) << r.output;   // its own line
+    EXPECT_EQ(r.output.find("\\n"), std::string::npos) << r.output;
     EXPECT_EQ(starting(r.lines, "REGIONS "), std::vector<std::string>{"REGIONS 1"});
     EXPECT_EQ(starting(r.lines, "HOLDS "), (std::vector<std::string>{"HOLDS 10000 5000 1", "HOLDS 10000 -150000 1",
                                                                      "HOLDS 10000 50000 0"}));
