@@ -80,7 +80,6 @@ void not_built(const wchar_t* name) {
 namespace unbuilt {
 // The commands still to come: each runs a stand-in of its own name.
 #define INSOLAR_UNBUILT_COMMANDS(X) \
-    X(TSubScope) \
     X(TWallFaceShadow) \
     X(TWallFaceReflect) \
     X(TReflectBright)
@@ -149,7 +148,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TPosSunRay", ::TPosSunRay, ACRX_CMD_MODAL},
     {L"TSunReport", ::TSunReport, ACRX_CMD_MODAL},
     {L"TBuildingTable", ::TBuildingTable, ACRX_CMD_MODAL},
-    {L"TSubScope", TSubScope, ACRX_CMD_MODAL},
+    {L"TSubScope", ::TSubScope, ACRX_CMD_MODAL},
     {L"TObjScope", ::TObjScope, ACRX_CMD_MODAL},
     {L"TPoleDiagram", ::TPoleDiagram, ACRX_CMD_MODAL},
     {L"TMaxShape", ::TMaxShape, ACRX_CMD_MODAL},

@@ -68,8 +68,8 @@ void TPoleDiagram() {
     double surface = 0;
     {
         TResourceScope resources;
-        CDlgSunSetup::AnaHeight = P.z / u;
         CPoleSetDlg dialog(acedGetAcadFrame());
+        dialog.SetHeight(P.z);
         if (dialog.DoModal() != IDOK) return;
         dialog.GetSunParams(param.Longitude, param.Latitude, param.Declination, param.TimeEquation, start, end, step,
                             orientation, surface);

@@ -73,8 +73,9 @@ void add_piece(const QVObject& piece, int colour, bool smooth, AcDbObjectId laye
     delete pline;   // left the drawing when the fitted polyline took its place
 }
 
-/// One curve set; false when the engine's run ends the command (a cancel or a break while the
-/// shadows were computed).
+/// One curve set; false when the engine's run ends the command (a cancel, or a break while the
+/// shadows or the nodes were computed: nothing is traced from a table the break left half done,
+/// and the sets drawn before stay).
 bool draw_run(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& sources, const Settings& s,
               const CurveRun& run, const TADSGePoint3d& corner1, const TADSGePoint3d& corner2, AcDbObjectId grid_layer,
               AcDbObjectId curve_layer) {

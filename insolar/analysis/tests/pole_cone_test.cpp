@@ -160,4 +160,40 @@ TEST(PoleDiagram, OneHeightOrOneMomentAndARefusedZeroInterval) {
     EXPECT_EQ(value(zero, "LINES"), "0");
 }
 
+TEST(PoleDiagram, TheHeightFieldOpensAtThePointAndBecomesTheSharedHeightOnlyWhenConfirmed) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    // The pole dialog at a point 7 m up, then the light cone, whose dialog opens at the shared
+    // analysis height: its rays start there. Confirmed, the pole diagram's surface is the point's
+    // 7 m and it becomes the shared height; cancelled, the shared height stays 0.
+    const std::string pole = "TPoleDiagram\n30000,40000,7000\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n";
+    const std::string cone = "TLightCone\n10000,-20000\n@开始=0900\n@结束=1500\n@计算精度=60\n@OK\n\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> starts;   // "layer z" of the lines' start points, each once
+    } cases[] = {
+        {"confirmed",
+         pole + "@计算多个时刻=0\n@1075=1000\n@计算多个高度=0\n@1181=20000\n@绘制反日影棒图\n@OK\n\n" + cone,
+         {"QV_GRID 7000", "SUN_SHADOW 7000"}},
+        {"cancelled", pole + "@CANCEL\n" + cone, {"SUN_SHADOW 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("analysis", std::string("pole_height_") + c.name);
+        python(dir, kSite);
+        auto r = cadhost(dir, "site.dxf", c.script, fs::path(SUITE_SOURCE_DIR) / "support");
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::istringstream in(python(dir, R"(
+doc = ezdxf.readfile("out.dxf")
+for e in doc.audit().errors:
+    print("AUDIT", e.message)
+for s in sorted(set("%s %.0f" % (e.dxf.layer, e.dxf.start[2]) for e in doc.modelspace().query("LINE"))):
+    print(s)
+)"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_EQ(lines, c.starts) << r.output;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
-// TPosSunRay, TRay2Time and TBudLine in cadhost: the rays toward the sun against the closed-form
-// sun, their colours, clock labels and sun data; the time of a picked light direction; the plan
-// outlines of two boxes.
+// TPosSunRay, TRay2Time, TBudLine, TLightCone, TObjScope and TSubScope in cadhost: the rays toward
+// the sun against the closed-form sun, their colours, clock labels and sun data; the time of a
+// picked light direction; the plan outlines of two boxes; the object and subject ranges as shapely
+// shapes of their regions.
 #include "cadhost_run.h"
 #include "equal_hour_py.h"
 #include "sun_formulas.h"
@@ -281,11 +282,8 @@ TEST(LightCone, RaysFacesAndRadiusFollowTheClosedFormSunThroughABox) {
     }
 }
 
-// TObjScope's regions on SUN_SHADOW as shapely polygons (ezdxf's ACIS reader), checked against the
-// step shadows of the boxes BOXES (x0, y0, x1, y1, height) on the plane PLANE from 9:00 to 15:00
-// every 20 minutes: prints "REGIONS n" and "MISSING clock" for every step shadow the region does
-// not hold (a 10 mm margin), and "HOLDS x y 0|1" for the probe points PROBES.
-const std::string kScope = std::string(kSunPy) + R"(
+// A region's plan shape for shapely (ezdxf's ACIS reader; each edge taken from vertex to vertex).
+const char* kRegionPy = R"(
 from ezdxf.acis import api as acis
 from shapely.geometry import MultiPolygon, Point, Polygon
 from shapely.ops import unary_union
@@ -308,6 +306,13 @@ def region_shape(region):
                         shape = shape.difference(hole)
                     parts.append(shape)
     return unary_union(parts)
+)";
+
+// TObjScope's regions on SUN_SHADOW as shapely polygons (ezdxf's ACIS reader), checked against the
+// step shadows of the boxes BOXES (x0, y0, x1, y1, height) on the plane PLANE from 9:00 to 15:00
+// every 20 minutes: prints "REGIONS n" and "MISSING clock" for every step shadow the region does
+// not hold (a 10 mm margin), and "HOLDS x y 0|1" for the probe points PROBES.
+const std::string kScope = std::string(kSunPy) + kRegionPy + R"(
 doc = ezdxf.readfile("out.dxf")
 for e in doc.audit().errors:
     print("AUDIT", e.message)
@@ -371,6 +376,131 @@ TEST(ObjScope, TheUnitedRangeHoldsEveryStepShadowAndALowBuildingIsLeftOut) {
                      fs::path(SUITE_SOURCE_DIR) / "support");
     ASSERT_EQ(r.status, 0) << r.output;
     for (const std::string& line : dump(dir)) EXPECT_EQ(line.find("SUN_SHADOW"), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+// TSubScope's regions on SUN_SHADOW: "REGIONS n", "POLYLINES n", then per probe of PROBES "HOLDS x y
+// 0|1" and per point of CORNERS "VERTEX x y 0|1" (whether a region has a vertex within 1 mm).
+const std::string kSubScope = std::string(kRegionPy) + R"(
+doc = ezdxf.readfile("out.dxf")
+for e in doc.audit().errors:
+    print("AUDIT", e.message)
+regions = [e for e in doc.modelspace().query("REGION") if e.dxf.layer == "SUN_SHADOW"]
+print("REGIONS %d" % len(regions))
+print("POLYLINES %d" % len([e for e in doc.modelspace().query("LWPOLYLINE") if e.dxf.layer == "SUN_SHADOW"]))
+shape = unary_union([region_shape(r) for r in regions]) if regions else Polygon()
+verts = []
+for g in getattr(shape, "geoms", [shape]):
+    if not g.is_empty:
+        verts += list(g.exterior.coords)
+for x, y in PROBES:
+    print("HOLDS %d %d %d" % (x, y, 1 if shape.contains(Point(x, y)) else 0))
+for x, y in CORNERS:
+    print("VERTEX %d %d %d" % (x, y, 1 if any(abs(x - a) < 1 and abs(y - b) < 1 for a, b in verts) else 0))
+)";
+
+struct SubScopeRun {
+    std::string output;
+    std::vector<std::string> lines;
+};
+
+/// TSubScope through cadhost on the two boxes with `script`; `radius_zero` stores a main range
+/// radius of 0 in the registry first. The probes and corners are points (x, y) in millimetres.
+SubScopeRun sub_scope(const std::string& name, const std::string& script,
+                      const std::vector<std::pair<long, long>>& probes = {},
+                      const std::vector<std::pair<long, long>>& corners = {}, bool radius_zero = false) {
+    fs::path dir = fresh_dir("analysis", "subscope_" + name);
+    python(dir, kSite);
+    if (radius_zero)
+        write_text(dir / "registry.reg",
+                   "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\nexcore\\Settings]\n"
+                   "\"MainScopeRadius\"=hex:00,00,00,00,00,00,00,00\n");
+    auto r = cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
+    EXPECT_EQ(r.status, 0) << r.output;
+    auto list = [](const std::vector<std::pair<long, long>>& points) {
+        std::string s = "[";
+        for (const auto& [x, y] : points) s += "(" + std::to_string(x) + ", " + std::to_string(y) + "), ";
+        return s + "]";
+    };
+    SubScopeRun out;
+    out.output = r.output;
+    std::istringstream in(python(dir, "PROBES = " + list(probes) + "\nCORNERS = " + list(corners) + "\n" + kSubScope));
+    for (std::string line; std::getline(in, line);) out.lines.push_back(line);
+    EXPECT_TRUE(starting(out.lines, "AUDIT").empty()) << starting(out.lines, "AUDIT").front();
+    return out;
+}
+
+std::string settings(const char* start, const char* end) {
+    return std::string("TSubScope\n") + kPlace + "@开始=" + start + "\n@结束=" + end + "\n@OK\n";
+}
+
+const char* kOnlyA = "W -1000,-1000 21000,11000\n\n";
+const char* kQuestion = "是否进行主体范围合并";
+
+TEST(SubScope, OneBuildingGetsOneRegionReachingTheRadiusBelowItsLowerCornersAndNoQuestion) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    // 9:00 to 15:00 with the default radius of 300 m: E and B are vertices, the building and the
+    // ground 150 m south of it are inside, the ground north of it is not.
+    SubScopeRun r = sub_scope("noon", settings("0900", "1500") + kOnlyA,
+                              {{10000, 5000}, {10000, -150000}, {10000, 50000}},
+                              {{0, -300000}, {20000, -300000}});
+    EXPECT_EQ(r.output.find(kQuestion), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\n选择客体建筑:W"), std::string::npos) << r.output;   // its own line
+    EXPECT_EQ(r.output.find("\\n"), std::string::npos) << r.output;
+    EXPECT_EQ(starting(r.lines, "REGIONS "), std::vector<std::string>{"REGIONS 1"});
+    EXPECT_EQ(starting(r.lines, "HOLDS "), (std::vector<std::string>{"HOLDS 10000 5000 1", "HOLDS 10000 -150000 1",
+                                                                     "HOLDS 10000 50000 0"}));
+    EXPECT_EQ(starting(r.lines, "VERTEX "), (std::vector<std::string>{"VERTEX 0 -300000 1", "VERTEX 20000 -300000 1"}));
+
+    // 13:00 to 16:00: the range lies between the start and end directions toward the sun (from
+    // the closed-form sun at 14:30, 150 m out from the centre, inside); not due south of the
+    // building, not east of it, and the edge no longer passes below the lower corners.
+    double h = 0, a = 0;
+    analysis_test::sun_at(39.9042, -23.45, 870, h, a);
+    const long px = std::lround(10000 - 150000 * std::sin(a)), py = std::lround(5000 - 150000 * std::cos(a));
+    r = sub_scope("afternoon", settings("1300", "1600") + kOnlyA,
+                  {{px, py}, {10000, -150000}, {170000, 5000}, {10000, 50000}}, {{0, -300000}, {20000, -300000}});
+    EXPECT_EQ(starting(r.lines, "REGIONS "), std::vector<std::string>{"REGIONS 1"});
+    EXPECT_EQ(starting(r.lines, "HOLDS "),
+              (std::vector<std::string>{"HOLDS " + std::to_string(px) + " " + std::to_string(py) + " 1",
+                                        "HOLDS 10000 -150000 0", "HOLDS 170000 5000 0", "HOLDS 10000 50000 0"}));
+    EXPECT_EQ(starting(r.lines, "VERTEX "), (std::vector<std::string>{"VERTEX 0 -300000 0", "VERTEX 20000 -300000 0"}));
+}
+
+TEST(SubScope, TwoBuildingsAskToUniteAndTheAnswerIsRememberedForTheNextRun) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    // Yes (the first default): ".UNION" leaves one region holding both buildings.
+    SubScopeRun r = sub_scope("unite", settings("0900", "1500") + "ALL\n\nY\n", {{10000, 5000}, {45000, 5000}});
+    EXPECT_NE(r.output.find(std::string(kQuestion) + " [是(Y)/否(N)]<Y>"), std::string::npos) << r.output;
+    EXPECT_EQ(starting(r.lines, "REGIONS "), std::vector<std::string>{"REGIONS 1"});
+    EXPECT_EQ(starting(r.lines, "HOLDS "), (std::vector<std::string>{"HOLDS 10000 5000 1", "HOLDS 45000 5000 1"}));
+    // No: two regions; the next run offers No and Enter takes it: four regions.
+    r = sub_scope("separate", settings("0900", "1500") + "ALL\n\nN\n" + settings("0900", "1500") + "ALL\n\n\n");
+    EXPECT_NE(r.output.find(std::string(kQuestion) + " [是(Y)/否(N)]<N>"), std::string::npos) << r.output;
+    EXPECT_EQ(starting(r.lines, "REGIONS "), std::vector<std::string>{"REGIONS 4"});
+}
+
+TEST(SubScope, ARadiusOfZeroACancelledDialogOrSelectionDrawNothing) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    struct Case {
+        const char* name;
+        std::string script;
+        bool radius_zero;
+    } cases[] = {
+        {"radius_zero", settings("0900", "1500") + "ALL\n\n", true},
+        {"dialog_cancel", "TSubScope\n@CANCEL\n", false},
+        {"selection_cancel", settings("0900", "1500") + "@ESC\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SubScopeRun r = sub_scope(c.name, c.script, {}, {}, c.radius_zero);
+        EXPECT_EQ(r.output.find(kQuestion), std::string::npos) << r.output;
+        EXPECT_EQ(starting(r.lines, "REGIONS "), std::vector<std::string>{"REGIONS 0"});
+        EXPECT_EQ(starting(r.lines, "POLYLINES "), std::vector<std::string>{"POLYLINES 0"});
+    }
 }
 
 }  // namespace

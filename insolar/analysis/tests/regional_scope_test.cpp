@@ -96,6 +96,29 @@ TEST(RegionalScope, ObjectAndSubjectRangesOfABuildingInMillimetresAndMetres) {
     }
 }
 
+TEST(RegionalScope, AnObstructionWithoutARoofOutlineIsSkippedWithItsWarning) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    // Beside the building a lone upright face 40 m east: in plan it is a line, no outline. The
+    // command warns, leaves it out and draws the building's range as without it.
+    auto dir = fresh_dir("regional_scope", "no_roof");
+    python(dir, site(4) + R"(
+doc = ezdxf.readfile("site.dxf")
+doc.layers.add("3D_WALL")
+doc.modelspace().add_3dface([(60000, 0, 0), (70000, 0, 0), (70000, 0, 20000), (60000, 0, 20000)],
+                            dxfattribs={"layer": "3D_WALL"})
+doc.saveas("site.dxf")
+)");
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", dir / "config" / "zone.dbf");
+    auto r = cadhost(dir, "site.dxf",
+                     "TNJClientScope\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@OK\nW -1000,-1000 71000,21000\n\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("警告：不能搜索出选定的屋顶轮廓!"), std::string::npos) << r.output;
+    const auto lines = shadow_layer(dir);
+    EXPECT_TRUE(starting(lines, "AUDIT").empty()) << lines.front();
+    EXPECT_EQ(starting(lines, "OUT"), std::vector<std::string>{"OUT REGION"}) << r.output;
+    EXPECT_EQ(starting(lines, "BOX"), std::vector<std::string>{"BOX -30000.000 0.000 50000.000 88000.000"});
+}
+
 TEST(RegionalScope, BandsJoinTwoNumbersInTheFirstNumbersColourAndLayer) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     struct Case {
@@ -262,6 +285,91 @@ print("COLOURS", sorted(set(e.dxf.color for e in doc.modelspace().query('POLYLIN
 )");
     // The united object range of 1# and 2#, the subject range of 3#, and control lines of both kinds.
     EXPECT_EQ(out, "REGIONS 2\nCOLOURS [1, 2]\n") << r.output;
+}
+
+TEST(RegionalScope, ControlLineVerticesLieWhereTheEnginesTableMeetsTheThreshold) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    // The 2-hour control line of total sunlight; then, in a drawing of its own, the engine's table
+    // over the same window and grid as the equal-hour command's number grid writes it (a clock
+    // label at every node). Each vertex of the line must lie where bilinear interpolation of that
+    // table over its cell gives 2 hours: within 2 minutes, the labels' rounding (half a minute at
+    // each corner) with room for the tracer placing vertices on the cells' edges.
+    const std::string place = "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算精度=10\n@网格大小=1000\n";
+    const std::string window = "-30000,-30000\n50000,60000\n";
+    auto curve = fresh_dir("regional_scope", "curve_bilinear");
+    python(curve, site(4));
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", curve / "config" / "zone.dbf");
+    auto r = cadhost(curve, "site.dxf",
+                     "TNJTimeCurve\n" + place + "@1275=0\n@1274=0\n@1236=2\n@OK\nW -1000,-1000 21000,11000\n\n" + window);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto table = fresh_dir("regional_scope", "curve_bilinear_table");
+    python(table, site(4));
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", table / "config" / "zone.dbf");
+    r = cadhost(table, "site.dxf",
+                "TSunEqCurve\n" + place + "@1016=2\n@1275=0\n@1272=1\n@1008=1\n@OK\nALL\n\n" + window);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string out = python(table, "CURVE = " + quoted(curve / "out.dxf") + R"(
+table = {}
+for t in ezdxf.readfile("out.dxf").modelspace().query("TEXT"):
+    if t.dxf.layer != "QV_GRID":
+        continue
+    h, m = t.dxf.text.split(":")
+    table[(round((t.dxf.insert[0] + 30000) / 1000), round((t.dxf.insert[1] + 30000) / 1000))] = int(h) + int(m) / 60
+print("NODES", len(table))
+doc = ezdxf.readfile(CURVE)
+for e in doc.audit().errors:
+    print("AUDIT", e.message)
+checked = worst = 0
+for e in doc.modelspace().query("LWPOLYLINE"):
+    if e.dxf.layer != "SUN_SHADOW" or e.dxf.color != 2:
+        continue
+    for x, y in e.get_points("xy"):
+        u, v = (x + 30000) / 1000, (y + 30000) / 1000
+        i, j = min(int(u), 79), min(int(v), 89)
+        corners = [table.get(k) for k in ((i, j), (i + 1, j), (i, j + 1), (i + 1, j + 1))]
+        if None in corners:
+            continue
+        fu, fv = u - i, v - j
+        b = (corners[0] * (1 - fu) * (1 - fv) + corners[1] * fu * (1 - fv) + corners[2] * (1 - fu) * fv +
+             corners[3] * fu * fv)
+        checked += 1
+        worst = max(worst, abs(b - 2))
+print("CHECKED", checked)
+print("WORST %.4f" % worst)
+)");
+    std::istringstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_TRUE(starting(lines, "AUDIT").empty()) << out;
+    const auto nodes = starting(lines, "NODES ");   // 81 x 91 less the footprint
+    ASSERT_EQ(nodes.size(), 1u) << out;
+    EXPECT_GT(std::stoi(nodes[0].substr(6)), 7000) << out;
+    const auto checked = starting(lines, "CHECKED ");
+    ASSERT_EQ(checked.size(), 1u) << out;
+    EXPECT_GT(std::stoi(checked[0].substr(8)), 20) << out;
+    const auto worst = starting(lines, "WORST ");
+    ASSERT_EQ(worst.size(), 1u) << out;
+    EXPECT_LT(std::stod(worst[0].substr(6)), 2.0 / 60) << out;
+}
+
+TEST(RegionalScope, ABreakWhileTheEngineRunsDrawsNoControlLines) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    // The engine looks for a break as its shadows begin and as its nodes begin (and every few
+    // milliseconds in between): the second look stops it in its node phase on a small run, and
+    // nothing is traced from the half-filled table, nor at any look before.
+    for (const char* when : {"@BREAK\n", "@BREAK 2\n"}) {
+        SCOPED_TRACE(when);
+        auto dir = fresh_dir("regional_scope", std::string("curve_break_") + (when[6] == '\n' ? "1" : "2"));
+        python(dir, site(4));
+        fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", dir / "config" / "zone.dbf");
+        auto r = cadhost(dir, "site.dxf",
+                         std::string("TNJTimeCurve\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@1275=0\n@1274=0\n"
+                                     "@OK\nW -1000,-1000 21000,11000\n\n-30000,-30000\n50000,60000\n") + when);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("*Break*"), std::string::npos) << r.output;
+        const auto lines = control_lines(dir);
+        EXPECT_EQ(lines, std::vector<std::string>{"INSIDE 0"}) << r.output;
+    }
 }
 
 }  // namespace

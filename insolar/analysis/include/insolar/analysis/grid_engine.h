@@ -35,9 +35,9 @@ inline constexpr double kMaxGridNodes = 1e7;
 ///  askWindow                ask the window (and, while the polygon switch is on, offer a closed
 ///                           outline); else corner1 and corner2 are the window
 ///  detailed                 non-zero: detailed clock labels "2:30"
-/// Returns true when the grid was computed, also when the user broke off while the nodes were
-/// computed (the rows done stay, the rest is 0); false when a prompt was cancelled, the outline
-/// was invalid, the user broke off while shadows were computed, or the input was refused (a step
+/// Returns true when the grid was computed; false when a prompt was cancelled, the outline was
+/// invalid, the user broke off (while the shadows or the nodes were computed: no labels are
+/// written and the table is not to be used), or the input was refused (a step
 /// of 0 or less, an end before the start, a spacing of 0 or less, more than kMaxGridNodes nodes),
 /// each with its message. A step whose sun is at or below the horizon leaves every node unlit.
 bool CalcMultiPointSunlight(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& obstructions, int rule,

@@ -47,6 +47,9 @@ public:
     /// step always the plain interval), then the height in drawing units.
     void GetSunParams(double& longitude, double& latitude, double& declination, double& time_equation, int& start,
                       int& end, int& step, int& orientation, double& height);
+    /// Opens the height field at `height` (drawing units) instead of the shared analysis height,
+    /// which changes only when the dialog is confirmed.
+    void SetHeight(double height) { height_ = height; }
 
     CSTimeEdit MomentEdit;
 
