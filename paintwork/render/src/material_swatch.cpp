@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace {
@@ -71,7 +72,10 @@ void CMaterialSwatchWnd::AddMaterial(const CMaterialData& material) { m_material
 
 int CMaterialSwatchWnd::ReplaceMaterial(int index, const CMaterialData& material) {
     if (!IsValidIndex(index)) return 0;
-    *m_materials[index] = material;
+    // The node takes a new copy and destroys the old one; the copy is held until it is stored.
+    auto copy = std::make_unique<CMaterialData>(material);
+    if (!m_materials.SetAt(index, copy.get())) return 0;
+    copy.release();
     return 1;
 }
 
