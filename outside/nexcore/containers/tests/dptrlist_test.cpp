@@ -176,42 +176,6 @@ TEST_F(PointerList, RemoveCurAtTheEndsKeepsTheCursorRule) {
     EXPECT_EQ(l.Tail()->tag, 4);
 }
 
-TEST_F(PointerList, SetAtReplacesTheItemInItsNode) {
-    List l;
-    append(l, {1, 2, 3, 4});
-    // Replacing the last item from a cursor at the head, then one in the middle: the node keeps its
-    // place, the old owned item is destroyed, and the cursor walks on from the replaced node.
-    EXPECT_EQ(l.SetAt(3, new Owned(40, 40)), 1);
-    EXPECT_EQ(Owned::deleted, (V{4}));
-    EXPECT_EQ(l.SetAt(1, new Owned(20, 20)), 1);
-    EXPECT_EQ(Owned::deleted, (V{4, 2}));
-    EXPECT_EQ(tags(l), (V{1, 20, 3, 40}));
-    EXPECT_EQ(tags_backwards(l), (V{40, 3, 20, 1}));
-    EXPECT_EQ(l.Length(), 4);
-
-    // The same pointer again is not destroyed; a null item empties the node and destroys the old one.
-    Owned* same = l[0];
-    EXPECT_EQ(l.SetAt(0, same), 1);
-    EXPECT_EQ(Owned::deleted.size(), 2u);
-    EXPECT_EQ(l.SetAt(2, nullptr), 1);
-    EXPECT_EQ(Owned::deleted, (V{4, 2, 3}));
-    EXPECT_EQ(l[2], nullptr);
-
-    // Outside the list nothing is taken: the item stays the caller's.
-    auto spare = std::make_unique<Owned>(9, 9);
-    EXPECT_EQ(l.SetAt(-1, spare.get()), 0);
-    EXPECT_EQ(l.SetAt(4, spare.get()), 0);
-    EXPECT_EQ(tags(l), (V{1, 20, 0, 40}));
-
-    // A list that does not own its items leaves the old one alone.
-    Owned kept(5, 5);
-    TDPtrList<Owned> borrowed(0);
-    borrowed.Append(&kept);
-    EXPECT_EQ(borrowed.SetAt(0, spare.get()), 1);
-    EXPECT_EQ(Owned::deleted, (V{4, 2, 3}));
-    EXPECT_EQ(borrowed[0], spare.get());
-}
-
 TEST_F(PointerList, QuickSortIsAStableExchangeOfPointers) {
     List l;
     append(l, {1, 2, 3, 4});

@@ -86,10 +86,6 @@ public:
         cur_ = head_;
         cur_index_ = 0;
     }
-    /// Stores `item` in the node at index (the cursor moves there); an owning list destroys the item
-    /// the node held, unless it is `item` itself. 1 when stored; 0 for an index outside the list,
-    /// and then the list takes nothing: `item` stays the caller's.
-    int SetAt(int index, T* item);
     /// Removes the node at index; 1 when a node was removed, 0 for an index outside the list.
     int Remove(int index);
     /// Removes the current node; its next node becomes current with the same index. 0 without a
@@ -233,16 +229,6 @@ void TDPtrList<T>::Insert(T* item) {
     }
     ++count_;
     ++cur_index_;
-}
-
-template <class T>
-int TDPtrList<T>::SetAt(int index, T* item) {
-    if (index < 0 || index >= count_) return 0;
-    (*this)[index];
-    T* old = cur_->item;
-    cur_->item = item;
-    if (old != item) destroy_item(old);
-    return 1;
 }
 
 template <class T>
