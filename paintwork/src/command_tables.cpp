@@ -6,6 +6,7 @@
 
 #include "paintwork/render/hardware_switch.h"
 #include "paintwork/render/img_grey.h"
+#include "paintwork/render/material_list.h"
 #include "paintwork/render/material_preview.h"
 #include "paintwork/render/render_view.h"
 #include "platform/host/aced.h"
@@ -39,7 +40,6 @@ namespace unbuilt {
     X(TMatMan, L"TMatMan") \
     X(TMaterial, L"TMaterial") \
     X(TMkBlk3d, L"TMkBlk3d") \
-    X(TListMat, L"TListMat") \
     X(TImpMli, L"TImpMli") \
     X(TMatAtt, L"TMatAtt") \
     X(TImgMan, L"TImgMan") \
@@ -77,7 +77,7 @@ constexpr STArxCommandTable kFirstTable[] = {
 };
 
 constexpr STArxCommandTable kSecondTable[] = {
-    {L"TListMat", TListMat, ACRX_CMD_MODAL},
+    {L"TListMat", ::TListMat, ACRX_CMD_MODAL},
     {L"TImpMli", TImpMli, ACRX_CMD_MODAL},
     {L"TMatAtt", TMatAtt, ACRX_CMD_MODAL},
     {L"TImgMan", TImgMan, ACRX_CMD_MODAL},

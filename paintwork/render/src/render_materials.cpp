@@ -148,20 +148,22 @@ bool copy_material_definition(AcDbObjectId target, const TACString& temporary, c
     return ok;
 }
 
-/// Deletes the temporary material through the module; when the module refuses, says so and
-/// erases the material's reference itself. False when it is still there afterwards.
-bool delete_temporary(const TACString& temporary) {
-    RenderLibraryRequest request;
-    request.type = 2;
-    request.first_text = host_strdup(temporary.Wide().c_str());
-    request.flags = kLibFirstText;
-    const int code = DispatchLibraryRequest(&request);
-    if (code != 0) {
-        if (ACHAR* text = GetRenderErrorText(code)) {
-            VskGeLib::adsout << TWCString().Format(L"\n%ls", text);
-            std::free(text);
+/// Deletes the temporary material through the module (unless `ask_module` is false: then it was
+/// never defined); when the module refuses, says so. A reference of it still left in the drawing is
+/// erased. False when it is still there afterwards.
+bool delete_temporary(const TACString& temporary, bool ask_module = true) {
+    if (ask_module) {
+        RenderLibraryRequest request;
+        request.type = 2;
+        request.first_text = host_strdup(temporary.Wide().c_str());
+        request.flags = kLibFirstText;
+        if (const int code = DispatchLibraryRequest(&request); code != 0) {
+            if (ACHAR* text = GetRenderErrorText(code)) {
+                VskGeLib::adsout << TWCString().Format(L"\n%ls", text);
+                std::free(text);
+            }
+            AfxMessageBox(L"删除tmep失败!");
         }
-        AfxMessageBox(L"删除tmep失败!");
     }
     AcDbObjectId id;
     RbPtr data(FindMaterialReference(temporary, id));
@@ -229,9 +231,16 @@ int ReplaceDrawingMaterial(const CMaterialData& material, const char* current) {
     if (!current || !*current) return 0;
     const std::wstring new_name = TACString(material.name.c_str()).Wide();
     const std::wstring current_name = TACString(current).Wide();
+    // The reference to update: the first of that name, in model space first, then in the blocks.
+    // Without one there is nothing to replace and nothing is sent.
+    AcDbObjectId target;
+    for (AcDbObjectId ref : material_references())
+        if (same_name(reference_name(ref).c_str(), current_name.c_str())) {
+            target = ref;
+            break;
+        }
+    if (target.isNull()) return 0;
     AcDbObjectId id;
-    RbPtr existing(FindMaterialReference(current, id));
-    if (!existing) return 0;
     const bool renaming = !same_name(new_name.c_str(), current_name.c_str());
     if (renaming) {
         // Another material of the new name would be overwritten: refused before anything is sent.
@@ -254,16 +263,11 @@ int ReplaceDrawingMaterial(const CMaterialData& material, const char* current) {
     define.request_type = 0;
     if (SendRenderRequest(&define) != 0) {
         AfxMessageBox(L"创建tmep失败!");
-        delete_temporary(temporary);   // in case the module made part of it
+        delete_temporary(temporary, /*ask_module=*/false);   // in case the module left a record of it
         return 0;
     }
 
-    bool updated = false;
-    for (AcDbObjectId ref : material_references()) {
-        if (!same_name(reference_name(ref).c_str(), current_name.c_str())) continue;
-        updated = copy_material_definition(ref, temporary, new_name);
-        break;
-    }
+    const bool updated = copy_material_definition(target, temporary, new_name);
     const bool deleted = delete_temporary(temporary);
     return updated && deleted ? 1 : 0;
 }
