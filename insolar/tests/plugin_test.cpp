@@ -308,8 +308,9 @@ TEST(InsolarPlugin, ListsOfferCommandsOfPlugInsNotLoadedAndMarkThoseNotBuiltAsTh
     EXPECT_EQ(insolar.not_built, insolar_doc);
     Listed paintwork = listed(r.out, "paintwork(not-loaded)");
     EXPECT_EQ(paintwork.names, (std::set<std::string>{"PAINTWORK", "TMatMan", "TMaterial", "TMkBlk3d"})) << r.out;
-    EXPECT_EQ(paintwork.not_built, paintwork.names);
-    for (const std::string& name : paintwork.not_built) EXPECT_TRUE(paintwork_doc.count(name)) << name;
+    // The first table's commands not built yet are marked, as its list says.
+    for (const std::string& name : paintwork.names) EXPECT_EQ(paintwork.not_built.count(name), paintwork_doc.count(name)) << name;
+    EXPECT_FALSE(paintwork.not_built.count("PAINTWORK")) << r.out;
 
     // Loaded: its groups carry the marks, and it is no longer offered for loading.
     r = cadhost(dir, "--load insolar --load paintwork --list-commands", "");
@@ -345,7 +346,7 @@ TEST(InsolarPlugin, AtATerminalHelpAndTabOfferItsCommandsBeforeItIsLoaded) {
     const size_t built = r.out.find(" TSunMPoint", group);
     ASSERT_NE(built, std::string::npos) << r.out;
     EXPECT_NE(r.out[built + std::strlen(" TSunMPoint")], '*') << r.out;
-    EXPECT_NE(r.out.find("Plug-in paintwork (loaded when one of its commands is typed):\n  PAINTWORK* TMaterial* TMatMan* TMkBlk3d*\n"),
+    EXPECT_NE(r.out.find("Plug-in paintwork (loaded when one of its commands is typed):\n  PAINTWORK TMaterial* TMatMan* TMkBlk3d*\n"),
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find("* not built yet: the command says so and changes nothing."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;

@@ -6,7 +6,9 @@
 
 #include "paintwork/render/hardware_switch.h"
 #include "paintwork/render/img_grey.h"
+#include "paintwork/render/material_list.h"
 #include "paintwork/render/material_preview.h"
+#include "paintwork/render/render_view.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
 #include "platform/mfc/ui/script_reader.h"
@@ -35,11 +37,9 @@ void not_built(const wchar_t* name) {
 namespace unbuilt {
 // The commands and argument-less LISP functions still to come, each with the name it is called by.
 #define PAINTWORK_UNBUILT_COMMANDS(X) \
-    X(PAINTWORK, L"PAINTWORK") \
     X(TMatMan, L"TMatMan") \
     X(TMaterial, L"TMaterial") \
     X(TMkBlk3d, L"TMkBlk3d") \
-    X(TListMat, L"TListMat") \
     X(TImpMli, L"TImpMli") \
     X(TMatAtt, L"TMatAtt") \
     X(TImgMan, L"TImgMan") \
@@ -70,14 +70,14 @@ PAINTWORK_UNBUILT_RETURNS_VOID(IPickEnt, L"IPickEnt")
 using namespace unbuilt;
 
 constexpr STArxCommandTable kFirstTable[] = {
-    {L"PAINTWORK", PAINTWORK, ACRX_CMD_USEPICKSET},
+    {L"PAINTWORK", ::PAINTWORK, ACRX_CMD_USEPICKSET},
     {L"TMatMan", TMatMan, ACRX_CMD_MODAL},
     {L"TMaterial", TMaterial, ACRX_CMD_MODAL},
     {L"TMkBlk3d", TMkBlk3d, ACRX_CMD_MODAL},
 };
 
 constexpr STArxCommandTable kSecondTable[] = {
-    {L"TListMat", TListMat, ACRX_CMD_MODAL},
+    {L"TListMat", ::TListMat, ACRX_CMD_MODAL},
     {L"TImpMli", TImpMli, ACRX_CMD_MODAL},
     {L"TMatAtt", TMatAtt, ACRX_CMD_MODAL},
     {L"TImgMan", TImgMan, ACRX_CMD_MODAL},
@@ -114,7 +114,7 @@ const wchar_t* const* unbuilt_commands() {
 const MaterialApplication& application() {
     // Unload steps in their order: the model view, the texture cache, the drop filter and the
     // render bars (those still to come join at their place).
-    static void (*const kUnloadSteps[])() = {paintwork::render::free_preview_textures};
+    static void (*const kUnloadSteps[])() = {::CloseRenderViewWindow, paintwork::render::free_preview_textures};
     static const MaterialApplication app{kFirstTable, kSecondTable, kLispTable, reinterpret_cast<const void*>(&not_built),
                                          /*load_steps=*/{}, /*unload_steps=*/kUnloadSteps};
     return app;

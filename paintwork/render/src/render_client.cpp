@@ -720,4 +720,10 @@ bool open_render_api() {
 
 AvApiEntryPointFn bound_render_entry() { return g_entry; }
 
+AvApiEntryPointFn replace_render_entry(AvApiEntryPointFn entry) {
+    const AvApiEntryPointFn before = g_entry;
+    g_entry = entry;
+    return before;
+}
+
 }  // namespace paintwork::render

@@ -268,6 +268,12 @@ TEST(SwatchPage, RepaintingCopiesTheKeptPicturesAndKeepsTheCurrentContext) {
         for (int x = 0; x < 150; ++x) after.push_back(p.pixel(x, y));
     EXPECT_TRUE(before == after);
     EXPECT_EQ(p.page.GetMaterialAt(0)->name, "red");
+    // The last one too: every other material keeps its place.
+    ASSERT_EQ(p.page.ReplaceMaterial(1, material("blue", 10)), 1);
+    ASSERT_EQ(p.page.GetMaterialCount(), 2);
+    EXPECT_EQ(p.page.GetMaterialAt(0)->name, "red");
+    EXPECT_EQ(p.page.GetMaterialAt(1)->name, "blue");
+    EXPECT_EQ(p.page.ReplaceMaterial(-1, red), 0);
 
     // Rendering saves and restores whatever context is current.
     CDC memory;

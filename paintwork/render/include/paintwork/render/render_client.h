@@ -52,5 +52,8 @@ bool open_render_api();
 
 /// The bound entry (null before a binding).
 AvApiEntryPointFn bound_render_entry();
+/// Puts `entry` in place of the bound entry (null: none) and returns the one bound before; tests
+/// wrap the module's entry with it to make chosen requests fail.
+AvApiEntryPointFn replace_render_entry(AvApiEntryPointFn entry);
 
 }  // namespace paintwork::render

@@ -1,0 +1,241 @@
+// The drawing's material records (RM_SDB references and their AVE_MATERIAL names), paintwork's
+// VSK_MATINDEX and VSK_GROUPNAME records, and the numbered names of new component groups.
+#include "paintwork/render/drawing_materials.h"
+
+#include "nexcore/object_ptr.h"
+#include "nexcore/selection.h"
+#include "platform/host/dbdatabase.h"
+#include "platform/host/dbents.h"
+#include "platform/host/dbsymtb.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace paintwork::render {
+
+bool is_global_material(const char* name) {
+    static const TACString kGlobalChinese(L"*全局*");
+    return name && (nexcore::compare_ansi(name, kGlobalChinese, true) == 0 || nexcore::compare_ansi(name, "*GLOBAL*", true) == 0);
+}
+
+namespace {
+
+constexpr const wchar_t* kMaterialBlock = L"RM_SDB";
+constexpr const wchar_t* kMaterialApp = L"AVE_MATERIAL";
+
+struct RbDeleter {
+    void operator()(resbuf* rb) const { acutRelRb(rb); }
+};
+using RbPtr = std::unique_ptr<resbuf, RbDeleter>;
+
+AcDbDatabase* working_database() { return acdbHostApplicationServices()->workingDatabase(); }
+
+/// Registers `app` in the working drawing unless its APPID table has it.
+void ensure_app(const wchar_t* app) {
+    AcDbDatabase* db = working_database();
+    if (!db) return;
+    AcDbRegAppTable* table = nullptr;
+    if (db->getRegAppTable(table, AcDb::kForRead) != Acad::eOk) return;
+    const bool known = table->has(app);
+    table->close();
+    if (!known) acdbRegApp(app);
+}
+
+/// The first text element after the application name of an extended-data chain, or null.
+const resbuf* first_text(const resbuf* data) {
+    for (const resbuf* r = data ? data->rbnext : nullptr; r; r = r->rbnext)
+        if (r->restype == 1000) return r;
+    return nullptr;
+}
+
+/// The material name of a reference's AVE_MATERIAL data (GBK), empty when it has none.
+TACString material_name(const resbuf* data) {
+    const resbuf* name = first_text(data);
+    return name && name->resval.rstring ? TACString(name->resval.rstring) : TACString();
+}
+
+/// The ids of the entities of block table record `owner`, in its order.
+std::vector<AcDbObjectId> entities_of(AcDbObjectId owner) {
+    std::vector<AcDbObjectId> ids;
+    TAcDbBlockTableRecPtr record(owner);
+    if (!record) return ids;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (record->newIterator(it) != Acad::eOk || !it) return ids;
+    for (; !it->done(); it->step()) {
+        AcDbObjectId id;
+        if (it->getEntityId(id) == Acad::eOk) ids.push_back(id);
+    }
+    delete it;
+    return ids;
+}
+
+AcDbObjectId model_space_id() {
+    AcDbDatabase* db = working_database();
+    return db ? db->modelSpaceId() : AcDbObjectId();
+}
+
+/// Calls visit(id, data) for every RM_SDB reference of model space that carries AVE_MATERIAL data,
+/// in drawing order, until it answers false. Nothing without the block.
+template <class F>
+void for_each_material_reference(F&& visit) {
+    const AcDbObjectId block = GetBlockId("RM_SDB");
+    if (block.isNull()) return;
+    for (AcDbObjectId id : entities_of(model_space_id())) {
+        RbPtr data;
+        {
+            TAcDbObjectPtr object(id);
+            auto* ref = !object ? nullptr : AcDbBlockReference::cast(object.get());
+            if (!ref || ref->blockTableRecord() != block) continue;
+            data.reset(ref->xData(kMaterialApp));
+        }
+        if (data && !visit(id, data)) return;
+    }
+}
+
+}  // namespace
+}  // namespace paintwork::render
+
+using namespace paintwork::render;
+
+AcDbObjectId GetBlockId(const char* name) {
+    AcDbDatabase* db = working_database();
+    AcDbObjectId id;
+    if (!db || !name || !*name) return id;
+    AcDbBlockTable* table = nullptr;
+    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return id;
+    if (table->getAt(TACString(name).Wide().c_str(), id) != Acad::eOk) id = AcDbObjectId();
+    table->close();
+    return id;
+}
+
+void ListDrawingMaterials(TDPtrList<char>& names) {
+    names.Reset();
+    for_each_material_reference([&](AcDbObjectId, const RbPtr& data) {
+        const TACString name = material_name(data.get());
+        if (!is_global_material(name)) names.Append(VskExport::StrNew(name));
+        return true;
+    });
+}
+
+resbuf* FindMaterialReference(const char* name, AcDbObjectId& id) {
+    resbuf* found = nullptr;
+    if (!name) return nullptr;
+    for_each_material_reference([&](AcDbObjectId ref, RbPtr& data) {
+        if (nexcore::compare_ansi(material_name(data.get()), name, true) != 0) return true;
+        id = ref;
+        found = data.release();
+        return false;
+    });
+    return found;
+}
+
+int GetMaterialIndex(const char* name, TACString& path) {
+    AcDbObjectId id;
+    RbPtr material(FindMaterialReference(name, id));
+    if (!material) return -1;
+    TAcDbObjectPtr ref(id);
+    if (!ref) return -1;
+    RbPtr record(ref->xData(kMatIndexApp));
+    if (!record) return -1;
+    int index = -1;
+    for (const resbuf* r = record->rbnext; r; r = r->rbnext) {
+        if (r->restype == 1070 && index < 0) index = r->resval.rint;
+        else if (r->restype == 1000) {
+            path = TACString(r->resval.rstring ? r->resval.rstring : L"");
+            break;
+        }
+    }
+    return index;
+}
+
+int SetMaterialIndex(const char* name, int index, const char* path) {
+    ensure_app(kMatIndexApp);
+    AcDbObjectId id;
+    RbPtr material(FindMaterialReference(name, id));
+    if (!material) return 0;
+    TAcDbObjectPtr ref(id);
+    if (!ref) return 0;
+    if (ref->upgradeOpen() != Acad::eOk) return 1;
+    const std::wstring wide_path = TACString(path).Wide();
+    RbPtr record(acutBuildList(1001, kMatIndexApp, 1070, static_cast<short>(index), 1000, wide_path.c_str(), 0));
+    ref->setXData(record.get());
+    ref->downgradeOpen();
+    return 1;
+}
+
+int GetGroupName(const AcDbEntity* entity, TACString& group, TACString& material) {
+    if (!entity) return 0;
+    RbPtr record(entity->xData(kGroupNameApp));
+    if (!record) return 0;
+    const resbuf* r = record->rbnext;
+    if (r && r->restype == 1000) group = TACString(r->resval.rstring ? r->resval.rstring : L"");
+    r = r ? r->rbnext : nullptr;
+    if (r && r->restype == 1000) material = TACString(r->resval.rstring ? r->resval.rstring : L"");
+    return 1;
+}
+
+int GetGroupName(AcDbObjectId id, TACString& group, TACString& material) {
+    TAcDbObjectPtr object(id);
+    return !object ? 0 : GetGroupName(AcDbEntity::cast(object.get()), group, material);
+}
+
+int SetGroupName(AcDbObjectId id, const char* group, const char* material) {
+    ensure_app(kGroupNameApp);
+    TAcDbObjectPtr object(id);
+    auto* entity = !object ? nullptr : AcDbEntity::cast(object.get());
+    if (!entity || entity->upgradeOpen() != Acad::eOk) return 0;
+    const std::wstring g = TACString(group).Wide(), m = TACString(material).Wide();
+    RbPtr record(acutBuildList(1001, kGroupNameApp, 1000, g.c_str(), 1000, m.c_str(), 0));
+    const bool written = entity->setXData(record.get()) == Acad::eOk;
+    entity->downgradeOpen();
+    return written ? 1 : 0;
+}
+
+int SelectGroupEntities(const char* group, TPickEntSet& set) {
+    TPickEntSet all;
+    if (all.Get(L"X", nullptr, nullptr, nullptr) != RTNORM) return 0;
+    int added = 0;
+    const std::string wanted = group ? group : "";
+    for (int i = 0; i < all.Length(); ++i) {
+        TEntitySet entity = all[i];
+        TACString name, material;
+        if (GetGroupName(entity.ObjectId(), name, material) && name.str() == wanted) {
+            set += entity;
+            ++added;
+        }
+    }
+    return added;
+}
+
+// ---- Numbered names --------------------------------------------------------------------------
+
+TACString NextNameVariant(const char* name, const char* base) {
+    // Searched in wide text, so that the base never matches across the bytes of two characters.
+    const std::wstring text = TACString(name).Wide(), word = TACString(base).Wide();
+    const size_t at = word.empty() ? std::wstring::npos : text.find(word);
+    if (at == std::wstring::npos) return TACString();
+    const TACString prefix(text.substr(0, at).c_str()), suffix(text.substr(at + word.size()).c_str());
+    if (!prefix.IsEmpty() && !suffix.IsEmpty()) return prefix;
+    if (prefix.IsEmpty() && suffix.IsEmpty()) return TACString();
+    TACString out;
+    if (!prefix.IsEmpty()) {
+        const long long n = std::atoll(prefix);
+        if (n < 1) return TACString(name);
+        return out.Format("%lld%s", n + 1, base);
+    }
+    const long long n = std::atoll(suffix);
+    if (n < 1) return TACString(name);
+    return out.Format("%s%lld", base, n + 1);
+}
+
+TACString NewUniqueName(const TACStringList& names, const char* default_name, const char* base) {
+    TACString found;
+    names.ForEachItem([&](const char* item) {
+        if (!found.IsEmpty() || !item) return;
+        TACString variant = NextNameVariant(item, base);
+        if (!variant.IsEmpty() && names.Index(variant) < 0) found = variant;
+    });
+    return found.IsEmpty() ? TACString(default_name) : found;
+}
