@@ -37,11 +37,13 @@
 #include "insolar/reflection/curtain_wall_models.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/reflect_area.h"
+#include "insolar/reflection/reflect_bright.h"
 #include "insolar/reflection/reflect_pos_ray.h"
 #include "insolar/reflection/reflect_relation.h"
 #include "insolar/reflection/glare_multi_window.h"
 #include "insolar/reflection/glare_window.h"
 #include "insolar/reflection/reflect_scope.h"
+#include "insolar/reflection/wall_face_rays.h"
 #include "insolar/reflection/sun_scene_dlg.h"
 #include "insolar/reports/sub_obj_table.h"
 #include "insolar/reports/sun_report.h"
@@ -80,9 +82,6 @@ namespace unbuilt {
     X(TBudSunAna) \
     X(TSubScope) \
     X(TReflectSPoint) \
-    X(TWallFaceShadow) \
-    X(TWallFaceReflect) \
-    X(TReflectBright) \
     X(TReflectMPoint) \
     X(TReflectSPoint2) \
     X(TReflectWinTbl)
@@ -182,9 +181,9 @@ constexpr STArxCommandTable kReflectTable[] = {
     {L"TReflectScope2", TReflectScope2, 0},
     {L"TReflectSubObjTbl", TReflectSubObjTbl, 0},
     {L"TReflectPosRay", TReflectPosRay, 0},
-    {L"TWallFaceShadow", TWallFaceShadow, 0},
-    {L"TWallFaceReflect", TWallFaceReflect, 0},
-    {L"TReflectBright", TReflectBright, 0},
+    {L"TWallFaceShadow", ::TWallFaceShadow, 0},
+    {L"TWallFaceReflect", ::TWallFaceReflect, 0},
+    {L"TReflectBright", ::TReflectBright, 0},
     {L"TReflectMPoint", TReflectMPoint, 0},
     {L"TReflectSPoint2", TReflectSPoint2, 0},
     {L"TReflectWin", ::TReflectWin, 0},

@@ -297,7 +297,7 @@ TEST(InsolarPlugin, ListsOfferCommandsOfPlugInsNotLoadedAndMarkThoseNotBuiltAsTh
     fs::path dir = temp_dir("offer");
     const std::set<std::string> insolar_doc = unbuilt_in_doc("insolar");
     const std::set<std::string> paintwork_doc = unbuilt_in_doc("paintwork");
-    ASSERT_EQ(insolar_doc.size(), 9u);
+    ASSERT_EQ(insolar_doc.size(), 6u);
 
     // Nothing loaded: each installed plug-in is a group of its own, flags not known yet.
     HostRun r = cadhost(dir, "--list-commands", "");
