@@ -38,6 +38,7 @@
 #include "insolar/reflection/curtain_wall_models.h"
 #include "insolar/reflection/glass_library_dlg.h"
 #include "insolar/reflection/reflect_area.h"
+#include "insolar/reflection/reflect_bright.h"
 #include "insolar/reflection/reflect_points.h"
 #include "insolar/reflection/reflect_pos_ray.h"
 #include "insolar/reflection/reflect_relation.h"
@@ -45,6 +46,7 @@
 #include "insolar/reflection/glare_multi_window.h"
 #include "insolar/reflection/glare_window.h"
 #include "insolar/reflection/reflect_scope.h"
+#include "insolar/reflection/wall_face_rays.h"
 #include "insolar/reflection/sun_scene_dlg.h"
 #include "insolar/reports/sub_obj_table.h"
 #include "insolar/reports/sun_report.h"
@@ -78,11 +80,9 @@ void not_built(const wchar_t* name) {
 // Stand-ins for the commands still to come, named after them so that a stack trace or a
 // breakpoint shows which one ran.
 namespace unbuilt {
-// The commands still to come: each runs a stand-in of its own name.
-#define INSOLAR_UNBUILT_COMMANDS(X) \
-    X(TWallFaceShadow) \
-    X(TWallFaceReflect) \
-    X(TReflectBright)
+// The commands still to come: each runs a stand-in of its own name. Every command is built now;
+// a command registered before its work would be listed here as X(Name).
+#define INSOLAR_UNBUILT_COMMANDS(X)
 #define INSOLAR_UNBUILT(name) \
     void name() { not_built(L## #name); }
 INSOLAR_UNBUILT_COMMANDS(INSOLAR_UNBUILT)
@@ -179,9 +179,9 @@ constexpr STArxCommandTable kReflectTable[] = {
     {L"TReflectScope2", TReflectScope2, 0},
     {L"TReflectSubObjTbl", TReflectSubObjTbl, 0},
     {L"TReflectPosRay", TReflectPosRay, 0},
-    {L"TWallFaceShadow", TWallFaceShadow, 0},
-    {L"TWallFaceReflect", TWallFaceReflect, 0},
-    {L"TReflectBright", TReflectBright, 0},
+    {L"TWallFaceShadow", ::TWallFaceShadow, 0},
+    {L"TWallFaceReflect", ::TWallFaceReflect, 0},
+    {L"TReflectBright", ::TReflectBright, 0},
     {L"TReflectMPoint", TReflectMPoint, 0},
     {L"TReflectSPoint2", TReflectSPoint2, 0},
     {L"TReflectWin", ::TReflectWin, 0},

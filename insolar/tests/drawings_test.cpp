@@ -246,3 +246,33 @@ print([[v for c, v in f.get_xdata('_VSK_TLEA')] for f in doc.modelspace().query(
               std::string::npos)
         << check.out;
 }
+
+TEST(GlassSample, ReflectedRaysAndBrightnessChartsOfTheTower) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup installs it)";
+    fs::path dir = temp_dir("reflect-rays");
+    fs::copy_file(kSamples / "glass.dxf", dir / "glass.dxf");
+    HostRun r = cadhost(dir, "--load insolar glass.dxf --out out.dxf", read_file(kSamples / "reflect_rays.scr"), kSupport);
+    ASSERT_EQ(r.status, 0) << r.out;
+    HostRun check = python(dir, R"(import ezdxf
+doc = ezdxf.readfile('out.dxf')
+print('errors', len(doc.audit().errors))
+msp = doc.modelspace()
+print('rays', len(msp.query('RAY')), 'groups', len(doc.groups))
+for p in msp.query('LWPOLYLINE[layer=="SUN_SHADOW"]'):
+    print('curve', p.dxf.color, 'flat' if len({round(v[1], 6) for v in p.get_points('xy')}) == 1 else 'rising', len(p))
+for t in msp.query('VSK_TEXT'):
+    text = [g.value for g in t.xtags.get_subclass('TDbText') if g.code == 1][0]
+    if '反射率' in text:
+        print('title', text)
+)");
+    ASSERT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("errors 0"), std::string::npos) << check.out;
+    // The rays of 11:00, 12:00 and 13:00 reach the point (three groups), and two charts (two more):
+    // the coated south facade's curve rises and falls over all 451 minutes, the plain east facade's
+    // stays at 0 (and ends at noon, when the sun passes behind it).
+    EXPECT_NE(check.out.find("rays 3 groups 5"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("curve 2 rising 451"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("curve 2 flat"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("反射亮度(反射率30%)"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("反射亮度(反射率0%)"), std::string::npos) << check.out;
+}

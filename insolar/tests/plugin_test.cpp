@@ -237,9 +237,9 @@ TEST(InsolarPlugin, RegistryValuesAreReadAtLoadAfterwardsConfigIniAndWrittenAtUn
 
 TEST(InsolarPlugin, ACommandNotBuiltStopsAScriptNamingIt) {
     fs::path dir = temp_dir("unbuilt");
-    HostRun r = cadhost(dir, "--load insolar --out out.dxf", "LINE\n0,0\n1,1\n\nTReflectBright\nLINE\n2,2\n3,3\n\n");
+    HostRun r = cadhost(dir, "--load insolar --load paintwork --out out.dxf", "LINE\n0,0\n1,1\n\nTMatMan\nLINE\n2,2\n3,3\n\n");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("run.scr:5: TReflectBright：本版本尚未提供此命令。"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("run.scr:5: TMatMan：本版本尚未提供此命令。"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("2,2"), std::string::npos) << r.out;   // nothing after it runs
     EXPECT_FALSE(fs::exists(dir / "out.dxf"));
 }
@@ -249,11 +249,11 @@ TEST(InsolarPlugin, AtATerminalTabCompletesItsCommandsAndANotBuiltOneOnlySaysSo)
     auto r = capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
                      q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
                      "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --load insolar --steps"
-                     " 'default @OK]' '@OK\\r' 'Command: ' 'TWinS\\t\\r' '选择' '\\e' 'Command: ' 'TREFLECTBR\\t\\r' 'Command: ' 'QUIT\\r' 2>&1");
+                     " 'default @OK]' '@OK\\r' 'Command: ' 'TWinS\\t\\r' '选择' '\\e' 'Command: ' 'TMATM\\t\\r' 'Command: ' 'QUIT\\r' 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Command: TWinSunAna\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("*Cancel*"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Command: TReflectBright\n\nTReflectBright：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Command: TMatMan\n\nTMatMan：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
 }
 
@@ -297,7 +297,7 @@ TEST(InsolarPlugin, ListsOfferCommandsOfPlugInsNotLoadedAndMarkThoseNotBuiltAsTh
     fs::path dir = temp_dir("offer");
     const std::set<std::string> insolar_doc = unbuilt_in_doc("insolar");
     const std::set<std::string> paintwork_doc = unbuilt_in_doc("paintwork");
-    ASSERT_EQ(insolar_doc.size(), 3u);
+    ASSERT_EQ(insolar_doc.size(), 0u);
 
     // Nothing loaded: each installed plug-in is a group of its own, flags not known yet.
     HostRun r = cadhost(dir, "--list-commands", "");
@@ -340,7 +340,8 @@ TEST(InsolarPlugin, AtATerminalHelpAndTabOfferItsCommandsBeforeItIsLoaded) {
     EXPECT_NE(r.out.find("Command: TPoly2Build"), std::string::npos) << r.out;
     const size_t group = r.out.find("Plug-in insolar (loaded when one of its commands is typed):\n");
     ASSERT_NE(group, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(" TReflectBright*", group), std::string::npos) << r.out;
+    const size_t group_end = std::min(r.out.find("\nPlug-in ", group + 1), r.out.find("\n* not built", group));
+    EXPECT_EQ(r.out.substr(group, group_end - group).find('*'), std::string::npos) << "every insolar command is built: " << r.out;
     EXPECT_EQ(r.out.find(" TShadow*", group), std::string::npos) << "the simulation is built: " << r.out;
     // A built command carries no mark, wherever the listing's line ends.
     const size_t built = r.out.find(" TSunMPoint", group);

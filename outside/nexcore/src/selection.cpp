@@ -593,6 +593,21 @@ int SelectEntity(const wchar_t* prompt, TEntitySet& entity, const resbuf* filter
     return rc == RTNONE ? RTERROR : rc;
 }
 
+int SelectEntity1(const wchar_t* prompt, TEntitySet& entity, AcGePoint3d* picked, const resbuf* filter) {
+    ads_name ent = {0, 0};
+    ads_point pt = {0, 0, 0};
+    const int rc = acedEntSel(prompt, ent, pt);
+    if (rc != RTNORM) return rc;
+    if (picked) *picked = AcGePoint3d(pt[0], pt[1], pt[2]);
+    TEntitySet candidate(ent);
+    if (!candidate.MatchBase(filter)) {
+        acutPrintf(L"\n选择的对象不符合要求。");
+        return RTERROR;
+    }
+    entity.Set(ent);
+    return RTNORM;
+}
+
 TPickEntSet& DocGetPickFirst() {
     static TPickEntSet holder(0);
     holder.pick_first_ = true;

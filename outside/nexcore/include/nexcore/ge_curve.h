@@ -5,6 +5,8 @@
 
 #include "platform/host/dbid.h"
 
+#include <utility>
+
 class AcDbCircle;
 class AcDbCurve;
 struct resbuf;
@@ -40,6 +42,13 @@ public:
     int Intersection(const class QVGeCircle& circle, TADSGePoint3d& p1, TADSGePoint3d& p2) const;
     /// The crossing of the two infinite lines in plan; false when parallel.
     bool Intersection(const QVGeLine& other, TADSGePoint3d& at) const;
+    /// Swaps the start and end points.
+    void Reverse() { std::swap(sp_, ep_); }
+    /// Puts both points at the height `z`.
+    void SetElevation(double z) { sp_.z = ep_.z = z; }
+    /// Adds the line to model space as a host line on the layer `layer`, made when missing; null
+    /// or empty: the current layer. Its id, or the null id when the drawing refuses the line.
+    AcDbObjectId Make(const wchar_t* layer = nullptr) const;
 
 private:
     TADSGePoint3d sp_, ep_;
@@ -146,6 +155,14 @@ public:
     /// The side of `point` in the numbering of walls: 0 when GetDist2Me is negative (right of the
     /// run), else 1.
     int OnWhichSide(const TADSGePoint3d& point) const;
+    /// Where `point` lies against the segment in plan: 5 on it, its ends included, within
+    /// `tolerance` (VskGeLib::_DIST_SNAP when <= 0); 0 off it.
+    int HitTest2d(const TADSGePoint3d& point, double tolerance = 0) const;
+    /// Moves the segment `distance` to the left of its run (negative: to the right), in plan: a
+    /// line parallel, an arc or circle onto the concentric circle, keeping its included angle.
+    /// False, the segment untouched, when an arc or circle would shrink to nothing or turn inside
+    /// out, or for a line without length.
+    bool Offset(double distance);
     /// The closed outline of a circle, or the segment as an open two-node outline.
     void AsPoly2D(QVGePoly2D& out) const;
     /// Nodes approximating the run, the end point included, the start point not, with chords

@@ -186,6 +186,21 @@ public:
     const QVGeCurveSegment& GetBaseCurve() const { return base_; }
     double GetHeight() const { return height_; }
 
+    /// The unit normal where `point` stands on the face (plan position; on an arc the radial
+    /// direction through it), to the right of the run. Zero for a base without length, or for a
+    /// point at the centre of an arc.
+    AcGeVector3d GetNormal(const TADSGePoint3d& point) const;
+    /// Angle of incidence in radians of light travelling along `direction` where `point` stands on
+    /// the face: between the normal there and the reverse of `direction`; above pi/2 when the
+    /// light meets the back. 0 when there is no normal or no direction.
+    double GetAngle(const TADSGePoint3d& point, const AcGeVector3d& direction) const;
+    /// The mirror image of the line from its start point toward its end point at the true
+    /// surface (a plane or a cylinder, not its planar pieces): it starts where the line first meets
+    /// the face ahead of its start point (on the base's run, between the base and the top, edges
+    /// included) from its reflecting side, and runs along the direction mirrored at the normal
+    /// there for the line's length. False when the line has no length or meets no reflecting side.
+    bool Reflect(const QVGeLine& line, QVGeLine& reflected) const;
+
     /// One four-cornered face for a straight base; for an arc one per chord of at most
     /// `precision`, in the run's order.
     int CreatePFace3D(TDPtrList<QVGePFace3D>& out, double precision) const override;

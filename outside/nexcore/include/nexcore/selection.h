@@ -164,6 +164,11 @@ int SelectEntities(const wchar_t* prompt, TPickEntSet& set, const resbuf* filter
 /// One entity through `filter` (see TEntitySet::FilterSelect). Enter gives RTERROR, as a pick
 /// of nothing does in the host.
 int SelectEntity(const wchar_t* prompt, TEntitySet& entity, const resbuf* filter = nullptr, AcGePoint3d* picked = nullptr);
+/// One pick, without asking again: `entity` gets the entity under the picked point and `picked`
+/// the point (null: not wanted). RTNORM when that entity passes `filter`; a pick of nothing, or of
+/// an entity that does not pass (which is said), gives RTERROR; Enter RTNONE; RTCAN.
+int SelectEntity1(const wchar_t* prompt, TEntitySet& entity, AcGePoint3d* picked = nullptr,
+                  const resbuf* filter = nullptr);
 /// The drawing's pick-first set (refreshed on each call); its Free clears it.
 TPickEntSet& DocGetPickFirst();
 

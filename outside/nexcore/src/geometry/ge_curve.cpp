@@ -2,6 +2,7 @@
 #include "nexcore/ge_curve.h"
 
 #include "ge_internal.h"
+#include "nexcore/drawing.h"
 #include "nexcore/ge_poly.h"
 #include "nexcore/kernel_globals.h"
 #include "platform/host/acstatus.h"
@@ -9,6 +10,7 @@
 #include "platform/host/resbuf.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace nexcore::geo;
 
@@ -121,6 +123,20 @@ TADSGePoint3d QVGeArc::StartPoint() const {
 
 TADSGePoint3d QVGeArc::EndPoint() const {
     return {center_.x + radius_ * std::cos(end_), center_.y + radius_ * std::sin(end_), center_.z};
+}
+
+AcDbObjectId QVGeLine::Make(const wchar_t* layer) const {
+    auto line = std::make_unique<AcDbLine>(sp_, ep_);
+    AcDbDatabase* db = nexcore::current_database();
+    line->setDatabaseDefaults(db);
+    if (layer && *layer) {
+        AcDbObjectId layer_id = InitLayer(layer, 1, db);
+        if (layer_id.isNull()) return AcDbObjectId();
+        line->setLayer(layer_id);
+    }
+    AcDbObjectId id = VskExport::AddToModelSpace(line.get(), /*close=*/1, db);
+    if (!id.isNull()) line.release();   // the drawing owns it now
+    return id;
 }
 
 // --- QVGeCurveSegment -------------------------------------------------------------------------------
@@ -316,6 +332,50 @@ double QVGeCurveSegment::GetDist2Me(const TADSGePoint3d& point) const {
 }
 
 int QVGeCurveSegment::OnWhichSide(const TADSGePoint3d& point) const { return GetDist2Me(point) < 0 ? 0 : 1; }
+
+int QVGeCurveSegment::HitTest2d(const TADSGePoint3d& point, double tolerance) const {
+    const double tol = tolerance > 0 ? tolerance : VskGeLib::_DIST_SNAP;
+    if (plan_dist(point, sp_) <= tol || plan_dist(point, ep_) <= tol) return 5;
+    if (kind_ == kLine) {
+        const double len = plan_dist(sp_, ep_);
+        if (len == 0) return 0;
+        const double ux = (ep_.x - sp_.x) / len, uy = (ep_.y - sp_.y) / len;
+        const double along = (point.x - sp_.x) * ux + (point.y - sp_.y) * uy;
+        const double across = cross2d(ux, uy, point.x - sp_.x, point.y - sp_.y);
+        return along >= 0 && along <= len && std::fabs(across) <= tol ? 5 : 0;
+    }
+    if (std::fabs(plan_dist(center_, point) - radius_) > tol) return 0;
+    if (kind_ == kCircle) return 5;
+    // The sweep from the start, in the run's sense.
+    const double from_start = arc_ > 0 ? wrap_2pi(plan_angle(center_, point) - plan_angle(center_, sp_))
+                                       : wrap_2pi(plan_angle(center_, sp_) - plan_angle(center_, point));
+    return from_start <= std::fabs(arc_) ? 5 : 0;
+}
+
+bool QVGeCurveSegment::Offset(double distance) {
+    if (kind_ == kLine) {
+        const double len = plan_dist(sp_, ep_);
+        if (len == 0) return false;
+        // Left of the run: the direction turned a quarter counter-clockwise.
+        const double nx = -(ep_.y - sp_.y) / len * distance, ny = (ep_.x - sp_.x) / len * distance;
+        sp_.x += nx;
+        sp_.y += ny;
+        ep_.x += nx;
+        ep_.y += ny;
+        return true;
+    }
+    // Left of a counter-clockwise run (and of a circle) is inside its circle.
+    const double radius = arc_ >= 0 ? radius_ - distance : radius_ + distance;
+    if (!(radius > VskGeLib::g_distZero)) return false;
+    const double k = radius / radius_;
+    auto scaled = [&](const TADSGePoint3d& p) {
+        return TADSGePoint3d(center_.x + (p.x - center_.x) * k, center_.y + (p.y - center_.y) * k, p.z);
+    };
+    sp_ = scaled(sp_);
+    ep_ = scaled(ep_);
+    radius_ = radius;
+    return true;
+}
 
 void QVGeCurveSegment::AsPoly2D(QVGePoly2D& out) const {
     if (kind_ == kCircle) {

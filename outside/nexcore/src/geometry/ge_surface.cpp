@@ -217,3 +217,69 @@ int QVGeAFace3D::Project(const AcGeVector3d& direction, double height, const QVG
     move_all(found, out);
     return count;
 }
+
+AcGeVector3d QVGeAFace3D::GetNormal(const TADSGePoint3d& point) const {
+    if (base_.Is(QVGeCurveSegment::kLine)) {
+        const double dx = base_.EndPoint().x - base_.StartPoint().x, dy = base_.EndPoint().y - base_.StartPoint().y;
+        const double len = std::hypot(dx, dy);
+        if (!(len > 0)) return AcGeVector3d();
+        return AcGeVector3d(dy / len, -dx / len, 0);   // right of the run
+    }
+    const TADSGePoint3d c = base_.Center();
+    const double rx = point.x - c.x, ry = point.y - c.y, r = std::hypot(rx, ry);
+    if (!(r > VskGeLib::g_distZero)) return AcGeVector3d();
+    // Right of a counter-clockwise run is outside its circle.
+    const double sense = base_.GetArcAngle() >= 0 ? 1 : -1;
+    return AcGeVector3d(sense * rx / r, sense * ry / r, 0);
+}
+
+double QVGeAFace3D::GetAngle(const TADSGePoint3d& point, const AcGeVector3d& direction) const {
+    const AcGeVector3d n = GetNormal(point);
+    const double len = direction.length();
+    if (n.isZeroLength() || !(len > 0)) return 0;
+    return std::acos(std::clamp(-dot(direction, n) / len, -1.0, 1.0));
+}
+
+bool QVGeAFace3D::Reflect(const QVGeLine& line, QVGeLine& reflected) const {
+    const double length = line.GetLength();
+    if (!(length > 0)) return false;
+    const AcGeVector3d d = line.Direction();
+    const TADSGePoint3d& s = line.StartPoint();
+    const TADSGePoint3d& b = base_.StartPoint();
+    const double z0 = b.z, z1 = b.z + height_;
+    const double tol = std::max(VskGeLib::g_distZero,
+                                1e-9 * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z), std::fabs(b.x),
+                                                 std::fabs(b.y), std::fabs(z1), length}));
+    // Distances along the line (unit direction) where it meets the plane or the cylinder.
+    std::vector<double> hits;
+    if (base_.Is(QVGeCurveSegment::kLine)) {
+        const AcGeVector3d n = GetNormal(b);
+        const double dn = dot(d, n);
+        if (n.isZeroLength() || std::fabs(dn) <= VskGeLib::g_fZero) return false;
+        hits.push_back((n.x * (b.x - s.x) + n.y * (b.y - s.y)) / dn);
+    } else {
+        const TADSGePoint3d c = base_.Center();
+        const double r = base_.Radius();
+        const double fx = s.x - c.x, fy = s.y - c.y;
+        const double qa = d.x * d.x + d.y * d.y, qb = 2 * (fx * d.x + fy * d.y), qc = fx * fx + fy * fy - r * r;
+        if (qa <= VskGeLib::g_fZero * VskGeLib::g_fZero) return false;   // upright light runs along the face
+        const double disc = qb * qb - 4 * qa * qc;
+        if (disc < 0) return false;
+        const double root = std::sqrt(disc);
+        hits.push_back((-qb - root) / (2 * qa));
+        hits.push_back((-qb + root) / (2 * qa));
+    }
+    for (const double t : hits) {
+        if (t < -tol) continue;   // behind the start point
+        const TADSGePoint3d at(s.x + t * d.x, s.y + t * d.y, s.z + t * d.z);
+        if (at.z < z0 - tol || at.z > z1 + tol) continue;
+        if (base_.HitTest2d(at, tol) != 5) continue;
+        const AcGeVector3d n = GetNormal(at);
+        const double dn = dot(d, n);
+        if (n.isZeroLength() || !(dn < 0)) continue;   // the back of the face
+        const AcGeVector3d r(d.x - 2 * dn * n.x, d.y - 2 * dn * n.y, d.z - 2 * dn * n.z);
+        reflected.SetPoints(at, TADSGePoint3d(at.x + r.x * length, at.y + r.y * length, at.z + r.z * length));
+        return true;
+    }
+    return false;
+}

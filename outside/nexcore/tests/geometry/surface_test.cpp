@@ -277,6 +277,102 @@ TEST(SurfaceMirror, VerticalFacesOnLinesAndArcs) {
     EXPECT_NEAR(swept, std::numbers::pi / 2, 1e-9);
 }
 
+TEST(SurfaceMirror, VerticalFacesMirrorLinesAtTheTrueSurface) {
+    // The incident line ends on the face; the mirrored line starts there, its direction the
+    // incident one with the normal component turned over (law of reflection written out here).
+    const double r = 100, z0 = 2, h = 12;
+    const QVGeAFace3D ccw(QVGeCurveSegment({r, 0, z0}, {0, r, z0}, std::numbers::pi / 2), h);
+    const QVGeAFace3D cw(QVGeCurveSegment({0, r, z0}, {r, 0, z0}, -std::numbers::pi / 2), h);
+    const QVGeAFace3D straight(QVGeCurveSegment({0, 0, 0}, {10, 0, 0}), 30);
+    const V d = V{-1, -0.5, -0.8} * (1 / V{-1, -0.5, -0.8}.norm());
+    struct Case {
+        const char* name;
+        const QVGeAFace3D& face;
+        V hit;       // a point of the face
+        V normal;    // the reflecting side there, from the geometry above
+        bool lit;    // whether d meets that side
+    } cases[] = {
+        // A point on the arc at 30°, at the top edge: outward normal on a counter-clockwise run...
+        {"arc, outside, top edge", ccw, V{r * std::cos(0.5236), r * std::sin(0.5236), z0 + h},
+         V{std::cos(0.5236), std::sin(0.5236), 0}, true},
+        // ... inward on the same arc run clockwise: d leaves through the concave side's back.
+        {"arc run clockwise", cw, V{r * std::cos(0.5236), r * std::sin(0.5236), z0 + h / 2},
+         V{-std::cos(0.5236), -std::sin(0.5236), 0}, false},
+        {"straight, its right side", straight, V{4, 0, 30}, V{0, -1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Normal and angle of incidence at the point.
+        const AcGeVector3d n = c.face.GetNormal(P(c.hit));
+        EXPECT_NEAR(n.x, c.normal.x, 1e-4);
+        EXPECT_NEAR(n.y, c.normal.y, 1e-4);
+        const V nn{n.x, n.y, n.z};
+        EXPECT_NEAR(c.face.GetAngle(P(c.hit), A(d)), std::acos(-d.dot(nn)), 1e-12);
+        QVGeLine mirrored;
+        const bool ok = c.face.Reflect(QVGeLine(P(c.hit - d * 50), P(c.hit)), mirrored);
+        ASSERT_EQ(ok, c.lit);
+        if (!ok) continue;
+        EXPECT_NEAR(mirrored.StartPoint().Distance(P(c.hit)), 0, 1e-9);
+        const V want = d - nn * (2 * d.dot(nn));
+        const AcGeVector3d got = mirrored.Direction();
+        EXPECT_NEAR(got.x, want.x, 1e-9);
+        EXPECT_NEAR(got.y, want.y, 1e-9);
+        EXPECT_NEAR(got.z, want.z, 1e-9);
+        EXPECT_NEAR(mirrored.GetLength(), 50, 1e-9);
+    }
+    // The straight face lit from the south (d . n < 0) mirrors; above its top, beside its ends or
+    // ahead of nothing it does not.
+    const V north{0, 1, -1};
+    QVGeLine mirrored;
+    ASSERT_TRUE(straight.Reflect(QVGeLine(P(V{4, -10, 40}), P(V{4, 10, 20})), mirrored));
+    EXPECT_NEAR(mirrored.StartPoint().Distance(TADSGePoint3d(4, 0, 30)), 0, 1e-9);
+    EXPECT_NEAR(mirrored.Direction().y, -north.y / north.norm(), 1e-12);
+    EXPECT_FALSE(straight.Reflect(QVGeLine(P(V{4, -10, 45}), P(V{4, 10, 25})), mirrored)) << "above the top";
+    EXPECT_FALSE(straight.Reflect(QVGeLine(P(V{12, -10, 20}), P(V{12, 10, 0})), mirrored)) << "past the end";
+    EXPECT_FALSE(straight.Reflect(QVGeLine(P(V{4, 10, 20}), P(V{4, 20, 0})), mirrored)) << "behind the start";
+    EXPECT_FALSE(straight.Reflect(QVGeLine(P(V{4, -10, 20}), P(V{4, -10, 0})), mirrored)) << "upright light";
+}
+
+TEST(CurveSegment, HitTestAndOffset) {
+    // A line from (0,0) to (10,0), a counter-clockwise quarter arc of radius 10 about the origin
+    // from (10,0) to (0,10), and the same arc run clockwise.
+    const QVGeCurveSegment line({0, 0, 0}, {10, 0, 0});
+    const QVGeCurveSegment ccw({10, 0, 0}, {0, 10, 0}, std::numbers::pi / 2);
+    const QVGeCurveSegment cw({0, 10, 0}, {10, 0, 0}, -std::numbers::pi / 2);
+    const double s45 = std::sqrt(0.5);
+    struct Hit {
+        const QVGeCurveSegment& seg;
+        V p;
+        double tol;
+        int code;
+    } hits[] = {
+        {line, {5, 0.04, 0}, 0.05, 5},  {line, {5, 0.06, 0}, 0.05, 0},  {line, {10.04, 0, 0}, 0.05, 5},
+        {line, {10.2, 0, 0}, 0.05, 0},  {line, {-0.2, 0, 0}, 0.05, 0},  {ccw, {10 * s45, 10 * s45, 0}, 0.01, 5},
+        {cw, {10 * s45, 10 * s45, 0}, 0.01, 5}, {ccw, {-10 * s45, 10 * s45, 0}, 0.01, 0},
+        {cw, {10 * s45, -10 * s45, 0}, 0.01, 0}, {ccw, {10.5 * s45, 10.5 * s45, 0}, 0.01, 0},
+    };
+    for (const Hit& h : hits) EXPECT_EQ(h.seg.HitTest2d(P(h.p), h.tol), h.code) << h.p.x << "," << h.p.y;
+
+    // Offsets to the left of the run: a line moves up; the counter-clockwise arc shrinks, the
+    // clockwise one grows; both keep their centre and included angle.
+    QVGeCurveSegment moved = line;
+    ASSERT_TRUE(moved.Offset(3));
+    EXPECT_NEAR(moved.StartPoint().Distance(TADSGePoint3d(0, 3, 0)), 0, 1e-12);
+    EXPECT_NEAR(moved.EndPoint().Distance(TADSGePoint3d(10, 3, 0)), 0, 1e-12);
+    for (const auto& [seg, radius] : {std::pair{ccw, 7.0}, std::pair{cw, 13.0}}) {
+        QVGeCurveSegment arc = seg;
+        ASSERT_TRUE(arc.Offset(3));
+        EXPECT_NEAR(arc.Radius(), radius, 1e-12);
+        EXPECT_NEAR(arc.Center().Distance(TADSGePoint3d(0, 0, 0)), 0, 1e-9);
+        EXPECT_NEAR(arc.GetArcAngle(), seg.GetArcAngle(), 1e-12);
+        EXPECT_NEAR(std::hypot(arc.StartPoint().x, arc.StartPoint().y), radius, 1e-9);
+        EXPECT_EQ(arc.HitTest2d(P(V{radius * s45, radius * s45, 0}), 1e-6), 5);
+    }
+    QVGeCurveSegment gone = ccw;
+    EXPECT_FALSE(gone.Offset(10)) << "an arc shrunk to its centre";
+    EXPECT_TRUE(gone == ccw);
+}
+
 QVGeRegion2D rect(double x0, double y0, double x1, double y1, double z = 0) {
     QVGePoly2D p(1);
     p.AppendNode({x0, y0, z});

@@ -1,0 +1,219 @@
+// TWallFaceShadow and TWallFaceReflect in cadhost on walls written by ezdxf (data/wall_fixture.py),
+// read back by ezdxf (data/drawn_entities.py). Light travels along d = (1, 2, -2) / 3 unless a case
+// says otherwise. A wall on the base from (0, 0) to (10000, 0) faces south (its right), so this light
+// meets its face; shadows fall on z = 1000 in millimetre and metre drawings alike, and the top edge
+// mirrors the light to h = (1, -2, -2) / 3.
+#include "cadhost_run.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace insolar_test;
+
+struct Entity {
+    std::string kind, handle, layer, text;
+    int colour = 0;
+    std::vector<double> v;
+};
+struct Result {
+    std::vector<Entity> entities;
+    std::string output;
+};
+
+const fs::path kData = fs::path(SUITE_SOURCE_DIR) / "insolar/reflection/tests/data";
+
+Result read_entities(const fs::path& dir) {
+    Result out;
+    auto m = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
+                                   quoted(kData / "drawn_entities.py") + " out.dxf 2>&1");
+    EXPECT_EQ(m.status, 0) << m.output;
+    out.output = m.output;
+    std::istringstream in(m.output);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        Entity e;
+        f >> e.kind;
+        EXPECT_NE(e.kind, "AUDIT") << line;
+        if (e.kind == "GROUP") continue;
+        f >> e.handle >> e.colour >> e.layer;
+        for (double x; f >> x;) e.v.push_back(x);
+        out.entities.push_back(e);
+    }
+    return out;
+}
+
+/// Runs `command` on the walls (python dict literals), picking the light line drawn from `from` to
+/// `to` and the walls in a window round them.
+Result run(const std::string& name, const std::string& command, const std::string& walls, int insunits = 4,
+           std::array<double, 3> from = {20000, -10000, 6000}, std::array<double, 3> to = {21000, -8000, 4000}) {
+    const fs::path dir = fresh_dir("insolar-wall-face-rays", name);
+    char line[256];
+    std::snprintf(line, sizeof line, "msp.add_line((%.6f, %.6f, %.6f), (%.6f, %.6f, %.6f))\n", from[0], from[1],
+                  from[2], to[0], to[1], to[2]);
+    python(dir, "import sys\nsys.path.insert(0, " + quoted(kData) + ")\nimport wall_fixture\n"
+                "doc = ezdxf.new('R2010')\ndoc.header['$INSUNITS'] = " + std::to_string(insunits) + "\n"
+                "msp = doc.modelspace()\n" + line + "wall_fixture.save(doc, 'site.dxf', [" + walls + "])\n");
+    char pick[96];
+    std::snprintf(pick, sizeof pick, "%.6f,%.6f", (from[0] + to[0]) / 2, (from[1] + to[1]) / 2);
+    const std::string script = command + "\n" + pick + "\nW -12000,-12000 12000,12000\n\n";
+    auto r = cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
+    EXPECT_EQ(r.status, 0) << r.output;
+    Result out = read_entities(dir);
+    out.output = r.output + out.output;
+    return out;
+}
+
+std::vector<Entity> of_kind(const Result& r, const std::string& kind) {
+    std::vector<Entity> out;
+    for (const Entity& e : r.entities)
+        if (e.kind == kind) out.push_back(e);
+    return out;
+}
+
+using P2 = std::array<double, 2>;
+
+/// Every point of `want` has one of `got` within `tol`, and the counts agree.
+void expect_same_points(const std::vector<P2>& got, const std::vector<P2>& want, double tol) {
+    ASSERT_EQ(got.size(), want.size());
+    for (const P2& w : want) {
+        bool found = false;
+        for (const P2& g : got) found = found || std::hypot(g[0] - w[0], g[1] - w[1]) <= tol;
+        EXPECT_TRUE(found) << w[0] << "," << w[1];
+    }
+}
+
+TEST(WallFaceShadow, OutlineOnThePlaneAtElevation1000) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    // The part of the face above z = 1000 projected along d: the base corners stay, the top ones
+    // move by d × (1000 - 3000) / d.z.
+    const double d[3] = {1.0 / 3, 2.0 / 3, -2.0 / 3};
+    const double t = (1000.0 - 3000) / d[2];
+    const std::vector<P2> want = {{0, 0}, {10000, 0}, {10000 + d[0] * t, d[1] * t}, {d[0] * t, d[1] * t}};
+    struct Case {
+        const char* name;
+        const char* walls;
+        int insunits;
+    } cases[] = {
+        {"millimetres", "dict(start=(0, 0), end=(10000, 0))", 4},
+        {"metres: the plane stays at 1000 drawing units", "dict(start=(0, 0), end=(10000, 0))", 6},
+        {"the wall runs against its base", "dict(start=(10000, 0), end=(0, 0), flags=2)", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run(std::string("shadow-") + std::to_string(&c - cases), "TWallFaceShadow", c.walls, c.insunits);
+        const auto plines = of_kind(r, "PLINE");
+        ASSERT_EQ(plines.size(), 1u) << r.output;
+        const Entity& p = plines[0];
+        EXPECT_EQ(p.v[0], 1) << "closed";
+        EXPECT_NEAR(p.v[1], 1000, 1e-9) << "elevation";
+        std::vector<P2> got;
+        for (size_t i = 2; i + 1 < p.v.size(); i += 2) got.push_back({p.v[i], p.v[i + 1]});
+        expect_same_points(got, want, 0.01);
+        EXPECT_EQ(r.output.find("未找到阴影区域"), std::string::npos);
+    }
+}
+
+TEST(WallFaceShadow, AWallBelowThePlaneSaysSoAndTheNextFollows) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    // The low wall (800 high) stays under z = 1000; the other casts its shadow as before.
+    const Result r = run("shadow-low", "TWallFaceShadow",
+                         "dict(start=(0, -5000), end=(10000, -5000), height=800), dict(start=(0, 0), end=(10000, 0))");
+    EXPECT_EQ(of_kind(r, "PLINE").size(), 1u) << r.output;
+    const size_t at = r.output.find("未找到阴影区域!");
+    EXPECT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("未找到阴影区域!", at + 1), std::string::npos) << r.output;
+    // Light that rises casts nothing at all.
+    const Result up = run("shadow-up", "TWallFaceShadow", "dict(start=(0, 0), end=(10000, 0))", 4,
+                          {20000, -10000, 4000}, {21000, -8000, 6000});
+    EXPECT_TRUE(of_kind(up, "PLINE").empty()) << up.output;
+    EXPECT_NE(up.output.find("未找到阴影区域!"), std::string::npos) << up.output;
+}
+
+TEST(WallFaceReflect, StraightWallsMirrorTheirTwoTopCornersDownToTheGround) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    // From each top corner (z = 3000) along h = (1, -2, -2) / 3 down to z = 0: 4500 along h.
+    const std::vector<std::array<double, 6>> mirrored = {{0, 0, 3000, 1500, -3000, 0},
+                                                         {10000, 0, 3000, 11500, -3000, 0}};
+    struct Case {
+        const char* name;
+        const char* walls;
+        size_t lines;
+    } cases[] = {
+        {"facing the light", "dict(start=(0, 0), end=(10000, 0))", 2},
+        {"flag bit 2: the face of the reversed base looks north, away from the light",
+         "dict(start=(0, 0), end=(10000, 0), flags=2)", 0},
+        {"flag bit 2 on the reversed base: the same face as the first", "dict(start=(10000, 0), end=(0, 0), flags=2)", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run(std::string("reflect-") + std::to_string(&c - cases), "TWallFaceReflect", c.walls);
+        std::vector<Entity> lines;
+        for (const Entity& e : of_kind(r, "LINE"))
+            if (e.v[2] < 5000) lines.push_back(e);   // not the light line, which starts at 6000
+        for (Entity& e : lines) EXPECT_EQ(e.layer, "0");
+        ASSERT_EQ(lines.size(), c.lines) << r.output;
+        for (const auto& want : mirrored) {
+            if (!c.lines) break;
+            bool found = false;
+            for (const Entity& e : lines) {
+                double err = 0;
+                for (int i = 0; i < 6; ++i) err = std::max(err, std::fabs(e.v[i] - want[i]));
+                found = found || err < 1e-6;
+            }
+            EXPECT_TRUE(found) << want[0] << "," << want[1];
+        }
+    }
+}
+
+TEST(WallFaceReflect, ArcWallsMirrorEachDivisionNodeAndLevelLightDrawsNothing) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    // A quarter arc of radius R about the origin, counter-clockwise from (R, 0) to (0, R): its face
+    // looks outward. Light d = (-1, -1, -1) / sqrt 3 meets it everywhere; at a top point q at angle
+    // a the normal is n = (cos a, sin a, 0) and the light leaves along h = d - 2 (d . n) n, whose
+    // z is d's. Division: SunDivPrec (50 mm) in millimetres, 0.05 in a metre drawing.
+    for (const int insunits : {4, 6}) {
+        SCOPED_TRACE(insunits == 4 ? "millimetres" : "metres");
+        const double u = insunits == 4 ? 1 : 0.001, R = 5000 * u, H = 3000 * u;
+        char walls[160];
+        std::snprintf(walls, sizeof walls, "dict(start=(%g, 0), end=(0, %g), bulge=%.17g, height=%g)", R, R,
+                      std::tan(M_PI / 8), H);
+        const double s3 = std::sqrt(3.0);
+        const Result r = run("reflect-arc-" + std::to_string(insunits), "TWallFaceReflect", walls, insunits,
+                             {20000 * u, 20000 * u, 20000 * u}, {(20000 - 1000) * u, (20000 - 1000) * u, (20000 - 1000) * u});
+        std::vector<Entity> lines;
+        for (const Entity& e : of_kind(r, "LINE"))
+            if (e.v[2] < 10000 * u) lines.push_back(e);   // not the light line
+        const int nodes = static_cast<int>(std::ceil(R * M_PI / 2 / (50 * u))) + 1;
+        ASSERT_EQ(static_cast<int>(lines.size()), nodes) << r.output;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const Entity& e = lines[k];
+            const double a = std::atan2(e.v[1], e.v[0]);
+            // The drawing keeps six decimals.
+            EXPECT_NEAR(std::hypot(e.v[0], e.v[1]), R, 2e-6) << k;
+            EXPECT_NEAR(e.v[2], H, 2e-6) << k;
+            EXPECT_NEAR(e.v[5], 0, 2e-6) << k;
+            // The spacing of the nodes along the arc, the ends included.
+            EXPECT_NEAR(a, M_PI / 2 * k / (nodes - 1), 2e-6 / R) << k;
+            const double d[3] = {-1 / s3, -1 / s3, -1 / s3};
+            const double dn = d[0] * std::cos(a) + d[1] * std::sin(a);
+            const double h[3] = {d[0] - 2 * dn * std::cos(a), d[1] - 2 * dn * std::sin(a), d[2]};
+            const double t = -H / h[2];
+            EXPECT_NEAR(e.v[3], e.v[0] + h[0] * t, 1e-6 * R) << k;
+            EXPECT_NEAR(e.v[4], e.v[1] + h[1] * t, 1e-6 * R) << k;
+        }
+    }
+    // Level light stays level after the upright face: it never reaches the ground, and nothing is
+    // drawn (no line to infinity in the drawing, which the audit would refuse).
+    const Result level = run("reflect-level", "TWallFaceReflect", "dict(start=(0, 0), end=(10000, 0))", 4,
+                             {20000, -10000, 1000}, {20000, -9000, 1000});
+    EXPECT_EQ(of_kind(level, "LINE").size(), 1u) << level.output;
+}
+
+}  // namespace
