@@ -4,6 +4,7 @@
 // points at the real handler, the stand-in goes, and the subsystem's unload step joins the list.
 #include "command_tables.h"
 
+#include "paintwork/library/image_library_dialog.h"
 #include "paintwork/render/hardware_switch.h"
 #include "paintwork/render/img_grey.h"
 #include "paintwork/render/material_preview.h"
@@ -42,7 +43,6 @@ namespace unbuilt {
     X(TListMat, L"TListMat") \
     X(TImpMli, L"TImpMli") \
     X(TMatAtt, L"TMatAtt") \
-    X(TImgMan, L"TImgMan") \
     X(VSKMAT, L"VSKMAT") \
     X(startupReset, L"startupReset") \
     X(C_ResetGroupName, L"C:ResetGroupName") \
@@ -80,7 +80,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TListMat", TListMat, ACRX_CMD_MODAL},
     {L"TImpMli", TImpMli, ACRX_CMD_MODAL},
     {L"TMatAtt", TMatAtt, ACRX_CMD_MODAL},
-    {L"TImgMan", TImgMan, ACRX_CMD_MODAL},
+    {L"TImgMan", paintwork::TImgMan, ACRX_CMD_MODAL},
     {L"TImgGrey", ::TImgGrey, ACRX_CMD_MODAL},
     {L"THardGL", ::THardGL, ACRX_CMD_MODAL},
     {L"VSKMAT", VSKMAT, ACRX_CMD_USEPICKSET},
