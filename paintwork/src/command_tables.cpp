@@ -5,6 +5,7 @@
 #include "command_tables.h"
 
 #include "paintwork/library/image_library_dialog.h"
+#include "paintwork/library/material_edit_dialog.h"
 #include "paintwork/render/hardware_switch.h"
 #include "paintwork/render/img_grey.h"
 #include "paintwork/render/material_preview.h"
@@ -43,7 +44,6 @@ namespace unbuilt {
     X(TListMat, L"TListMat") \
     X(TImpMli, L"TImpMli") \
     X(TMatAtt, L"TMatAtt") \
-    X(VSKMAT, L"VSKMAT") \
     X(startupReset, L"startupReset") \
     X(C_ResetGroupName, L"C:ResetGroupName") \
     X(C_PickBlk, L"C:PickBlk") \
@@ -83,7 +83,7 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TImgMan", paintwork::TImgMan, ACRX_CMD_MODAL},
     {L"TImgGrey", ::TImgGrey, ACRX_CMD_MODAL},
     {L"THardGL", ::THardGL, ACRX_CMD_MODAL},
-    {L"VSKMAT", VSKMAT, ACRX_CMD_USEPICKSET},
+    {L"VSKMAT", paintwork::VSKMAT, ACRX_CMD_USEPICKSET},
 };
 
 // The function code of a row is its index: the dock bars' posted calls rely on these names.
