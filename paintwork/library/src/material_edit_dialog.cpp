@@ -8,6 +8,7 @@
 #include "paintwork/library/dialog_utilities.h"
 #include "paintwork/library/material_application.h"
 #include "paintwork/library/material_record.h"
+#include "paintwork/library/texture_map_dialog.h"
 #include "platform/mfc/ui/common_dialogs.h"
 #include "platform/mfc/ui/resources.h"
 
@@ -492,9 +493,25 @@ void CMaterialEditDlg::OnMapButton(bool bump) {
     std::string file = TACString(static_cast<LPCTSTR>(member)).str();
     // Without a map the user picks its image first; a cancel changes nothing.
     if (file.empty() && !PickTextureImage(file)) return;
-    TMaterialMap& map = bump ? m_material.bum_map : m_material.dif_map;
-    map.file = file;
-    member = TACString(file.c_str()).Wide().c_str();
+    m_preview.TakeSnapshot();
+    bool accepted = false;
+    {
+        TResourceScope resources;
+        CTextureMapDlg dialog(this);
+        dialog.m_nShape = m_nShape;
+        if (bump) dialog.m_nMapIndex = 2;
+        CMaterialData copy = m_material;
+        (bump ? copy.bum_map : copy.dif_map).file = file;
+        dialog.SetMaterialData(copy);
+        if (dialog.DoModal() == IDOK) {
+            accepted = true;
+            m_material = dialog.GetMaterialData();
+            member = TACString((bump ? m_material.bum_map : m_material.dif_map).file.c_str()).Wide().c_str();
+        }
+    }
+    m_preview.FreeSnapshot();
+    m_preview.MakeCurrent();
+    if (!accepted) return;
     m_preview.SetMaterial(m_material);
     UpdateData(FALSE);
 }

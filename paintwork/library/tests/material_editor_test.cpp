@@ -189,8 +189,11 @@ TEST(MaterialEditor, NamesAreCheckedInBytesAndAgainstTheLibrary) {
         Outcome r = run(e, c.script);
         EXPECT_EQ(r.failure, "") << r.out;
         EXPECT_EQ(r.result, c.result);
-        if (*c.message) EXPECT_TRUE(has(r.out, c.message)) << r.out;
-        else EXPECT_FALSE(has(r.out, "材质名")) << r.out;
+        if (*c.message) {
+            EXPECT_TRUE(has(r.out, c.message)) << r.out;
+        } else {
+            EXPECT_FALSE(has(r.out, "材质名")) << r.out;
+        }
     }
 }
 
