@@ -132,6 +132,17 @@ TEST(MaterialEditor, AmbientLockFollowsTheDiffuseColour) {
     EXPECT_EQ(m.flags & 1, 1);
 }
 
+TEST(MaterialEditor, ColourBoxOpensTheColourDialog) {
+    Editor e;
+    Outcome r = run(e, "@267\n10,20,30\n@268\n@CANCEL\n\n");
+    ASSERT_EQ(r.failure, "") << r.out;
+    EXPECT_EQ(e.ComponentValue(3), 10);
+    EXPECT_EQ(e.ComponentValue(4), 20);
+    EXPECT_EQ(e.ComponentValue(5), 30);
+    EXPECT_FLOAT_EQ(e.GetMaterialData().diffuse.b, 30 / 255.0f);
+    EXPECT_FLOAT_EQ(e.GetMaterialData().specular.r, 1.0f);  // the cancelled dialog changed nothing
+}
+
 TEST(MaterialEditor, FractionDisplayAndLockTogglesKeepEveryComponent) {
     // RGB shows 153 as 0.600 and changes nothing; all 256 values come back from the fraction
     // display and two lock toggles as they went in.
