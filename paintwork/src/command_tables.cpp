@@ -4,6 +4,8 @@
 // points at the real handler, the stand-in goes, and the subsystem's unload step joins the list.
 #include "command_tables.h"
 
+#include "paintwork/library/image_library_dialog.h"
+#include "paintwork/library/material_edit_dialog.h"
 #include "paintwork/render/hardware_switch.h"
 #include "paintwork/render/img_grey.h"
 #include "paintwork/render/material_list.h"
@@ -42,8 +44,6 @@ namespace unbuilt {
     X(TMkBlk3d, L"TMkBlk3d") \
     X(TImpMli, L"TImpMli") \
     X(TMatAtt, L"TMatAtt") \
-    X(TImgMan, L"TImgMan") \
-    X(VSKMAT, L"VSKMAT") \
     X(startupReset, L"startupReset") \
     X(C_ResetGroupName, L"C:ResetGroupName") \
     X(C_PickBlk, L"C:PickBlk") \
@@ -80,10 +80,10 @@ constexpr STArxCommandTable kSecondTable[] = {
     {L"TListMat", ::TListMat, ACRX_CMD_MODAL},
     {L"TImpMli", TImpMli, ACRX_CMD_MODAL},
     {L"TMatAtt", TMatAtt, ACRX_CMD_MODAL},
-    {L"TImgMan", TImgMan, ACRX_CMD_MODAL},
+    {L"TImgMan", paintwork::TImgMan, ACRX_CMD_MODAL},
     {L"TImgGrey", ::TImgGrey, ACRX_CMD_MODAL},
     {L"THardGL", ::THardGL, ACRX_CMD_MODAL},
-    {L"VSKMAT", VSKMAT, ACRX_CMD_USEPICKSET},
+    {L"VSKMAT", paintwork::VSKMAT, ACRX_CMD_USEPICKSET},
 };
 
 // The function code of a row is its index: the dock bars' posted calls rely on these names.

@@ -79,7 +79,7 @@ TEST(PaintworkPlugin, WritesNoEntriesUnderCustomFlag8OrIntoADamagedRegistry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The commands still run (each stand-in stops its script, so one run each).
-        for (const auto& [line, name] : {std::pair{"TMatMan", "TMatMan"}, std::pair{"VSKMAT", "VSKMAT"},
+        for (const auto& [line, name] : {std::pair{"TMatMan", "TMatMan"}, std::pair{"TMatAtt", "TMatAtt"},
                                          std::pair{"(C:RESETMAT)", "C:RESETMAT"}}) {
             SCOPED_TRACE(line);
             fs::path dir = temp_dir("no_entries");

@@ -31,6 +31,7 @@ suite_tests(NAME platform_mfc_ui_tests
   SOURCES
     tests/ui/script_reader_test.cpp
     tests/ui/driver_test.cpp
+    tests/ui/scroll_bar_test.cpp
     tests/ui/message_loop_test.cpp
     tests/ui/choosers_test.cpp
     tests/ui/controls_test.cpp

@@ -1,5 +1,7 @@
 #include "nexcore/image_draw.h"
 
+#include <cmath>
+
 #include "nexcore/acstring.h"
 #include "platform/media/image_kit.h"
 #include "platform/win/codepage.h"
@@ -156,6 +158,51 @@ BOOL TImageDrawDC::PaintDIB() {
     }
     ::DeleteObject(picture);
     return done;
+}
+
+void TImageDrawDC::AddRect(double x, double y, double width, double height, int colour) {
+    if (width < 0) x += width, width = -width;
+    if (height < 0) y += height, height = -height;
+    m_shapes.push_back(Shape{x, y, width, height, colour});
+}
+
+namespace {
+/// The host palette's first colours; other indexes draw in white.
+COLORREF palette_colour(int index) {
+    static const COLORREF kColours[] = {RGB(0, 0, 0),   RGB(255, 0, 0),   RGB(255, 255, 0), RGB(0, 255, 0),
+                                        RGB(0, 255, 255), RGB(0, 0, 255), RGB(255, 0, 255), RGB(255, 255, 255)};
+    return index >= 0 && index < 8 ? kColours[index] : RGB(255, 255, 255);
+}
+}  // namespace
+
+BOOL TImageDrawDC::PaintShapes() {
+    CDC* target = CDC::FromHandle(m_hDC);
+    if (!target || m_rect.IsRectEmpty()) return FALSE;
+    target->FillSolidRect(&m_rect, m_crBack);
+    if (m_shapes.empty()) return TRUE;
+    double left = m_shapes[0].x, bottom = m_shapes[0].y, right = left, top = bottom;
+    for (const Shape& s : m_shapes) {
+        left = std::min(left, s.x);
+        bottom = std::min(bottom, s.y);
+        right = std::max(right, s.x + s.width);
+        top = std::max(top, s.y + s.height);
+    }
+    constexpr int kMargin = 4;
+    const double room_w = std::max(m_rect.Width() - 2 * kMargin, 1), room_h = std::max(m_rect.Height() - 2 * kMargin, 1);
+    const double w = std::max(right - left, 1e-9), h = std::max(top - bottom, 1e-9);
+    const double scale = std::min(room_w / w, room_h / h);
+    const double cx = m_rect.left + m_rect.Width() / 2.0, cy = m_rect.top + m_rect.Height() / 2.0;
+    const double mx = (left + right) / 2, my = (bottom + top) / 2;
+    for (const Shape& s : m_shapes) {
+        // Drawing y grows upwards, pixel rows downwards.
+        const int x0 = static_cast<int>(std::lround(cx + (s.x - mx) * scale));
+        const int x1 = static_cast<int>(std::lround(cx + (s.x + s.width - mx) * scale));
+        const int y0 = static_cast<int>(std::lround(cy - (s.y + s.height - my) * scale));
+        const int y1 = static_cast<int>(std::lround(cy - (s.y - my) * scale));
+        const COLORREF c = palette_colour(s.colour);
+        target->Draw3dRect(x0, y0, std::max(x1 - x0 + 1, 1), std::max(y1 - y0 + 1, 1), c, c);
+    }
+    return TRUE;
 }
 
 CRect TImageDrawDCEx::PlaceImage(const CRect& area, CSize image) const {

@@ -43,6 +43,22 @@ public:
     /// Drops the kept picture.
     void FreeImage();
 
+    /// A drawing of rectangle outlines in drawing units (y up), each in a colour index of the
+    /// host's palette (1 red, 2 yellow, 3 green, 4 cyan, 5 blue, 6 magenta, 7 white).
+    struct Shape {
+        double x, y, width, height;
+        int colour;
+    };
+    /// Empties the drawing.
+    void ResetShapes() { m_shapes.clear(); }
+    /// Adds the outline of the rectangle from (x, y) of `width` by `height` (negative sizes extend
+    /// left or down).
+    void AddRect(double x, double y, double width, double height, int colour);
+    const std::vector<Shape>& GetShapes() const { return m_shapes; }
+    /// Paints the background and the drawing fitted into the rectangle (proportions kept, a
+    /// margin of 4 pixels, centred). FALSE without a DC; an empty drawing paints the background.
+    BOOL PaintShapes();
+
     /// The kept picture: its header (biWidth 0 when none) and its rows.
     const BITMAPINFOHEADER& GetDibHeader() const { return m_header; }
     const std::vector<unsigned char>& GetDibBits() const { return m_bits; }
@@ -59,6 +75,7 @@ private:
     COLORREF m_crBack = RGB(192, 192, 192);
     BITMAPINFOHEADER m_header{};
     std::vector<unsigned char> m_bits;
+    std::vector<Shape> m_shapes;
 };
 
 /// A surface that loads its image file itself and paints it fitted into the rectangle: scaled up

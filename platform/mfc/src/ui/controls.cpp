@@ -81,6 +81,7 @@ IMPLEMENT_DYNAMIC(CDateTimeCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
 IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CToolBarCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CToolTipCtrl, CWnd)
@@ -471,6 +472,74 @@ void CSliderCtrl::SetPos(int pos) {
     if (is_live(m_hWnd)) m_hWnd->pos = std::clamp(pos, m_hWnd->lower, std::max(m_hWnd->lower, m_hWnd->upper));
 }
 int CSliderCtrl::GetPos() const { return is_live(m_hWnd) ? m_hWnd->pos : 0; }
+
+// ---- CScrollBar
+namespace {
+/// The thumb's largest position: the last one at which the page still fits the range.
+int scroll_limit(HWND h) {
+    const int span = h->upper - h->lower + 1;
+    const int page = std::clamp(h->page, 0, std::max(span, 0));
+    return page > 0 ? std::max(h->lower, h->upper - page + 1) : std::max(h->lower, h->upper);
+}
+}  // namespace
+
+BOOL CScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return create_control(this, ControlKind::ScrollBar, L"", style, rect, parent, id);
+}
+int CScrollBar::SetScrollInfo(LPSCROLLINFO info, BOOL) {
+    if (!is_live(m_hWnd) || !info) return 0;
+    HWND h = m_hWnd;
+    if (info->fMask & SIF_RANGE) {
+        h->lower = info->nMin;
+        h->upper = std::max(info->nMin, info->nMax);
+    }
+    const int span = h->upper - h->lower + 1;
+    if (info->fMask & SIF_PAGE) h->page = static_cast<int>(std::min<UINT>(info->nPage, static_cast<UINT>(std::max(span, 0))));
+    if (info->fMask & SIF_POS) h->pos = info->nPos;
+    h->pos = std::clamp(h->pos, h->lower, scroll_limit(h));
+    if (info->fMask & SIF_DISABLENOSCROLL) {
+        // Nothing to scroll: the page shows the whole range, or the range is a single position.
+        const bool needed = span > 1 && h->page < span;
+        if (needed) h->style &= ~WS_DISABLED;
+        else h->style |= WS_DISABLED;
+    }
+    return h->pos;
+}
+BOOL CScrollBar::GetScrollInfo(LPSCROLLINFO info, UINT mask) const {
+    if (!is_live(m_hWnd) || !info) return FALSE;
+    info->fMask = mask;
+    if (mask & SIF_RANGE) {
+        info->nMin = m_hWnd->lower;
+        info->nMax = m_hWnd->upper;
+    }
+    if (mask & SIF_PAGE) info->nPage = static_cast<UINT>(m_hWnd->page);
+    if (mask & SIF_POS) info->nPos = m_hWnd->pos;
+    if (mask & SIF_TRACKPOS) info->nTrackPos = m_hWnd->pos;
+    return TRUE;
+}
+int CScrollBar::SetScrollPos(int pos, BOOL redraw) {
+    const int old = GetScrollPos();
+    SCROLLINFO info;
+    info.fMask = SIF_POS;
+    info.nPos = pos;
+    SetScrollInfo(&info, redraw);
+    return old;
+}
+int CScrollBar::GetScrollPos() const { return is_live(m_hWnd) ? m_hWnd->pos : 0; }
+void CScrollBar::SetScrollRange(int min, int max, BOOL redraw) {
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE;
+    info.nMin = min;
+    info.nMax = max;
+    SetScrollInfo(&info, redraw);
+}
+void CScrollBar::GetScrollRange(LPINT min, LPINT max) const {
+    if (min) *min = is_live(m_hWnd) ? m_hWnd->lower : 0;
+    if (max) *max = is_live(m_hWnd) ? m_hWnd->upper : 0;
+}
+int CScrollBar::GetScrollLimit() const { return is_live(m_hWnd) ? scroll_limit(m_hWnd) : 0; }
+void CScrollBar::ShowScrollBar(BOOL show) { ShowWindow(show ? SW_SHOW : SW_HIDE); }
+BOOL CScrollBar::EnableScrollBar(UINT arrows) { return EnableWindow(arrows != ESB_DISABLE_BOTH); }
 
 // ---- CProgressCtrl
 BOOL CProgressCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

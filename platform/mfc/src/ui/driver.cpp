@@ -110,6 +110,7 @@ std::string kind_name(HWND h) {
         case ControlKind::Tab: return "tab";
         case ControlKind::Toolbar: return "toolbar";
         case ControlKind::Tooltip: return "tooltip";
+        case ControlKind::ScrollBar: return "scrollbar";
         case ControlKind::Dialog: return "dialog";
         case ControlKind::Custom: return "custom";
     }
@@ -180,6 +181,9 @@ std::wstring value_text(HWND h) {
             if (h->kind == ControlKind::Spin) sync_spin_with_buddy(h);   // after data exchange set the buddy
             return L"= " + std::to_wstring(h->pos) + L" [" + std::to_wstring(std::min(h->lower, h->upper)) + L".." +
                    std::to_wstring(std::max(h->lower, h->upper)) + L"]";
+        case ControlKind::ScrollBar:
+            return L"= " + std::to_wstring(h->pos) + L" [" + std::to_wstring(h->lower) + L".." + std::to_wstring(h->upper) +
+                   L"] page " + std::to_wstring(h->page);
         case ControlKind::Tab: {
             std::vector<std::wstring> tabs;
             for (auto& t : h->tabs) tabs.push_back(t.text);
@@ -438,17 +442,24 @@ void select_row(HWND h, int row) {
 }
 
 HTREEITEM find_tree_path(HWND h, const std::wstring& path) {
-    auto parts = split(path, L'/');
+    // Parts are separated by "/"; a label that holds "/" itself (a folder) matches as a whole, the
+    // longest label that fits winning.
     const std::vector<std::unique_ptr<HTREEITEM_tag>>* level = &h->roots;
     HTREEITEM found = nullptr;
-    for (auto& part : parts) {
-        found = nullptr;
-        for (auto& item : *level)
-            if (item->text == part) { found = item.get(); break; }
-        if (!found) return nullptr;
+    std::wstring rest = path;
+    for (;;) {
+        HTREEITEM next = nullptr;
+        for (auto& item : *level) {
+            const std::wstring& t = item->text;
+            const bool fits = rest == t || (rest.size() > t.size() && rest.compare(0, t.size(), t) == 0 && rest[t.size()] == L'/');
+            if (fits && (!next || t.size() > next->text.size())) next = item.get();
+        }
+        if (!next) return nullptr;
+        found = next;
+        if (rest.size() == next->text.size()) return found;
+        rest = rest.substr(next->text.size() + 1);
         level = &found->children;
     }
-    return found;
 }
 
 bool expand_item(HWND h, HTREEITEM item) {
@@ -620,6 +631,23 @@ Result<void> set_value(HWND h, const std::wstring& value) {
                     send(h->parent, msg, MAKELONG(static_cast<WORD>(TB_THUMBPOSITION), static_cast<WORD>(now)), reinterpret_cast<LPARAM>(h));
                     send(h->parent, msg, MAKELONG(static_cast<WORD>(TB_ENDTRACK), static_cast<WORD>(now)), reinterpret_cast<LPARAM>(h));
                 }
+            }
+            return {};
+        }
+        case ControlKind::ScrollBar: {
+            // The thumb dragged to a position: the parent gets SB_THUMBPOSITION and moves it there.
+            auto v = to_integer(value);
+            const int lo = h->lower, hi = static_cast<CScrollBar*>(CWnd::FromHandle(h))->GetScrollLimit();
+            if (!v || *v < lo || *v > hi)
+                return platform::fail(strf("%s takes a whole number from %d to %d, not \"%s\"", describe(h).c_str(), lo, hi,
+                                           n8(value).c_str()));
+            const WORD now = static_cast<WORD>(*v);
+            const UINT msg = (h->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+            HWND parent = h->parent;
+            if (parent) {
+                send(parent, msg, MAKELONG(static_cast<WORD>(SB_THUMBTRACK), now), reinterpret_cast<LPARAM>(h));
+                if (is_live(h)) send(parent, msg, MAKELONG(static_cast<WORD>(SB_THUMBPOSITION), now), reinterpret_cast<LPARAM>(h));
+                if (is_live(h)) send(parent, msg, MAKELONG(static_cast<WORD>(SB_ENDSCROLL), 0), reinterpret_cast<LPARAM>(h));
             }
             return {};
         }

@@ -67,6 +67,7 @@ const wchar_t* class_name_of(ControlKind kind) {
         case ControlKind::Tab: return L"SysTabControl32";
         case ControlKind::Toolbar: return L"ToolbarWindow32";
         case ControlKind::Tooltip: return L"tooltips_class32";
+        case ControlKind::ScrollBar: return L"ScrollBar";
         case ControlKind::Dialog: return L"#32770";
         case ControlKind::Custom: return L"SuiteCustomWindow";
     }
@@ -85,7 +86,7 @@ ControlKind kind_of_class(const wchar_t* class_name) {
         {L"msctls_updown32", ControlKind::Spin},   {L"msctls_trackbar32", ControlKind::Slider},
         {L"msctls_progress32", ControlKind::Progress}, {L"systabcontrol32", ControlKind::Tab},
         {L"toolbarwindow32", ControlKind::Toolbar}, {L"tooltips_class32", ControlKind::Tooltip},
-        {L"#32770", ControlKind::Dialog},
+        {L"#32770", ControlKind::Dialog},          {L"scrollbar", ControlKind::ScrollBar},
     };
     for (auto& [n, k] : table)
         if (name == n) return k;

@@ -443,6 +443,25 @@ LRESULT default_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
         case ControlKind::Progress: return progress_proc(h, message, w, l);
         case ControlKind::Tooltip: return tooltip_proc(h, message, w, l);
         case ControlKind::Toolbar: return toolbar_proc(h, message, w, l);
+        case ControlKind::ScrollBar:
+            // The arrow and page keys scroll as the arrows and the track do; the parent moves the thumb.
+            if (message == WM_KEYDOWN && h->parent && !(h->style & WS_DISABLED)) {
+                UINT code = 0;
+                switch (w) {
+                    case VK_UP: case VK_LEFT: code = SB_LINEUP; break;
+                    case VK_DOWN: case VK_RIGHT: code = SB_LINEDOWN; break;
+                    case VK_PRIOR: code = SB_PAGEUP; break;
+                    case VK_NEXT: code = SB_PAGEDOWN; break;
+                    case VK_HOME: code = SB_TOP; break;
+                    case VK_END: code = SB_BOTTOM; break;
+                    default: return 0;
+                }
+                const UINT msg = (h->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+                HWND parent = h->parent;
+                send(parent, msg, MAKELONG(static_cast<WORD>(code), 0), reinterpret_cast<LPARAM>(h));
+                if (is_live(h)) send(parent, msg, MAKELONG(static_cast<WORD>(SB_ENDSCROLL), 0), reinterpret_cast<LPARAM>(h));
+            }
+            return 0;
         case ControlKind::TreeCtrl:
             // F2 edits the selected label of a tree that allows it; Enter and Escape end the edit.
             if (message == WM_KEYDOWN) {

@@ -101,6 +101,7 @@ struct HWND_tag {
     int upper = 100;
     int pos = 0;
     int step = 10;
+    int page = 0;                         // scroll bar: the page size (0: no proportional thumb)
     HWND buddy = nullptr;
     // date-time picker
     SYSTEMTIME time{};

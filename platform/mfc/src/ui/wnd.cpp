@@ -106,6 +106,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
             case ui::ControlKind::Tab: t = std::make_unique<CTabCtrl>(); break;
             case ui::ControlKind::Toolbar: t = std::make_unique<CToolBarCtrl>(); break;
             case ui::ControlKind::Tooltip: t = std::make_unique<CToolTipCtrl>(); break;
+            case ui::ControlKind::ScrollBar: t = std::make_unique<CScrollBar>(); break;
             default: t = std::make_unique<CWnd>(); break;
         }
         t->m_hWnd = hwnd;

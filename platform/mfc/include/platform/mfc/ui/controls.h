@@ -264,6 +264,31 @@ public:
     int SetPageSize(int size) { (void)size; return 0; }
 };
 
+/// A scroll-bar control (SBS_VERT: vertical). It reports the user's scrolling to its parent as
+/// WM_VSCROLL or WM_HSCROLL (line, page and thumb codes, then SB_ENDSCROLL) and, as on Windows,
+/// does not move its own thumb: the parent sets the new position.
+class CScrollBar : public CWnd {
+    DECLARE_DYNAMIC(CScrollBar)
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    /// Sets what `info->fMask` names: SIF_RANGE (nMin..nMax), SIF_PAGE (nPage, at most the range's
+    /// length), SIF_POS (nPos, kept within nMin..nMax - nPage + 1). With SIF_DISABLENOSCROLL a bar
+    /// whose page holds the whole range is disabled, and enabled again when it no longer does.
+    /// Returns the position.
+    int SetScrollInfo(LPSCROLLINFO info, BOOL redraw = TRUE);
+    /// Fills what `mask` names (SIF_ALL by default); FALSE for a control that is gone.
+    BOOL GetScrollInfo(LPSCROLLINFO info, UINT mask = SIF_ALL) const;
+    int SetScrollPos(int pos, BOOL redraw = TRUE);
+    int GetScrollPos() const;
+    void SetScrollRange(int min, int max, BOOL redraw = TRUE);
+    void GetScrollRange(LPINT min, LPINT max) const;
+    /// The largest position the thumb can take: nMax - nPage + 1 (nMax without a page).
+    int GetScrollLimit() const;
+    void ShowScrollBar(BOOL show = TRUE);
+    /// ESB_DISABLE_BOTH disables the bar, ESB_ENABLE_BOTH enables it.
+    BOOL EnableScrollBar(UINT arrows = ESB_ENABLE_BOTH);
+};
+
 class CProgressCtrl : public CWnd {
     DECLARE_DYNAMIC(CProgressCtrl)
 public:

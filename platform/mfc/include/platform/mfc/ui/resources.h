@@ -32,6 +32,7 @@ enum class ControlKind {
     Tab,
     Toolbar,
     Tooltip,
+    ScrollBar,  ///< a scroll-bar control: SBS_VERT for a vertical one
     Custom,     ///< a window of a registered class of our own (grids, custom buttons)
     Dialog,
 };

@@ -400,8 +400,6 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 
-class CScrollBar : public CWnd {};
-
 /// The enabling request for one menu command or toolbar button.
 class CCmdUI {
 public:
