@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -70,11 +72,14 @@ std::string wkt(const Points& p) {
 std::string shapely_says(const Points& range, const Points& building) {
     const std::filesystem::path dir = std::filesystem::path(SUITE_BINARY_DIR) / "test-tmp" / "regional_range";
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "check.py") << "from shapely import wkt\n"
+    // One script per process: ctest runs this binary's tests side by side.
+    const std::filesystem::path script = dir / ("check-" + std::to_string(::getpid()) + ".py");
+    std::ofstream(script) << "from shapely import wkt\n"
                                        "r = wkt.loads('" << wkt(range) << "')\n"
                                        "b = wkt.loads('" << wkt(building) << "')\n"
                                        "print(('valid' if r.is_valid else 'invalid'), ('covers' if r.covers(b) else 'misses'))\n";
-    auto r = platform::run_command("/usr/bin/python3 '" + (dir / "check.py").string() + "' 2>&1");
+    auto r = platform::run_command("/usr/bin/python3 '" + script.string() + "' 2>&1");
+    std::filesystem::remove(script);
     std::string out = r.output;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;

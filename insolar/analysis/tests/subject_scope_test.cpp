@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -87,8 +89,11 @@ print(('valid' if poly.is_valid else 'invalid'), ('covers' if poly.covers(B) els
       'miss=%.4f' % (exact.difference(poly).area / exact.area), 'extra=%.4f' % (poly.difference(exact).area / exact.area),
       'in=' + ''.join('1' if poly.contains(Point(x, y)) else '0' for x, y in PROBES))
 )";
-    std::ofstream(dir / "check.py") << py.str();
-    auto r = platform::run_command("/usr/bin/python3 '" + (dir / "check.py").string() + "' 2>&1");
+    // One script per process: ctest runs this binary's tests side by side.
+    const std::filesystem::path script = dir / ("check-" + std::to_string(::getpid()) + ".py");
+    std::ofstream(script) << py.str();
+    auto r = platform::run_command("/usr/bin/python3 '" + script.string() + "' 2>&1");
+    std::filesystem::remove(script);
     std::string out = r.output;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
