@@ -269,15 +269,21 @@ bool Connection::wide_calls_lose_pairs() {
     auto wide = to_sql(probe);
     SQLWCHAR wide_out[64] = {};
     SQLINTEGER wide_length = 0;
-    SQLRETURN r = SQLNativeSqlW(dbc, wide.data(), static_cast<SQLINTEGER>(wide.size()), wide_out,
+    // The SQLite driver ends its copy by writing a terminator into the *input* at the output's
+    // size less one: each input buffer is at least as long as its output buffer.
+    const std::size_t wide_count = wide.size();
+    if (wide.size() < std::size(wide_out)) wide.resize(std::size(wide_out));
+    SQLRETURN r = SQLNativeSqlW(dbc, wide.data(), static_cast<SQLINTEGER>(wide_count), wide_out,
                                 static_cast<SQLINTEGER>(std::size(wide_out)), &wide_length);
     if (ok(r) && wide_length >= 0 && static_cast<std::size_t>(wide_length) < std::size(wide_out) &&
         from_sql(wide_out, static_cast<std::size_t>(wide_length)) == probe)
         return false;  // the wide calls carry them
-    std::string narrow = to_utf8(probe);
+    const std::string narrow = to_utf8(probe);
     SQLCHAR narrow_out[64] = {};
     SQLINTEGER narrow_length = 0;
-    r = SQLNativeSql(dbc, reinterpret_cast<SQLCHAR*>(narrow.data()), static_cast<SQLINTEGER>(narrow.size()), narrow_out,
+    std::string narrow_in = narrow;
+    if (narrow_in.size() < sizeof narrow_out) narrow_in.resize(sizeof narrow_out);
+    r = SQLNativeSql(dbc, reinterpret_cast<SQLCHAR*>(narrow_in.data()), static_cast<SQLINTEGER>(narrow.size()), narrow_out,
                      static_cast<SQLINTEGER>(sizeof narrow_out), &narrow_length);
     // Only when the narrow calls carry them unchanged; else the wide calls stay (nothing better).
     return ok(r) && narrow_length >= 0 && static_cast<std::size_t>(narrow_length) < sizeof narrow_out &&
