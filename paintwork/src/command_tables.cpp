@@ -7,6 +7,7 @@
 #include "paintwork/library/image_library_dialog.h"
 #include "paintwork/library/material_edit_dialog.h"
 #include "paintwork/render/hardware_switch.h"
+#include "paintwork/render/host_import.h"
 #include "paintwork/render/img_grey.h"
 #include "paintwork/render/material_list.h"
 #include "paintwork/render/material_preview.h"
@@ -42,7 +43,6 @@ namespace unbuilt {
     X(TMatMan, L"TMatMan") \
     X(TMaterial, L"TMaterial") \
     X(TMkBlk3d, L"TMkBlk3d") \
-    X(TImpMli, L"TImpMli") \
     X(TMatAtt, L"TMatAtt") \
     X(startupReset, L"startupReset") \
     X(C_ResetGroupName, L"C:ResetGroupName") \
@@ -78,7 +78,7 @@ constexpr STArxCommandTable kFirstTable[] = {
 
 constexpr STArxCommandTable kSecondTable[] = {
     {L"TListMat", ::TListMat, ACRX_CMD_MODAL},
-    {L"TImpMli", TImpMli, ACRX_CMD_MODAL},
+    {L"TImpMli", ::TImpMli, ACRX_CMD_MODAL},
     {L"TMatAtt", TMatAtt, ACRX_CMD_MODAL},
     {L"TImgMan", paintwork::TImgMan, ACRX_CMD_MODAL},
     {L"TImgGrey", ::TImgGrey, ACRX_CMD_MODAL},
