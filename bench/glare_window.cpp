@@ -7,6 +7,7 @@
 // light of the model), with the ray box test on and off. Each pass runs --repeat times (default
 // 3); the fastest run counts.
 //   bench_glare_window [--buildings N] [--walls C] [--windows W] [--repeat R]
+#include "bench_args.h"
 #include "insolar_district.h"
 
 #include "insolar/core/sun_building.h"
@@ -27,31 +28,13 @@
 #include <functional>
 #include <vector>
 
-namespace {
-
-double best_of(int repeat, const std::function<void()>& pass) {
-    double best = 1e300;
-    for (int r = 0; r < repeat; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        pass();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     bench::DistrictSpec spec;
     spec.buildings = 36;
     spec.windows_per_building = 0;
     int walls = 8, windows = 40, repeat = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--buildings")) spec.buildings = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--walls")) walls = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--windows")) windows = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
-    }
+    bench::read_count_pairs(argc, argv,
+                            {{"--buildings", &spec.buildings}, {"--walls", &walls}, {"--windows", &windows}, {"--repeat", &repeat}});
     if (spec.buildings < 1 || walls < 0 || windows < 1 || repeat < 1) {
         std::fprintf(stderr, "usage: bench_glare_window [--buildings N] [--walls C] [--windows W] [--repeat R]\n");
         return 2;
@@ -117,9 +100,9 @@ int main(int argc, char** argv) {
     };
     std::vector<double> boxed, unboxed;
     g_bRayBoxTest = 1;
-    const double t_on = best_of(repeat, [&] { run(boxed); });
+    const double t_on = bench::best_of(repeat, [&] { run(boxed); });
     g_bRayBoxTest = 0;
-    const double t_off = best_of(repeat, [&] { run(unboxed); });
+    const double t_off = bench::best_of(repeat, [&] { run(unboxed); });
 
     const double window_steps = steps * static_cast<double>(tops.size());
     std::printf("district: %d buildings, %d glass walls, %zu windows, %.0f steps\n", model.Buildings.Length(),
@@ -159,9 +142,9 @@ int main(int argc, char** argv) {
     };
     std::vector<double> all_boxed, all_unboxed;
     g_bRayBoxTest = 1;
-    const double m_on = best_of(repeat, [&] { run_all(all_boxed); });
+    const double m_on = bench::best_of(repeat, [&] { run_all(all_boxed); });
     g_bRayBoxTest = 0;
-    const double m_off = best_of(repeat, [&] { run_all(all_unboxed); });
+    const double m_off = bench::best_of(repeat, [&] { run_all(all_unboxed); });
     std::printf("multi-window, ray box test on: %.0f window-steps/s (%.3f s, %d non-zero answers)\n",
                 window_steps / m_on, m_on, lit(all_boxed));
     std::printf("multi-window, ray box test off: %.0f window-steps/s (%.3f s)\n", window_steps / m_off, m_off);

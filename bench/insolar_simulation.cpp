@@ -5,6 +5,7 @@
 // fails the run. Then the view, on a dialog's control, renders the district: frames per second
 // in the ground-shadow and the all-shadows mode against a plain frame of the same faces without
 // shadow passes; --png FILE writes one all-shadows frame of the first size.
+#include "bench_args.h"
 #include "insolar/simulation/sun_sample.h"
 
 #include "insolar/shell/sun_config.h"
@@ -217,23 +218,11 @@ bool run(int faces) {
 int main(int argc, char** argv) {
     std::vector<int> sizes = {1000, 5000};
     const char* png = nullptr;
-    for (int a = 1; a < argc; ++a) {
-        if (std::strcmp(argv[a], "--png") == 0 && a + 1 < argc) {
-            png = argv[++a];
-            continue;
-        }
-        if (std::strcmp(argv[a], "--faces") == 0 && a + 1 < argc) {
-            const int n = std::atoi(argv[++a]);
-            if (n < 2) {
-                std::fprintf(stderr, "--faces takes a count of at least 2\n");
-                return 2;
-            }
-            sizes = {n};
-        } else {
-            std::fprintf(stderr, "usage: bench_insolar_simulation [--faces N] [--png FILE]\n");
-            return 2;
-        }
-    }
+    int faces = 0;
+    if (!bench::read_view_options(argc, argv, png, {{"--faces", &faces, 2}},
+                                  "usage: bench_insolar_simulation [--faces N] [--png FILE]"))
+        return 2;
+    if (faces) sizes = {faces};
     bool ok = true;
     for (int n : sizes) ok = run(n) && ok;
     VskSubExport::RegisterClassId();

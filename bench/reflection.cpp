@@ -6,6 +6,7 @@
 // (the run rule over every step at every point of the G x G grid) in points x steps per second,
 // box pre-test on and off. Exits 1 when the variants answer differently. Each pass runs --repeat times (default 3); the fastest run counts.
 //   bench_reflection [--buildings N] [--walls C] [--grid G] [--repeat R]
+#include "bench_args.h"
 #include "insolar_district.h"
 
 #include "insolar/core/sun_building.h"
@@ -32,16 +33,6 @@ namespace {
 constexpr double kLatitude = 39.9, kLongitude = 116.4, kDeclination = -23.45;
 constexpr int kStart = 9 * 60, kEnd = 15 * 60, kStep = 10;
 
-double best_of(int repeat, const std::function<void()>& pass) {
-    double best = 1e300;
-    for (int r = 0; r < repeat; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        pass();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
 std::vector<TADSGePoint3d> grid(const TSunBuildingEx& model, int n) {
     std::vector<TADSGePoint3d> out;
     for (int i = 0; i < n; ++i)
@@ -58,12 +49,8 @@ int main(int argc, char** argv) {
     spec.buildings = 36;
     spec.windows_per_building = 0;
     int walls = 8, side = 60, repeat = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--buildings")) spec.buildings = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--walls")) walls = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--grid")) side = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
-    }
+    bench::read_count_pairs(argc, argv,
+                            {{"--buildings", &spec.buildings}, {"--walls", &walls}, {"--grid", &side}, {"--repeat", &repeat}});
     if (spec.buildings < 1 || walls < 0 || side < 1 || repeat < 1) {
         std::fprintf(stderr, "usage: bench_reflection [--buildings N] [--walls C] [--grid G] [--repeat R]\n");
         return 2;
@@ -91,7 +78,7 @@ int main(int argc, char** argv) {
     const double steps = static_cast<double>(lights.size());
 
     // Reflection regions of every step.
-    const double t_regions = best_of(repeat, [&] {
+    const double t_regions = bench::best_of(repeat, [&] {
         for (auto& l : lights) {
             l->Regions.Reset();
             l->ComputeReflectRegions(model, 0);
@@ -119,38 +106,38 @@ int main(int argc, char** argv) {
             [&](const TADSGePoint3d&, double h) { hours.push_back(h); });
     };
     std::vector<double> hours_boxed, hours_unboxed;
-    const double t_grid_boxes = best_of(repeat, [&] { walk_hours(hours_boxed); });
+    const double t_grid_boxes = bench::best_of(repeat, [&] { walk_hours(hours_boxed); });
 
     // The point test with and without the boxes.
     const std::vector<TADSGePoint3d> points = grid(model, side);
     std::vector<char> with_boxes, without_boxes;
-    const double t_boxes = best_of(repeat, [&] {
+    const double t_boxes = bench::best_of(repeat, [&] {
         with_boxes.clear();
         for (auto& l : lights)
             for (const auto& p : points) with_boxes.push_back(l->IsPointLit(p));
     });
     for (auto& l : lights) l->BoxMin.Reset();   // lists that do not match turn the pre-test off
-    const double t_no_boxes = best_of(repeat, [&] {
+    const double t_no_boxes = bench::best_of(repeat, [&] {
         without_boxes.clear();
         for (auto& l : lights)
             for (const auto& p : points) without_boxes.push_back(l->IsPointLit(p));
     });
     int lit = 0;
     for (char c : with_boxes) lit += c;
-    const double t_grid_no_boxes = best_of(repeat, [&] { walk_hours(hours_unboxed); });
+    const double t_grid_no_boxes = bench::best_of(repeat, [&] { walk_hours(hours_unboxed); });
 
     // Reflected light at the same points, ray box test and index on and off.
     std::vector<double> indexed, scanned;
     g_bRayBoxTest = 1;
     model.BuildRayIndex();
-    const double t_indexed = best_of(repeat, [&] {
+    const double t_indexed = bench::best_of(repeat, [&] {
         indexed.clear();
         for (auto& l : lights)
             for (const auto& p : points) indexed.push_back(l->GetReflectedLight(model, p));
     });
     g_bRayBoxTest = 0;
     model.DropRayIndex();
-    const double t_scanned = best_of(repeat, [&] {
+    const double t_scanned = bench::best_of(repeat, [&] {
         scanned.clear();
         for (auto& l : lights)
             for (const auto& p : points) scanned.push_back(l->GetReflectedLight(model, p));

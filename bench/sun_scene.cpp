@@ -3,6 +3,7 @@
 // rest), drawn offscreen at 400 x 300: the sun scene's whole frame, a plain frame of the same faces
 // without the stencil passes, and the 3D simulation view's ground-shadow frame of the same boxes.
 // Then the scene built from a drawing of slab buildings, against the model collection alone.
+#include "bench_args.h"
 #include "insolar/reflection/sun_render.h"
 #include "insolar/reflection/sun_sample2.h"
 #include "insolar/simulation/sun_sample.h"
@@ -304,27 +305,11 @@ int main(int argc, char** argv) {
     std::vector<int> sizes = {1000, 5000};
     int buildings = 1000;
     const char* png = nullptr;
-    for (int a = 1; a < argc; ++a) {
-        if (std::strcmp(argv[a], "--png") == 0 && a + 1 < argc) {
-            png = argv[++a];
-        } else if (std::strcmp(argv[a], "--faces") == 0 && a + 1 < argc) {
-            const int n = std::atoi(argv[++a]);
-            if (n < 7) {
-                std::fprintf(stderr, "--faces takes a count of at least 7\n");
-                return 2;
-            }
-            sizes = {n};
-        } else if (std::strcmp(argv[a], "--buildings") == 0 && a + 1 < argc) {
-            buildings = std::atoi(argv[++a]);
-            if (buildings < 1) {
-                std::fprintf(stderr, "--buildings takes a count of at least 1\n");
-                return 2;
-            }
-        } else {
-            std::fprintf(stderr, "usage: bench_sun_scene [--faces N] [--buildings N] [--png FILE]\n");
-            return 2;
-        }
-    }
+    int faces = 0;
+    if (!bench::read_view_options(argc, argv, png, {{"--faces", &faces, 7}, {"--buildings", &buildings, 1}},
+                                  "usage: bench_sun_scene [--faces N] [--buildings N] [--png FILE]"))
+        return 2;
+    if (faces) sizes = {faces};
     VskSubExport::RegisterClassId();
     auto db = std::make_unique<AcDbDatabase>();
     acdbHostApplicationServices()->setWorkingDatabase(db.get());

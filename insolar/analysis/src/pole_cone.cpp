@@ -2,6 +2,7 @@
 // reaches the point, or the path of a pole's shadow tip) and the light cone (the rays toward the
 // sun cut at a radius, coloured by whether the obstructions block them).
 #include "insolar/analysis/pole_cone.h"
+#include "outline_moments.h"
 
 #include "insolar/analysis/ray_range.h"
 
@@ -59,29 +60,17 @@ bool add(AcDbEntity* entity, AcDbObjectId layer, int colour) {
 void TPoleDiagram() {
     const double u = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
     TPushPrec precision(SunDistPrec * u, SunAngPrec);
-    ads_point picked{};
-    if (acedGetPoint(nullptr, L"\n选择分析点:", picked) != RTNORM) return;
-    TADSGePoint3d P = UcsToWcs(TADSGePoint3d(picked), 0);
+    TADSGePoint3d P;
+    if (!PickAnalysisPoint(P)) return;
 
     TSunAnaParam param;
     int start = 0, end = 0, step = 0, orientation = 0;
     double surface = 0;
     {
-        TResourceScope resources;
         CPoleSetDlg dialog(acedGetAcadFrame());
-        dialog.SetHeight(P.z);
-        if (dialog.DoModal() != IDOK) return;
-        dialog.GetSunParams(param.Longitude, param.Latitude, param.Declination, param.TimeEquation, start, end, step,
-                            orientation, surface);
+        if (!RunOutlineDialog(dialog, P.z, param, start, end, step, orientation, surface)) return;
     }
-    // One moment is one sample whatever the interval; several need an interval that moves on.
-    if (!COutlineDlg::MultiMoments) {
-        end = start;
-        step = 1;
-    } else if (step <= 0) {
-        acutPrintf(L"\n计算间隔须大于0!");
-        return;
-    }
+    if (!OutlineMoments(start, end, step)) return;
     P.z = surface;
     const bool reverse = CPoleSetDlg::PoleKind == 0;
     const bool several = CPoleSetDlg::MultiHeights != 0;
@@ -185,9 +174,8 @@ void TPoleDiagram() {
 void TLightCone() {
     const double u = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
     TPushPrec precision(SunDistPrec * u, SunAngPrec);
-    ads_point picked{};
-    if (acedGetPoint(nullptr, L"\n选择分析点:", picked) != RTNORM) return;
-    TADSGePoint3d P = UcsToWcs(TADSGePoint3d(picked), 0);
+    TADSGePoint3d P;
+    if (!PickAnalysisPoint(P)) return;
 
     TSunAnaParam param;
     int start = 0, end = 0, step = 0;

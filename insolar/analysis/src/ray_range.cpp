@@ -1,5 +1,6 @@
 // Sun rays from a point, the time of a light direction, and building outlines.
 #include "insolar/analysis/ray_range.h"
+#include "outline_moments.h"
 
 #include "insolar/analysis/window_rays.h"
 
@@ -185,31 +186,19 @@ CString clock_of(double minute) { return CDegree(minute / 60).FormatTime(false);
 void TPosSunRay() {
     const double u = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
     TPushPrec precision(SunDistPrec * u, SunAngPrec);
-    ads_point picked{};
-    if (acedGetPoint(nullptr, L"\n选择分析点:", picked) != RTNORM) return;
-    TADSGePoint3d P = UcsToWcs(TADSGePoint3d(picked), 0);
+    TADSGePoint3d P;
+    if (!insolar::analysis::PickAnalysisPoint(P)) return;
 
     TSunAnaParam param;
     int start = 0, end = 0, step = 0, orientation = 0;
     double height = 0;
     {
-        TResourceScope resources;
         // The height field opens at the point's height.
         CPosLightDlg dialog(acedGetAcadFrame());
-        dialog.SetHeight(P.z);
         dialog.Caption = L"定点光线";
-        if (dialog.DoModal() != IDOK) return;
-        dialog.GetSunParams(param.Longitude, param.Latitude, param.Declination, param.TimeEquation, start, end, step,
-                            orientation, height);
+        if (!insolar::analysis::RunOutlineDialog(dialog, P.z, param, start, end, step, orientation, height)) return;
     }
-    // One moment is one ray whatever the interval; several need an interval that moves on.
-    if (!COutlineDlg::MultiMoments) {
-        end = start;
-        step = 1;
-    } else if (step <= 0) {
-        acutPrintf(L"\n计算间隔须大于0!");
-        return;
-    }
+    if (!insolar::analysis::OutlineMoments(start, end, step)) return;
     P.z = height;
     param.StartMinute = start, param.EndMinute = end, param.Step = step;
 

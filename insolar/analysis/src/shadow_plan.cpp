@@ -3,6 +3,7 @@
 // the outer outlines of all shadows as polylines; a clock label one text height beyond the far
 // tip of the shadow, across the light; everything of one moment in one unnamed group.
 #include "insolar/analysis/shadow_plan.h"
+#include "outline_moments.h"
 
 #include "insolar/core/extrude_shadow.h"
 #include "insolar/core/model_selector.h"
@@ -153,15 +154,7 @@ void TShadow2d() {
         if (dialog.DoModal() != IDOK) return;
         dialog.GetSunParams(longitude, latitude, declination, time_equation, start, end, step, orientation, plane);
     }
-    // One moment is one step whatever the interval; several moments need an interval that moves
-    // on, or the loop would never end.
-    if (!COutlineDlg::MultiMoments) {
-        end = start;
-        step = 1;
-    } else if (step <= 0) {
-        acutPrintf(L"\n计算间隔须大于0!");
-        return;
-    }
+    if (!insolar::analysis::OutlineMoments(start, end, step)) return;
 
     const double snap = VskGeLib::_DIST_SNAP;
     std::vector<Prism> prisms;

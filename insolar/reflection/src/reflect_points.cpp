@@ -332,15 +332,7 @@ private:
         rows.Append(new TObjInfoUnit(L"最长连续影响时间", longest.c_str()));
         rows.Append(new TObjInfoUnit(L"影响时段", periods.c_str()));
         rows.Append(new TObjInfoUnit(L"亮度", brightness.c_str()));
-        CPoint pixel;
-        resbuf rb{};
-        const int viewport = acedGetVar(L"CVPORT", &rb) == RTNORM && rb.restype == RTSHORT ? rb.resval.rint : 2;
-        if (!acedCoordFromWorldToPixel(viewport, AcGePoint3d(at_.x, at_.y, at_.z), pixel)) return;
-        acedGetAcadDwgView()->ClientToScreen(&pixel);
-        acedGetAcadFrame()->ScreenToClient(&pixel);
-        close_tip();
-        tip_ = std::make_unique<CObjectTipWnd>();
-        tip_->CreateTip(rows, pixel.x + 2 * pickbox_, pixel.y + 2 * pickbox_);
+        ReplaceTipAt(tip_, rows, AcGePoint3d(at_.x, at_.y, at_.z), 2 * pickbox_);
     }
 
     void close_tip() {

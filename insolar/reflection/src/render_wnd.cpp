@@ -1,6 +1,7 @@
 // The render window: binding a renderer, painting, and the mouse and keys that move its camera.
 #include "insolar/reflection/render_wnd.h"
 
+#include "insolar/shell/ui/view_drag.h"
 #include "insolar/shell/ui/view_walk.h"
 #include "nexcore/kernel_globals.h"
 #include "nexcore/resource_scope.h"
@@ -115,38 +116,22 @@ BOOL CRenderWnd::OnMouseWheel(UINT flags, short delta, CPoint point) {
 void CRenderWnd::OnLButtonDown(UINT flags, CPoint point) {
     CWnd::OnLButtonDown(flags, point);
     if (!render_) return;
-    SetFocus();
-    if (CWnd::GetFocus() != this) return;
-    SetCapture();
-    turning_ = true;
-    SetCursor(turn_cursor_);
-    last_ = press_ = point;
+    view_walk::TurnPress(*this, drag(), point);
 }
 
 void CRenderWnd::OnLButtonUp(UINT flags, CPoint point) {
     CWnd::OnLButtonUp(flags, point);
-    if (CWnd::GetFocus() != this) return;
-    ReleaseCapture();
-    turning_ = false;
-    SetCursor(normal_cursor_);
+    view_walk::TurnRelease(*this, drag());
 }
 
 void CRenderWnd::OnMButtonDown(UINT flags, CPoint point) {
     CWnd::OnMButtonDown(flags, point);
-    SetFocus();
-    if (CWnd::GetFocus() != this) return;
-    SetCapture();
-    panning_ = true;
-    SetCursor(pan_cursor_);
-    last_ = point;
+    view_walk::PanPress(*this, drag(), point);
 }
 
 void CRenderWnd::OnMButtonUp(UINT flags, CPoint point) {
     CWnd::OnMButtonUp(flags, point);
-    if (CWnd::GetFocus() != this) return;
-    panning_ = false;
-    SetCursor(normal_cursor_);
-    ReleaseCapture();
+    view_walk::PanRelease(*this, drag());
 }
 
 BOOL CRenderWnd::OnSetCursor(CWnd* wnd, UINT hit_test, UINT message) {

@@ -13,6 +13,7 @@
 // (data/glare_sheets.py).
 #include "cadhost_run.h"
 #include "window_site.h"
+#include "glare_sheets.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 namespace {
 
 using namespace insolar_test;
+using namespace glare_test;
 
 constexpr double kLowTop = 16400, kHighTop = 32800;
 constexpr int kStart = 540, kEnd = 900;
@@ -104,40 +106,16 @@ struct Window {
     double top() const { return 3000.0 * floor; }
 };
 
-using Periods = std::vector<std::pair<double, double>>;
-
 /// The periods in which a window is reached by glass from the ground up to `glass_top`.
 Periods expected_periods(const Window& w, double glass_top) {
-    Periods out;
-    for (int t = kStart; t <= kEnd; t += kStep) {
+    return reached_periods(kStart, kEnd, kStep, [&](int t) {
         const Sun s = sun_at(t);
-        if (!(s.alt > 0 && std::cos(s.az) > 0 && w.top() + w.distance * std::tan(s.alt) / std::cos(s.az) <= glass_top))
-            continue;
-        const double from = std::max<double>(kStart, t - kStep / 2.0), to = std::min<double>(kEnd, t + kStep / 2.0);
-        if (!out.empty() && std::abs(out.back().second - from) < 1e-9) out.back().second = to;
-        else out.emplace_back(from, to);
-    }
-    return out;
+        return s.alt > 0 && std::cos(s.az) > 0 && w.top() + w.distance * std::tan(s.alt) / std::cos(s.az) <= glass_top;
+    });
 }
 
 /// "hh:mm～hh:mm" items, one a line ("|" in the dump); "0" for none.
-Periods parse(const std::string& text) {
-    Periods out;
-    int h1, m1, h2, m2, used = 0;
-    for (const char* p = text.c_str(); std::sscanf(p, "%d:%d～%d:%d%n", &h1, &m1, &h2, &m2, &used) == 4;) {
-        out.emplace_back(h1 * 60 + m1, h2 * 60 + m2);
-        p += used;
-        if (*p != '|') break;
-        ++p;
-    }
-    return out;
-}
-
-double total_of(const Periods& p) {
-    double t = 0;
-    for (auto [a, b] : p) t += b - a;
-    return t;
-}
+Periods parse(const std::string& text) { return parse_periods(text, '|'); }
 
 int clock_minutes(const std::string& text) {
     int h = 0, m = 0;
@@ -145,68 +123,8 @@ int clock_minutes(const std::string& text) {
     return h * 60 + m;
 }
 
-struct Cell {
-    int colour = 0;
-    std::string text;
-};
-
-struct Table {
-    std::string title;
-    double x = 0, y = 0;
-    int rows = 0, columns = 0;
-    std::vector<double> widths;
-    std::vector<std::vector<Cell>> cells;
-};
-
-struct Read {
-    std::vector<Table> tables;   // the building tables, in drawing order
-    std::vector<std::string> texts;
-    std::vector<std::string> audit;
-    std::string output;
-};
-
-Read read(const fs::path& dir, const std::string& dxf = "out.dxf") {
-    Read out;
-    auto r = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
-                                   quoted(fs::path(SUITE_TEST_DATA_DIR) / "glare_sheets.py") + " " + dxf + " 2>&1");
-    EXPECT_EQ(r.status, 0) << r.output;
-    out.output = r.output;
-    std::istringstream in(r.output);
-    bool keep = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("AUDIT", 0) == 0) out.audit.push_back(line);
-        if (line.rfind("TEXT ", 0) == 0) {
-            int used = 0;
-            double x, y, h;
-            std::sscanf(line.c_str(), "TEXT %lf %lf %lf %n", &x, &y, &h, &used);
-            out.texts.push_back(line.substr(static_cast<size_t>(used)));
-        }
-        if (line.rfind("TABLE ", 0) == 0) {
-            Table t;
-            int used = 0;
-            std::sscanf(line.c_str(), "TABLE %lf %lf %n", &t.x, &t.y, &used);
-            t.title = line.substr(static_cast<size_t>(used));
-            keep = t.title != "主客体关系表";
-            if (keep) out.tables.push_back(t);
-        } else if (!keep) {
-            continue;
-        } else if (line.rfind("SIZE ", 0) == 0) {
-            Table& t = out.tables.back();
-            std::sscanf(line.c_str(), "SIZE %d %d", &t.rows, &t.columns);
-            t.cells.assign(static_cast<size_t>(t.rows), std::vector<Cell>(static_cast<size_t>(t.columns)));
-        } else if (line.rfind("WIDTHS ", 0) == 0) {
-            std::istringstream w(line.substr(7));
-            for (double v; w >> v;) out.tables.back().widths.push_back(v);
-        } else if (line.rfind("CELL ", 0) == 0) {
-            int row = 0, col = 0, colour = 0, used = 0;
-            if (std::sscanf(line.c_str(), "CELL %d,%d %d %n", &row, &col, &colour, &used) < 3) continue;
-            Table& t = out.tables.back();
-            if (row < t.rows && col < t.columns)
-                t.cells[row][col] = {colour, line.size() > static_cast<size_t>(used) ? line.substr(static_cast<size_t>(used)) : ""};
-        }
-    }
-    return out;
-}
+/// The building tables of the drawing `dxf` in `dir`, in drawing order, without the relation table.
+Sheets read(const fs::path& dir, const std::string& dxf = "out.dxf") { return read_sheets(dir, dxf, "主客体关系表"); }
 
 std::string drawing(const char* group_b, bool metres = false) {
     return replaced(replaced(kDrawing, "@GROUP_B@", group_b), "@UNIT@", metres ? "0.001" : "1");
@@ -214,7 +132,7 @@ std::string drawing(const char* group_b, bool metres = false) {
 
 struct TableRun {
     platform::CommandResult host;
-    Read out;
+    Sheets out;
 };
 
 TableRun run(const std::string& name, const std::string& group_b, const std::string& script, bool metres = false) {
@@ -411,7 +329,7 @@ TEST(ReflectWinTbl, TheRelationRowsLimitFloorsAndChooseTheWalls) {
     ASSERT_EQ(edit.status, 0) << edit.output;
     auto r = cadhost(dir, "related.dxf", tables(), fs::path(SUITE_SOURCE_DIR) / "support");
     ASSERT_EQ(r.status, 0) << r.output;
-    const Read out = read(dir);
+    const Sheets out = read(dir);
     EXPECT_TRUE(out.audit.empty()) << out.output;
     ASSERT_EQ(out.tables.size(), 2u) << r.output << out.output;
     const Table& a = out.tables[0];
@@ -539,7 +457,7 @@ TEST(ReflectWinTbl, SampleTablesOfTheGlassSite) {
     fs::copy_file(source / "samples/glass.dxf", dir / "glass.dxf");
     auto r = cadhost(dir, "glass.dxf", read_sample("glass.scr") + read_sample("reflect_buildings.scr"), source / "support");
     ASSERT_EQ(r.status, 0) << r.output;
-    const Read out = read(dir);
+    const Sheets out = read(dir);
     EXPECT_TRUE(out.audit.empty()) << out.output;
     ASSERT_EQ(out.tables.size(), 1u) << out.output;   // 7# is assigned no facade
     const Table& t = out.tables[0];

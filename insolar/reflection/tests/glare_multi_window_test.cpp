@@ -7,6 +7,7 @@
 // (data/glare_sheets.py).
 #include "cadhost_run.h"
 #include "window_site.h"
+#include "glare_sheets.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace insolar_test;
+using namespace glare_test;
 
 constexpr double kGlassTop = 16400;
 constexpr int kStart = 540, kEnd = 900;
@@ -67,87 +69,12 @@ bool reached(const Window& w, double minute) {
     return s.alt > 0 && std::cos(s.az) > 0 && w.top() + w.distance * std::tan(s.alt) / std::cos(s.az) <= kGlassTop;
 }
 
-using Periods = std::vector<std::pair<double, double>>;
-
 Periods expected_periods(const Window& w) {
-    Periods out;
-    for (int t = kStart; t <= kEnd; t += kStep) {
-        if (!reached(w, t)) continue;
-        const double from = std::max<double>(kStart, t - kStep / 2.0), to = std::min<double>(kEnd, t + kStep / 2.0);
-        if (!out.empty() && std::abs(out.back().second - from) < 1e-9) out.back().second = to;
-        else out.emplace_back(from, to);
-    }
-    return out;
+    return reached_periods(kStart, kEnd, kStep, [&](int t) { return reached(w, t); });
 }
 
 /// "hh:mm～hh:mm" items, one a line ("|" in the dump); "0" for none.
-Periods parse(const std::string& text) {
-    Periods out;
-    int h1, m1, h2, m2, used = 0;
-    for (const char* p = text.c_str(); std::sscanf(p, "%d:%d～%d:%d%n", &h1, &m1, &h2, &m2, &used) == 4;) {
-        out.emplace_back(h1 * 60 + m1, h2 * 60 + m2);
-        p += used;
-        if (*p != '|') break;
-        ++p;
-    }
-    return out;
-}
-
-double total_of(const Periods& p) {
-    double t = 0;
-    for (auto [a, b] : p) t += b - a;
-    return t;
-}
-
-struct Cell {
-    int colour = 0;
-    std::string text;
-};
-
-struct Table {
-    std::string title;
-    int rows = 0, columns = 0;
-    std::vector<std::vector<Cell>> cells;
-};
-
-struct Read {
-    std::vector<Table> tables;
-    int notes = 0;
-    std::vector<std::string> audit;
-    std::string output;
-};
-
-Read read(const fs::path& dir) {
-    Read out;
-    auto r = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
-                                   quoted(fs::path(SUITE_TEST_DATA_DIR) / "glare_sheets.py") + " out.dxf 2>&1");
-    EXPECT_EQ(r.status, 0) << r.output;
-    out.output = r.output;
-    std::istringstream in(r.output);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("AUDIT", 0) == 0) out.audit.push_back(line);
-        if (line.rfind("TEXT ", 0) == 0) ++out.notes;
-        if (line.rfind("TABLE ", 0) == 0) {
-            Table t;
-            double x = 0, y = 0;
-            int used = 0;
-            std::sscanf(line.c_str(), "TABLE %lf %lf %n", &x, &y, &used);
-            t.title = line.substr(static_cast<size_t>(used));
-            out.tables.push_back(t);
-        } else if (line.rfind("SIZE ", 0) == 0 && !out.tables.empty()) {
-            Table& t = out.tables.back();
-            std::sscanf(line.c_str(), "SIZE %d %d", &t.rows, &t.columns);
-            t.cells.assign(static_cast<size_t>(t.rows), std::vector<Cell>(static_cast<size_t>(t.columns)));
-        } else if (line.rfind("CELL ", 0) == 0 && !out.tables.empty()) {
-            int row = 0, col = 0, colour = 0, used = 0;
-            if (std::sscanf(line.c_str(), "CELL %d,%d %d %n", &row, &col, &colour, &used) < 3) continue;
-            Table& t = out.tables.back();
-            if (row < t.rows && col < t.columns)
-                t.cells[row][col] = {colour, line.size() > static_cast<size_t>(used) ? line.substr(static_cast<size_t>(used)) : ""};
-        }
-    }
-    return out;
-}
+Periods parse(const std::string& text) { return parse_periods(text, '|'); }
 
 /// The command with every window, every curtain wall, no obstruction and the national standard's
 /// day at the driver's lines `settings`, the table at (0, 100000).
@@ -156,12 +83,6 @@ std::string command(const std::string& settings) {
            "@OK\n0,100000\n";
 }
 
-std::string clock(double minutes) {
-    char text[16];
-    const int m = static_cast<int>(std::lround(minutes));
-    std::snprintf(text, sizeof text, "%02d:%02d", m / 60, m % 60);
-    return text;
-}
 
 TEST(ReflectMWin, EveryWindowGetsItsPeriodsInEitherOrder) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
@@ -188,9 +109,9 @@ TEST(ReflectMWin, EveryWindowGetsItsPeriodsInEitherOrder) {
         EXPECT_EQ(std::sscanf(r.output.c_str() + said + std::strlen("\n共耗时"), "%d%n", &seconds, &used), 1);
         EXPECT_GE(seconds, 0);
         EXPECT_EQ(r.output.compare(said + std::strlen("\n共耗时") + used, std::strlen("秒；"), "秒；"), 0) << r.output;
-        const Read out = read(dir);
+        const Sheets out = read_sheets(dir, "out.dxf");
         EXPECT_TRUE(out.audit.empty()) << out.output;
-        EXPECT_EQ(out.notes, 1) << out.output;
+        EXPECT_EQ(out.texts.size(), 1u) << out.output;
         ASSERT_EQ(out.tables.size(), 1u) << r.output;
         const Table& t = out.tables[0];
         EXPECT_EQ(t.title, "窗光污染影响分析表");
@@ -208,7 +129,7 @@ TEST(ReflectMWin, EveryWindowGetsItsPeriodsInEitherOrder) {
                 EXPECT_NEAR(got[i].first, expected[i].first, kStep) << row[3].text;
                 EXPECT_NEAR(got[i].second, expected[i].second, kStep) << row[3].text;
             }
-            EXPECT_EQ(row[4].text, clock(total_of(got)));
+            EXPECT_EQ(row[4].text, clock_text(total_of(got)));
             // Over the 2-hour limit: red.
             EXPECT_EQ(row[4].colour == 1, total_of(got) > 120) << row[4].text;
         }
@@ -236,7 +157,7 @@ TEST(ReflectMWin, OnlyWindowsOverTheLimitAreListed) {
         auto r = cadhost(dir, "site.dxf", command("@只输出影响时间超限的窗\n" + c.settings),
                          fs::path(SUITE_SOURCE_DIR) / "support");
         ASSERT_EQ(r.status, 0) << r.output;
-        const Read out = read(dir);
+        const Sheets out = read_sheets(dir, "out.dxf");
         ASSERT_EQ(out.tables.size(), 1u) << r.output;
         EXPECT_EQ(out.tables[0].rows, 2 + c.data_rows) << out.output;
     }
@@ -280,7 +201,7 @@ TEST(ReflectMWin, SampleWindowsOfTheGlassSite) {
                      read_sample("glass.scr") + read_sample("reflect_window.scr") + read_sample("reflect_windows.scr"),
                      source / "support");
     ASSERT_EQ(r.status, 0) << r.output;
-    const Read out = read(dir);
+    const Sheets out = read_sheets(dir, "out.dxf");
     EXPECT_TRUE(out.audit.empty()) << out.output;
     ASSERT_EQ(out.tables.size(), 2u) << out.output;
     const Table& t = out.tables[1];

@@ -8,6 +8,7 @@
 // table is read back by ezdxf (data/glare_sheets.py) and the plain copy audited.
 #include "cadhost_run.h"
 #include "window_site.h"
+#include "glare_sheets.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace insolar_test;
+using namespace glare_test;
 
 constexpr double kGlassTop = 16400, kDistance = 30000, kWindowTop = 1500 + 1500;
 constexpr int kStart = 540, kEnd = 900;
@@ -57,88 +59,17 @@ doc.saveas("site.dxf")
 /// standard's day, the window.
 const std::string kUpToDialog = std::string("TReflectWin\nALL\n\n\n") + kNational + "5000,-30100\n";
 
-struct Table {
-    std::string title;
-    int rows = 0, columns = 0;
-    std::vector<std::vector<std::string>> cells;
-};
-
-struct Read {
-    std::vector<Table> tables;
-    std::vector<std::string> audit;
-    std::string output;
-};
-
-Read read(const fs::path& dir, const std::string& file) {
-    Read out;
-    auto r = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
-                                   quoted(fs::path(SUITE_TEST_DATA_DIR) / "glare_sheets.py") + " " + file + " 2>&1");
-    EXPECT_EQ(r.status, 0) << r.output;
-    out.output = r.output;
-    std::istringstream in(r.output);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("AUDIT", 0) == 0) out.audit.push_back(line);
-        if (line.rfind("TABLE ", 0) == 0) {
-            Table t;
-            double x = 0, y = 0;
-            int used = 0;
-            std::sscanf(line.c_str(), "TABLE %lf %lf %n", &x, &y, &used);
-            t.title = line.substr(static_cast<size_t>(used));
-            out.tables.push_back(t);
-        } else if (line.rfind("SIZE ", 0) == 0 && !out.tables.empty()) {
-            Table& t = out.tables.back();
-            std::sscanf(line.c_str(), "SIZE %d %d", &t.rows, &t.columns);
-            t.cells.assign(static_cast<size_t>(t.rows), std::vector<std::string>(static_cast<size_t>(t.columns)));
-        } else if (line.rfind("CELL ", 0) == 0 && !out.tables.empty()) {
-            int row = 0, col = 0, colour = 0, used = 0;
-            if (std::sscanf(line.c_str(), "CELL %d,%d %d %n", &row, &col, &colour, &used) < 3) continue;
-            Table& t = out.tables.back();
-            if (row < t.rows && col < t.columns)
-                t.cells[row][col] = line.size() > static_cast<size_t>(used) ? line.substr(static_cast<size_t>(used)) : "";
-        }
-    }
-    return out;
-}
-
 /// Reflected light of the wide face reaches the window top at `minute` (closed form above).
 bool reached(double minute) {
     const Sun s = sun_at(minute);
     return s.alt > 0 && std::cos(s.az) > 0 && kWindowTop + kDistance * std::tan(s.alt) / std::cos(s.az) <= kGlassTop;
 }
 
-using Periods = std::vector<std::pair<double, double>>;
-
-/// The periods of the steps `reached` gives, each standing for half a step either side.
-Periods expected_periods() {
-    Periods out;
-    for (int t = kStart; t <= kEnd; t += kStep) {
-        if (!reached(t)) continue;
-        const double from = std::max<double>(kStart, t - kStep / 2.0), to = std::min<double>(kEnd, t + kStep / 2.0);
-        if (!out.empty() && std::abs(out.back().second - from) < 1e-9) out.back().second = to;
-        else out.emplace_back(from, to);
-    }
-    return out;
-}
+/// The periods of the steps `reached` gives.
+Periods expected_periods() { return reached_periods(kStart, kEnd, kStep, [](int t) { return reached(t); }); }
 
 /// "hh:mm～hh:mm" items joined by ",".
-Periods parse(const std::string& text) {
-    Periods out;
-    int h1, m1, h2, m2, used = 0;
-    for (const char* p = text.c_str(); std::sscanf(p, "%d:%d～%d:%d%n", &h1, &m1, &h2, &m2, &used) == 4;) {
-        out.emplace_back(h1 * 60 + m1, h2 * 60 + m2);
-        p += used;
-        if (*p != ',') break;
-        ++p;
-    }
-    return out;
-}
-
-std::string clock(double minutes) {
-    char text[16];
-    const int m = static_cast<int>(std::lround(minutes));
-    std::snprintf(text, sizeof text, "%02d:%02d", m / 60, m % 60);
-    return text;
-}
+Periods parse(const std::string& text) { return parse_periods(text, ','); }
 
 TEST(ReflectWin, EachWallGetsTheTimesItsLightReachesTheWindow) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
@@ -149,30 +80,30 @@ TEST(ReflectWin, EachWallGetsTheTimesItsLightReachesTheWindow) {
                                "@4\n@OK\n@ESC\n";
     auto r = cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support", "--plain plain.dxf");
     ASSERT_EQ(r.status, 0) << r.output;
-    const Read out = read(dir, "out.dxf");
+    const Sheets out = read_sheets(dir, "out.dxf");
     EXPECT_TRUE(out.audit.empty()) << out.output;
     ASSERT_EQ(out.tables.size(), 1u) << r.output << out.output;
     const Table& t = out.tables[0];
     EXPECT_EQ(t.title, "A建筑3层2号窗(分户号：0301)影响分析表");
     ASSERT_EQ(t.rows, 3);
     ASSERT_EQ(t.columns, 4);
-    EXPECT_EQ(t.cells[0], (std::vector<std::string>{"幕墙主体", "影响时间段", "累计影响时间", "亮度(Cd/m^U2^U)"}));
+    EXPECT_EQ(t.row_texts(0), (std::vector<std::string>{"幕墙主体", "影响时间段", "累计影响时间", "亮度(Cd/m^U2^U)"}));
 
     // Wall 1: morning and afternoon, not noon.
     const Periods expected = expected_periods();
     ASSERT_EQ(expected.size(), 2u);
-    EXPECT_EQ(t.cells[1][0], "1");
-    const Periods got = parse(t.cells[1][1]);
-    ASSERT_EQ(got.size(), expected.size()) << t.cells[1][1];
+    EXPECT_EQ(t.cells[1][0].text, "1");
+    const Periods got = parse(t.cells[1][1].text);
+    ASSERT_EQ(got.size(), expected.size()) << t.cells[1][1].text;
     double total = 0;
     for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_NEAR(got[i].first, expected[i].first, kStep) << t.cells[1][1];
-        EXPECT_NEAR(got[i].second, expected[i].second, kStep) << t.cells[1][1];
+        EXPECT_NEAR(got[i].first, expected[i].first, kStep) << t.cells[1][1].text;
+        EXPECT_NEAR(got[i].second, expected[i].second, kStep) << t.cells[1][1].text;
         total += got[i].second - got[i].first;
     }
     EXPECT_EQ(got.front().first, kStart);
     EXPECT_EQ(got.back().second, kEnd);
-    EXPECT_EQ(t.cells[1][2], clock(total));
+    EXPECT_EQ(t.cells[1][2].text, clock_text(total));
     // Luminance of the coated glass (reflectance 0.3 in support/glass.dbf): 100000 cd/m2 × 0.3 ×
     // cos(incidence) / pi, the incidence cosine of light on a south-facing mirror cos(h) cos(A).
     double lo_expected = 1e300, hi_expected = 0;
@@ -184,14 +115,14 @@ TEST(ReflectWin, EachWallGetsTheTimesItsLightReachesTheWindow) {
         hi_expected = std::max(hi_expected, v);
     }
     int lo = 0, hi = 0;
-    ASSERT_EQ(std::sscanf(t.cells[1][3].c_str(), "%d～%d", &lo, &hi), 2) << t.cells[1][3];
+    ASSERT_EQ(std::sscanf(t.cells[1][3].text.c_str(), "%d～%d", &lo, &hi), 2) << t.cells[1][3].text;
     EXPECT_NEAR(lo, lo_expected, lo_expected * 0.002 + 1);
     EXPECT_NEAR(hi, hi_expected, hi_expected * 0.002 + 1);
 
     // Wall 2 never reaches the window.
-    EXPECT_EQ(t.cells[2], (std::vector<std::string>{"2", "", "00:00", "0～0"}));
+    EXPECT_EQ(t.row_texts(2), (std::vector<std::string>{"2", "", "00:00", "0～0"}));
 
-    const Read plain = read(dir, "plain.dxf");
+    const Sheets plain = read_sheets(dir, "plain.dxf");
     EXPECT_TRUE(plain.audit.empty()) << plain.output;
     EXPECT_NE(plain.output.find("PLAIN A建筑3层2号窗(分户号：0301)影响分析表"), std::string::npos) << plain.output;
 }
@@ -216,7 +147,7 @@ TEST(ReflectWin, LeavingAnyStepWritesNothing) {
         auto r = cadhost(dir, "site.dxf", c.script + kUpToDialog + "@4\n@OK\n0,100000\n",
                          fs::path(SUITE_SOURCE_DIR) / "support");
         EXPECT_EQ(r.status, 0) << r.output;
-        const Read out = read(dir, "out.dxf");
+        const Sheets out = read_sheets(dir, "out.dxf");
         ASSERT_EQ(out.tables.size(), 1u) << r.output;
     }
 }
@@ -232,23 +163,23 @@ TEST(ReflectWin, SampleWindowSouthOfTheTower) {
     fs::copy_file(source / "samples/glass.dxf", dir / "glass.dxf");
     auto r = cadhost(dir, "glass.dxf", read_sample("glass.scr") + read_sample("reflect_window.scr"), source / "support");
     ASSERT_EQ(r.status, 0) << r.output;
-    const Read out = read(dir, "out.dxf");
+    const Sheets out = read_sheets(dir, "out.dxf");
     EXPECT_TRUE(out.audit.empty()) << out.output;
     ASSERT_EQ(out.tables.size(), 1u) << out.output;
     const Table& t = out.tables[0];
     EXPECT_EQ(t.title.rfind("南楼建筑", 0), 0u) << t.title;
     ASSERT_EQ(t.rows, 5);
-    EXPECT_EQ(t.cells[1][0], "M-1");
-    const Periods m1 = parse(t.cells[1][1]);
-    ASSERT_EQ(m1.size(), 1u) << t.cells[1][1];
+    EXPECT_EQ(t.cells[1][0].text, "M-1");
+    const Periods m1 = parse(t.cells[1][1].text);
+    ASSERT_EQ(m1.size(), 1u) << t.cells[1][1].text;
     EXPECT_LT(m1[0].first, 12 * 60);
     EXPECT_GT(m1[0].second, 12 * 60);
     int lo = 0, hi = 0;
-    ASSERT_EQ(std::sscanf(t.cells[1][3].c_str(), "%d～%d", &lo, &hi), 2);
+    ASSERT_EQ(std::sscanf(t.cells[1][3].text.c_str(), "%d～%d", &lo, &hi), 2);
     EXPECT_GT(lo, 0);
     for (int row = 2; row <= 4; ++row) {
-        EXPECT_EQ(t.cells[row][1], "") << t.cells[row][0];
-        EXPECT_EQ(t.cells[row][3], "0～0") << t.cells[row][0];
+        EXPECT_EQ(t.cells[row][1].text, "") << t.cells[row][0].text;
+        EXPECT_EQ(t.cells[row][3].text, "0～0") << t.cells[row][0].text;
     }
 }
 

@@ -4,6 +4,7 @@
 // would (wheel, middle and left drags, arrow keys with modifiers, focus kept on the view).
 #include "insolar/reflection/sun_sample2.h"
 #include "insolar/reflection/sun_scene_dlg.h"
+#include "sun_panel_fixture.h"
 
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_date.h"
@@ -411,16 +412,7 @@ class SunSceneDialogTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        if (g_STermTable.IsEmpty()) BuildSTermTables();
-        while (TSunSettings::StdList.GetCount()) RemoveSunStd(0);
-        TSunStdSet standard;
-        standard.Name = L"测试标准";
-        standard.Date = TSunDate(2026, 12, 22);
-        standard.TimeBasis = 0;
-        AddSunStd(&standard);
-        TSunSettings::CurStdIndex = 0;
-        TSunSettings::CurCity = L"北京";
-        TSunSettings::AnaDate = TSunDate(2026, 12, 22);
+        sun_panel_test::use_test_standard();
         templates_ = std::make_unique<ui::ResourceScope>(dialog_resources());
     }
     void TearDown() override {
@@ -438,23 +430,10 @@ protected:
     /// Panel lines one by one, as the command prompt gives them; fails the test on a refusal.
     void lines(const std::string& text) {
         start(text);
-        while (auto line = reader_->next_line()) {
-            auto taken = ui::offer_panel_line(*line);
-            ASSERT_TRUE(taken.has_value()) << line->text << ": " << taken.error().message;
-            ASSERT_TRUE(*taken) << line->text << " is not for the panel";
-        }
+        sun_panel_test::offer_lines(*reader_);
     }
-    static std::string text_of(CWnd& w) {
-        CString t;
-        w.GetWindowText(t);
-        return platform::win::narrow(static_cast<const wchar_t*>(t));
-    }
-    int count(const std::string& what) const {
-        int n = 0;
-        const std::string out = out_.str();
-        for (std::size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
-        return n;
-    }
+    static std::string text_of(CWnd& w) { return sun_panel_test::text_of(w); }
+    int count(const std::string& what) const { return sun_panel_test::count_in(out_.str(), what); }
     std::unique_ptr<ui::ResourceScope> templates_;
 };
 

@@ -290,38 +290,22 @@ BOOL CSunSample::OnMouseWheel(UINT flags, short delta, CPoint point) {
 
 void CSunSample::OnLButtonDown(UINT flags, CPoint point) {
     CWnd::OnLButtonDown(flags, point);
-    SetFocus();
-    if (CWnd::GetFocus() != this) return;
-    SetCapture();
-    m_bLooking = true;
-    SetCursor(m_hLookCursor);
-    m_lastPoint = m_lookPoint = point;
+    view_walk::TurnPress(*this, drag(), point);
 }
 
 void CSunSample::OnLButtonUp(UINT flags, CPoint point) {
     CWnd::OnLButtonUp(flags, point);
-    if (CWnd::GetFocus() != this) return;
-    ReleaseCapture();
-    m_bLooking = false;
-    SetCursor(m_hIdleCursor);
+    view_walk::TurnRelease(*this, drag());
 }
 
 void CSunSample::OnMButtonDown(UINT flags, CPoint point) {
     CWnd::OnMButtonDown(flags, point);
-    SetFocus();
-    if (CWnd::GetFocus() != this) return;
-    SetCapture();
-    m_bPanning = true;
-    SetCursor(m_hPanCursor);
-    m_lastPoint = point;
+    view_walk::PanPress(*this, drag(), point);
 }
 
 void CSunSample::OnMButtonUp(UINT flags, CPoint point) {
     CWnd::OnMButtonUp(flags, point);
-    if (CWnd::GetFocus() != this) return;
-    m_bPanning = false;
-    SetCursor(m_hIdleCursor);
-    ReleaseCapture();
+    view_walk::PanRelease(*this, drag());
 }
 
 BOOL CSunSample::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {

@@ -10,6 +10,7 @@
 #include "paintwork/library/material_record.h"
 #include "paintwork/library/texture_map_dialog.h"
 #include "platform/mfc/ui/common_dialogs.h"
+#include "paintwork/library/shape_bitmaps.h"
 #include "platform/mfc/ui/resources.h"
 
 #include <algorithm>
@@ -120,8 +121,7 @@ void add_material_editor_template(ui::ResourceModule& module) {
     t.add_control(IDOK, ControlKind::Button, L"确  定");
     t.add_control(IDCANCEL, ControlKind::Button, L"取  消");
     module.add_dialog(std::move(t));
-    module.add_bitmap(216, ui::BitmapTemplate{32, 32});
-    module.add_bitmap(215, ui::BitmapTemplate{32, 32});
+    add_shape_bitmaps(module);
 }
 
 void VSKMAT() {
@@ -229,8 +229,8 @@ BOOL CMaterialEditDlg::OnInitDialog() {
     m_preview.SetMaterial(m_material);
     {
         TResourceScope resources;
-        if (m_bmpSphere.LoadBitmap(216)) static_cast<CButton*>(GetDlgItem(kSphere))->SetBitmap(m_bmpSphere);
-        if (m_bmpCube.LoadBitmap(215)) static_cast<CButton*>(GetDlgItem(kCube))->SetBitmap(m_bmpCube);
+        if (m_bmpSphere.LoadBitmap(paintwork::kSphereBitmap)) static_cast<CButton*>(GetDlgItem(kSphere))->SetBitmap(m_bmpSphere);
+        if (m_bmpCube.LoadBitmap(paintwork::kCubeBitmap)) static_cast<CButton*>(GetDlgItem(kCube))->SetBitmap(m_bmpCube);
     }
     return TRUE;
 }

@@ -11,6 +11,7 @@
 #include "paintwork/library/material_application.h"
 #include "paintwork/library/material_library.h"
 #include "paintwork/render/texture_folders.h"
+#include "paintwork/library/shape_bitmaps.h"
 #include "platform/mfc/ui/resources.h"
 
 #include <algorithm>
@@ -132,8 +133,7 @@ void add_texture_map_template(ui::ResourceModule& module) {
     t.add_control(IDOK, ControlKind::Button, L"确定");
     t.add_control(IDCANCEL, ControlKind::Button, L"取消");
     module.add_dialog(std::move(t));
-    module.add_bitmap(216, ui::BitmapTemplate{32, 32});
-    module.add_bitmap(215, ui::BitmapTemplate{32, 32});
+    add_shape_bitmaps(module);
 }
 
 }  // namespace paintwork
@@ -234,8 +234,8 @@ BOOL CTextureMapDlg::OnInitDialog() {
     if (FindTextureFile(map.file.c_str(), found) && !same_no_case(map.file, found.str())) m_bRelativePath = 1;
     {
         TResourceScope resources;
-        if (m_bmpSphere.LoadBitmap(216)) static_cast<CButton*>(GetDlgItem(kSphere))->SetBitmap(m_bmpSphere);
-        if (m_bmpCube.LoadBitmap(215)) static_cast<CButton*>(GetDlgItem(kCube))->SetBitmap(m_bmpCube);
+        if (m_bmpSphere.LoadBitmap(paintwork::kSphereBitmap)) static_cast<CButton*>(GetDlgItem(kSphere))->SetBitmap(m_bmpSphere);
+        if (m_bmpCube.LoadBitmap(paintwork::kCubeBitmap)) static_cast<CButton*>(GetDlgItem(kCube))->SetBitmap(m_bmpCube);
         m_preview.SetShape(m_nShape);
         DrawOffsetDiagram();
         UpdateData(FALSE);

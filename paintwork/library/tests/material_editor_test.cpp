@@ -1,10 +1,12 @@
 // The material editor driven as a user would: the default material, colour components kept within
 // 0..255, the ambient lock, factor edits kept within 0..1, the colour system, the name checks
 // (bytes in GBK, duplicates in the library without regard to case), every component surviving the
-// fraction display and lock toggles, the preview following the colour, and VSKMAT in cadhost.
+// fraction display and lock toggles, the preview following the colour, the pictures of the shape
+// radio buttons, and VSKMAT in cadhost.
 #include "paintwork/library/material_edit_dialog.h"
 #include "paintwork/library/material_application.h"
 #include "paintwork/library/material_record.h"
+#include "paintwork/library/shape_bitmaps.h"
 
 #include "nexcore/resource_scope.h"
 #include "platform/host_run.h"
@@ -13,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -26,9 +31,13 @@ public:
     std::map<int, std::string> texts;
     std::map<int, int> positions;
     std::map<int, bool> enabled;
+    std::map<int, std::vector<std::uint32_t>> radio_pictures;
 
 protected:
     void OnOK() override {
+        for (int id : {kSphere, kCube})
+            if (auto* b = CBitmap::FromHandle(static_cast<CButton*>(GetDlgItem(id))->GetBitmap()))
+                radio_pictures[id] = b->pixels;
         for (int id : {224, 227, 230, 206, 244, 242, 292, 309})
             if (CWnd* w = GetDlgItem(id)) {
                 CString t;
@@ -257,6 +266,56 @@ TEST(MaterialEditorCommand, VskmatLeavesTheDrawingUnchanged) {
                                "a, b = shape('in.dxf'), shape('out.dxf')\n"
                                "print('same' if a == b else 'differ', a, b)\n");
     EXPECT_EQ(same.out.substr(0, 4), "same") << same.out;
+}
+
+TEST(ShapeBitmaps, SphereAndCubeArePicturesOfTheirShapes) {
+    // The editor registers its resources when it opens; it shows the pictures on its shape buttons
+    // (the texture-mapping dialog: its own tests).
+    Editor e;
+    run(e, "\n");
+    TResourceScope resources;
+    CBitmap sphere, cube;
+    ASSERT_TRUE(sphere.LoadBitmap(paintwork::kSphereBitmap));
+    ASSERT_TRUE(cube.LoadBitmap(paintwork::kCubeBitmap));
+    constexpr int side = 32;
+    constexpr std::uint32_t face = 0xC0C0C0;  // the button face around both shapes
+    for (const CBitmap* b : {&sphere, &cube}) {
+        ASSERT_EQ(b->width, side);
+        ASSERT_EQ(b->height, side);
+        ASSERT_EQ(b->pixels.size(), static_cast<std::size_t>(side * side));
+        for (int corner : {0, side - 1, side * (side - 1), side * side - 1}) EXPECT_EQ(b->pixels[corner], face);
+    }
+    auto at = [&](const CBitmap& b, int x, int y) { return b.pixels[static_cast<std::size_t>(y) * side + x]; };
+    auto brightness = [](std::uint32_t p) { return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF); };
+
+    // The sphere covers a disc of radius 13 about the middle: pixels well inside differ from the
+    // face, pixels well outside are the face, and the lit upper left is brighter than the lower right.
+    int inside_wrong = 0, outside_wrong = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double d = std::hypot(x + 0.5 - 16.0, y + 0.5 - 16.0);
+            if (d < 12.0 && at(sphere, x, y) == face) ++inside_wrong;
+            if (d > 14.0 && at(sphere, x, y) != face) ++outside_wrong;
+        }
+    EXPECT_EQ(inside_wrong, 0);
+    EXPECT_EQ(outside_wrong, 0);
+    EXPECT_GT(brightness(at(sphere, 11, 11)), brightness(at(sphere, 21, 21)) + 100);
+
+    // The cube: its three visible faces in three different shades, outlined in a darker colour.
+    std::map<std::uint32_t, int> shades;
+    for (std::uint32_t p : cube.pixels) ++shades[p];
+    shades.erase(face);
+    std::vector<int> areas;
+    for (const auto& [colour, count] : shades) areas.push_back(count);
+    std::sort(areas.rbegin(), areas.rend());
+    ASSERT_GE(areas.size(), 4u);
+    EXPECT_GT(areas[2], 60);
+    int differing = 0;
+    for (std::size_t i = 0; i < cube.pixels.size(); ++i) differing += sphere.pixels[i] != cube.pixels[i];
+    EXPECT_GT(differing, side * side / 4);
+
+    EXPECT_EQ(e.radio_pictures[CMaterialEditDlg::kSphere], sphere.pixels);
+    EXPECT_EQ(e.radio_pictures[CMaterialEditDlg::kCube], cube.pixels);
 }
 
 }  // namespace

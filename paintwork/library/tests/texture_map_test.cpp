@@ -1,8 +1,10 @@
 // The texture-mapping dialog driven as a user would: offsets on the sliders, sizes and sample
 // size kept above their limits, offsets kept within -1..1, the size style's labels, relative
-// paths below the texture folders, the bump map chosen by the selector, and the offset diagram.
+// paths below the texture folders, the bump map chosen by the selector, the offset diagram, the
+// shape pictures, and map files that cannot be read leaving the previews without the map.
 #include "paintwork/library/material_application.h"
 #include "paintwork/library/material_edit_dialog.h"
+#include "paintwork/library/shape_bitmaps.h"
 #include "paintwork/library/texture_map_dialog.h"
 
 #include "nexcore/acstring.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 
@@ -29,6 +32,7 @@ public:
     std::map<int, int> positions;
     std::map<int, bool> enabled;
     std::vector<TImageDrawDC::Shape> diagram;
+    std::map<int, std::vector<std::uint32_t>> radio_pictures;
 
     void keep() {
         for (int id : {kFile, kSizeU, kSizeV, kOffsetU, kOffsetV, kSampleSize, kSizeULabel, kSizeVLabel, kImageWidth, kImageHeight})
@@ -40,6 +44,9 @@ public:
             }
         for (int id : {kSliderU, kSliderV}) positions[id] = static_cast<CSliderCtrl*>(GetDlgItem(id))->GetPos();
         positions[kRelativePath] = static_cast<int>(IsDlgButtonChecked(kRelativePath));
+        for (int id : {kSphere, kCube})
+            if (auto* b = CBitmap::FromHandle(static_cast<CButton*>(GetDlgItem(id))->GetBitmap()))
+                radio_pictures[id] = b->pixels;
     }
 
 protected:
@@ -225,6 +232,81 @@ TEST_F(TextureMap, EditorMapButtonRunsTheDialogAndTheDiagramShowsObjectAndMap) {
                                 "px = list(im.getdata())\n"
                                 "print(px.count((255, 0, 0)) > 0, px.count((255, 255, 255)) > 0)\n");
     EXPECT_EQ(read.out, "True True\n") << read.out;
+}
+
+TEST_F(TextureMap, ShapeButtonsShowTheSphereAndTheCube) {
+    MapProbe d;
+    d.SetMaterialData(material());
+    run(d, "@CANCEL\n");
+    CBitmap sphere, cube;
+    {
+        TResourceScope resources;
+        ASSERT_TRUE(sphere.LoadBitmap(paintwork::kSphereBitmap));
+        ASSERT_TRUE(cube.LoadBitmap(paintwork::kCubeBitmap));
+    }
+    EXPECT_EQ(d.radio_pictures[CTextureMapDlg::kSphere], sphere.pixels);
+    EXPECT_EQ(d.radio_pictures[CTextureMapDlg::kCube], cube.pixels);
+    EXPECT_NE(sphere.pixels, cube.pixels);
+}
+
+TEST_F(TextureMap, MapsThatCannotBeReadLeaveBothPreviewsWithoutTheMap) {
+    // A readable green map, and files that cannot be read as images: missing, text under a bitmap's
+    // name, a bitmap cut off in its pixels, a bitmap cut off in its header, a PNG of garbage.
+    HostRun made = python(dir_, "from PIL import Image\n"
+                                "Image.new('RGB', (64, 64), (0, 200, 0)).save('maps/green.bmp')\n"
+                                "open('maps/text.bmp', 'w').write('not a picture')\n"
+                                "data = open('maps/green.bmp', 'rb').read()\n"
+                                "open('maps/cut.bmp', 'wb').write(data[:len(data) // 2])\n"
+                                "open('maps/header.bmp', 'wb').write(data[:30])\n"
+                                "open('maps/garbage.png', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + bytes(40))\n");
+    ASSERT_EQ(made.status, 0) << made.out;
+    const char* files[] = {"", "green.bmp", "missing.bmp", "text.bmp", "cut.bmp", "header.bmp", "garbage.png"};
+    struct Dialog {
+        const char* name;
+        int cube;  // the id of its cube radio button
+    } dialogs[] = {{"editor", CMaterialEditDlg::kCube}, {"map", CTextureMapDlg::kCube}};
+    std::string pictures;
+    for (const Dialog& dialog : dialogs)
+        for (int shape : {0, 1})
+            for (const char* file : files) {
+                const std::string name = std::string(dialog.name) + "-" + std::to_string(shape) + "-" + (*file ? file : "none");
+                SCOPED_TRACE(name);
+                CMaterialData m;
+                m.name = "plain";
+                if (*file) m.dif_map.file = (maps_ / file).string();
+                const std::string script = (shape ? "@" + std::to_string(dialog.cube) + "\n" : std::string()) +
+                                           "@271:snapshot=" + (dir_ / (name + ".png")).string() + "\n@CANCEL\n";
+                if (dialog.name == std::string("editor")) {
+                    CMaterialEditDlg d;
+                    d.SetMaterialData(m);
+                    run(d, script);
+                    EXPECT_EQ(d.GetMaterialData().dif_map.file, m.dif_map.file);
+                } else {
+                    MapProbe d;
+                    d.SetMaterialData(m);
+                    run(d, script);
+                    EXPECT_EQ(d.GetMaterialData().dif_map.file, m.dif_map.file);
+                }
+                pictures += name + " ";
+            }
+    // Each picture against the one of the same dialog and shape without a map.
+    HostRun read = python(dir_, "from PIL import Image, ImageChops\n"
+                                "for name in '" + pictures + "'.split():\n"
+                                "    dialog, shape, file = name.split('-', 2)\n"
+                                "    a = Image.open(name + '.png').convert('RGB')\n"
+                                "    b = Image.open(f'{dialog}-{shape}-none.png').convert('RGB')\n"
+                                "    if file != 'none':\n"
+                                "        same = a.size == b.size and ImageChops.difference(a, b).getbbox() is None\n"
+                                "        print(name, 'plain' if same else 'mapped')\n");
+    ASSERT_EQ(read.status, 0) << read.out;
+    std::string expected;
+    for (const Dialog& dialog : dialogs)
+        for (int shape : {0, 1})
+            for (const char* file : files)
+                if (*file)
+                    expected += std::string(dialog.name) + "-" + std::to_string(shape) + "-" + file + " " +
+                                (std::string(file) == "green.bmp" ? "mapped" : "plain") + "\n";
+    EXPECT_EQ(read.out, expected);
 }
 
 }  // namespace

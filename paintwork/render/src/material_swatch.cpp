@@ -72,11 +72,11 @@ void CMaterialSwatchWnd::AddMaterial(const CMaterialData& material) { m_material
 
 int CMaterialSwatchWnd::ReplaceMaterial(int index, const CMaterialData& material) {
     if (!IsValidIndex(index)) return 0;
-    // A new copy takes the old one's place, which the list destroys; the copy is made first, so
-    // that a failed allocation leaves the page as it was.
+    // A new copy takes the old one's place in its node, and the list destroys the old one; the
+    // copy is made first, so that a failed allocation leaves the page as it was.
     auto copy = std::make_unique<CMaterialData>(material);
-    if (!m_materials.Remove(index)) return 0;
-    m_materials.Insert(copy.release());   // before the node that followed, or at the end
+    if (!m_materials.SetAt(index, copy.get())) return 0;
+    copy.release();
     return 1;
 }
 

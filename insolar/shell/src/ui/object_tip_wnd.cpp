@@ -4,6 +4,7 @@
 #include "nexcore/kernel_globals.h"
 
 #include "platform/host/aced.h"
+#include "platform/host/dwgview.h"
 #include "platform/mfc/ui/driver.h"
 
 #include <algorithm>
@@ -113,4 +114,20 @@ void CObjectTipWnd::OnPaint() {
     dc.SelectObject(old_pen);
     dc.SelectObject(old_brush);
     dc.SelectObject(old_font);
+}
+
+void ReplaceTipAt(std::unique_ptr<CObjectTipWnd>& tip, TDPtrList<TObjInfoUnit>& units, const AcGePoint3d& at,
+                  int offset) {
+    CPoint pixel;
+    resbuf rb{};
+    const int viewport = acedGetVar(L"CVPORT", &rb) == RTNORM && rb.restype == RTSHORT ? rb.resval.rint : 2;
+    if (!acedCoordFromWorldToPixel(viewport, at, pixel)) return;
+    acedGetAcadDwgView()->ClientToScreen(&pixel);
+    acedGetAcadFrame()->ScreenToClient(&pixel);
+    if (tip) {
+        tip->DestroyWindow();
+        tip.reset();
+    }
+    tip = std::make_unique<CObjectTipWnd>();
+    tip->CreateTip(units, pixel.x + offset, pixel.y + offset);
 }

@@ -176,6 +176,67 @@ TEST_F(PointerList, RemoveCurAtTheEndsKeepsTheCursorRule) {
     EXPECT_EQ(l.Tail()->tag, 4);
 }
 
+TEST_F(PointerList, SetAtReplacesTheItemInItsNode) {
+    struct Case {
+        const char* name;
+        int owns;
+        V start;
+        int index;
+        V deleted;    // by the replacement itself
+        V remaining;  // tags afterwards, 9 being the new item
+    } cases[] = {
+        {"first, owning", 1, {1, 2, 3}, 0, {1}, {9, 2, 3}},
+        {"middle, owning", 1, {1, 2, 3}, 1, {2}, {1, 9, 3}},
+        {"last, owning", 1, {1, 2, 3}, 2, {3}, {1, 2, 9}},
+        {"a null item", 1, {1, 0, 3}, 1, {}, {1, 9, 3}},
+        {"not owning", 0, {1, 2, 3}, 1, {}, {1, 9, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_counts();
+        std::vector<std::unique_ptr<Owned>> outside;  // the items of the list that owns none
+        {
+            List l(c.owns);
+            append(l, c.start);
+            if (!c.owns)
+                for (int i = 0; i < l.Length(); ++i) outside.emplace_back(l[i]);
+            l[2];  // the cursor elsewhere first: SetAt walks to its own index
+            Owned* fresh = new Owned(9, 9);
+            if (!c.owns) outside.emplace_back(fresh);
+            EXPECT_EQ(l.SetAt(c.index, fresh), 1);
+            EXPECT_EQ(Owned::deleted, c.deleted);
+            EXPECT_EQ(l.Length(), static_cast<int>(c.start.size()));
+            EXPECT_EQ(tags(l), c.remaining);
+            EXPECT_EQ(tags_backwards(l), V(c.remaining.rbegin(), c.remaining.rend()));
+            Owned::deleted.clear();
+        }
+        // The list's end destroys the new item with the others; the old one is not destroyed again.
+        std::sort(Owned::deleted.begin(), Owned::deleted.end());
+        V expected;
+        if (c.owns)
+            for (int t : c.remaining)
+                if (t) expected.push_back(t);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Owned::deleted, expected);
+    }
+}
+
+TEST_F(PointerList, SetAtRefusesIndexesOutsideTheList) {
+    List l;
+    append(l, {1, 2});
+    std::unique_ptr<Owned> fresh(new Owned(9, 9));
+    for (int index : {-1, 2, 100}) EXPECT_EQ(l.SetAt(index, fresh.get()), 0) << index;
+    EXPECT_EQ(tags(l), (V{1, 2}));
+    EXPECT_TRUE(Owned::deleted.empty());
+    List empty;
+    EXPECT_EQ(empty.SetAt(0, fresh.get()), 0);
+    // Storing the item a node already holds keeps it alive.
+    Owned* first = l[0];
+    EXPECT_EQ(l.SetAt(0, first), 1);
+    EXPECT_TRUE(Owned::deleted.empty());
+    EXPECT_EQ(l.Head(), first);
+}
+
 TEST_F(PointerList, QuickSortIsAStableExchangeOfPointers) {
     List l;
     append(l, {1, 2, 3, 4});

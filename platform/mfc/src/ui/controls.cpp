@@ -119,6 +119,7 @@ HBITMAP CButton::SetBitmap(HBITMAP bitmap) {
     std::swap(bitmap, m_hWnd->bitmap);
     return bitmap;
 }
+HBITMAP CButton::GetBitmap() const { return is_live(m_hWnd) ? m_hWnd->bitmap : nullptr; }
 
 // ---- CEdit
 BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

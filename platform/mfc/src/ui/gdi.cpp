@@ -197,6 +197,8 @@ BOOL CBitmap::LoadBitmap(UINT id) {
     if (!allocate(b->width, b->height)) {  // a template without a size keeps no pixels
         width = b->width;
         height = b->height;
+    } else if (b->pixels.size() == pixels.size()) {
+        pixels = b->pixels;
     }
     resource_id = id;
     return TRUE;

@@ -4,6 +4,7 @@
 // turn, wheel forward and back) and arrow keys (walk, strafe, turn, climb, look up and down) that
 // move the camera. The window does not own its renderer.
 #include "insolar/reflection/render.h"
+#include "insolar/shell/ui/view_drag.h"
 
 #include "platform/mfc/ui/wnd.h"
 
@@ -47,6 +48,9 @@ private:
     /// Makes the renderer's context current on the window's DC when another one is.
     bool make_current();
     void move_camera(const TADSGePoint3d& eye, const TADSGePoint3d& target);
+    view_walk::DragState drag() {
+        return {turning_, panning_, last_, press_, turn_cursor_, pan_cursor_, normal_cursor_};
+    }
 
     TRender* render_ = nullptr;   // not owned
     CDC* dc_ = nullptr;           // the window's own, held while it lives

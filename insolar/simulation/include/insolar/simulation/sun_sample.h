@@ -6,6 +6,7 @@
 // camera (mouse, wheel and arrow keys), the sky picture and the stencil-shadow frames.
 #include "insolar/simulation/sim_face.h"
 #include "insolar/simulation/sky_picture.h"
+#include "insolar/shell/ui/view_drag.h"
 #include "insolar/shell/ui/view_walk.h"
 
 #include "nexcore/arch_entities.h"
@@ -222,6 +223,9 @@ private:
     void load_sky();
     /// Once per view: the context could not be made, nothing will be drawn.
     void report_context_failure();
+    view_walk::DragState drag() {
+        return {m_bLooking, m_bPanning, m_lastPoint, m_lookPoint, m_hLookCursor, m_hPanCursor, m_hIdleCursor};
+    }
     bool m_contextFailed = false;
 };
 

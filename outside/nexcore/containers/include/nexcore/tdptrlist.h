@@ -88,6 +88,17 @@ public:
     }
     /// Removes the node at index; 1 when a node was removed, 0 for an index outside the list.
     int Remove(int index);
+    /// Stores item in the node at index, destroying the old item when the list owns it (unless it is
+    /// item itself); the cursor moves to that node. 0 for an index outside the list, which keeps
+    /// item with the caller; else 1.
+    int SetAt(int index, T* item) {
+        if (index < 0 || index >= count_) return 0;
+        (*this)[index];
+        T* old = cur_->item;
+        cur_->item = item;
+        if (old != item) destroy_item(old);
+        return 1;
+    }
     /// Removes the current node; its next node becomes current with the same index. 0 without a
     /// current node, else 1.
     int RemoveCur();

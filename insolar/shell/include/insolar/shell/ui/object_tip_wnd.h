@@ -5,7 +5,10 @@
 #include "nexcore/drawing.h"
 #include "nexcore/tdptrlist.h"
 
+#include "platform/host/gegeom.h"
 #include "platform/mfc/ui/wnd.h"
+
+#include <memory>
 
 class CObjectTipWnd : public CWnd {
     DECLARE_DYNAMIC(CObjectTipWnd)
@@ -44,3 +47,10 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+/// Puts a new tip of `units` beside the world point `at`, in place of the one `tip` holds (whose
+/// window is destroyed): the point's pixel in the current viewport (CVPORT, 2 when it cannot be
+/// read) is taken from the drawing view's client area into the main frame's and moved `offset`
+/// pixels right and down. When the point has no pixel, the old tip stays and nothing is made.
+void ReplaceTipAt(std::unique_ptr<CObjectTipWnd>& tip, TDPtrList<TObjInfoUnit>& units, const AcGePoint3d& at,
+                  int offset);

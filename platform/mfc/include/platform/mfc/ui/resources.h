@@ -2,6 +2,7 @@
 // Per-module resources: each module (the host, each plug-in, each library with dialogs) registers its
 // dialog templates, strings, menus and bitmaps in its own table. A stack of resource modules says
 // which table is current; ids are looked up there first, so two modules may both own template 1000.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -88,6 +89,8 @@ struct MenuItemTemplate {
 struct BitmapTemplate {
     int width = 0;
     int height = 0;
+    /// width * height pixels, 0x00RRGGBB, rows from the top; empty for an all-white bitmap.
+    std::vector<std::uint32_t> pixels = {};
 };
 
 /// One module's resource table.
