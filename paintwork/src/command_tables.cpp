@@ -8,6 +8,7 @@
 #include "paintwork/library/material_edit_dialog.h"
 #include "paintwork/library/material_manager.h"
 #include "paintwork/render/hardware_switch.h"
+#include "paintwork/render/host_import.h"
 #include "paintwork/render/img_grey.h"
 #include "paintwork/render/material_list.h"
 #include "paintwork/render/material_preview.h"
@@ -42,7 +43,6 @@ namespace unbuilt {
 #define PAINTWORK_UNBUILT_COMMANDS(X) \
     X(TMaterial, L"TMaterial") \
     X(TMkBlk3d, L"TMkBlk3d") \
-    X(TImpMli, L"TImpMli") \
     X(startupReset, L"startupReset") \
     X(C_ResetGroupName, L"C:ResetGroupName") \
     X(C_PickBlk, L"C:PickBlk") \
@@ -77,7 +77,7 @@ constexpr STArxCommandTable kFirstTable[] = {
 
 constexpr STArxCommandTable kSecondTable[] = {
     {L"TListMat", ::TListMat, ACRX_CMD_MODAL},
-    {L"TImpMli", TImpMli, ACRX_CMD_MODAL},
+    {L"TImpMli", ::TImpMli, ACRX_CMD_MODAL},
     {L"TMatAtt", paintwork::TMatAtt, ACRX_CMD_MODAL},
     {L"TImgMan", paintwork::TImgMan, ACRX_CMD_MODAL},
     {L"TImgGrey", ::TImgGrey, ACRX_CMD_MODAL},
