@@ -666,7 +666,10 @@ void CMaterialManDlg::OpenLibrary(bool create) {
         return;
     }
     // A library that could not be made stays out of the list.
-    if (create && !CreateLibraryFile(path.c_str())) return;
+    if (create && !CreateLibraryFile(path.c_str())) {
+        MessageBox((wide(path.c_str()) + L"文件只读或损坏！").c_str(), kCaption, MB_OK);
+        return;
+    }
     m_strLastLibrary = path;
     if (m_tree.m_libraries.Index(path.c_str(), 1) < 0) m_tree.m_libraries.AddString(path.c_str());
     m_tree.Fill();
