@@ -208,6 +208,7 @@ TEST_F(ManagerTest, AMissingRecentLibraryIsSkippedAndDroppedFromTheSavedList) {
     Outcome r = run(m, "@OK\n");
     ASSERT_EQ(r.failure, "") << r.out;
     EXPECT_EQ(m.seen.libraries, (std::vector<std::string>{one, two}));
+    EXPECT_EQ(m.seen.status, utf8(L"当前库文件：") + one);
     TRegProperty reg(GetRegLocation(), L"MatLib");
     int count = 0;
     TWCString second, third;
@@ -250,7 +251,7 @@ TEST_F(ManagerTest, PickModeSelectsTheMaterialAndItsCategory) {
     } const cases[] = {
         {one, "m2", kRoot + "/one/A/B", utf8(L"当前选中材质：m2      页号：1/1    总记录： 2"), {1}},
         // A material at the top of its library: its own library, not the registry's.
-        {two, "t", kRoot + "/two", utf8(L"当前选中材质：t      页号：1/1    总记录： 1"), {0}},
+        {two, "t", kRoot + "/two", utf8(L"当前库文件：") + two, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
