@@ -22,6 +22,10 @@ public:
 
     /// Appends a copy of `material`.
     void AddMaterial(const CMaterialData& material);
+    /// Drops every material and the selection; no material is current afterwards.
+    void RemoveAllMaterials();
+    /// Makes the valid indices of `indices` the selection, in their order (nothing is redrawn).
+    void SetSelection(const std::vector<int>& indices);
     /// Replaces the material at `index` with a copy of `material`; 0 for an invalid index.
     int ReplaceMaterial(int index, const CMaterialData& material);
     /// Stores rows and columns when both are above 0 (unless the window is too small for cells of
@@ -61,6 +65,8 @@ public:
     void SetCurIndex(int index) { m_nCurIndex = index; }
     std::vector<int> GetSelection() const;
     void SetSortMode(int mode) { m_nSortMode = mode; }
+    int GetSortMode() const { return m_nSortMode; }
+    int GetSelectMode() const { return m_nSelectMode; }
     void SetSelectMode(int mode) { m_nSelectMode = mode; }
     int GetRows() const { return m_nRows; }
     int GetColumns() const { return m_nColumns; }
@@ -68,7 +74,9 @@ public:
     /// The kept picture of cell `cell`, null for none.
     const CSwatchImage* GetCellImage(int cell) const;
 
-    // Driver hooks: `click=[Ctrl+]CELL`, `dblclick=CELL` and `hover=CELL` on the page's cells.
+    // Driver hooks: `click=[Ctrl+]CELL`, `dblclick=CELL` and `hover=CELL` on the page's cells;
+    // `drop=[Shift+]CELL,TARGETID,WHERE` drags the selected swatches from CELL (pressed there, moved,
+    // released) onto the item WHERE of control TARGETID (CWnd::ui_locate), Shift held when given.
     const char* ui_kind() const override { return "swatches"; }
     std::optional<std::wstring> ui_value() const override;
     Result<void> ui_action(const std::wstring& action, const std::wstring& args) override;
@@ -88,6 +96,7 @@ private:
     void Unselect(int index);
     void ClearSelection();
     void Notify(UINT message, WPARAM wparam, LPARAM lparam);
+    Result<void> DriveDrop(const std::wstring& args);
 
     TDPtrList<CMaterialData> m_materials{1};
     TDPtrList<CSwatchImage> m_cells{1};

@@ -169,6 +169,11 @@ public:
     CImageList* SetImageList(CImageList* list, int which);
     BOOL GetCheck(int index) const;
     BOOL SetCheck(int index, BOOL check = TRUE);
+    /// Starts editing the label of row `item` (LVN_BEGINLABELEDIT, which may refuse); returns the
+    /// label's edit control, or nullptr. The edit ends with LVN_ENDLABELEDIT (Enter, Escape, or the
+    /// driver's `@ID=text`).
+    CEdit* EditLabel(int item);
+    CEdit* GetEditControl() const;
 };
 
 class CTreeCtrl : public CWnd {
@@ -216,6 +221,8 @@ public:
     CEdit* EditLabel(HTREEITEM item);
     CEdit* GetEditControl() const;
     BOOL SortChildren(HTREEITEM item);
+    /// The middle of the item at PATH ("a/b", as `@ID:expand=` takes it), its ancestors expanded.
+    std::optional<CPoint> ui_locate(const std::wstring& where) const override;
 };
 
 class CDateTimeCtrl : public CWnd {
