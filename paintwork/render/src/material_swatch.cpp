@@ -70,6 +70,25 @@ CMaterialSwatchWnd::~CMaterialSwatchWnd() = default;
 
 void CMaterialSwatchWnd::AddMaterial(const CMaterialData& material) { m_materials.Append(new CMaterialData(material)); }
 
+void CMaterialSwatchWnd::RemoveAllMaterials() {
+    m_materials.Reset();
+    m_selection.Reset();
+    m_nCurIndex = -1;
+}
+
+void CMaterialSwatchWnd::SelectOnly(int index) {
+    if (!IsValidIndex(index)) return;
+    const std::vector<int> old = GetSelection();
+    ClearSelection();
+    Select(index);
+    m_nCurIndex = index;
+    const int page = std::max(GetCurrentPage(), 0);
+    for (int o : old)
+        if (o != index && o / PerPage() == page) RenderSwatch(o);
+    if (index / PerPage() == page) RenderSwatch(index);
+    else GotoPage(index / PerPage());
+}
+
 int CMaterialSwatchWnd::ReplaceMaterial(int index, const CMaterialData& material) {
     if (!IsValidIndex(index)) return 0;
     // A new copy takes the old one's place, which the list destroys; the copy is made first, so
@@ -374,7 +393,22 @@ std::optional<std::wstring> CMaterialSwatchWnd::ui_value() const {
     return out;
 }
 
+namespace {
+
+/// Sends a mouse message at screen point `screen` to the window that has the capture, else to
+/// `target`, with the point in that window's client coordinates.
+void send_mouse(HWND target, UINT message, WPARAM keys, POINT screen) {
+    HWND to = ::GetCapture() ? ::GetCapture() : target;
+    if (!::IsWindow(to)) return;
+    POINT client = screen;
+    ::ScreenToClient(to, &client);
+    ::SendMessage(to, message, keys, static_cast<LPARAM>(MAKELONG(static_cast<WORD>(client.x), static_cast<WORD>(client.y))));
+}
+
+}  // namespace
+
 Result<void> CMaterialSwatchWnd::ui_action(const std::wstring& action, const std::wstring& args) {
+    if (action == L"drop") return ui_drop(args);
     if (action != L"click" && action != L"dblclick" && action != L"hover") return CMaterialPreviewWnd::ui_action(action, args);
     std::wstring rest = args;
     bool ctrl = false;
@@ -397,6 +431,9 @@ Result<void> CMaterialSwatchWnd::ui_action(const std::wstring& action, const std
     GetCellRect(cell, r);
     const CPoint p = r.CenterPoint();
     const LPARAM at = static_cast<LPARAM>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+    CPoint screen = p;
+    ClientToScreen(&screen);
+    ::SetCursorPos(screen.x, screen.y);
     const UINT keys = ctrl ? MK_CONTROL : 0;
     if (ctrl) ui::hold_key(VK_CONTROL, true);
     if (action == L"hover") {
@@ -410,5 +447,44 @@ Result<void> CMaterialSwatchWnd::ui_action(const std::wstring& action, const std
         }
     }
     if (ctrl) ui::hold_key(VK_CONTROL, false);
+    return {};
+}
+
+Result<void> CMaterialSwatchWnd::ui_drop(const std::wstring& args) {
+    // CELL,TARGETID,WHERE: WHERE may hold commas of its own (a tree path), so it is the rest.
+    const std::string usage = "a drop takes CELL,TARGETID,WHERE, not \"" + platform::win::narrow(args) + "\"";
+    const std::size_t first = args.find(L',');
+    const std::size_t second = first == std::wstring::npos ? first : args.find(L',', first + 1);
+    if (second == std::wstring::npos) return platform::fail(usage);
+    int cell = -1, target_id = -1;
+    try {
+        std::size_t used = 0;
+        const std::wstring c = args.substr(0, first), t = args.substr(first + 1, second - first - 1);
+        cell = std::stoi(c, &used);
+        if (used != c.size()) return platform::fail(usage);
+        target_id = std::stoi(t, &used);
+        if (used != t.size()) return platform::fail(usage);
+    } catch (...) {
+        return platform::fail(usage);
+    }
+    const std::wstring where = args.substr(second + 1);
+    if (cell < 0 || cell >= PerPage())
+        return platform::fail("no cell " + std::to_string(cell) + ": the page has cells 0 to " + std::to_string(PerPage() - 1));
+    CWnd* parent = GetParent();
+    CWnd* target = parent ? parent->GetDlgItem(target_id) : nullptr;
+    if (!target) return platform::fail("no control " + std::to_string(target_id) + " beside the swatch page to drop onto");
+    const std::optional<CPoint> spot = target->ui_locate(where);
+    if (!spot) return platform::fail("control " + std::to_string(target_id) + " has no item \"" + platform::win::narrow(where) + "\"");
+    CRect r;
+    GetCellRect(cell, r);
+    CPoint from = r.CenterPoint(), to = *spot;
+    ClientToScreen(&from);
+    target->ClientToScreen(&to);
+    const HWND target_window = target->GetSafeHwnd();
+    ::SetCursorPos(from.x, from.y);
+    send_mouse(m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, from);
+    ::SetCursorPos(to.x, to.y);
+    send_mouse(target_window, WM_MOUSEMOVE, MK_LBUTTON, to);
+    send_mouse(target_window, WM_LBUTTONUP, 0, to);
     return {};
 }

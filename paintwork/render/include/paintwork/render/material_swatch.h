@@ -22,6 +22,12 @@ public:
 
     /// Appends a copy of `material`.
     void AddMaterial(const CMaterialData& material);
+    /// Removes every material and the selection; no swatch is current.
+    void RemoveAllMaterials();
+    /// Makes swatch `index` the only selected one and the current one: the swatch that was
+    /// selected is redrawn when it is on the page shown, and so is the new one; a swatch on another
+    /// page brings its page. Nothing for an invalid index.
+    void SelectOnly(int index);
     /// Replaces the material at `index` with a copy of `material`; 0 for an invalid index.
     int ReplaceMaterial(int index, const CMaterialData& material);
     /// Stores rows and columns when both are above 0 (unless the window is too small for cells of
@@ -68,7 +74,9 @@ public:
     /// The kept picture of cell `cell`, null for none.
     const CSwatchImage* GetCellImage(int cell) const;
 
-    // Driver hooks: `click=[Ctrl+]CELL`, `dblclick=CELL` and `hover=CELL` on the page's cells.
+    // Driver hooks: `click=[Ctrl+]CELL`, `dblclick=CELL` and `hover=CELL` on the page's cells (the
+    // cursor moves there), and `drop=CELL,TARGETID,WHERE`: press on the cell, move to the item WHERE
+    // of the parent's control TARGETID (its ui_locate), release there.
     const char* ui_kind() const override { return "swatches"; }
     std::optional<std::wstring> ui_value() const override;
     Result<void> ui_action(const std::wstring& action, const std::wstring& args) override;
@@ -81,6 +89,7 @@ protected:
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
 
 private:
+    Result<void> ui_drop(const std::wstring& args);
     int PerPage() const { return m_nRows * m_nColumns; }
     /// The largest square centred in the rectangle of cell `cell`.
     CRect SwatchSquare(int cell) const;

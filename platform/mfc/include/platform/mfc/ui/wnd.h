@@ -367,6 +367,9 @@ public:
     virtual Result<void> ui_set_value(const std::wstring& value);
     /// `@ID:action=args` for a control the driver does not know.
     virtual Result<void> ui_action(const std::wstring& action, const std::wstring& args);
+    /// The client point of the item WHERE names (a tree's PATH, a list's ROW), for drags that other
+    /// controls' actions end over this one; nothing when this control has no such item.
+    virtual std::optional<CPoint> ui_locate(const std::wstring& where) const { (void)where; return std::nullopt; }
 
     // Default handlers (each passes the message to the default window behaviour).
     afx_msg int OnCreate(LPCREATESTRUCT cs);
