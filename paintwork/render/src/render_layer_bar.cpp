@@ -111,6 +111,8 @@ void CRenderLayerBar::SetupControls() {
     static const UINT kButtons[] = {kPrevPage, kNextPage, kLayout, 0, kSphere, kCube, 0, kEditBlock, kEditLayers, kClose};
     CreateSharedControls(kButtons, static_cast<int>(std::size(kButtons)));
     m_filter.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, kFilter);
+    // The headless layout stacks new children and grows their parent: the bar keeps its size.
+    SetWindowPos(nullptr, 0, 0, m_lastSize.cx, m_lastSize.cy, SWP_NOMOVE | SWP_NOZORDER);
     CRect client;
     GetClientRect(&client);
     LayoutControls(client.Width(), client.Height());
