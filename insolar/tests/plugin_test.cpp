@@ -348,7 +348,7 @@ TEST(InsolarPlugin, AtATerminalHelpAndTabOfferItsCommandsBeforeItIsLoaded) {
     const size_t built = r.out.find(" TSunMPoint", group);
     ASSERT_NE(built, std::string::npos) << r.out;
     EXPECT_NE(r.out[built + std::strlen(" TSunMPoint")], '*') << r.out;
-    EXPECT_NE(r.out.find("Plug-in paintwork (loaded when one of its commands is typed):\n  PAINTWORK TMaterial* TMatMan* TMkBlk3d*\n"),
+    EXPECT_NE(r.out.find("Plug-in paintwork (loaded when one of its commands is typed):\n  PAINTWORK TMaterial TMatMan TMkBlk3d*\n"),
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find("* not built yet: the command says so and changes nothing."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;

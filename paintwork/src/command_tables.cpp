@@ -6,6 +6,7 @@
 
 #include "paintwork/library/image_library_dialog.h"
 #include "paintwork/library/material_edit_dialog.h"
+#include "paintwork/library/material_manager.h"
 #include "paintwork/render/hardware_switch.h"
 #include "paintwork/render/img_grey.h"
 #include "paintwork/render/material_list.h"
@@ -41,10 +42,8 @@ void not_built(const wchar_t* name) {
 namespace unbuilt {
 // The commands and argument-less LISP functions still to come, each with the name it is called by.
 #define PAINTWORK_UNBUILT_COMMANDS(X) \
-    X(TMatMan, L"TMatMan") \
     X(TMkBlk3d, L"TMkBlk3d") \
     X(TImpMli, L"TImpMli") \
-    X(TMatAtt, L"TMatAtt") \
     X(C_ResetGroupName, L"C:ResetGroupName")
 #define PAINTWORK_UNBUILT(fn, name) \
     void fn() { not_built(name); }
@@ -65,7 +64,7 @@ using namespace unbuilt;
 
 constexpr STArxCommandTable kFirstTable[] = {
     {L"PAINTWORK", ::PAINTWORK, ACRX_CMD_USEPICKSET},
-    {L"TMatMan", TMatMan, ACRX_CMD_MODAL},
+    {L"TMatMan", paintwork::TMatMan, ACRX_CMD_MODAL},
     {L"TMaterial", ::TMaterial, ACRX_CMD_MODAL},
     {L"TMkBlk3d", TMkBlk3d, ACRX_CMD_MODAL},
 };
@@ -73,7 +72,7 @@ constexpr STArxCommandTable kFirstTable[] = {
 constexpr STArxCommandTable kSecondTable[] = {
     {L"TListMat", ::TListMat, ACRX_CMD_MODAL},
     {L"TImpMli", TImpMli, ACRX_CMD_MODAL},
-    {L"TMatAtt", TMatAtt, ACRX_CMD_MODAL},
+    {L"TMatAtt", paintwork::TMatAtt, ACRX_CMD_MODAL},
     {L"TImgMan", paintwork::TImgMan, ACRX_CMD_MODAL},
     {L"TImgGrey", ::TImgGrey, ACRX_CMD_MODAL},
     {L"THardGL", ::THardGL, ACRX_CMD_MODAL},

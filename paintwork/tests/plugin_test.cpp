@@ -58,9 +58,9 @@ TEST(PaintworkPlugin, RegistersElevenCommandsAndDemandLoadEntriesForTheFirstTabl
 
     // A new session without --load: typing a command of the first table loads the plug-in, whose
     // stand-in then stops the script.
-    r = cadhost(dir, "", "TMatMan\n");
+    r = cadhost(dir, "", "TMkBlk3d\n");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find(unavailable("TMatMan", 1)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(unavailable("TMkBlk3d", 1)), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Unknown command"), std::string::npos) << r.out;
 }
 
@@ -79,7 +79,7 @@ TEST(PaintworkPlugin, WritesNoEntriesUnderCustomFlag8OrIntoADamagedRegistry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The commands still run (each stand-in stops its script, so one run each).
-        for (const auto& [line, name] : {std::pair{"TMatMan", "TMatMan"}, std::pair{"TMatAtt", "TMatAtt"},
+        for (const auto& [line, name] : {std::pair{"TMkBlk3d", "TMkBlk3d"}, std::pair{"TImpMli", "TImpMli"},
                                          std::pair{"(C:ResetGroupName)", "C:ResetGroupName"}}) {
             SCOPED_TRACE(line);
             fs::path dir = temp_dir("no_entries");
@@ -150,9 +150,9 @@ TEST(PaintworkPlugin, AtATerminalANotBuiltCommandOnlySaysSo) {
     auto r = capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
                      q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
                      "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --load paintwork --steps"
-                     " 'Command: ' 'TMatMan\\r' 'Command: ' 'QUIT\\r' 2>&1");
+                     " 'Command: ' 'TMkBlk3d\\r' 'Command: ' 'QUIT\\r' 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("TMatMan：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("TMkBlk3d：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
 }
 

@@ -503,4 +503,6 @@ int LookupStandardNumber(const char* library, const char* name) {
     return number == entry->second.end() ? -1 : number->second;
 }
 
+int HasStandardIndex(const char* library) { return standard_index().count(library ? library : "") ? 1 : 0; }
+
 void ClearStandardIndex() { standard_index().clear(); }

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <memory>
 #include <string>
 
@@ -71,9 +72,15 @@ CMaterialSwatchWnd::~CMaterialSwatchWnd() = default;
 void CMaterialSwatchWnd::AddMaterial(const CMaterialData& material) { m_materials.Append(new CMaterialData(material)); }
 
 void CMaterialSwatchWnd::RemoveAllMaterials() {
-    m_materials.Reset();
     m_selection.Reset();
+    m_materials.Reset();
     m_nCurIndex = -1;
+}
+
+void CMaterialSwatchWnd::SetSelection(const std::vector<int>& indices) {
+    m_selection.Reset();
+    for (int i : indices)
+        if (IsValidIndex(i)) Select(i);
 }
 
 void CMaterialSwatchWnd::SelectOnly(int index) {
@@ -395,20 +402,89 @@ std::optional<std::wstring> CMaterialSwatchWnd::ui_value() const {
 
 namespace {
 
-/// Sends a mouse message at screen point `screen` to the window that has the capture, else to
-/// `target`, with the point in that window's client coordinates.
-void send_mouse(HWND target, UINT message, WPARAM keys, POINT screen) {
-    HWND to = ::GetCapture() ? ::GetCapture() : target;
-    if (!::IsWindow(to)) return;
-    POINT client = screen;
-    ::ScreenToClient(to, &client);
-    ::SendMessage(to, message, keys, static_cast<LPARAM>(MAKELONG(static_cast<WORD>(client.x), static_cast<WORD>(client.y))));
+LPARAM point_param(CPoint p) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y))); }
+
+/// The window that gets the mouse at a screen point: the one holding the capture, else `fallback`;
+/// with the point in its client coordinates.
+CWnd* mouse_receiver(CWnd* fallback, CPoint screen, CPoint& client) {
+    CWnd* receiver = CWnd::GetCapture();
+    if (!receiver || !receiver->GetSafeHwnd()) receiver = fallback;
+    client = screen;
+    receiver->ScreenToClient(&client);
+    return receiver;
 }
 
 }  // namespace
 
+Result<void> CMaterialSwatchWnd::DriveDrop(const std::wstring& args) {
+    static const char* const kForm = "a drop takes [Shift+]CELL,TARGETID,WHERE";
+    std::wstring rest = args;
+    bool shift = false;
+    if (rest.size() > 6) {
+        std::wstring head = rest.substr(0, 6);
+        for (wchar_t& c : head) c = static_cast<wchar_t>(std::towupper(c));
+        if (head == L"SHIFT+") {
+            shift = true;
+            rest = rest.substr(6);
+        }
+    }
+    const std::size_t first = rest.find(L','), second = first == std::wstring::npos ? first : rest.find(L',', first + 1);
+    if (second == std::wstring::npos) return platform::fail(std::string(kForm) + ", not \"" + platform::win::narrow(args) + "\"");
+    int cell = -1, target_id = 0;
+    try {
+        std::size_t used = 0;
+        const std::wstring c = rest.substr(0, first), t = rest.substr(first + 1, second - first - 1);
+        cell = std::stoi(c, &used);
+        if (used != c.size()) cell = -1;
+        target_id = std::stoi(t, &used);
+        if (used != t.size()) target_id = 0;
+    } catch (...) {
+        cell = -1;
+    }
+    const std::wstring where = rest.substr(second + 1);
+    if (cell < 0 || cell >= PerPage())
+        return platform::fail("no cell \"" + platform::win::narrow(args) + "\": the page has cells 0 to " + std::to_string(PerPage() - 1) +
+                              " (" + kForm + ")");
+    const int index = std::max(GetCurrentPage(), 0) * PerPage() + cell;
+    if (!IsValidIndex(index)) return platform::fail("cell " + std::to_string(cell) + " holds no material");
+    if (m_nSelectMode == 1 && !IsSelected(index))
+        return platform::fail("cell " + std::to_string(cell) + " is not selected: a drag starts on a selected swatch (click=" +
+                              std::to_string(cell) + " first)");
+    CWnd* target = nullptr;
+    for (CWnd* level = GetParent(); level && !target; level = level->GetParent()) target = level->GetDlgItem(target_id);
+    if (target_id <= 0 || !target) return platform::fail("no control " + platform::win::narrow(rest.substr(first + 1, second - first - 1)) + " to drop on");
+    const std::optional<CPoint> at = target->ui_locate(where);
+    if (!at) return platform::fail("control " + std::to_string(target_id) + " has no item \"" + platform::win::narrow(where) + "\"");
+    CPoint drop = *at;
+    target->ClientToScreen(&drop);
+    CRect r;
+    GetCellRect(cell, r);
+    CPoint press = r.CenterPoint();
+    ClientToScreen(&press);
+
+    // Press on the swatch, move over the target (the first move starts the owner's drag, the
+    // second is its move while dragging), release there; Shift held throughout when asked.
+    const UINT keys = shift ? MK_SHIFT : 0;
+    if (shift) ui::hold_key(VK_SHIFT, true);
+    ::SetCursorPos(press.x, press.y);
+    CPoint client = press;
+    ScreenToClient(&client);
+    SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, point_param(client));
+    ::SetCursorPos(drop.x, drop.y);
+    for (int move = 0; move < 2 && GetSafeHwnd(); ++move) {
+        CWnd* receiver = mouse_receiver(this, drop, client);
+        receiver->SendMessage(WM_MOUSEMOVE, MK_LBUTTON | keys, point_param(client));
+    }
+    if (GetSafeHwnd()) {
+        CWnd* receiver = mouse_receiver(this, drop, client);
+        receiver->SendMessage(WM_LBUTTONUP, keys, point_param(client));
+    }
+    if (shift) ui::hold_key(VK_SHIFT, false);
+    return {};
+}
+
 Result<void> CMaterialSwatchWnd::ui_action(const std::wstring& action, const std::wstring& args) {
-    if (action == L"drop") return ui_drop(args);
+    if (action == L"drop") return DriveDrop(args);
     if (action != L"click" && action != L"dblclick" && action != L"hover") return CMaterialPreviewWnd::ui_action(action, args);
     std::wstring rest = args;
     bool ctrl = false;
@@ -447,44 +523,5 @@ Result<void> CMaterialSwatchWnd::ui_action(const std::wstring& action, const std
         }
     }
     if (ctrl) ui::hold_key(VK_CONTROL, false);
-    return {};
-}
-
-Result<void> CMaterialSwatchWnd::ui_drop(const std::wstring& args) {
-    // CELL,TARGETID,WHERE: WHERE may hold commas of its own (a tree path), so it is the rest.
-    const std::string usage = "a drop takes CELL,TARGETID,WHERE, not \"" + platform::win::narrow(args) + "\"";
-    const std::size_t first = args.find(L',');
-    const std::size_t second = first == std::wstring::npos ? first : args.find(L',', first + 1);
-    if (second == std::wstring::npos) return platform::fail(usage);
-    int cell = -1, target_id = -1;
-    try {
-        std::size_t used = 0;
-        const std::wstring c = args.substr(0, first), t = args.substr(first + 1, second - first - 1);
-        cell = std::stoi(c, &used);
-        if (used != c.size()) return platform::fail(usage);
-        target_id = std::stoi(t, &used);
-        if (used != t.size()) return platform::fail(usage);
-    } catch (...) {
-        return platform::fail(usage);
-    }
-    const std::wstring where = args.substr(second + 1);
-    if (cell < 0 || cell >= PerPage())
-        return platform::fail("no cell " + std::to_string(cell) + ": the page has cells 0 to " + std::to_string(PerPage() - 1));
-    CWnd* parent = GetParent();
-    CWnd* target = parent ? parent->GetDlgItem(target_id) : nullptr;
-    if (!target) return platform::fail("no control " + std::to_string(target_id) + " beside the swatch page to drop onto");
-    const std::optional<CPoint> spot = target->ui_locate(where);
-    if (!spot) return platform::fail("control " + std::to_string(target_id) + " has no item \"" + platform::win::narrow(where) + "\"");
-    CRect r;
-    GetCellRect(cell, r);
-    CPoint from = r.CenterPoint(), to = *spot;
-    ClientToScreen(&from);
-    target->ClientToScreen(&to);
-    const HWND target_window = target->GetSafeHwnd();
-    ::SetCursorPos(from.x, from.y);
-    send_mouse(m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, from);
-    ::SetCursorPos(to.x, to.y);
-    send_mouse(target_window, WM_MOUSEMOVE, MK_LBUTTON, to);
-    send_mouse(target_window, WM_LBUTTONUP, 0, to);
     return {};
 }

@@ -11,6 +11,8 @@
 #include "paintwork/library/layout_columns_dialog.h"
 #include "paintwork/library/material_application.h"
 #include "paintwork/library/material_edit_dialog.h"
+#include "paintwork/library/material_manager.h"
+#include "paintwork/render/drawing_materials.h"
 #include "paintwork/render/lisp_text.h"
 #include "paintwork/render/render_client.h"
 #include "paintwork/render/render_layer_bar.h"
@@ -388,8 +390,32 @@ void CRenderDockBar::OnEditMaterial() {
 }
 
 void CRenderDockBar::OnInsertMaterial() {
-    // Picking from a library goes through the material manager, which this build does not have yet.
-    acutPrintf(L"\nTMatMan：本版本尚未提供此命令。\n");
+    const int index = SelectedIndex();
+    if (index < 0) return;
+    const CMaterialData current = *m_page.GetMaterialAt(index);
+    TACString library;
+    GetMaterialIndex(current.name.c_str(), library);
+    CMaterialManDlg manager(this);
+    manager.SetPickMode(library, current.name.c_str());
+    manager.m_nShape = m_nShape;
+    {
+        ui::ResourceScope scope(paintwork::resources());
+        if (manager.DoModal() != IDOK) return;
+    }
+    const CMaterialData picked = manager.GetPickedMaterial();
+    if (picked.name.empty()) return;
+    // A material the page shows already is not taken twice.
+    for (int i = 0; i < m_page.GetMaterialCount(); ++i)
+        if (i != index && nexcore::compare_ansi(m_page.GetMaterialAt(i)->name.c_str(), picked.name.c_str(), true) == 0) return;
+    m_page.ReplaceMaterial(index, picked);
+    m_page.SetCurIndex(index);
+    if (current.name.empty()) {
+        m_page.AddMaterial(CMaterialData());
+        m_page.RenderPage();
+    } else {
+        m_page.RenderSwatch(index);
+    }
+    AfterInsert(TACString(current.name), TACString(picked.library));
 }
 
 void CRenderDockBar::OnDeleteMaterial() {

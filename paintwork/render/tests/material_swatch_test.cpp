@@ -2,6 +2,7 @@
 // actions, sorting, messages to the parent, and pictures kept and repainted without rendering.
 #include "paintwork/render/material_swatch.h"
 
+#include "platform/mfc/ui/controls.h"
 #include "platform/mfc/ui/driver.h"
 #include "render_test_support.h"
 
@@ -27,9 +28,20 @@ public:
         LPARAM lparam;
     };
     std::vector<Message> got;
+    /// Per message: whether Shift was down (GetKeyState) and where the cursor was (screen).
+    std::vector<bool> shift;
+    std::vector<CPoint> cursor;
+    /// Takes the mouse on the first move, as an owner starting a drag does, and lets it go on release.
+    bool capture_on_move = false;
     BOOL OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
         if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK) {
             got.push_back({message, wparam, lparam});
+            shift.push_back(GetKeyState(VK_SHIFT) < 0);
+            CPoint at;
+            ::GetCursorPos(&at);
+            cursor.push_back(at);
+            if (capture_on_move && message == WM_MOUSEMOVE && CWnd::GetCapture() != this) SetCapture();
+            if (message == WM_LBUTTONUP && CWnd::GetCapture() == this) ReleaseCapture();
             if (result) *result = 0;
             return TRUE;
         }
@@ -188,6 +200,68 @@ TEST(SwatchPage, ParentHearsMovesPressesReleasesAndDoubleClicks) {
     ASSERT_EQ(p.parent.got.size(), 1u);
     EXPECT_EQ(p.parent.got[0].message, UINT(WM_MOUSEMOVE));
     EXPECT_EQ(p.parent.got[0].lparam, at(cell4.CenterPoint()));
+}
+
+TEST(SwatchPage, DropDragsTheSelectionOntoAnItemOfAnotherControl) {
+    Page p(3);
+    p.page.RenderPage();
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, CRect(100, 100, 170, 170), &p.parent, 1002));
+    HTREEITEM lib = tree.InsertItem(L"lib");
+    tree.InsertItem(L"A", lib);
+    p.parent.capture_on_move = true;
+    p.click(L"1");
+    p.parent.got.clear();
+    p.parent.shift.clear();
+    p.parent.cursor.clear();
+
+    // The item "lib/A" is the second row once "lib" is open: its middle is (20, 15) in the tree.
+    ASSERT_TRUE(p.page.ui_action(L"drop", L"Shift+1,1002,lib/A"));
+    ASSERT_EQ(p.parent.got.size(), 4u);
+    CRect cell1;
+    p.page.GetCellRect(1, cell1);
+    const CPoint press = cell1.CenterPoint();
+    EXPECT_EQ(p.parent.got[0].message, UINT(WM_LBUTTONDOWN));
+    EXPECT_EQ(p.parent.got[0].lparam, static_cast<LPARAM>(MAKELONG(press.x, press.y)));
+    CPoint drop(120, 115);
+    p.parent.ClientToScreen(&drop);
+    // The first move comes through the page; the parent then holds the mouse and gets the second
+    // move and the release in its own coordinates.
+    EXPECT_EQ(p.parent.got[1].message, UINT(WM_MOUSEMOVE));
+    EXPECT_EQ(p.parent.got[2].message, UINT(WM_MOUSEMOVE));
+    EXPECT_EQ(p.parent.got[2].lparam, static_cast<LPARAM>(MAKELONG(120, 115)));
+    EXPECT_EQ(p.parent.got[3].message, UINT(WM_LBUTTONUP));
+    EXPECT_EQ(p.parent.got[3].lparam, static_cast<LPARAM>(MAKELONG(120, 115)));
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(p.parent.shift[i]) << i;
+    EXPECT_EQ(p.parent.cursor[3], drop);
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) < 0);     // let go afterwards
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    EXPECT_EQ(p.page.GetSelection(), std::vector<int>{1});
+
+    // Without Shift the key is up throughout.
+    p.parent.shift.clear();
+    ASSERT_TRUE(p.page.ui_action(L"drop", L"1,1002,lib"));
+    EXPECT_TRUE(std::none_of(p.parent.shift.begin(), p.parent.shift.end(), [](bool b) { return b; }));
+
+    struct Bad {
+        const wchar_t* args;
+        const char* says;
+    } const bad[] = {
+        {L"0,1002,lib", "cell 0 is not selected"},
+        {L"5,1002,lib", "cell 5 holds no material"},
+        {L"1,1003,lib", "no control 1003"},
+        {L"1,1002,lib/X", "control 1002 has no item \"lib/X\""},
+        {L"1,1002", "a drop takes [Shift+]CELL,TARGETID,WHERE"},
+        {L"Shift+x,1002,lib", "no cell"},
+    };
+    p.parent.got.clear();
+    for (const Bad& b : bad) {
+        auto r = p.page.ui_action(L"drop", b.args);
+        ASSERT_FALSE(r) << b.says;
+        EXPECT_NE(r.error().message.find(b.says), std::string::npos) << r.error().message;
+    }
+    EXPECT_TRUE(p.parent.got.empty());  // a refused drop sends nothing
+    tree.DestroyWindow();
 }
 
 TEST(SwatchPage, SortingKeepsTheSameMaterialsSelected) {

@@ -228,6 +228,55 @@ std::optional<CPoint> CListCtrl::ui_locate(const std::wstring& where) const {
     GetClientRect(&client);
     return CPoint(std::min(20, std::max(client.Width() / 2, 0)), row * kItemHeight + kItemHeight / 2);
 }
+CEdit* CListCtrl::EditLabel(int item) {
+    if (!is_live(m_hWnd) || item < 0 || item >= GetItemCount()) return nullptr;
+    // While the end of an edit is being notified, its edit stays until the notification returns.
+    if (is_live(m_hWnd->label_edit) && !m_hWnd->ending_label_edit) ::DestroyWindow(m_hWnd->label_edit);
+    NMLVDISPINFO info;
+    info.item.mask = LVIF_TEXT | LVIF_PARAM;
+    info.item.iItem = item;
+    std::wstring text = m_hWnd->rows[static_cast<size_t>(item)].cells[0];
+    info.item.pszText = text.data();
+    info.item.lParam = m_hWnd->rows[static_cast<size_t>(item)].data;
+    if (notify_parent(m_hWnd, &info.hdr, LVN_BEGINLABELEDIT)) return nullptr;
+    if (!is_live(m_hWnd) || item >= GetItemCount()) return nullptr;
+    m_hWnd->label_edit = create_window(ControlKind::Edit, L"", m_hWnd->rows[static_cast<size_t>(item)].cells[0],
+                                       WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, m_hWnd, 1);
+    m_hWnd->editing_row = item;
+    if (m_hWnd->ending_label_edit) m_hWnd->label_reopened = true;
+    return static_cast<CEdit*>(CWnd::FromHandle(m_hWnd->label_edit));
+}
+CEdit* CListCtrl::GetEditControl() const {
+    return is_live(m_hWnd) && is_live(m_hWnd->label_edit) ? static_cast<CEdit*>(CWnd::FromHandle(m_hWnd->label_edit)) : nullptr;
+}
+
+namespace ui::detail {
+
+void end_list_label_edit(HWND h, bool accept) {
+    if (!is_live(h) || !is_live(h->label_edit)) return;
+    HWND edit = h->label_edit;
+    const int row = h->editing_row;
+    std::wstring text = edit->text;
+    NMLVDISPINFO info;
+    info.item.mask = LVIF_TEXT | LVIF_PARAM;
+    info.item.iItem = row;
+    info.item.pszText = accept ? text.data() : nullptr;
+    if (row >= 0 && row < static_cast<int>(h->rows.size())) info.item.lParam = h->rows[static_cast<size_t>(row)].data;
+    h->ending_label_edit = true;
+    h->label_reopened = false;
+    LRESULT accepted = notify_parent(h, &info.hdr, LVN_ENDLABELEDIT);
+    if (!is_live(h)) return;  // the edit went with its list
+    h->ending_label_edit = false;
+    // The row may have gone while the parent answered (a list filled again): nothing to rename then.
+    if (accept && accepted && row >= 0 && row < static_cast<int>(h->rows.size())) h->rows[static_cast<size_t>(row)].cells[0] = text;
+    if (!h->label_reopened) {
+        h->label_edit = nullptr;
+        h->editing_row = -1;
+    }
+    ::DestroyWindow(edit);
+}
+
+}  // namespace ui::detail
 
 // ---- CTreeCtrl
 namespace {
@@ -533,6 +582,43 @@ void end_label_edit(HWND h, bool accept) {
     ::DestroyWindow(edit);
 }
 
+HTREEITEM find_tree_path(HWND h, const std::wstring& path) {
+    // Parts are separated by "/"; a label that holds "/" itself (a folder) matches as a whole, the
+    // longest label that fits winning.
+    const std::vector<std::unique_ptr<HTREEITEM_tag>>* level = &h->roots;
+    HTREEITEM found = nullptr;
+    std::wstring rest = path;
+    for (;;) {
+        HTREEITEM next = nullptr;
+        for (auto& item : *level) {
+            const std::wstring& t = item->text;
+            const bool fits = rest == t || (rest.size() > t.size() && rest.compare(0, t.size(), t) == 0 && rest[t.size()] == L'/');
+            if (fits && (!next || t.size() > next->text.size())) next = item.get();
+        }
+        if (!next) return nullptr;
+        found = next;
+        if (rest.size() == next->text.size()) return found;
+        rest = rest.substr(next->text.size() + 1);
+        level = &found->children;
+    }
+}
+
+bool expand_item(HWND h, HTREEITEM item) {
+    if (item->state & TVIS_EXPANDED) return true;
+    NMTREEVIEW nm;
+    nm.action = TVE_EXPAND;
+    nm.itemNew.hItem = item;
+    nm.itemNew.state = item->state;
+    nm.itemNew.lParam = item->data;
+    if (notify_parent(h, &nm.hdr, TVN_ITEMEXPANDING)) return false;
+    if (!tree_has(h, item)) return false;
+    item->state |= TVIS_EXPANDED;
+    NMTREEVIEW done = nm;
+    done.itemNew.state = item->state;
+    notify_parent(h, &done.hdr, TVN_ITEMEXPANDED);
+    return true;
+}
+
 POINT tree_item_point(HWND h, HTREEITEM item) {
     auto items = visible_tree_items(h);
     auto f = std::find(items.begin(), items.end(), item);
@@ -563,6 +649,18 @@ void drag_tree_item(HWND h, HTREEITEM from, HTREEITEM to) {
 
 CEdit* CTreeCtrl::GetEditControl() const {
     return is_live(m_hWnd) && is_live(m_hWnd->label_edit) ? static_cast<CEdit*>(CWnd::FromHandle(m_hWnd->label_edit)) : nullptr;
+}
+std::optional<CPoint> CTreeCtrl::ui_locate(const std::wstring& where) const {
+    if (!is_live(m_hWnd)) return std::nullopt;
+    HTREEITEM item = find_tree_path(m_hWnd, where);
+    if (!item) return std::nullopt;
+    // As a user would, the branch is opened down to the item so that it can be pointed at.
+    std::vector<HTREEITEM> ancestors;
+    for (HTREEITEM p = item->parent; p; p = p->parent) ancestors.insert(ancestors.begin(), p);
+    for (HTREEITEM p : ancestors)
+        if (tree_has(m_hWnd, p)) expand_item(m_hWnd, p);
+    if (!tree_has(m_hWnd, item)) return std::nullopt;
+    return CPoint(tree_item_point(m_hWnd, item));
 }
 BOOL CTreeCtrl::SortChildren(HTREEITEM item) {
     if (!is_live(m_hWnd)) return FALSE;

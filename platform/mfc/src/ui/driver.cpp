@@ -442,43 +442,6 @@ void select_row(HWND h, int row) {
     notify_parent(h, &click.hdr, NM_CLICK);
 }
 
-HTREEITEM find_tree_path(HWND h, const std::wstring& path) {
-    // Parts are separated by "/"; a label that holds "/" itself (a folder) matches as a whole, the
-    // longest label that fits winning.
-    const std::vector<std::unique_ptr<HTREEITEM_tag>>* level = &h->roots;
-    HTREEITEM found = nullptr;
-    std::wstring rest = path;
-    for (;;) {
-        HTREEITEM next = nullptr;
-        for (auto& item : *level) {
-            const std::wstring& t = item->text;
-            const bool fits = rest == t || (rest.size() > t.size() && rest.compare(0, t.size(), t) == 0 && rest[t.size()] == L'/');
-            if (fits && (!next || t.size() > next->text.size())) next = item.get();
-        }
-        if (!next) return nullptr;
-        found = next;
-        if (rest.size() == next->text.size()) return found;
-        rest = rest.substr(next->text.size() + 1);
-        level = &found->children;
-    }
-}
-
-bool expand_item(HWND h, HTREEITEM item) {
-    if (item->state & TVIS_EXPANDED) return true;
-    NMTREEVIEW nm;
-    nm.action = TVE_EXPAND;
-    nm.itemNew.hItem = item;
-    nm.itemNew.state = item->state;
-    nm.itemNew.lParam = item->data;
-    if (notify_parent(h, &nm.hdr, TVN_ITEMEXPANDING)) return false;
-    if (!tree_has(h, item)) return false;
-    item->state |= TVIS_EXPANDED;
-    NMTREEVIEW done = nm;
-    done.itemNew.state = item->state;
-    notify_parent(h, &done.hdr, TVN_ITEMEXPANDED);
-    return true;
-}
-
 Result<HTREEITEM> tree_item(HWND h, const std::wstring& path) {
     HTREEITEM item = find_tree_path(h, path);
     if (!item) return platform::fail(strf("%s has no item \"%s\"", describe(h).c_str(), n8(path).c_str()));
@@ -558,6 +521,11 @@ Result<void> set_value(HWND h, const std::wstring& value) {
             return {};
         }
         case ControlKind::ListCtrl: {
+            if (is_live(h->label_edit)) {  // a label is being edited: the value is its new text
+                type_text(h->label_edit, value);
+                end_list_label_edit(h, /*accept=*/true);
+                return {};
+            }
             std::vector<std::wstring> firsts;
             for (auto& r : h->rows) firsts.push_back(r.cells.empty() ? L"" : r.cells[0]);
             auto index = item_index(value, firsts);

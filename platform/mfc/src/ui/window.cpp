@@ -464,6 +464,21 @@ LRESULT default_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
                 if (is_live(h)) send(parent, msg, MAKELONG(static_cast<WORD>(SB_ENDSCROLL), 0), reinterpret_cast<LPARAM>(h));
             }
             return 0;
+        case ControlKind::ListCtrl:
+            // F2 edits the label of the first selected row of a list that allows it; Enter and
+            // Escape end the edit.
+            if (message == WM_KEYDOWN) {
+                if (w == VK_F2 && (h->style & LVS_EDITLABELS) && !is_live(h->label_edit)) {
+                    for (size_t i = 0; i < h->rows.size(); ++i)
+                        if (h->rows[i].state & LVIS_SELECTED) {
+                            static_cast<CListCtrl*>(CWnd::FromHandle(h))->EditLabel(static_cast<int>(i));
+                            break;
+                        }
+                } else if ((w == VK_RETURN || w == VK_ESCAPE) && is_live(h->label_edit)) {
+                    end_list_label_edit(h, w == VK_RETURN);
+                }
+            }
+            return 0;
         case ControlKind::TreeCtrl:
             // F2 edits the selected label of a tree that allows it; Enter and Escape end the edit.
             if (message == WM_KEYDOWN) {

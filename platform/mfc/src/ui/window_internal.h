@@ -114,7 +114,8 @@ struct HWND_tag {
     HTREEITEM drop_hilite = nullptr;
     HWND label_edit = nullptr;
     HTREEITEM editing = nullptr;
-    bool ending_label_edit = false;  // TVN_ENDLABELEDIT is being sent
+    int editing_row = -1;            // list control: the row whose label is edited
+    bool ending_label_edit = false;  // TVN_ENDLABELEDIT or LVN_ENDLABELEDIT is being sent
     bool label_reopened = false;     // its handler started a new edit
     CImageList* image_lists[4] = {};
     // list control
@@ -241,6 +242,15 @@ namespace ui::detail {
 /// Ends the label edit of tree `tree`: TVN_ENDLABELEDIT with the edit's text (accept) or without
 /// text (cancel); the label takes the text only when the parent answers TRUE.
 void end_label_edit(HWND tree, bool accept);
+/// The same for a list control's label edit (LVN_ENDLABELEDIT); the row's first cell takes the text
+/// only when the parent answers TRUE.
+void end_list_label_edit(HWND list, bool accept);
+/// The item at `path` ("a/b", labels joined with "/"; a label holding "/" matches whole, the
+/// longest that fits winning), or nullptr.
+HTREEITEM find_tree_path(HWND tree, const std::wstring& path);
+/// Expands `item` as a click on its button does (TVN_ITEMEXPANDING may refuse); true when it is
+/// expanded afterwards.
+bool expand_item(HWND tree, HTREEITEM item);
 /// Client point in the middle of a visible tree item (the item row under a click).
 POINT tree_item_point(HWND tree, HTREEITEM item);
 /// Drags tree item `from` onto `to` as the mouse does: TVN_BEGINDRAG, a move with the left button

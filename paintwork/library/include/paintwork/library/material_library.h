@@ -84,6 +84,8 @@ int DeleteMaterials(const std::vector<const CMaterialData*>& materials);
 
 // ---- Standard material numbers ----------------------------------------------------------------
 
+/// 1 when the index holds an entry for `library`.
+int HasStandardIndex(const char* library);
 /// (Re)reads the standard library into the index entry of `library`.
 void BuildStandardIndex(const char* library);
 /// The number of `name` in the entry of `library`; -1 when either is absent.

@@ -22,8 +22,10 @@ public:
 
     /// Appends a copy of `material`.
     void AddMaterial(const CMaterialData& material);
-    /// Removes every material and the selection; no swatch is current.
+    /// Drops every material and the selection; no material is current afterwards.
     void RemoveAllMaterials();
+    /// Makes the valid indices of `indices` the selection, in their order (nothing is redrawn).
+    void SetSelection(const std::vector<int>& indices);
     /// Makes swatch `index` the only selected one and the current one: the swatch that was
     /// selected is redrawn when it is on the page shown, and so is the new one; a swatch on another
     /// page brings its page. Nothing for an invalid index.
@@ -67,6 +69,8 @@ public:
     void SetCurIndex(int index) { m_nCurIndex = index; }
     std::vector<int> GetSelection() const;
     void SetSortMode(int mode) { m_nSortMode = mode; }
+    int GetSortMode() const { return m_nSortMode; }
+    int GetSelectMode() const { return m_nSelectMode; }
     void SetSelectMode(int mode) { m_nSelectMode = mode; }
     int GetRows() const { return m_nRows; }
     int GetColumns() const { return m_nColumns; }
@@ -74,9 +78,9 @@ public:
     /// The kept picture of cell `cell`, null for none.
     const CSwatchImage* GetCellImage(int cell) const;
 
-    // Driver hooks: `click=[Ctrl+]CELL`, `dblclick=CELL` and `hover=CELL` on the page's cells (the
-    // cursor moves there), and `drop=CELL,TARGETID,WHERE`: press on the cell, move to the item WHERE
-    // of the parent's control TARGETID (its ui_locate), release there.
+    // Driver hooks: `click=[Ctrl+]CELL`, `dblclick=CELL` and `hover=CELL` on the page's cells;
+    // `drop=[Shift+]CELL,TARGETID,WHERE` drags the selected swatches from CELL (pressed there, moved,
+    // released) onto the item WHERE of control TARGETID (CWnd::ui_locate), Shift held when given.
     const char* ui_kind() const override { return "swatches"; }
     std::optional<std::wstring> ui_value() const override;
     Result<void> ui_action(const std::wstring& action, const std::wstring& args) override;
@@ -89,7 +93,6 @@ protected:
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
 
 private:
-    Result<void> ui_drop(const std::wstring& args);
     int PerPage() const { return m_nRows * m_nColumns; }
     /// The largest square centred in the rectangle of cell `cell`.
     CRect SwatchSquare(int cell) const;
@@ -97,6 +100,7 @@ private:
     void Unselect(int index);
     void ClearSelection();
     void Notify(UINT message, WPARAM wparam, LPARAM lparam);
+    Result<void> DriveDrop(const std::wstring& args);
 
     TDPtrList<CMaterialData> m_materials{1};
     TDPtrList<CSwatchImage> m_cells{1};

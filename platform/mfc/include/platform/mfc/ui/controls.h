@@ -194,6 +194,11 @@ public:
     int HitTest(CPoint point, UINT* flags = nullptr) const;
     /// ROW as the driver numbers rows ("3" or "#3", from 0): the middle of the row's left part.
     std::optional<CPoint> ui_locate(const std::wstring& where) const override;
+    /// Starts editing the label of row `item` (LVN_BEGINLABELEDIT, which may refuse); returns the
+    /// label's edit control, or nullptr. The edit ends with LVN_ENDLABELEDIT (Enter, Escape, or the
+    /// driver's `@ID=text`).
+    CEdit* EditLabel(int item);
+    CEdit* GetEditControl() const;
 };
 
 class CTreeCtrl : public CWnd {
@@ -241,6 +246,8 @@ public:
     CEdit* EditLabel(HTREEITEM item);
     CEdit* GetEditControl() const;
     BOOL SortChildren(HTREEITEM item);
+    /// The middle of the item at PATH ("a/b", as `@ID:expand=` takes it), its ancestors expanded.
+    std::optional<CPoint> ui_locate(const std::wstring& where) const override;
 };
 
 class CDateTimeCtrl : public CWnd {

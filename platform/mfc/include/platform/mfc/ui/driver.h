@@ -15,7 +15,9 @@
 //   @CLOSE                    closes a modeless panel;   @WAIT ms  advances the clock, timers fire
 // Trees: `@ID=a/b` selects by path, `@ID:expand=a/b`, `@ID:drag=a/b,c` drags an item onto another;
 // `@ID:key=F2` edits the selected label (when the tree allows it), then `@ID=text` ends the edit
-// with that text and `@ID:key=Escape` cancels it. Grids answer cell=, button=, dblclick= and select=.
+// with that text and `@ID:key=Escape` cancels it; list controls that allow label editing take the
+// same three lines for their first selected row. Grids answer cell=, button=, dblclick= and select=.
+// Controls of our own may end drags over another control at an item it names (CWnd::ui_locate).
 // Invalid lines are reported: a terminal asks again, a script stops at that line.
 #include <iosfwd>
 #include <string>
