@@ -68,6 +68,20 @@ void TSymbolStringList::SortByName() {
     QuickSort([](const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : ""); });
 }
 
+std::vector<AcDbObjectId> BlockEntityIds(AcDbObjectId block) {
+    std::vector<AcDbObjectId> ids;
+    TAcDbBlockTableRecPtr record(block);
+    if (!record) return ids;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (record->newIterator(it) != Acad::eOk || !it) return ids;
+    for (; !it->done(); it->step()) {
+        AcDbObjectId id;
+        if (it->getEntityId(id) == Acad::eOk) ids.push_back(id);
+    }
+    delete it;
+    return ids;
+}
+
 AcDbObjectId MaterialName2IdFromBlock(AcDbObjectId block, const char* name) {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     if (!db || block.isNull() || !name) return AcDbObjectId();
@@ -79,19 +93,7 @@ AcDbObjectId MaterialName2IdFromBlock(AcDbObjectId block, const char* name) {
         table->close();
     }
     if (material_block.isNull()) return AcDbObjectId();
-    std::vector<AcDbObjectId> ids;
-    {
-        TAcDbBlockTableRecPtr record(block);
-        if (!record) return AcDbObjectId();
-        AcDbBlockTableRecordIterator* it = nullptr;
-        if (record->newIterator(it) != Acad::eOk || !it) return AcDbObjectId();
-        for (; !it->done(); it->step()) {
-            AcDbObjectId id;
-            if (it->getEntityId(id) == Acad::eOk) ids.push_back(id);
-        }
-        delete it;
-    }
-    for (AcDbObjectId id : ids) {
+    for (AcDbObjectId id : BlockEntityIds(block)) {
         TAcDbObjectPtr object(id);
         auto* ref = !object ? nullptr : AcDbBlockReference::cast(object.get());
         if (!ref || ref->blockTableRecord() != material_block) continue;

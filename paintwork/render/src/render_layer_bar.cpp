@@ -48,21 +48,6 @@ ACHAR* wide_copy(const char* text) { return host_strdup(TACString(text).Wide().c
 
 TACString narrow_text(const CString& text) { return TACString(text.GetString()); }
 
-/// The entities of block table record `block`, in its order.
-std::vector<AcDbObjectId> block_entities(AcDbObjectId block) {
-    std::vector<AcDbObjectId> ids;
-    TAcDbBlockTableRecPtr record(block);
-    if (!record) return ids;
-    AcDbBlockTableRecordIterator* it = nullptr;
-    if (record->newIterator(it) != Acad::eOk || !it) return ids;
-    for (; !it->done(); it->step()) {
-        AcDbObjectId id;
-        if (it->getEntityId(id) == Acad::eOk) ids.push_back(id);
-    }
-    delete it;
-    return ids;
-}
-
 /// The block definition of a picked reference (group code 2 of the reference), or a null id.
 AcDbObjectId definition_of(const TEntitySet& reference) {
     TEntitySet copy = reference;
@@ -323,7 +308,7 @@ void CRenderLayerBar::PickBlock() {
     if (SelectEntity(L"\n请选择图块<退出>:", picked, filter.get()) != RTNORM) return;
     const AcDbObjectId definition = definition_of(picked);
     m_groups.Reset();
-    for (AcDbObjectId id : block_entities(definition)) {
+    for (AcDbObjectId id : BlockEntityIds(definition)) {
         TACString group, material;
         if (!GetGroupName(id, group, material) || group.IsEmpty()) continue;
         bool known = false;
@@ -335,20 +320,25 @@ void CRenderLayerBar::PickBlock() {
     ShowGroupRows();
 }
 
-void CRenderLayerBar::ShowGroupRows() {
+void CRenderLayerBar::ShowListAs(const wchar_t* heading, int top) {
     LVCOLUMN column;
     column.mask = LVCF_TEXT;
-    std::wstring heading = L"构件";
-    column.pszText = heading.data();
+    std::wstring text = heading;
+    column.pszText = text.data();
     m_list.SetColumn(0, &column);
-    m_filter.ShowWindow(SW_HIDE);
-    // The list takes the filter edit's place (placed, not moved, so that showing the rows again
-    // leaves it where it is).
+    if (top < 0) return;
     CRect list, client;
     m_list.GetWindowRect(&list);
     ScreenToClient(&list);
     GetClientRect(&client);
-    m_list.MoveWindow(list.left, 30, list.Width(), client.Height() - 30);
+    m_list.MoveWindow(list.left, top, list.Width(), client.Height() - top);
+}
+
+void CRenderLayerBar::ShowGroupRows() {
+    // The list takes the filter edit's place (placed, not moved, so that showing the rows again
+    // leaves it where it is).
+    ShowListAs(L"构件", 30);
+    m_filter.ShowWindow(SW_HIDE);
     m_list.DeleteAllItems();
     int row = 0;
     m_groups.ForEachItem([&](const TGroupMaterial* pair) {
@@ -358,19 +348,8 @@ void CRenderLayerBar::ShowGroupRows() {
 }
 
 void CRenderLayerBar::ShowLayers() {
-    LVCOLUMN column;
-    column.mask = LVCF_TEXT;
-    std::wstring heading = L"图层";
-    column.pszText = heading.data();
-    m_list.SetColumn(0, &column);
+    ShowListAs(L"图层", m_bBlockMode ? 52 : -1);
     m_filter.ShowWindow(SW_SHOW);
-    if (m_bBlockMode) {
-        CRect list, client;
-        m_list.GetWindowRect(&list);
-        ScreenToClient(&list);
-        GetClientRect(&client);
-        m_list.MoveWindow(list.left, 52, list.Width(), client.Height() - 52);
-    }
     m_bBlockMode = 0;
     focus_drawing();
     PostBarCommand("(TResetLayer \"\")\n");
@@ -405,7 +384,7 @@ void CRenderLayerBar::GroupDrop() {
     const TACString group = narrow_text(m_list.GetItemText(m_nDropRow, 0));
     const TACString material(m_page.GetMaterialAt(index)->name);
     std::vector<AcDbObjectId> members;
-    for (AcDbObjectId id : block_entities(definition_of(m_block))) {
+    for (AcDbObjectId id : BlockEntityIds(definition_of(m_block))) {
         TACString g, m;
         if (GetGroupName(id, g, m) && g == group) members.push_back(id);
     }

@@ -4,6 +4,7 @@
 // storing a new material, saving the page as a library (read by dbfread) and block mode.
 #include <gtest/gtest.h>
 
+#include "nexcore/doc_data.h"
 #include "nexcore/entity_base.h"
 #include "paintwork/render/drawing_materials.h"
 #include "paintwork/render/lisp_text.h"
@@ -263,6 +264,31 @@ TEST_F(LayerBarTest, ALayerNameWithQuoteAndBackslashIsPostedAsOneText) {
     bar_->List().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     bar_->SendMessage(WM_COMMAND, CRenderDockBar::kDetachMaterial, 0);
     EXPECT_EQ(take_posted(), std::vector<std::wstring>{L"(TDetachMat \"a\\\"b\\\\c\")"});
+}
+
+TEST_F(LayerBarTest, WhileTheDrawingsFlagIsSetPostedTextFollowsAnEscape) {
+    GetCurDocData()->SetFlagByte(1);
+    PostBarCommand("(C:RESETMAT)\n");
+    GetCurDocData()->SetFlagByte(0);
+    EXPECT_TRUE(take_posted().empty());   // the escape cancels the prompt that waits
+    EXPECT_EQ(take_posted(), std::vector<std::wstring>{L"(C:RESETMAT)"});
+}
+
+TEST_F(LayerBarTest, ADoubleClickOnARowSelectsItsMaterialsSwatch) {
+    bar_->ResetLayerList("");
+    bar_->List().SetItemText(1, 1, L"木纹");   // matched without regard to case
+    NMITEMACTIVATE click;
+    click.hdr.hwndFrom = bar_->List().GetSafeHwnd();
+    click.hdr.idFrom = CRenderLayerBar::kList;
+    click.hdr.code = NM_DBLCLK;
+    click.iItem = 1;
+    bar_->SendMessage(WM_NOTIFY, CRenderLayerBar::kList, reinterpret_cast<LPARAM>(&click));
+    EXPECT_EQ(bar_->Page().GetSelection(), std::vector<int>{1});
+    EXPECT_EQ(bar_->Page().GetCurIndex(), 1);
+    click.iItem = 0;   // no material: nothing changes
+    bar_->SendMessage(WM_NOTIFY, CRenderLayerBar::kList, reinterpret_cast<LPARAM>(&click));
+    EXPECT_EQ(bar_->Page().GetSelection(), std::vector<int>{1});
+    EXPECT_EQ(bar_->SendMessage(WM_ACAD_KEEPFOCUS, 0, 0), 1);   // the bar keeps the focus
 }
 
 TEST_F(LayerBarTest, TMaterialShowsAHiddenBarAndLeavesAVisibleOneAlone) {

@@ -1,9 +1,11 @@
 #pragma once
-// Name lists of the current drawing: the records of a symbol table that match a pattern, and the
-// render material references of a block by material name.
+// Lists of the current drawing: the records of a symbol table that match a pattern, the entities of
+// a block, and the render material references of a block by material name.
 #include "nexcore/acstring.h"
 
 #include "platform/host/dbid.h"
+
+#include <vector>
 
 /// The names (ANSI) of the records of one symbol table of the current drawing.
 class TSymbolStringList : public TACStringList {
@@ -16,6 +18,9 @@ public:
     /// Sorts the names by C string comparison of their bytes.
     void SortByName();
 };
+
+/// The entities of block table record `block`, in its order; none when it cannot be opened.
+std::vector<AcDbObjectId> BlockEntityIds(AcDbObjectId block);
 
 /// The reference of the render module's material block "RM_SDB" inside block table record `block`
 /// (model space, usually) whose material ("AVE_MATERIAL" data, first text) is `name`, compared

@@ -63,6 +63,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    /// Heads the list's first column with `heading`; with `top` 0 or more the list also runs from
+    /// there to the bottom of the bar.
+    void ShowListAs(const wchar_t* heading, int top);
     void LayerDrop();
     void GroupDrop();
 
