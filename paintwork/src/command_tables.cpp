@@ -8,6 +8,7 @@
 #include "paintwork/library/material_edit_dialog.h"
 #include "paintwork/library/material_manager.h"
 #include "paintwork/render/hardware_switch.h"
+#include "paintwork/render/host_import.h"
 #include "paintwork/render/img_grey.h"
 #include "paintwork/render/material_list.h"
 #include "paintwork/render/material_preview.h"
@@ -43,7 +44,6 @@ namespace unbuilt {
 // The commands and argument-less LISP functions still to come, each with the name it is called by.
 #define PAINTWORK_UNBUILT_COMMANDS(X) \
     X(TMkBlk3d, L"TMkBlk3d") \
-    X(TImpMli, L"TImpMli") \
     X(C_ResetGroupName, L"C:ResetGroupName")
 #define PAINTWORK_UNBUILT(fn, name) \
     void fn() { not_built(name); }
@@ -71,7 +71,7 @@ constexpr STArxCommandTable kFirstTable[] = {
 
 constexpr STArxCommandTable kSecondTable[] = {
     {L"TListMat", ::TListMat, ACRX_CMD_MODAL},
-    {L"TImpMli", TImpMli, ACRX_CMD_MODAL},
+    {L"TImpMli", ::TImpMli, ACRX_CMD_MODAL},
     {L"TMatAtt", paintwork::TMatAtt, ACRX_CMD_MODAL},
     {L"TImgMan", paintwork::TImgMan, ACRX_CMD_MODAL},
     {L"TImgGrey", ::TImgGrey, ACRX_CMD_MODAL},

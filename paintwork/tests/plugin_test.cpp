@@ -79,8 +79,7 @@ TEST(PaintworkPlugin, WritesNoEntriesUnderCustomFlag8OrIntoADamagedRegistry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The commands still run (each stand-in stops its script, so one run each).
-        for (const auto& [line, name] : {std::pair{"TMkBlk3d", "TMkBlk3d"}, std::pair{"TImpMli", "TImpMli"},
-                                         std::pair{"(C:ResetGroupName)", "C:ResetGroupName"}}) {
+        for (const auto& [line, name] : {std::pair{"TMkBlk3d", "TMkBlk3d"}, std::pair{"(C:ResetGroupName)", "C:ResetGroupName"}}) {
             SCOPED_TRACE(line);
             fs::path dir = temp_dir("no_entries");
             write_file(dir / "registry.reg", c.registry);

@@ -2,7 +2,6 @@
 // category, renaming by label, category drags, material drops, the node menus and deletion.
 #include "paintwork/library/category_tree.h"
 
-#include "nexcore/resource_scope.h"
 #include "paintwork/library/dialog_utilities.h"
 #include "paintwork/library/material_library.h"
 #include "platform/mfc/ui/resources.h"
@@ -201,10 +200,7 @@ void CCategoryTree::OnRightClick(NMHDR*, LRESULT* result) {
     HTREEITEM item = GetSelectedItem();
     if (!item) return;
     const int popup = !GetParentItem(item) ? kRootPopup : IsLibraryItem(item) ? kLibraryPopup : kCategoryPopup;
-    TResourceScope resources;
-    CMenu menu;
-    if (!menu.LoadMenu(kMenu)) return;
-    if (CMenu* sub = menu.GetSubMenu(popup)) sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, GetParent());
+    if (CWnd* owner = GetParent()) TrackPluginMenu(*owner, kMenu, popup, screen.x, screen.y);
 }
 
 // ---- Category drags

@@ -5,6 +5,9 @@
 #include "nexcore/resource_scope.h"
 #include "paintwork/library/image_library_dialog.h"
 #include "paintwork/render/texture_folders.h"
+#include "platform/mfc/ui/wnd.h"
+
+#include <algorithm>
 
 #include <utility>
 
@@ -36,4 +39,27 @@ void SortStringArrayNoCase(CStringArray& texts) {
             }
         }
     }
+}
+
+void LayoutLibraryPanes(CWnd& dialog, UINT page, UINT scroll_bar, UINT status, UINT list, UINT line, int dx, int dy) {
+    auto shift = [&](UINT id, int move_x, int move_y, int grow_x, int grow_y) {
+        CWnd* w = dialog.GetDlgItem(static_cast<int>(id));
+        if (!w) return;
+        CRect r;
+        w->GetWindowRect(&r);
+        dialog.ScreenToClient(&r);
+        w->MoveWindow(r.left + move_x, r.top + move_y, std::max(r.Width() + grow_x, 1), std::max(r.Height() + grow_y, 1));
+    };
+    shift(page, 0, 0, dx, dy);
+    shift(status, 0, dy, dx, 0);
+    shift(scroll_bar, dx, 0, 0, dy);
+    shift(list, 0, 0, 0, dy);
+    shift(line, 0, 0, 0, dy);
+}
+
+void TrackPluginMenu(CWnd& owner, UINT menu, int popup, int x, int y) {
+    TResourceScope resources;
+    CMenu loaded;
+    if (!loaded.LoadMenu(menu)) return;
+    if (CMenu* sub = loaded.GetSubMenu(popup)) sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, &owner);
 }

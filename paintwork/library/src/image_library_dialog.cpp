@@ -5,6 +5,7 @@
 
 #include "nexcore/files.h"
 #include "nexcore/resource_scope.h"
+#include "paintwork/library/dialog_utilities.h"
 #include "paintwork/library/material_application.h"
 #include "paintwork/render/texture_folders.h"
 #include "platform/mfc/ui/resources.h"
@@ -401,19 +402,7 @@ BOOL CImageManDlg::OnInitDialog() {
 }
 
 void CImageManDlg::LayoutImageManDlg(int dx, int dy) {
-    auto grow = [&](UINT id, int move_x, int move_y, int grow_x, int grow_y) {
-        CWnd* w = GetDlgItem(static_cast<int>(id));
-        if (!w) return;
-        CRect r;
-        w->GetWindowRect(&r);
-        ScreenToClient(&r);
-        w->MoveWindow(r.left + move_x, r.top + move_y, r.Width() + grow_x, r.Height() + grow_y);
-    };
-    grow(kThumbnails, 0, 0, dx, dy);
-    grow(kStatus, 0, dy, dx, 0);
-    grow(kScrollBar, dx, 0, 0, dy);
-    grow(kFileList, 0, 0, 0, dy);
-    grow(kVertLine, 0, 0, 0, dy);
+    LayoutLibraryPanes(*this, kThumbnails, kScrollBar, kStatus, kFileList, kVertLine, dx, dy);
 }
 
 void CImageManDlg::OnSize(UINT type, int cx, int cy) {
@@ -615,12 +604,7 @@ void CImageManDlg::OnSort() {
     FillFileList();
 }
 
-void CImageManDlg::TrackLayoutMenu(CPoint screen) {
-    TResourceScope resources;
-    CMenu menu;
-    if (!menu.LoadMenu(kLayoutMenu)) return;
-    if (CMenu* popup = menu.GetSubMenu(0)) popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
-}
+void CImageManDlg::TrackLayoutMenu(CPoint screen) { TrackPluginMenu(*this, kLayoutMenu, 0, screen.x, screen.y); }
 
 void CImageManDlg::OnLayoutButton() {
     const int index = m_toolbar.CommandToIndex(kLayoutButton);

@@ -6,6 +6,7 @@
 #include "nexcore/guards.h"
 #include "nexcore/resource_scope.h"
 #include "nexcore/settings.h"
+#include "paintwork/library/dialog_utilities.h"
 #include "paintwork/library/material_application.h"
 #include "paintwork/library/material_edit_dialog.h"
 #include "paintwork/render/host_import.h"
@@ -255,19 +256,7 @@ BOOL CMaterialManDlg::OnInitDialog() {
 }
 
 void CMaterialManDlg::LayoutControls(int dx, int dy) {
-    auto shift = [&](UINT id, int move_x, int move_y, int grow_x, int grow_y) {
-        CWnd* w = GetDlgItem(static_cast<int>(id));
-        if (!w) return;
-        CRect r;
-        w->GetWindowRect(&r);
-        ScreenToClient(&r);
-        w->MoveWindow(r.left + move_x, r.top + move_y, std::max(r.Width() + grow_x, 1), std::max(r.Height() + grow_y, 1));
-    };
-    shift(kSwatches, 0, 0, dx, dy);
-    shift(kScrollBar, dx, 0, 0, dy);
-    shift(kStatus, 0, dy, dx, 0);
-    shift(kList, 0, 0, 0, dy);
-    shift(kVertLine, 0, 0, 0, dy);
+    LayoutLibraryPanes(*this, kSwatches, kScrollBar, kStatus, kList, kVertLine, dx, dy);
 }
 
 void CMaterialManDlg::OnSize(UINT type, int cx, int cy) {
@@ -437,14 +426,14 @@ std::vector<int> CMaterialManDlg::SelectedRows() const {
 void CMaterialManDlg::OnTreeSelChanged(NMHDR*, LRESULT* result) {
     *result = 0;
     HTREEITEM item = m_tree.GetSelectedItem();
+    TACString library, category;
     if (!m_tree.m_bMerged && item) {
-        TACString library, category;
         m_tree.GetItemLibraryAndCategory(item, library, category);
         m_tree.m_strCurCategory = category;
         m_tree.m_strCurLibrary = library;
-        if (m_tree.IsLibraryItem(item)) SetStatus((L"当前库文件：" + library.Wide()).c_str());
     }
     RefreshMaterials(0);
+    if (!m_tree.m_bMerged && m_tree.IsLibraryItem(item)) SetStatus((L"当前库文件：" + library.Wide()).c_str());
 }
 
 void CMaterialManDlg::OnListDblClk(NMHDR* header, LRESULT* result) {
@@ -568,12 +557,7 @@ void CMaterialManDlg::SetShape(int shape) {
     m_swatches.RenderPage();
 }
 
-void CMaterialManDlg::TrackLayoutMenu(CPoint screen) {
-    TResourceScope resources;
-    CMenu menu;
-    if (!menu.LoadMenu(kContextMenu)) return;
-    if (CMenu* popup = menu.GetSubMenu(0)) popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
-}
+void CMaterialManDlg::TrackLayoutMenu(CPoint screen) { TrackPluginMenu(*this, kContextMenu, 0, screen.x, screen.y); }
 
 void CMaterialManDlg::OnLayoutDropDown(NMHDR* header, LRESULT* result) {
     auto* nm = reinterpret_cast<NMTOOLBAR*>(header);
@@ -589,11 +573,7 @@ void CMaterialManDlg::OnContextMenu(CWnd*, CPoint point) {
     GetWindowRect(&dialog);
     m_swatches.GetWindowRect(&page);
     if (!dialog.PtInRect(point)) return;
-    const int popup = page.PtInRect(point) ? 1 : 2;
-    TResourceScope resources;
-    CMenu menu;
-    if (!menu.LoadMenu(kContextMenu)) return;
-    if (CMenu* sub = menu.GetSubMenu(popup)) sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
+    TrackPluginMenu(*this, kContextMenu, page.PtInRect(point) ? 1 : 2, point.x, point.y);
 }
 
 // ---- Commands
@@ -666,7 +646,10 @@ void CMaterialManDlg::OpenLibrary(bool create) {
         return;
     }
     // A library that could not be made stays out of the list.
-    if (create && !CreateLibraryFile(path.c_str())) return;
+    if (create && !CreateLibraryFile(path.c_str())) {
+        MessageBox((wide(path.c_str()) + L"文件只读或损坏！").c_str(), kCaption, MB_OK);
+        return;
+    }
     m_strLastLibrary = path;
     if (m_tree.m_libraries.Index(path.c_str(), 1) < 0) m_tree.m_libraries.AddString(path.c_str());
     m_tree.Fill();

@@ -208,6 +208,7 @@ TEST_F(ManagerTest, AMissingRecentLibraryIsSkippedAndDroppedFromTheSavedList) {
     Outcome r = run(m, "@OK\n");
     ASSERT_EQ(r.failure, "") << r.out;
     EXPECT_EQ(m.seen.libraries, (std::vector<std::string>{one, two}));
+    EXPECT_EQ(m.seen.status, utf8(L"当前库文件：") + one);
     TRegProperty reg(GetRegLocation(), L"MatLib");
     int count = 0;
     TWCString second, third;
@@ -250,7 +251,7 @@ TEST_F(ManagerTest, PickModeSelectsTheMaterialAndItsCategory) {
     } const cases[] = {
         {one, "m2", kRoot + "/one/A/B", utf8(L"当前选中材质：m2      页号：1/1    总记录： 2"), {1}},
         // A material at the top of its library: its own library, not the registry's.
-        {two, "t", kRoot + "/two", utf8(L"当前选中材质：t      页号：1/1    总记录： 1"), {0}},
+        {two, "t", kRoot + "/two", utf8(L"当前库文件：") + two, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,13 +285,41 @@ TEST_F(ManagerTest, NewAndAddedLibrariesMustBeNewAndPresent) {
     const std::string made = (dir / "made.qzk").string();
     Manager m;
     Outcome r = run(m, "@1012=32787\n" + one + "\n@OK\n@1012=32788\n" + (dir / "absent.qzk").string() + "\n@OK\n@1012=32787\n" +
-                           made + "\n@1012=32788\n" + two + "\n@OK\n");
+                           made + "\n@1012=32788\n" + two + "\n@1012=32787\n" + (dir / "no" / "such.qzk").string() + "\n@OK\n@OK\n");
     ASSERT_EQ(r.failure, "") << r.out;
+    EXPECT_TRUE(has(r.out, (dir / "no" / "such.qzk").string() + utf8(L"文件只读或损坏！"))) << r.out;
     EXPECT_TRUE(has(r.out, utf8(L"已存在此文件！请换一文件。"))) << r.out;
     EXPECT_TRUE(has(r.out, utf8(L"不存在此文件！请换一文件。"))) << r.out;
     EXPECT_EQ(m.seen.libraries, (std::vector<std::string>{one, made, two}));
     EXPECT_TRUE(fs::exists(made));
     EXPECT_EQ(rows_of(made), std::vector<std::string>{});
+}
+
+TEST_F(ManagerTest, TheTreeMenuMakesAndRemovesAndThePageMenuAndScrollBarPage) {
+    for (const char* name : {"m0", "m1", "m2", "m3", "m4"}) add(one, "A", name);
+    remember({one, two}, one, "A");
+    Manager m;
+    // A new category under library one, named by its label; library two removed; "合并材质库" greyed;
+    // 3 x 3 from the page's menu, then back to 2 x 2 and the thumb dragged to the second page.
+    Outcome r = run(m, "@1002=" + kRoot + "/one\n@1002:menu=32784\n@1002=Fresh\n@1002=" + kRoot + "/two\n@1002:menu=32813\n"
+                       "@1016:menu=33819\n@1016:menu=33817\n@1002=" + kRoot + "/one/A\n@1017=2\n@OK\n");
+    ASSERT_EQ(r.failure, "") << r.out;
+    EXPECT_EQ(m.seen.libraries, std::vector<std::string>{one});
+    EXPECT_EQ(m.seen.nodes, (std::vector<std::string>{kRoot, kRoot + "/one|" + one, kRoot + "/one/A", kRoot + "/one/Fresh"}));
+    EXPECT_EQ(rows_of(one).back(), "Fresh|");
+    EXPECT_EQ(m.GetRows(), 2);
+    EXPECT_EQ(m.seen.page, 1);
+    EXPECT_EQ(m.seen.bar_pos, 2);
+    // "导入MLI" asks for the host library first; a cancel imports nothing.
+    Manager import;
+    r = run(import, "@1002=" + kRoot + "/one/A\n@1012=32779\n@CANCEL\n@OK\n");
+    ASSERT_EQ(r.failure, "") << r.out;
+    EXPECT_TRUE(has(r.out, utf8(L"ACAD材质库"))) << r.out;
+    EXPECT_EQ(import.seen.count, 5);
+    Manager greyed;
+    r = run(greyed, "@1002=" + kRoot + "\n@1002:menu=32814\n@OK\n");
+    EXPECT_NE(r.failure, "");
+    EXPECT_TRUE(has(r.out, utf8(L"合并材质库"))) << r.out;
 }
 
 TEST_F(ManagerTest, TheMergedViewRefusesChangesOfLibrariesAndCategories) {
@@ -303,6 +332,7 @@ TEST_F(ManagerTest, TheMergedViewRefusesChangesOfLibrariesAndCategories) {
     ASSERT_EQ(r.failure, "") << r.out;
     EXPECT_FALSE(has(r.out, utf8(L"警告"))) << r.out;
     EXPECT_FALSE(has(r.out, utf8(L"材质编辑器"))) << r.out;
+    EXPECT_FALSE(has(r.out, utf8(L"ACAD材质库"))) << r.out;
     EXPECT_EQ(m.seen.nodes, (std::vector<std::string>{kRoot, kRoot + "/A"}));
     EXPECT_EQ(m.seen.list, (std::vector<std::string>{"m0", "m1"}));
     EXPECT_EQ(rows_of(one), std::vector<std::string>{"A|m0"});

@@ -7,6 +7,7 @@
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbsymtb.h"
+#include "platform/win/codepage.h"
 
 #include <cstdlib>
 #include <memory>
@@ -56,33 +57,28 @@ TACString material_name(const resbuf* data) {
     return name && name->resval.rstring ? TACString(name->resval.rstring) : TACString();
 }
 
-/// The ids of the entities of block table record `owner`, in its order.
-std::vector<AcDbObjectId> entities_of(AcDbObjectId owner) {
-    std::vector<AcDbObjectId> ids;
-    TAcDbBlockTableRecPtr record(owner);
-    if (!record) return ids;
-    AcDbBlockTableRecordIterator* it = nullptr;
-    if (record->newIterator(it) != Acad::eOk || !it) return ids;
-    for (; !it->done(); it->step()) {
-        AcDbObjectId id;
-        if (it->getEntityId(id) == Acad::eOk) ids.push_back(id);
-    }
-    delete it;
-    return ids;
-}
-
 AcDbObjectId model_space_id() {
     AcDbDatabase* db = working_database();
     return db ? db->modelSpaceId() : AcDbObjectId();
 }
 
 /// Calls visit(id, data) for every RM_SDB reference of model space that carries AVE_MATERIAL data,
-/// in drawing order, until it answers false. Nothing without the block.
+/// in drawing order, until it answers false: model space is walked only as far as that, and
+/// entities of other classes are passed over without being opened. Nothing without the block.
+/// Model space stays open for read meanwhile, so `visit` only reads.
 template <class F>
 void for_each_material_reference(F&& visit) {
     const AcDbObjectId block = GetBlockId("RM_SDB");
     if (block.isNull()) return;
-    for (AcDbObjectId id : entities_of(model_space_id())) {
+    TAcDbBlockTableRecPtr space(model_space_id());
+    AcDbBlockTableRecordIterator* raw = nullptr;
+    if (!space || space->newIterator(raw) != Acad::eOk || !raw) return;
+    const std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
+    for (; !it->done(); it->step()) {
+        AcDbObjectId id;
+        if (it->getEntityId(id) != Acad::eOk) continue;
+        const AcRxClass* kind = id.objectClass();
+        if (!kind || !kind->isDerivedFrom(AcDbBlockReference::desc())) continue;
         RbPtr data;
         {
             TAcDbObjectPtr object(id);
@@ -93,6 +89,35 @@ void for_each_material_reference(F&& visit) {
         if (data && !visit(id, data)) return;
     }
 }
+
+/// Whether a material name (wide, as the drawing keeps it) is `name` (GBK) without regard to case,
+/// exactly as compare_ansi compares the name's GBK form, but without converting every name: when
+/// `name` is sound GBK without "?", a drawing name matches it only when the two are the same
+/// characters but for the case of ASCII letters (a character GBK lacks would become "?").
+class MaterialNameMatch {
+public:
+    explicit MaterialNameMatch(const char* name) : gbk_(name) {
+        if (auto wide = platform::win::from_gbk(name); wide && wide->find(L'?') == std::wstring::npos) {
+            wide_ = std::move(*wide);
+            direct_ = true;
+        }
+    }
+    bool operator()(const resbuf* data) const {
+        if (!direct_) return nexcore::compare_ansi(material_name(data), gbk_, true) == 0;
+        const resbuf* text = first_text(data);
+        const wchar_t* s = text && text->resval.rstring ? text->resval.rstring : L"";
+        size_t i = 0;
+        for (; s[i] && i < wide_.size(); ++i)
+            if (fold(s[i]) != fold(wide_[i])) return false;
+        return !s[i] && i == wide_.size();
+    }
+
+private:
+    static wchar_t fold(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c; }
+    const char* gbk_;
+    std::wstring wide_;
+    bool direct_ = false;
+};
 
 }  // namespace
 }  // namespace paintwork::render
@@ -122,8 +147,9 @@ void ListDrawingMaterials(TDPtrList<char>& names) {
 resbuf* FindMaterialReference(const char* name, AcDbObjectId& id) {
     resbuf* found = nullptr;
     if (!name) return nullptr;
+    const MaterialNameMatch matches(name);
     for_each_material_reference([&](AcDbObjectId ref, RbPtr& data) {
-        if (nexcore::compare_ansi(material_name(data.get()), name, true) != 0) return true;
+        if (!matches(data.get())) return true;
         id = ref;
         found = data.release();
         return false;

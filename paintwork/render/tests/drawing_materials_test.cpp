@@ -117,6 +117,32 @@ TEST_F(DrawingMaterials, ListsModelSpaceMaterialsInOrderWithoutTheGlobalOne) {
     EXPECT_NE(FindMaterialReference(gbk(L"玻璃").c_str(), none), nullptr);
 }
 
+// A lookup compares as the GBK texts compare without regard to case: ASCII letters fold, other
+// letters do not, a character GBK lacks stands as "?", and the first reference of a name wins.
+TEST_F(DrawingMaterials, LookupsCompareNamesAsTheirGbkTexts) {
+    const AcDbObjectId first = material(L"红砖a");
+    material(L"红砖A");
+    material(L"Ω");
+    material(L"a\u2603");   // a snowman: no GBK character
+    struct Case {
+        const wchar_t* sought;
+        bool found;
+    } cases[] = {
+        {L"红砖A", true}, {L"红砖", false}, {L"红砖ab", false}, {L"ω", false}, {L"Ω", true},
+        {L"A?", true}, {L"a", false}, {L"?", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(TACString(c.sought).str());
+        AcDbObjectId id;
+        resbuf* data = FindMaterialReference(gbk(c.sought).c_str(), id);
+        EXPECT_EQ(data != nullptr, c.found);
+        acutRelRb(data);
+    }
+    AcDbObjectId id;
+    acutRelRb(FindMaterialReference(gbk(L"红砖A").c_str(), id));
+    EXPECT_EQ(id, first);
+}
+
 TEST_F(DrawingMaterials, RecordsAreRegisteredWrittenAndReadBackByEzdxf) {
     if (render_test::python("import ezdxf\nprint('ok')\n").output.find("ok") == std::string::npos)
         GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup installs it)";
