@@ -238,9 +238,9 @@ TEST(InsolarPlugin, RegistryValuesAreReadAtLoadAfterwardsConfigIniAndWrittenAtUn
 
 TEST(InsolarPlugin, ACommandNotBuiltStopsAScriptNamingIt) {
     fs::path dir = temp_dir("unbuilt");
-    HostRun r = cadhost(dir, "--load insolar --load paintwork --out out.dxf", "LINE\n0,0\n1,1\n\nTMatMan\nLINE\n2,2\n3,3\n\n");
+    HostRun r = cadhost(dir, "--load insolar --load paintwork --out out.dxf", "LINE\n0,0\n1,1\n\nTMkBlk3d\nLINE\n2,2\n3,3\n\n");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("run.scr:5: TMatMan：本版本尚未提供此命令。"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("run.scr:5: TMkBlk3d：本版本尚未提供此命令。"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("2,2"), std::string::npos) << r.out;   // nothing after it runs
     EXPECT_FALSE(fs::exists(dir / "out.dxf"));
 }
@@ -250,11 +250,11 @@ TEST(InsolarPlugin, AtATerminalTabCompletesItsCommandsAndANotBuiltOneOnlySaysSo)
     auto r = capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
                      q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
                      "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --load insolar --steps"
-                     " 'default @OK]' '@OK\\r' 'Command: ' 'TWinS\\t\\r' '选择' '\\e' 'Command: ' 'TMATM\\t\\r' 'Command: ' 'QUIT\\r' 2>&1");
+                     " 'default @OK]' '@OK\\r' 'Command: ' 'TWinS\\t\\r' '选择' '\\e' 'Command: ' 'TMKB\\t\\r' 'Command: ' 'QUIT\\r' 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Command: TWinSunAna\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("*Cancel*"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Command: TMatMan\n\nTMatMan：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Command: TMkBlk3d\n\nTMkBlk3d：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
 }
 
@@ -348,7 +348,7 @@ TEST(InsolarPlugin, AtATerminalHelpAndTabOfferItsCommandsBeforeItIsLoaded) {
     const size_t built = r.out.find(" TSunMPoint", group);
     ASSERT_NE(built, std::string::npos) << r.out;
     EXPECT_NE(r.out[built + std::strlen(" TSunMPoint")], '*') << r.out;
-    EXPECT_NE(r.out.find("Plug-in paintwork (loaded when one of its commands is typed):\n  PAINTWORK TMaterial* TMatMan* TMkBlk3d*\n"),
+    EXPECT_NE(r.out.find("Plug-in paintwork (loaded when one of its commands is typed):\n  PAINTWORK TMaterial TMatMan TMkBlk3d*\n"),
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find("* not built yet: the command says so and changes nothing."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;

@@ -12,6 +12,8 @@
 #include "paintwork/render/img_grey.h"
 #include "paintwork/render/material_list.h"
 #include "paintwork/render/material_preview.h"
+#include "paintwork/render/render_bars.h"
+#include "paintwork/render/render_layer_bar.h"
 #include "paintwork/render/render_view.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxentry.h"
@@ -41,13 +43,8 @@ void not_built(const wchar_t* name) {
 namespace unbuilt {
 // The commands and argument-less LISP functions still to come, each with the name it is called by.
 #define PAINTWORK_UNBUILT_COMMANDS(X) \
-    X(TMaterial, L"TMaterial") \
     X(TMkBlk3d, L"TMkBlk3d") \
-    X(startupReset, L"startupReset") \
-    X(C_ResetGroupName, L"C:ResetGroupName") \
-    X(C_PickBlk, L"C:PickBlk") \
-    X(C_RESETMAT, L"C:RESETMAT") \
-    X(C_DragAttachMat, L"C:DragAttachMat")
+    X(C_ResetGroupName, L"C:ResetGroupName")
 #define PAINTWORK_UNBUILT(fn, name) \
     void fn() { not_built(name); }
 #define PAINTWORK_UNBUILT_RETURNS_VOID(fn, name) \
@@ -57,10 +54,7 @@ namespace unbuilt {
     }
 PAINTWORK_UNBUILT_COMMANDS(PAINTWORK_UNBUILT)
 PAINTWORK_UNBUILT_RETURNS_VOID(TBlkInsMat, L"TBlkInsMat")
-PAINTWORK_UNBUILT_RETURNS_VOID(TInsMat, L"TInsMat")
-PAINTWORK_UNBUILT_RETURNS_VOID(TDetachMat, L"TDetachMat")
 PAINTWORK_UNBUILT_RETURNS_VOID(TDetachBlkMat, L"TDetachBlkMat")
-PAINTWORK_UNBUILT_RETURNS_VOID(TResetLayer, L"TResetLayer")
 PAINTWORK_UNBUILT_RETURNS_VOID(IPickEnt, L"IPickEnt")
 #undef PAINTWORK_UNBUILT
 #undef PAINTWORK_UNBUILT_RETURNS_VOID
@@ -71,7 +65,7 @@ using namespace unbuilt;
 constexpr STArxCommandTable kFirstTable[] = {
     {L"PAINTWORK", ::PAINTWORK, ACRX_CMD_USEPICKSET},
     {L"TMatMan", paintwork::TMatMan, ACRX_CMD_MODAL},
-    {L"TMaterial", TMaterial, ACRX_CMD_MODAL},
+    {L"TMaterial", ::TMaterial, ACRX_CMD_MODAL},
     {L"TMkBlk3d", TMkBlk3d, ACRX_CMD_MODAL},
 };
 
@@ -87,17 +81,17 @@ constexpr STArxCommandTable kSecondTable[] = {
 
 // The function code of a row is its index: the dock bars' posted calls rely on these names.
 constexpr LispFunctionRow kLispTable[] = {
-    {L"startupReset", startupReset},
+    {L"startupReset", ::startupReset},
     {L"TBlkInsMat", TBlkInsMat},
-    {L"TInsMat", TInsMat},
-    {L"TDetachMat", TDetachMat},
+    {L"TInsMat", ::TInsMat},
+    {L"TDetachMat", ::TDetachMat},
     {L"TDetachBlkMat", TDetachBlkMat},
-    {L"TResetLayer", TResetLayer},
+    {L"TResetLayer", ::TResetLayer},
     {L"IPickEnt", IPickEnt},
     {L"C:ResetGroupName", C_ResetGroupName},
-    {L"C:PickBlk", C_PickBlk},
-    {L"C:RESETMAT", C_RESETMAT},
-    {L"C:DragAttachMat", C_DragAttachMat},
+    {L"C:PickBlk", ::C_PickBlk},
+    {L"C:RESETMAT", ::C_RESETMAT},
+    {L"C:DragAttachMat", ::C_DragAttachMat},
 };
 static_assert(std::size(kFirstTable) == 4 && std::size(kSecondTable) == 7 && std::size(kLispTable) == 11);
 
@@ -111,11 +105,14 @@ const wchar_t* const* unbuilt_commands() {
 }
 
 const MaterialApplication& application() {
+    // Load steps: the drop filter (the render bars' document reactor and message filter).
     // Unload steps in their order: the model view, the texture cache, the drop filter and the
-    // render bars (those still to come join at their place).
-    static void (*const kUnloadSteps[])() = {::CloseRenderViewWindow, paintwork::render::free_preview_textures};
+    // render bars.
+    static void (*const kLoadSteps[])() = {[] { ::EnableDropFilter(1); }};
+    static void (*const kUnloadSteps[])() = {::CloseRenderViewWindow, paintwork::render::free_preview_textures,
+                                             [] { ::EnableDropFilter(0); }, ::DestroyRenderBars};
     static const MaterialApplication app{kFirstTable, kSecondTable, kLispTable, reinterpret_cast<const void*>(&not_built),
-                                         /*load_steps=*/{}, /*unload_steps=*/kUnloadSteps};
+                                         /*load_steps=*/kLoadSteps, /*unload_steps=*/kUnloadSteps};
     return app;
 }
 

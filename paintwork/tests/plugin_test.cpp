@@ -58,9 +58,9 @@ TEST(PaintworkPlugin, RegistersElevenCommandsAndDemandLoadEntriesForTheFirstTabl
 
     // A new session without --load: typing a command of the first table loads the plug-in, whose
     // stand-in then stops the script.
-    r = cadhost(dir, "", "TMaterial\n");
+    r = cadhost(dir, "", "TMkBlk3d\n");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find(unavailable("TMaterial", 1)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(unavailable("TMkBlk3d", 1)), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Unknown command"), std::string::npos) << r.out;
 }
 
@@ -79,8 +79,7 @@ TEST(PaintworkPlugin, WritesNoEntriesUnderCustomFlag8OrIntoADamagedRegistry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The commands still run (each stand-in stops its script, so one run each).
-        for (const auto& [line, name] : {std::pair{"TMaterial", "TMaterial"}, std::pair{"TMkBlk3d", "TMkBlk3d"},
-                                         std::pair{"(C:RESETMAT)", "C:RESETMAT"}}) {
+        for (const auto& [line, name] : {std::pair{"TMkBlk3d", "TMkBlk3d"}, std::pair{"(C:ResetGroupName)", "C:ResetGroupName"}}) {
             SCOPED_TRACE(line);
             fs::path dir = temp_dir("no_entries");
             write_file(dir / "registry.reg", c.registry);
@@ -97,23 +96,25 @@ TEST(PaintworkPlugin, WritesNoEntriesUnderCustomFlag8OrIntoADamagedRegistry) {
 
 TEST(PaintworkPlugin, LispFunctionsAreDefinedAfterLoadAndAfterAppload) {
     // Every one of the eleven answers by its name; those with "C:" are commands as well. None of
-    // them returns a value, so nothing but its message is printed, and the script stops there.
+    // them returns a value, so nothing is printed for it: one not built yet prints its message and
+    // the script stops there; a built one without its bar does nothing and the script goes on.
     const struct {
         const char* line;
         const char* name;
+        bool built;
     } calls[] = {
-        {"(startupReset)", "startupReset"},
-        {R"((TBlkInsMat "旧材质" "C:\\材质\\a.qzk"))", "TBlkInsMat"},
-        {R"((TInsMat "" "b.qzk"))", "TInsMat"},
-        {R"((TDetachMat "墙"))", "TDetachMat"},
-        {R"((TDetachBlkMat "组1"))", "TDetachBlkMat"},
-        {R"((TResetLayer "x"))", "TResetLayer"},
-        {R"((IPickEnt "组1"))", "IPickEnt"},
-        {"(C:ResetGroupName)", "C:ResetGroupName"},
-        {"(C:PickBlk)", "C:PickBlk"},
-        {"(C:RESETMAT)", "C:RESETMAT"},
-        {"(C:DragAttachMat)", "C:DragAttachMat"},
-        {"RESETMAT", "C:RESETMAT"},
+        {"(startupReset)", "startupReset", true},
+        {R"((TBlkInsMat "旧材质" "C:\\材质\\a.qzk"))", "TBlkInsMat", false},
+        {R"((TInsMat "" "b.qzk"))", "TInsMat", true},
+        {R"((TDetachMat "墙"))", "TDetachMat", true},
+        {R"((TDetachBlkMat "组1"))", "TDetachBlkMat", false},
+        {R"((TResetLayer "x"))", "TResetLayer", true},
+        {R"((IPickEnt "组1"))", "IPickEnt", false},
+        {"(C:ResetGroupName)", "C:ResetGroupName", false},
+        {"(C:PickBlk)", "C:PickBlk", true},
+        {"(C:RESETMAT)", "C:RESETMAT", true},
+        {"(C:DragAttachMat)", "C:DragAttachMat", true},
+        {"RESETMAT", "C:RESETMAT", true},
     };
     struct Case {
         const char* name;
@@ -129,9 +130,15 @@ TEST(PaintworkPlugin, LispFunctionsAreDefinedAfterLoadAndAfterAppload) {
             SCOPED_TRACE(std::string(c.name) + ": " + call.line);
             fs::path dir = temp_dir("lisp");
             HostRun r = cadhost(dir, c.args, c.before + call.line + "\nLINE\n0,0\n1,1\n\n");
+            EXPECT_EQ(r.out.find("\nnil"), std::string::npos) << r.out;
+            if (call.built) {
+                EXPECT_EQ(r.status, 0) << r.out;
+                EXPECT_EQ(r.out.find("本版本尚未提供此命令"), std::string::npos) << r.out;
+                EXPECT_NE(r.out.find("1,1"), std::string::npos) << r.out;   // the next command runs
+                continue;
+            }
             EXPECT_EQ(r.status, 1) << r.out;
             EXPECT_NE(r.out.find(unavailable(call.name, c.line)), std::string::npos) << r.out;
-            EXPECT_EQ(r.out.find("\nnil"), std::string::npos) << r.out;
             EXPECT_EQ(r.out.find("1,1"), std::string::npos) << r.out;   // nothing after it runs
         }
     }
@@ -142,9 +149,9 @@ TEST(PaintworkPlugin, AtATerminalANotBuiltCommandOnlySaysSo) {
     auto r = capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
                      q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
                      "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --load paintwork --steps"
-                     " 'Command: ' 'TMaterial\\r' 'Command: ' 'QUIT\\r' 2>&1");
+                     " 'Command: ' 'TMkBlk3d\\r' 'Command: ' 'QUIT\\r' 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("TMaterial：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("TMkBlk3d：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
 }
 

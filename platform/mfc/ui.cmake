@@ -18,7 +18,8 @@ target_sources(platform_mfc PRIVATE
   src/ui/ddx.cpp
   src/ui/common_dialogs.cpp
   src/ui/driver.cpp
-  src/ui/host_dialogs.cpp)
+  src/ui/host_dialogs.cpp
+  src/ui/frame.cpp)
 target_include_directories(platform_mfc PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
 # Line editing at a terminal (history, completion, Esc): GNU readline.
 find_package(PkgConfig REQUIRED)

@@ -83,6 +83,19 @@ void CMaterialSwatchWnd::SetSelection(const std::vector<int>& indices) {
         if (IsValidIndex(i)) Select(i);
 }
 
+void CMaterialSwatchWnd::SelectOnly(int index) {
+    if (!IsValidIndex(index)) return;
+    const std::vector<int> old = GetSelection();
+    ClearSelection();
+    Select(index);
+    m_nCurIndex = index;
+    const int page = std::max(GetCurrentPage(), 0);
+    for (int o : old)
+        if (o != index && o / PerPage() == page) RenderSwatch(o);
+    if (index / PerPage() == page) RenderSwatch(index);
+    else GotoPage(index / PerPage());
+}
+
 int CMaterialSwatchWnd::ReplaceMaterial(int index, const CMaterialData& material) {
     if (!IsValidIndex(index)) return 0;
     // A new copy takes the old one's place in its node, and the list destroys the old one; the
@@ -494,6 +507,9 @@ Result<void> CMaterialSwatchWnd::ui_action(const std::wstring& action, const std
     GetCellRect(cell, r);
     const CPoint p = r.CenterPoint();
     const LPARAM at = static_cast<LPARAM>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+    CPoint screen = p;
+    ClientToScreen(&screen);
+    ::SetCursorPos(screen.x, screen.y);
     const UINT keys = ctrl ? MK_CONTROL : 0;
     if (ctrl) ui::hold_key(VK_CONTROL, true);
     if (action == L"hover") {

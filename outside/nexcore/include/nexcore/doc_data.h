@@ -5,6 +5,11 @@
 /// One drawing's record. New fields come with the tools that keep them.
 class VeskoPerDocData {
 public:
+    /// The drawing's flag byte (0 unless set). The render bars precede the text they post to the
+    /// command line with an escape while it is set.
+    unsigned char GetFlagByte() const { return m_cFlag; }
+    void SetFlagByte(unsigned char value) { m_cFlag = value; }
+
     /// Non-zero while a query that follows the cursor runs in the drawing.
     int GetQueryInfoSwitch() const { return m_nQueryInfo; }
     void SetQueryInfoSwitch(int value) { m_nQueryInfo = value; }
@@ -22,6 +27,7 @@ public:
 
 private:
     int m_nQueryInfo = 0;
+    unsigned char m_cFlag = 0;
     double m_dMinWallLength = 0;   // 0: the default of the drawing's unit
     double m_dNewWallWidth[2] = {100, 100};
 };

@@ -355,6 +355,9 @@ public:
 };
 /// The kernel's watch over the drawing.
 namespace VeskoCmdReactor {
+/// Set when a command changed the drawing's layers; commands that have refreshed what depends on
+/// the layers put it back to 0 (0 at load).
+extern int s_bLayerChanged;
 /// Refreshes the clip list of `entity`: every other entity of its model space that clips
 /// (IsMeClip) and that `entity` lets clip it (IsClipMe). An entity outside a database gets none.
 void UpdateClip(const TDbEntity& entity);

@@ -829,6 +829,8 @@ bool nearest_plan_snap(const AcDbEntity& entity, AcDb::OsnapMode mode, const AcG
 }  // namespace nexcore::entities
 // --- Clip lists -------------------------------------------------------------------------------
 
+int VeskoCmdReactor::s_bLayerChanged = 0;
+
 void VeskoCmdReactor::UpdateCorners() {}
 
 void VeskoCmdReactor::ResetAll() {}

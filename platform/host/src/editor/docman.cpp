@@ -7,7 +7,9 @@
 #include "platform/host/edjig.h"
 #include "platform/mfc/ui/resources.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,49 @@ void AcApDocManager::popResourceHandle() { ui::pop_resources(); }
 Acad::ErrorStatus AcApDocManager::sendStringToExecute(AcApDocument*, const ACHAR* text, bool, bool, bool) {
     return acedPostCommand(text) == RTNORM ? Acad::eOk : Acad::eInvalidInput;
 }
+
+namespace {
+std::vector<AcApDocManagerReactor*>& doc_reactors() {
+    static std::vector<AcApDocManagerReactor*> reactors;
+    return reactors;
+}
+
+/// Calls `event` on every reactor registered when the event began and still registered when its
+/// turn comes (a reactor may remove itself or another one).
+template <class Event>
+void tell_reactors(Event event) {
+    const std::vector<AcApDocManagerReactor*> snapshot = doc_reactors();
+    for (AcApDocManagerReactor* r : snapshot) {
+        const auto& now = doc_reactors();
+        if (std::find(now.begin(), now.end(), r) != now.end()) event(r);
+    }
+}
+}  // namespace
+
+void AcApDocManager::addReactor(AcApDocManagerReactor* reactor) {
+    auto& reactors = doc_reactors();
+    if (reactor && std::find(reactors.begin(), reactors.end(), reactor) == reactors.end()) reactors.push_back(reactor);
+}
+
+void AcApDocManager::removeReactor(AcApDocManagerReactor* reactor) {
+    auto& reactors = doc_reactors();
+    reactors.erase(std::remove(reactors.begin(), reactors.end(), reactor), reactors.end());
+}
+
+namespace platform::host {
+void notify_document_created() {
+    AcApDocument* doc = curDoc();
+    if (!doc) return;
+    tell_reactors([&](AcApDocManagerReactor* r) { r->documentCreated(doc); });
+    tell_reactors([&](AcApDocManagerReactor* r) { r->documentActivated(doc); });
+}
+
+void notify_document_to_be_destroyed() {
+    AcApDocument* doc = curDoc();
+    if (!doc) return;
+    tell_reactors([&](AcApDocManagerReactor* r) { r->documentToBeDestroyed(doc); });
+}
+}  // namespace platform::host
 
 AcApDocManager* acDocManagerPtr() {
     static AcApDocManager m;

@@ -519,3 +519,8 @@ bool filter_is_valid(const resbuf* filter, std::wstring* message) {
 }
 
 }  // namespace platform::host
+
+int acutWcMatch(const ACHAR* string, const ACHAR* pattern) {
+    if (!string || !pattern) return RTERROR;
+    return platform::host::editor::wildcard_match(string, pattern) ? RTNORM : RTERROR;
+}

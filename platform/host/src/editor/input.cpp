@@ -572,5 +572,8 @@ int acedPostCommand(const ACHAR* text) {
 
 void acedPostCommandPrompt() {}
 
+bool acedRegisterFilterWinMsg(const AcedFilterWinMsgFn pfn) { return ui::add_message_filter(pfn); }
+bool acedRemoveFilterWinMsg(const AcedFilterWinMsgFn pfn) { return ui::remove_message_filter(pfn); }
+
 int acedRedraw(const ads_name, int) { return RTNORM; }
 int acedUpdateDisplay() { return RTNORM; }

@@ -4,6 +4,7 @@
 #include "platform/host/aced.h"
 
 #include "editor_internal.h"
+#include "platform/mfc/ui/frame.h"
 #include "platform/mfc/ui/line_editor.h"
 #include "platform/mfc/ui/script_reader.h"
 #include "platform/win/codepage.h"
@@ -139,6 +140,8 @@ int acedSetStatusBarProgressMeterPos(int pos) {
 }
 
 void acedRestoreStatusBar() {
+    // The main frame's message text goes too: the status bar shows the host's own panes again.
+    ui::main_frame_window()->SetMessageText(nullptr);
     auto& m = meter();
     if (m.active && m.shown >= 0 && stderr_is_terminal()) {
         std::fprintf(stderr, "\r%*s\r", static_cast<int>(m.label.size()) + 40, "");

@@ -410,8 +410,10 @@ int run_cadhost(const SessionOptions& o) {
     }
     fit_view_to_drawing(*db);
     replace_drawing(std::move(db));
-    if (status == 0)
+    if (status == 0) {
         for (const auto& p : o.plugins) send_plugin_message(p, AcRx::kLoadDwgMsg);
+        notify_document_created();
+    }
 
     if (status == 0 && o.list_commands) {
         const std::set<std::wstring> unbuilt = unbuilt_command_names();
@@ -479,6 +481,7 @@ int run_cadhost(const SessionOptions& o) {
     }
     // The drawing goes first: its objects may be of classes that plug-ins remove at unload. When
     // the process ends next, freeing a large drawing object by object would only cost time.
+    notify_document_to_be_destroyed();
     if (o.process_exit) (void)session().db.release();
     replace_drawing(nullptr);
     set_class_application_loader(nullptr);

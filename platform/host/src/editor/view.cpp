@@ -114,6 +114,15 @@ bool view_changed_since_fit(AcGePoint3d& lower_left, AcGePoint3d& upper_right) {
     return true;
 }
 
+void focus_drawing_view() {
+    CWnd* view = acedGetAcadDwgView();
+    view->SetFocus();
+    CRect rect;
+    view->GetWindowRect(&rect);
+    const CPoint centre = rect.CenterPoint();
+    ::SetCursorPos(centre.x, centre.y);
+}
+
 }  // namespace platform::host
 
 CWnd* acedGetAcadFrame() { return AfxGetMainWnd(); }

@@ -37,6 +37,14 @@ BOOL CListCtrl::SetColumnWidth(int index, int width) {
     m_hWnd->columns[static_cast<size_t>(index)].width = width;
     return TRUE;
 }
+BOOL CListCtrl::SetColumn(int index, const LVCOLUMN* column) {
+    if (!column || !is_live(m_hWnd) || index < 0 || index >= GetColumnCount()) return FALSE;
+    Column& c = m_hWnd->columns[static_cast<size_t>(index)];
+    if (column->mask & LVCF_FMT) c.format = column->fmt;
+    if (column->mask & LVCF_WIDTH) c.width = column->cx;
+    if (column->mask & LVCF_TEXT) c.heading = column->pszText ? column->pszText : L"";
+    return TRUE;
+}
 int CListCtrl::GetItemCount() const { return is_live(m_hWnd) ? static_cast<int>(m_hWnd->rows.size()) : 0; }
 int CListCtrl::InsertItem(int index, LPCTSTR text) { return InsertItem(index, text, 0); }
 int CListCtrl::InsertItem(int index, LPCTSTR text, int image) {
@@ -197,6 +205,28 @@ BOOL CListCtrl::SetCheck(int index, BOOL check) {
     if (!is_live(m_hWnd) || index < 0 || index >= GetItemCount()) return FALSE;
     m_hWnd->rows[static_cast<size_t>(index)].checked = check != FALSE;
     return TRUE;
+}
+int CListCtrl::HitTest(CPoint point, UINT* flags) const {
+    int row = -1;
+    if (is_live(m_hWnd)) {
+        CRect client;
+        GetClientRect(&client);
+        if (client.PtInRect(point) && point.y >= 0) {
+            const int at = point.y / kItemHeight;
+            if (at < GetItemCount()) row = at;
+        }
+    }
+    if (flags) *flags = row >= 0 ? LVHT_ONITEM : LVHT_NOWHERE;
+    return row;
+}
+std::optional<CPoint> CListCtrl::ui_locate(const std::wstring& where) const {
+    std::wstring digits = where.size() && where[0] == L'#' ? where.substr(1) : where;
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of(L"0123456789") != std::wstring::npos) return std::nullopt;
+    const int row = std::stoi(digits);
+    if (!is_live(m_hWnd) || row >= GetItemCount()) return std::nullopt;
+    CRect client;
+    GetClientRect(&client);
+    return CPoint(std::min(20, std::max(client.Width() / 2, 0)), row * kItemHeight + kItemHeight / 2);
 }
 CEdit* CListCtrl::EditLabel(int item) {
     if (!is_live(m_hWnd) || item < 0 || item >= GetItemCount()) return nullptr;

@@ -2,6 +2,7 @@
 // acting as the user would (typing into edits, picking items, clicking, dragging), so that every
 // notification reaches the dialog's message map in the order a real session produces.
 #include "platform/mfc/ui/driver.h"
+#include "platform/mfc/ui/frame.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -1116,8 +1117,8 @@ std::vector<PanelHandle>& panel_handles() {
     return panels;
 }
 
-CDialog* as_dialog(const PanelHandle& p) {
-    return is_live(p.window) && p.window->serial == p.serial ? dynamic_cast<CDialog*>(p.window->object) : nullptr;
+CWnd* as_panel(const PanelHandle& p) {
+    return is_live(p.window) && p.window->serial == p.serial ? p.window->object : nullptr;
 }
 
 /// "@WAIT ms": the word alone or followed by blanks.
@@ -1223,17 +1224,18 @@ void run_modal(CDialog& dialog) {
     }
 }
 
-void register_panel(CDialog& dialog) {
+void register_panel(CWnd& dialog) {
     auto& panels = panel_handles();
-    panels.erase(std::remove_if(panels.begin(), panels.end(), [](const PanelHandle& p) { return !as_dialog(p); }), panels.end());
+    panels.erase(std::remove_if(panels.begin(), panels.end(), [&](const PanelHandle& p) { return !as_panel(p) || p.window == dialog.m_hWnd; }),
+                 panels.end());
     panels.push_back(PanelHandle{dialog.m_hWnd, dialog.m_hWnd->serial});
     print_dialog(dialog, current_reader().out());
 }
 
-std::vector<CDialog*> open_panels() {
-    std::vector<CDialog*> out;
+std::vector<CWnd*> open_panels() {
+    std::vector<CWnd*> out;
     for (const PanelHandle& p : panel_handles())
-        if (CDialog* d = as_dialog(p); d && IsWindowVisible(p.window)) out.push_back(d);
+        if (CWnd* d = as_panel(p); d && IsWindowVisible(p.window)) out.push_back(d);
     return out;
 }
 
@@ -1245,7 +1247,7 @@ Result<bool> offer_panel_line(const ScriptLine& line) {
     std::wstring key = upper(c.key);
     bool keyword = c.action.empty() && !c.has_value && (key == L"CLOSE" || is_wait(key));
     for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
-        CDialog* panel = *it;
+        CWnd* panel = *it;
         if (!keyword) {
             if (c.key.empty()) return false;
             bool by_id = all_digits(c.key);
@@ -1272,16 +1274,16 @@ void run_panels() {
         auto line = reader.next_line();
         if (!line) {
             if (!reader.is_terminal()) reader.stop("end of input while a panel is open");
-            for (CDialog* p : open_panels()) p->SendMessage(WM_CLOSE);
+            for (CWnd* p : open_panels()) p->SendMessage(WM_CLOSE);
             pump_posted();
-            for (CDialog* p : open_panels()) p->ShowWindow(SW_HIDE);
+            for (CWnd* p : open_panels()) p->ShowWindow(SW_HIDE);
             break;
         }
         auto r = offer_panel_line(*line);
         if (r && *r) continue;
         std::string message = r ? strf("no open panel takes \"%s\"", line->text.c_str()) : r.error().message;
         if (!reader.reject(message)) {
-            for (CDialog* p : open_panels()) p->ShowWindow(SW_HIDE);
+            for (CWnd* p : open_panels()) p->ShowWindow(SW_HIDE);
             break;
         }
     }
@@ -1292,7 +1294,7 @@ std::wstring toolbar_tip(CWnd& toolbar, UINT command) {
 }
 
 CWnd* main_frame() {
-    static CWnd* frame = new CWnd;  // lives as long as the process
+    static CWnd* frame = new CMDIFrameWnd;  // lives as long as the process
     if (!is_live(frame->m_hWnd)) {
         HWND h = create_window(ControlKind::Custom, L"SuiteMainFrame", L"cadhost", WS_OVERLAPPED | WS_VISIBLE, 0, nullptr, 0);
         // A fixed size, left of the place where the headless layout puts top-level windows, so

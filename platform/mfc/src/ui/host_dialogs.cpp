@@ -6,12 +6,18 @@
 
 IMPLEMENT_DYNAMIC(CAdUiBaseDialog, CDialog)
 IMPLEMENT_DYNAMIC(CAcUiDialog, CAdUiBaseDialog)
+IMPLEMENT_DYNAMIC(CAdUiDockControlBar, CControlBar)
+IMPLEMENT_DYNAMIC(CAcUiDockControlBar, CAdUiDockControlBar)
 
 BEGIN_MESSAGE_MAP(CAdUiBaseDialog, CDialog)
     ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CAcUiDialog, CAdUiBaseDialog)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CAdUiDockControlBar, CControlBar)
+    ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CAdUiBaseDialog::CAdUiBaseDialog(UINT template_id, CWnd* parent, HINSTANCE resources)
@@ -46,3 +52,21 @@ void CAcUiDialog::CompleteEditorCommand(BOOL restore_dialogs) {
     // The prompts printed over the dialog: show it again, as a user would see it come back.
     ui::print_dialog(*this, ui::current_reader().out());
 }
+
+BOOL CAdUiDockControlBar::Create(CWnd* parent, LPCTSTR title, UINT id, DWORD style, const RECT& rect) {
+    if (!CWnd::Create(nullptr, title, style | WS_CHILD, rect, parent, id)) return FALSE;
+    m_pDockSite = dynamic_cast<CFrameWnd*>(parent);
+    return TRUE;
+}
+
+void CAdUiDockControlBar::RestoreControlBar(UINT default_dock_bar, void* state) {
+    (void)state;
+    if (m_pDockSite) m_pDockSite->DockControlBar(this, default_dock_bar);
+}
+
+void CAdUiDockControlBar::OnClosing() {
+    if (m_pDockSite) m_pDockSite->ShowControlBar(this, FALSE, FALSE);
+    else ShowWindow(SW_HIDE);
+}
+
+void CAdUiDockControlBar::OnClose() { OnClosing(); }

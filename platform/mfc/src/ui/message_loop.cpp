@@ -165,7 +165,10 @@ using namespace ui::detail;
 
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT min, UINT max) {
     if (!msg) return -1;
-    if (take(*msg, hwnd, min, max, /*remove=*/true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    while (take(*msg, hwnd, min, max, /*remove=*/true)) {
+        if (msg->message != WM_QUIT && filter_message(*msg)) continue;   // a filter consumed it
+        return msg->message == WM_QUIT ? FALSE : TRUE;
+    }
     paint_pending();
     *msg = MSG{};
     if (::GetCapture()) {

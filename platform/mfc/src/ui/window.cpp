@@ -6,9 +6,11 @@
 #include <deque>
 #include <map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/mfc/ui/held_keys.h"
 #include "platform/mfc/ui/controls.h"
+#include "platform/mfc/ui/driver.h"
 #include "window_internal.h"
 
 namespace ui::detail {
@@ -599,10 +601,24 @@ void run_timers(unsigned long long now_ms) {
 
 std::deque<MSG>& posted_queue() { return g_posted; }
 
+std::vector<ui::MessageFilter>& message_filters() {
+    static std::vector<ui::MessageFilter>& filters = *new std::vector<ui::MessageFilter>;
+    return filters;
+}
+
+bool filter_message(MSG& m) {
+    // A filter may remove itself (or another) while it runs: the loop works on a copy.
+    const std::vector<ui::MessageFilter> filters = message_filters();
+    for (ui::MessageFilter f : filters)
+        if (f(&m)) return true;
+    return false;
+}
+
 void pump_posted() {
     while (!g_posted.empty()) {
         MSG m = g_posted.front();
         g_posted.pop_front();
+        if (filter_message(m)) continue;
         send(m.hwnd, m.message, m.wParam, m.lParam);
     }
     paint_pending();
@@ -615,6 +631,19 @@ ControlKind kind_of_window(HWND h) { return detail::is_live(h) ? h->kind : Contr
 void advance_clock(unsigned ms) { detail::run_timers(detail::g_now + ms); }
 unsigned long long clock_ms() { return detail::g_now; }
 void pump_messages() { detail::pump_posted(); }
+bool add_message_filter(MessageFilter filter) {
+    auto& filters = detail::message_filters();
+    if (!filter || std::find(filters.begin(), filters.end(), filter) != filters.end()) return false;
+    filters.push_back(filter);
+    return true;
+}
+bool remove_message_filter(MessageFilter filter) {
+    auto& filters = detail::message_filters();
+    auto it = std::find(filters.begin(), filters.end(), filter);
+    if (it == filters.end()) return false;
+    filters.erase(it);
+    return true;
+}
 }  // namespace ui
 
 using namespace ui::detail;

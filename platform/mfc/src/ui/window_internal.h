@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/ui/controls.h"
 #include "platform/mfc/ui/wnd.h"
 #include "platform/mfc/ui/resources.h"
 
@@ -55,7 +56,7 @@ struct Tool {
 };
 
 /// Height of one list item in the headless layout (pixels).
-inline constexpr int kItemHeight = 10;
+inline constexpr int kItemHeight = ui::kListRowHeight;
 
 }  // namespace ui::detail
 
@@ -193,6 +194,8 @@ bool tree_has(HWND h, HTREEITEM item);
 void run_timers(unsigned long long now_ms);
 /// Delivers posted messages until the queue is empty.
 void pump_posted();
+/// Offers a message taken from the posted queue to the message filters: true when one consumed it.
+bool filter_message(MSG& m);
 /// Builds the menu handle of a menu template; the caller owns it.
 HMENU build_menu(const std::vector<MenuItemTemplate>& items);
 

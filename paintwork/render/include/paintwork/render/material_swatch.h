@@ -26,6 +26,10 @@ public:
     void RemoveAllMaterials();
     /// Makes the valid indices of `indices` the selection, in their order (nothing is redrawn).
     void SetSelection(const std::vector<int>& indices);
+    /// Makes swatch `index` the only selected one and the current one: the swatch that was
+    /// selected is redrawn when it is on the page shown, and so is the new one; a swatch on another
+    /// page brings its page. Nothing for an invalid index.
+    void SelectOnly(int index);
     /// Replaces the material at `index` with a copy of `material`; 0 for an invalid index.
     int ReplaceMaterial(int index, const CMaterialData& material);
     /// Stores rows and columns when both are above 0 (unless the window is too small for cells of

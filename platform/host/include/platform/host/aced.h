@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+struct MSG;
+
 // acedInitGet flags: they hold for the next input call only.
 /// The host asks a modeless dialog with this message whether it keeps the keyboard focus while
 /// the command line takes input; a dialog that answers TRUE keeps it.
@@ -82,6 +84,14 @@ int acedCmd(const resbuf* args);
 /// newline run that command after the current one; each escape character (\x1b, or "^C") cancels
 /// one prompt: two escapes posted at once end the waiting prompt and the one asked next.
 int acedPostCommand(const ACHAR* text);
+/// A filter of the window messages posted to the host's windows (the main frame among them): it
+/// sees each message before its window and consumes it by answering TRUE.
+typedef int (*AcedFilterWinMsgFn)(MSG* msg);   // BOOL (*)(MSG*)
+/// Adds a filter; false when it is registered already (or null).
+bool acedRegisterFilterWinMsg(const AcedFilterWinMsgFn pfn);
+/// Removes a filter; false when it was not registered.
+bool acedRemoveFilterWinMsg(const AcedFilterWinMsgFn pfn);
+
 /// Asks for a fresh command prompt once the current command ends. The session prints "Command: "
 /// after every command anyway, so there is nothing more to do.
 void acedPostCommandPrompt();

@@ -39,8 +39,22 @@ private:
     AcAp::DocLockMode mode_ = AcAp::kNone;
 };
 
+/// Told of the document manager's events. The headless host has one document: it is created
+/// (and then activated) when cadhost has opened its drawing and the plug-ins got it, and it is to be
+/// destroyed when cadhost closes that drawing at the end of the session, before plug-ins unload.
+class AcApDocManagerReactor {
+public:
+    virtual ~AcApDocManagerReactor() = default;
+    virtual void documentCreated(AcApDocument* doc) { (void)doc; }
+    virtual void documentToBeDestroyed(AcApDocument* doc) { (void)doc; }
+    virtual void documentActivated(AcApDocument* doc) { (void)doc; }
+};
+
 class AcApDocManager {
 public:
+    /// Adds a reactor (once); the caller keeps it and removes it before deleting it.
+    void addReactor(AcApDocManagerReactor* reactor);
+    void removeReactor(AcApDocManagerReactor* reactor);
     AcApDocument* curDocument() const;
     AcApDocument* mdiActiveDocument() const { return curDocument(); }
     AcApDocument* document(const AcDbDatabase* db) const;
@@ -63,6 +77,13 @@ AcApDocManager* acDocManagerPtr();
 
 /// The document of the working drawing.
 AcApDocument* curDoc();
+
+namespace platform::host {
+/// Tells the reactors that the working drawing's document was created, then that it is active.
+void notify_document_created();
+/// Tells the reactors that the working drawing's document is about to close (it still counts).
+void notify_document_to_be_destroyed();
+}  // namespace platform::host
 
 /// A document lock for one scope.
 class AcAxDocLock {

@@ -25,6 +25,9 @@ void fit_view_to_drawing(AcDbDatabase& db);
 bool view_changed_since_fit(AcGePoint3d& lower_left, AcGePoint3d& upper_right);
 /// Pixels of the view in one drawing unit (its height in pixels over VIEWSIZE).
 double view_pixels_per_unit();
+/// Sends the user to the drawing: the drawing view takes the keyboard focus and the mouse
+/// cursor moves to the centre of its window (screen coordinates).
+void focus_drawing_view();
 }  // namespace platform::host
 
 /// The drawing view (created with the main frame's first use).

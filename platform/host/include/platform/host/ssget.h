@@ -74,3 +74,9 @@ bool entity_matches_filter_all_groups(AcDbEntity* ent, const resbuf* filter);
 /// Checks a filter's structure; the message says what is wrong.
 bool filter_is_valid(const resbuf* filter, std::wstring* message = nullptr);
 }  // namespace platform::host
+
+/// Wildcard match of `string` against `pattern` as the selection filters match texts, without
+/// regard to case: "*", "?", "#" (a digit), "@" (a letter), "." (neither), "[...]", "~" before a
+/// pattern negates it, "," separates patterns and "`" quotes the next character. RTNORM when it
+/// matches, else RTERROR (also for a null argument).
+int acutWcMatch(const ACHAR* string, const ACHAR* pattern);

@@ -133,6 +133,25 @@ protected:
     int m_nLast = -1;
 };
 
+namespace ui {
+/// Height of one list row (list boxes, list and tree controls) in the headless layout, in pixels.
+inline constexpr int kListRowHeight = 10;
+}  // namespace ui
+
+/// CListCtrl::HitTest answers.
+inline constexpr UINT LVHT_NOWHERE = 0x0001, LVHT_ONITEM = 0x000E;
+/// Fields of LVCOLUMN::mask.
+inline constexpr UINT LVCF_FMT = 0x01, LVCF_WIDTH = 0x02, LVCF_TEXT = 0x04;
+struct LVCOLUMNW {
+    UINT mask = 0;
+    int fmt = 0;
+    int cx = 0;
+    LPWSTR pszText = nullptr;
+    int cchTextMax = 0;
+    int iSubItem = 0;
+};
+using LVCOLUMN = LVCOLUMNW;
+
 class CListCtrl : public CWnd {
     DECLARE_DYNAMIC(CListCtrl)
 public:
@@ -142,6 +161,8 @@ public:
     int GetColumnCount() const;
     int GetColumnWidth(int index) const;
     BOOL SetColumnWidth(int index, int width);
+    /// Changes the format, width and heading of a column as `column->mask` says.
+    BOOL SetColumn(int index, const LVCOLUMN* column);
     int GetItemCount() const;
     int InsertItem(int index, LPCTSTR text);
     int InsertItem(int index, LPCTSTR text, int image);
@@ -169,6 +190,11 @@ public:
     CImageList* SetImageList(CImageList* list, int which);
     BOOL GetCheck(int index) const;
     BOOL SetCheck(int index, BOOL check = TRUE);
+    /// The row under client point `point`, -1 for none. Rows are the driver's rows: each
+    /// ui::kListRowHeight pixels high from the client top; `flags` gets LVHT_ONITEM or LVHT_NOWHERE.
+    int HitTest(CPoint point, UINT* flags = nullptr) const;
+    /// ROW as the driver numbers rows ("3" or "#3", from 0): the middle of the row's left part.
+    std::optional<CPoint> ui_locate(const std::wstring& where) const override;
     /// Starts editing the label of row `item` (LVN_BEGINLABELEDIT, which may refuse); returns the
     /// label's edit control, or nullptr. The edit ends with LVN_ENDLABELEDIT (Enter, Escape, or the
     /// driver's `@ID=text`).

@@ -28,6 +28,7 @@
 #include "platform/result.h"
 
 class CBitmap;
+struct MSG;
 class CDialog;
 class CWnd;
 
@@ -44,10 +45,11 @@ void print_dialog(CWnd& dialog, std::ostream& out);
 /// At the end of input the dialog is closed as by @CANCEL and a script run is stopped.
 void run_modal(CDialog& dialog);
 
-/// Records a modeless dialog as an open panel and prints it.
-void register_panel(CDialog& dialog);
+/// Records a modeless dialog (or a dock bar) as an open panel and prints it. A panel takes lines
+/// while it is alive and visible; a hidden one waits until it is shown again.
+void register_panel(CWnd& panel);
 /// The modeless panels that are open (alive and visible), oldest first.
-std::vector<CDialog*> open_panels();
+std::vector<CWnd*> open_panels();
 /// For a command prompt: when `line` addresses an open panel (@ID..., @label..., @CLOSE, @WAIT),
 /// applies it and returns true; false when the line is not for a panel (the prompt handles it).
 /// Fails for a panel line that is invalid input.
@@ -61,6 +63,14 @@ void advance_clock(unsigned ms);
 unsigned long long clock_ms();
 /// Delivers posted messages.
 void pump_messages();
+
+/// A filter of the messages taken from the posted queue: it sees each message before its window
+/// does and consumes it by answering TRUE (as the host's window-message filters do).
+using MessageFilter = BOOL (*)(MSG* msg);
+/// Adds `filter` (once); false when it is there already or null.
+bool add_message_filter(MessageFilter filter);
+/// Removes `filter`; false when it was not there.
+bool remove_message_filter(MessageFilter filter);
 
 /// The tooltip text of toolbar button `command` as the toolbar's owner answers the tooltip's
 /// TTN_NEEDTEXT request (shown in the driver's listing); empty when nobody answers.

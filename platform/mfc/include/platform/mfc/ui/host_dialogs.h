@@ -1,6 +1,7 @@
 #pragma once
 // The host's dialog bases that plug-in dialogs derive from or call.
 #include "platform/mfc/ui/dialog.h"
+#include "platform/mfc/ui/frame.h"
 
 /// The host's base dialog: MFC's dialog plus the host's message pre-translation and colours.
 class CAdUiBaseDialog : public CDialog {
@@ -44,4 +45,32 @@ protected:
 
 private:
     bool lends_command_line_ = false;
+};
+
+/// The host's dock bar: a control bar of the main frame that stays open across commands. Headless
+/// it is a panel once its frame has shown it (ShowControlBar): while shown, `@ID=value` and `@ID`
+/// lines at a prompt go to it; `@CLOSE` runs its closing handler, which hides it (the object and
+/// its window stay for the next show).
+class CAdUiDockControlBar : public CControlBar {
+    DECLARE_DYNAMIC(CAdUiDockControlBar)
+public:
+    /// Creates the bar's window as a child of `parent` (the main frame), with `title` as its
+    /// caption. FALSE when the window cannot be made.
+    virtual BOOL Create(CWnd* parent, LPCTSTR title, UINT id, DWORD style = WS_CHILD | WS_VISIBLE,
+                        const RECT& rect = CRect(0, 0, 200, 500));
+    using CWnd::Create;
+    /// Puts the bar where it was last time; without a remembered place (always, headless) it is
+    /// docked at `default_dock_bar`.
+    void RestoreControlBar(UINT default_dock_bar = AFX_IDW_DOCKBAR_TOP, void* state = nullptr);
+    /// The closing handler (the close box, `@CLOSE`): hides the bar through its frame.
+    virtual void OnClosing();
+
+protected:
+    afx_msg void OnClose();
+    DECLARE_MESSAGE_MAP()
+};
+
+/// The dock bar base of plug-ins.
+class CAcUiDockControlBar : public CAdUiDockControlBar {
+    DECLARE_DYNAMIC(CAcUiDockControlBar)
 };
