@@ -26,6 +26,8 @@ public:
     /// Step k's light, when `up(k)`.
     bool up(int k) const { return steps_[k].up; }
     const TADSGePoint3d& light(int k) const { return steps_[k].light; }
+    /// The lights of all steps in order (a step's whose sun is down is not to be used).
+    const TADSGePoint3d* lights() const { return lights_.data(); }
     double minute(int k) const { return steps_[k].minute; }
     int size() const { return static_cast<int>(steps_.size()); }
     /// The steps' rays for the ray fans of test points.
@@ -39,6 +41,7 @@ private:
     };
     TSunAnaParam param_;
     std::vector<Step> steps_;
+    std::vector<TADSGePoint3d> lights_;
     std::unique_ptr<insolar::core::FanSteps> fan_;
 };
 

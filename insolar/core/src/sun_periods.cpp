@@ -135,13 +135,12 @@ StepSuns::StepSuns(const TSunAnaParam& param) : param_(param) {
             s.up = sun_at(param, t, s.light);
             steps_.push_back(s);
         }
-    std::vector<TADSGePoint3d> lights;
     std::vector<char> up;
     for (const Step& s : steps_) {
-        lights.push_back(s.light);
+        lights_.push_back(s.light);
         up.push_back(s.up ? 1 : 0);
     }
-    fan_ = std::make_unique<insolar::core::FanSteps>(lights, up);
+    fan_ = std::make_unique<insolar::core::FanSteps>(lights_, up);
 }
 
 int StepSuns::step_of(double t) const {
@@ -215,6 +214,16 @@ bool walk_fans(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSe
     }
     const std::vector<char>& use = side_use ? *side_use : own_use;
     const int slots[2] = {0, side_use ? 0 : 1};
+    // Every table step in use at once, point by point: the first point's shaded steps, then the
+    // second point's among those the first leaves lit.
+    thread_local std::vector<char> shaded, second_use, second_shaded;
+    model.FanRaysBlocked(slots[0], points[0], suns.lights(), use, window, shaded);
+    if (count > 1) {
+        second_use.assign(use.begin(), use.end());
+        for (std::size_t k = 0; k < second_use.size(); ++k) second_use[k] = second_use[k] && !shaded[k];
+        model.FanRaysBlocked(slots[1], points[1], suns.lights(), second_use, window, second_shaded);
+        for (std::size_t k = 0; k < shaded.size(); ++k) shaded[k] = shaded[k] || second_shaded[k];
+    }
     int next = 0;   // the walk takes the table's steps in turn
     auto lit = [&](double t) {
         const int k = next < suns.size() && suns.minute(next) == t ? next : suns.step_of(t);
@@ -226,10 +235,7 @@ bool walk_fans(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSe
                 if (model.IsRayBlocked(points[j], light, window)) return false;
             return true;
         }
-        if (!use[k]) return false;
-        for (int j = 0; j < count; ++j)
-            if (model.IsFanRayBlocked(slots[j], k, points[j], suns.light(k), window)) return false;
-        return true;
+        return use[k] && !shaded[k];
     };
     walk_steps(param, lit, emit, strict_last, in_range);
     return true;
