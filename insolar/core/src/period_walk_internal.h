@@ -79,9 +79,11 @@ bool window_rays_in(const TWinSunlightInfo& window, const TSunStdSet& rules, dou
 void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays, const StepSuns* suns,
                     const RayBlockTest& blocked, TTimeList& out);
 
-/// walk_window_by against the buildings and obstructions of `model`.
+/// walk_window_by against the buildings and obstructions of `model`. `use`, when given with
+/// `suns`, is what facade_steps marks for the window's facade.
 void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
-                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out);
+                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out,
+                 const std::vector<char>* use = nullptr);
 
 /// The outward normal in plan of the facade `window` stands on (WindowRays::normal).
 AcGeVector3d facade_normal(const TWinSunlightInfo& window);

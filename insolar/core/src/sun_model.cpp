@@ -108,6 +108,7 @@ struct TSunBuildingEx::RayIndexState {
         int first = 0, count = 0;
     };
     std::vector<Prism> prisms;
+    std::vector<char> attached;   // per building: named and attached to a window number
     std::vector<TADSGePoint3d> prism_nodes;
     std::vector<char> blocked;   // scratch of FanRaysBlocked's callers
 
@@ -222,7 +223,9 @@ void TSunBuildingEx::BuildRayIndex() {
     rayIndex_->within_max = ExtMax;
     RayIndexState& state = *rayIndex_;
     state.prisms.resize(state.buildings.size());
+    state.attached.resize(state.buildings.size());
     for (std::size_t k = 0; k < state.buildings.size(); ++k) {
+        state.attached[k] = !state.buildings[k]->Name.IsEmpty() && state.buildings[k]->AttachWindow != 0;
         const QVGePoly2D& outline = state.buildings[k]->Outline;
         RayIndexState::Prism& prism = state.prisms[k];
         if (!outline) continue;
@@ -363,6 +366,7 @@ void TSunBuildingEx::FanRaysBlocked(int slot, const TADSGePoint3d& point, const 
     const bool shared = s.shared[slot];
     const bool within_model = s.within_model[slot];
     int& last = s.last_blocker[slot];
+    bool streak = false;   // the step before was blocked by `last`
     insolar::core::SunRayIndex::Segment part;
     for (int k = 0; k < step_count; ++k) {
         if (!use[k]) continue;
@@ -373,28 +377,36 @@ void TSunBuildingEx::FanRaysBlocked(int slot, const TADSGePoint3d& point, const 
         }
         // As IsFanRayBlocked.
         const std::span<const int> items = fan.candidates(k);
-        if (items.empty()) continue;
-        if (!within_model && !SegmentHitsBox(point, light, ExtMin, ExtMax)) continue;
-        if (!s.index.segment(point, far_end(light), part)) continue;
-        auto shades = [&](int i) {
-            if (!s.index.may_meet(i, part)) return 0;
+        if (items.empty()) {
+            streak = false;
+            continue;
+        }
+        if (!within_model && !SegmentHitsBox(point, light, ExtMin, ExtMax)) {
+            streak = false;
+            continue;
+        }
+        auto exact = [&](int i) {
             if (i < building_count) {
-                if (shared && is_attached_to(*s.buildings[i], window)) return 0;
+                if (shared && s.attached[i] && is_attached_to(*s.buildings[i], window)) return 0;
                 return s.building_shades(i, point, light);
             }
             return s.sources[i - building_count]->IsPointShaded(point, light);
         };
-        if (last >= 0 && shades(last)) {
+        // The item that blocked the step before most likely blocks this one too: its exact test
+        // answers without the slab test, which only spares exact tests (any item the exact test
+        // finds blocking would block the full scan too).
+        if (streak && exact(last)) {
             blocked[k] = 1;
             continue;
         }
+        streak = false;
+        if (!s.index.segment(point, far_end(light), part)) continue;
         for (int i : items) {
-            if (i == last) continue;
-            if (shades(i)) {
-                last = i;
-                blocked[k] = 1;
-                break;
-            }
+            if (!s.index.may_meet(i, part) || !exact(i)) continue;
+            last = i;
+            streak = true;
+            blocked[k] = 1;
+            break;
         }
     }
 }

@@ -201,18 +201,19 @@ void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const Wi
 // of each step once, then each point's fan files the items its rays may meet. The answers are
 // those of the model's IsRayBlocked. False, with nothing walked, when the model has no fans to use.
 // With `side_use`, the model's fan 0 is a side's (prepare_side_fan), for every point, and
-// `side_use` its steps.
+// `side_use` its steps. Otherwise `facing_use`, when given, is what facade_steps marks for `normal`.
 bool walk_fans(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const StepSuns& suns,
                const TADSGePoint3d* points, int count, const AcGeVector3d& normal, TWinSunlightInfo* window,
                const std::function<void(double, double)>& emit, bool strict_last, bool in_range,
-               const std::vector<char>* side_use = nullptr) {
+               const std::vector<char>* side_use = nullptr, const std::vector<char>* facing_use = nullptr) {
     thread_local std::vector<char> own_use;
     if (!side_use) {
-        facade_steps(suns, normal, rules, own_use);
+        if (!facing_use) facade_steps(suns, normal, rules, own_use);
         for (int j = 0; j < count; ++j)
-            if (!model.PrepareRayFan(j, points[j], suns.fan(), own_use, window)) return false;
+            if (!model.PrepareRayFan(j, points[j], suns.fan(), facing_use ? *facing_use : own_use, window))
+                return false;
     }
-    const std::vector<char>& use = side_use ? *side_use : own_use;
+    const std::vector<char>& use = side_use ? *side_use : facing_use ? *facing_use : own_use;
     const int slots[2] = {0, side_use ? 0 : 1};
     // Every table step in use at once, point by point: the first point's shaded steps, then the
     // second point's among those the first leaves lit.
@@ -275,12 +276,12 @@ void walk_window_on_side(TSunBuildingEx& model, const TSunAnaParam& param, const
 }
 
 void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
-                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out) {
+                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out, const std::vector<char>* use) {
     if (suns) {
         const TADSGePoint3d points[2] = {rays.first, rays.second};
         auto emit = [&](double s, double e) { append_period(out, s, e, rays.in_facing ? &rays.facing : nullptr); };
         if (walk_fans(model, param, rules, *suns, points, rays.full ? 2 : 1, rays.normal, &window, emit,
-                      /*strict_last=*/true, rays.in_range))
+                      /*strict_last=*/true, rays.in_range, nullptr, use))
             return;
     }
     walk_window_by(param, rules, rays, suns,
