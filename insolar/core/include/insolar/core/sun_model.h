@@ -82,7 +82,7 @@ public:
     int IsSegmentBlocked(const TADSGePoint3d& from, const TADSGePoint3d& to, TWinSunlightInfo* window);
     /// Files Buildings and Sources, as they are now, in a spatial index that IsRayBlocked then uses
     /// while g_bRayBoxTest is set, testing only the items whose box the ray can meet: the answers
-    /// stay those of the full scan. Call again after changing the lists or their items' extents.
+    /// stay those of the full scan. Call again after changing the lists or their items' outlines or extents.
     void BuildRayIndex();
     /// Back to the full scan.
     void DropRayIndex();
