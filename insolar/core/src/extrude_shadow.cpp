@@ -57,7 +57,11 @@ bool in_arc_band(const TADSGePoint3d& q, const QVGeCurveSegment& base, double sx
 
 // QVGeLine(s, e).OnWhichSide(q): 0 within the snap distance of the line, else the side. The
 // square root is taken only where the cross product is too close to the snap distance to tell.
-int side_of(double sx, double sy, double ex, double ey, double qx, double qy) {
+[[gnu::noinline]] int side_of_line(double sx, double sy, double ex, double ey, double qx, double qy) {
+    return QVGeLine(TADSGePoint3d(sx, sy, 0), TADSGePoint3d(ex, ey, 0)).OnWhichSide(TADSGePoint3d(qx, qy, 0));
+}
+
+[[gnu::always_inline]] inline int side_of(double sx, double sy, double ex, double ey, double qx, double qy) {
     const double dx = ex - sx, dy = ey - sy;
     const double cross = dx * (qy - sy) - dy * (qx - sx);
     const double length2 = dx * dx + dy * dy;
@@ -66,7 +70,7 @@ int side_of(double sx, double sy, double ex, double ey, double qx, double qy) {
         if (cross * cross > bound * (1 + kSquareGuard)) return cross > 0 ? 1 : -1;
         if (cross * cross < bound * (1 - kSquareGuard)) return 0;
     }
-    return QVGeLine(TADSGePoint3d(sx, sy, 0), TADSGePoint3d(ex, ey, 0)).OnWhichSide(TADSGePoint3d(qx, qy, 0));
+    return side_of_line(sx, sy, ex, ey, qx, qy);
 }
 
 // Whether outward_dot of the straight segment a-b is above kDotTol, with the same arithmetic; the
@@ -110,8 +114,8 @@ int plainly_inside(const double* xs, const double* ys, int n, double qx, double 
 // square roots where the answer is plain. The top's shadow goes to PtInPoly2D, on this thread's
 // scratch outline, only when the point lies near one of its sides. The point tests run on each
 // worker's own thread.
-int shaded_by_straight_prism(const TADSGePoint3d& point, const QVGePoly2D& outline, double elevation, double height,
-                             const double* light) {
+int shaded_by_straight_nodes(const TADSGePoint3d& point, const TADSGePoint3d* nodes, int n, double elevation,
+                             double height, const double* light) {
     const double dTop = elevation + height - point.z;
     if (dTop < VskGeLib::_DIST_SNAP) return 0;
     if (!(light[2] < 0)) return 0;
@@ -121,24 +125,27 @@ int shaded_by_straight_prism(const TADSGePoint3d& point, const QVGePoly2D& outli
     const double f = (elevation - point.z) / -scaled[2];
     const TADSGePoint3d baseShift = elevation > point.z ? TADSGePoint3d(scaled[0] * f, scaled[1] * f, 0) : TADSGePoint3d(0, 0, 0);
 
-    const int n = outline.Length();
-    thread_local std::vector<TADSGePoint3d> nodes;
-    nodes.clear();
-    outline.ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(*p); });
-
     const double qx = point.x, qy = point.y;
     if (n >= 2) {
         const TADSGePoint3d first = nodes[0] + topShift, firstBase = nodes[0] + baseShift;
         TADSGePoint3d t0 = first, s0 = firstBase;
+        // The side of q from the line joining a node's base and top shadows, which the sides on
+        // either side of the node share: kept from one side to the next.
+        constexpr int kUnknown = 2;
+        int joint0 = kUnknown;
         for (int i = 0; i < n; ++i) {
             const TADSGePoint3d t1 = i + 1 < n ? nodes[i + 1] + topShift : first;
             const TADSGePoint3d s1 = i + 1 < n ? nodes[i + 1] + baseShift : firstBase;
-            const bool faces = !turned_away(t0, t1, light);
-            if (faces && side_of(s1.x, s1.y, t1.x, t1.y, qx, qy) != side_of(s0.x, s0.y, t0.x, t0.y, qx, qy) &&
-                side_of(t0.x, t0.y, t1.x, t1.y, qx, qy) != side_of(s0.x, s0.y, s1.x, s1.y, qx, qy))
-                return 1;
+            int joint1 = kUnknown;
+            if (!turned_away(t0, t1, light)) {
+                joint1 = side_of(s1.x, s1.y, t1.x, t1.y, qx, qy);
+                if (joint0 == kUnknown) joint0 = side_of(s0.x, s0.y, t0.x, t0.y, qx, qy);
+                if (joint1 != joint0 && side_of(t0.x, t0.y, t1.x, t1.y, qx, qy) != side_of(s0.x, s0.y, s1.x, s1.y, qx, qy))
+                    return 1;
+            }
             t0 = t1;
             s0 = s1;
+            joint0 = joint1;
         }
     }
     thread_local std::vector<double> xs, ys;
@@ -161,6 +168,14 @@ int shaded_by_straight_prism(const TADSGePoint3d& point, const QVGePoly2D& outli
         p.z = 0;
     }
     return PtInPoly2D(TADSGePoint3d(qx, qy, 0), top) != 0 ? 1 : 0;
+}
+
+int shaded_by_straight_prism(const TADSGePoint3d& point, const QVGePoly2D& outline, double elevation, double height,
+                             const double* light) {
+    thread_local std::vector<TADSGePoint3d> nodes;
+    nodes.clear();
+    outline.ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(*p); });
+    return shaded_by_straight_nodes(point, nodes.data(), outline.Length(), elevation, height, light);
 }
 
 bool all_straight(const QVGePoly2D& outline) {
@@ -283,6 +298,14 @@ int IsPointInBuildingShadow(const TADSGePoint3d& point, const QVGePoly2D& outlin
                             double height, const double* light) {
     if (height < VskGeLib::_DIST_SNAP || point.z >= elevation + height) return 0;
     return shaded_by_prism(point, outline, elevation, height, light);
+}
+
+bool IsStraightOutline(const QVGePoly2D& outline) { return all_straight(outline); }
+
+int IsPointInStraightPrismShadow(const TADSGePoint3d& point, const TADSGePoint3d* nodes, int count, double elevation,
+                                 double height, const double* light) {
+    if (height < VskGeLib::_DIST_SNAP || point.z >= elevation + height) return 0;
+    return shaded_by_straight_nodes(point, nodes, count, elevation, height, light);
 }
 
 int IsPointShadedByOutlines(const TADSGePoint3d& point, TDPtrList<QVGePoly2D>& outlines,

@@ -164,37 +164,56 @@ Result<bool> run_jobs(TSunBuildingEx& model, std::size_t count, int threads, con
     return !stopped;
 }
 
-// How far apart, in millimetres along each axis, the windows of one side fan may lie: the fan
-// files every item the rays from any point of their box may meet, so a larger box files more.
+// How far apart in plan, in millimetres along each axis, the windows of one side fan may lie:
+// the fan files every item the rays from any point of their box may meet, so a larger box files
+// more. A facade whose windows span no more than kSideSpan shares one fan whatever its height;
+// a longer one is cut into cells of kSideCell from its first corner.
+constexpr double kSideSpan = 60000;
 constexpr double kSideCell = 40000;
 
-// The windows in groups that share a ray fan: one building name, one facing, within one cell of a
-// grid of kSideCell; each group in list order, the groups by their first window.
+// The windows in groups that share a ray fan: one building name, one facing, within kSideSpan
+// or within one cell of kSideCell; each group in list order.
 std::vector<std::vector<std::size_t>> facade_sides(const std::vector<TWinSunlightInfo*>& windows, double unit) {
     struct Key {
         std::wstring name;
         double rotation;
-        long long cell[3];
         auto operator<=>(const Key&) const = default;
     };
-    std::map<Key, std::size_t> side_of;
-    std::vector<std::vector<std::size_t>> sides;
-    const double cell = kSideCell * unit;
+    std::map<Key, std::size_t> facade_of;
+    std::vector<std::vector<std::size_t>> facades, sides;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const TWinSunlightInfo& w = *windows[i];
         if (std::isnan(w.Rotation)) {   // no order to file it by: a side of its own
             sides.push_back({i});
             continue;
         }
-        Key key{w.BuildingName.c_str(), w.Rotation, {}};
-        const double at[3] = {w.Center.x, w.Center.y, w.Center.z};
-        for (int a = 0; a < 3; ++a) {
-            const double c = std::floor(at[a] / cell);
-            key.cell[a] = std::isfinite(c) && std::fabs(c) < 1e15 ? static_cast<long long>(c) : 0;
+        auto [it, added] = facade_of.try_emplace(Key{w.BuildingName.c_str(), w.Rotation}, facades.size());
+        if (added) facades.emplace_back();
+        facades[it->second].push_back(i);
+    }
+    const double span = kSideSpan * unit, cell = kSideCell * unit;
+    for (std::vector<std::size_t>& facade : facades) {
+        double lo[2] = {windows[facade[0]]->Center.x, windows[facade[0]]->Center.y}, hi[2] = {lo[0], lo[1]};
+        for (std::size_t i : facade) {
+            const double at[2] = {windows[i]->Center.x, windows[i]->Center.y};
+            for (int a = 0; a < 2; ++a) lo[a] = std::min(lo[a], at[a]), hi[a] = std::max(hi[a], at[a]);
         }
-        auto [it, added] = side_of.try_emplace(std::move(key), sides.size());
-        if (added) sides.emplace_back();
-        sides[it->second].push_back(i);
+        if (hi[0] - lo[0] <= span && hi[1] - lo[1] <= span) {
+            sides.push_back(std::move(facade));
+            continue;
+        }
+        std::map<std::pair<long long, long long>, std::size_t> side_of;
+        for (std::size_t i : facade) {
+            const double at[2] = {windows[i]->Center.x, windows[i]->Center.y};
+            long long key[2] = {0, 0};
+            for (int a = 0; a < 2; ++a) {
+                const double c = std::floor((at[a] - lo[a]) / cell);
+                key[a] = std::isfinite(c) && std::fabs(c) < 1e15 ? static_cast<long long>(c) : 0;
+            }
+            auto [it, added] = side_of.try_emplace(std::pair{key[0], key[1]}, sides.size());
+            if (added) sides.emplace_back();
+            sides[it->second].push_back(i);
+        }
     }
     return sides;
 }
@@ -221,7 +240,7 @@ Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, in
     std::map<double, std::vector<char>> facing_steps;
     for (const std::vector<std::size_t>& side : sides) {
         const TWinSunlightInfo& w = *windows[side[0]];
-        if (side.size() > 1 && !facing_steps.contains(w.Rotation))
+        if (!std::isnan(w.Rotation) && !facing_steps.contains(w.Rotation))
             core_detail::facade_steps(suns, core_detail::facade_normal(w), rules, facing_steps[w.Rotation]);
     }
     // A window's periods: computed into (*out)[i], or into a list of its own when there is no
@@ -235,7 +254,9 @@ Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, in
         core_detail::WindowRays rays;
         if (core_detail::window_rays_in(*windows[i], rules, unit, rays, own)) {
             rays.in_range = in_range;
-            core_detail::walk_window(own, param, rules, rays, *windows[i], &suns, periods);
+            const auto facing = facing_steps.find(windows[i]->Rotation);
+            core_detail::walk_window(own, param, rules, rays, *windows[i], &suns, periods,
+                                     facing == facing_steps.end() ? nullptr : &facing->second);
         }
         finish(i, &periods);
     };
@@ -267,7 +288,7 @@ Result<bool> window_periods(TSunBuildingEx& model, const TSunAnaParam& param, in
             if (next_lit < lit.size() && lit[next_lit] == i) {
                 const core_detail::WindowRays& r = rays[next_lit++];
                 if (fan) core_detail::walk_window_on_side(own, param, rules, r, *windows[i], suns, use, periods);
-                else core_detail::walk_window(own, param, rules, r, *windows[i], &suns, periods);
+                else core_detail::walk_window(own, param, rules, r, *windows[i], &suns, periods, &use);
             }
             finish(i, &periods);
         }

@@ -26,6 +26,8 @@ public:
     /// Step k's light, when `up(k)`.
     bool up(int k) const { return steps_[k].up; }
     const TADSGePoint3d& light(int k) const { return steps_[k].light; }
+    /// The lights of all steps in order (a step's whose sun is down is not to be used).
+    const TADSGePoint3d* lights() const { return lights_.data(); }
     double minute(int k) const { return steps_[k].minute; }
     int size() const { return static_cast<int>(steps_.size()); }
     /// The steps' rays for the ray fans of test points.
@@ -39,6 +41,7 @@ private:
     };
     TSunAnaParam param_;
     std::vector<Step> steps_;
+    std::vector<TADSGePoint3d> lights_;
     std::unique_ptr<insolar::core::FanSteps> fan_;
 };
 
@@ -76,9 +79,11 @@ bool window_rays_in(const TWinSunlightInfo& window, const TSunStdSet& rules, dou
 void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays, const StepSuns* suns,
                     const RayBlockTest& blocked, TTimeList& out);
 
-/// walk_window_by against the buildings and obstructions of `model`.
+/// walk_window_by against the buildings and obstructions of `model`. `use`, when given with
+/// `suns`, is what facade_steps marks for the window's facade.
 void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
-                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out);
+                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out,
+                 const std::vector<char>* use = nullptr);
 
 /// The outward normal in plan of the facade `window` stands on (WindowRays::normal).
 AcGeVector3d facade_normal(const TWinSunlightInfo& window);

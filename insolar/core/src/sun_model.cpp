@@ -2,6 +2,7 @@
 // extruded buildings and the face obstructions in list order, each behind its own box test.
 #include "insolar/core/sun_model.h"
 
+#include "insolar/core/extrude_shadow.h"
 #include "insolar/core/segment_block.h"
 #include "insolar/core/sun_ray_index.h"
 
@@ -101,6 +102,26 @@ struct TSunBuildingEx::RayIndexState {
     // Whether every item's box lay within the model's box, as it was when the index was built.
     bool boxes_within = false;
     TADSGePoint3d within_min, within_max;
+    // Each building's outline as the point test reads it, when every side is straight: its nodes
+    // at prism_nodes[first .. first + count); count -1 for an outline with arcs, 0 for none.
+    struct Prism {
+        int first = 0, count = 0;
+    };
+    std::vector<Prism> prisms;
+    std::vector<char> attached;   // per building: named and attached to a window number
+    std::vector<TADSGePoint3d> prism_nodes;
+    std::vector<char> blocked;   // scratch of FanRaysBlocked's callers
+
+    // TSunBuilding::IsPointShaded(point, light) of building k, through its kept nodes.
+    int building_shades(int k, const TADSGePoint3d& point, const TADSGePoint3d& light) const {
+        const Prism& prism = prisms[k];
+        TSunBuilding* b = buildings[k];
+        if (prism.count < 0) return b->IsPointShaded(point, light);
+        if (prism.count == 0 || light.z >= 0) return 0;
+        if (!SegmentHitsBox(point, light, b->ExtMin, b->ExtMax)) return 0;
+        return IsPointInStraightPrismShadow(point, prism_nodes.data() + prism.first, prism.count, b->Elevation,
+                                            b->Height, &light.x);
+    }
 };
 
 TSunBuildingEx::TSunBuildingEx(bool owns)
@@ -128,16 +149,35 @@ void TSunBuildingEx::CalcExtents() {
     }
 }
 
+namespace {
+// VskSubExport::LB_ClipRange(left, top, right, bottom, x1, y1, x2, y2, ...) with its four edges
+// written out, the same arithmetic and answers: the ray box tests run it three times per ray and
+// building.
+inline bool clip_range(double left, double top, double right, double bottom, double x1, double y1, double x2,
+                       double y2) {
+    const double xmin = std::min(left, right), xmax = std::max(left, right);
+    const double ymin = std::min(top, bottom), ymax = std::max(top, bottom);
+    const double dx = x2 - x1, dy = y2 - y1;
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double p, double q) {
+        if (p == 0) return !(q < 0);
+        const double r = q / p;
+        if (p < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        return !(t0 > t1);
+    };
+    return edge(-dx, x1 - xmin) && edge(dx, xmax - x1) && edge(-dy, y1 - ymin) && edge(dy, ymax - y1);
+}
+}  // namespace
+
 int SegmentHitsBox(const TADSGePoint3d& point, TADSGePoint3d vector, TADSGePoint3d min, TADSGePoint3d max) {
     if (g_bRayBoxTest == 0) return 1;
     // The far point is the scaled light vector itself; model coordinates stay far below its
     // length, so point .. q runs along the sun ray.
     const TADSGePoint3d q = far_end(vector);
-    double t0 = 0, t1 = 0;
-    using VskSubExport::LB_ClipRange;
-    if (!LB_ClipRange(min.x, max.y, max.x, min.y, point.x, point.y, q.x, q.y, t0, t1)) return 0;
-    if (!LB_ClipRange(min.x, max.z, max.x, min.z, point.x, point.z, q.x, q.z, t0, t1)) return 0;
-    if (!LB_ClipRange(min.z, max.y, max.z, min.y, point.z, point.y, q.z, q.y, t0, t1)) return 0;
+    if (!clip_range(min.x, max.y, max.x, min.y, point.x, point.y, q.x, q.y)) return 0;
+    if (!clip_range(min.x, max.z, max.x, min.z, point.x, point.z, q.x, q.z)) return 0;
+    if (!clip_range(min.z, max.y, max.z, min.y, point.z, point.y, q.z, q.y)) return 0;
     return 1;
 }
 
@@ -181,6 +221,22 @@ void TSunBuildingEx::BuildRayIndex() {
     });
     rayIndex_->within_min = ExtMin;
     rayIndex_->within_max = ExtMax;
+    RayIndexState& state = *rayIndex_;
+    state.prisms.resize(state.buildings.size());
+    state.attached.resize(state.buildings.size());
+    for (std::size_t k = 0; k < state.buildings.size(); ++k) {
+        state.attached[k] = !state.buildings[k]->Name.IsEmpty() && state.buildings[k]->AttachWindow != 0;
+        const QVGePoly2D& outline = state.buildings[k]->Outline;
+        RayIndexState::Prism& prism = state.prisms[k];
+        if (!outline) continue;
+        if (!IsStraightOutline(outline)) {
+            prism.count = -1;
+            continue;
+        }
+        prism.first = static_cast<int>(state.prism_nodes.size());
+        prism.count = outline.Length();
+        outline.ForEachItem([&](const TADSGePoint3d* node) { state.prism_nodes.push_back(*node); });
+    }
 }
 
 void TSunBuildingEx::DropRayIndex() { rayIndex_.reset(); }
@@ -283,7 +339,7 @@ int TSunBuildingEx::IsFanRayBlocked(int slot, int step, const TADSGePoint3d& poi
     auto shades = [&](int k) {
         if (!s.index.may_meet(k, part)) return 0;
         if (shared && k < building_count && is_attached_to(*s.buildings[k], window)) return 0;
-        return k < building_count ? s.buildings[k]->IsPointShaded(point, light)
+        return k < building_count ? s.building_shades(k, point, light)
                                   : s.sources[k - building_count]->IsPointShaded(point, light);
     };
     int& last = s.last_blocker[slot];
@@ -297,6 +353,62 @@ int TSunBuildingEx::IsFanRayBlocked(int slot, int step, const TADSGePoint3d& poi
         }
     }
     return 0;
+}
+
+void TSunBuildingEx::FanRaysBlocked(int slot, const TADSGePoint3d& point, const TADSGePoint3d* lights,
+                                    const std::vector<char>& use, TWinSunlightInfo* window, std::vector<char>& blocked) {
+    RayIndexState& s = *rayIndex_;
+    const insolar::core::FanSteps& steps = *s.fan_steps[slot];
+    const insolar::core::RayFan& fan = s.fans[slot];
+    const int step_count = steps.size();
+    blocked.assign(step_count, 0);
+    const int building_count = static_cast<int>(s.buildings.size());
+    const bool shared = s.shared[slot];
+    const bool within_model = s.within_model[slot];
+    int& last = s.last_blocker[slot];
+    bool streak = false;   // the step before was blocked by `last`
+    insolar::core::SunRayIndex::Segment part;
+    for (int k = 0; k < step_count; ++k) {
+        if (!use[k]) continue;
+        const TADSGePoint3d& light = lights[k];
+        if (!steps.filed(k)) {
+            blocked[k] = IsRayBlocked(point, light, window) != 0;
+            continue;
+        }
+        // As IsFanRayBlocked.
+        const std::span<const int> items = fan.candidates(k);
+        if (items.empty()) {
+            streak = false;
+            continue;
+        }
+        if (!within_model && !SegmentHitsBox(point, light, ExtMin, ExtMax)) {
+            streak = false;
+            continue;
+        }
+        auto exact = [&](int i) {
+            if (i < building_count) {
+                if (shared && s.attached[i] && is_attached_to(*s.buildings[i], window)) return 0;
+                return s.building_shades(i, point, light);
+            }
+            return s.sources[i - building_count]->IsPointShaded(point, light);
+        };
+        // The item that blocked the step before most likely blocks this one too: its exact test
+        // answers without the slab test, which only spares exact tests (any item the exact test
+        // finds blocking would block the full scan too).
+        if (streak && exact(last)) {
+            blocked[k] = 1;
+            continue;
+        }
+        streak = false;
+        if (!s.index.segment(point, far_end(light), part)) continue;
+        for (int i : items) {
+            if (!s.index.may_meet(i, part) || !exact(i)) continue;
+            last = i;
+            streak = true;
+            blocked[k] = 1;
+            break;
+        }
+    }
 }
 
 int TSunBuildingEx::IsRayBlocked(const TADSGePoint3d& point, const TADSGePoint3d& lightVector,

@@ -135,13 +135,12 @@ StepSuns::StepSuns(const TSunAnaParam& param) : param_(param) {
             s.up = sun_at(param, t, s.light);
             steps_.push_back(s);
         }
-    std::vector<TADSGePoint3d> lights;
     std::vector<char> up;
     for (const Step& s : steps_) {
-        lights.push_back(s.light);
+        lights_.push_back(s.light);
         up.push_back(s.up ? 1 : 0);
     }
-    fan_ = std::make_unique<insolar::core::FanSteps>(lights, up);
+    fan_ = std::make_unique<insolar::core::FanSteps>(lights_, up);
 }
 
 int StepSuns::step_of(double t) const {
@@ -202,19 +201,30 @@ void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const Wi
 // of each step once, then each point's fan files the items its rays may meet. The answers are
 // those of the model's IsRayBlocked. False, with nothing walked, when the model has no fans to use.
 // With `side_use`, the model's fan 0 is a side's (prepare_side_fan), for every point, and
-// `side_use` its steps.
+// `side_use` its steps. Otherwise `facing_use`, when given, is what facade_steps marks for `normal`.
 bool walk_fans(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const StepSuns& suns,
                const TADSGePoint3d* points, int count, const AcGeVector3d& normal, TWinSunlightInfo* window,
                const std::function<void(double, double)>& emit, bool strict_last, bool in_range,
-               const std::vector<char>* side_use = nullptr) {
+               const std::vector<char>* side_use = nullptr, const std::vector<char>* facing_use = nullptr) {
     thread_local std::vector<char> own_use;
     if (!side_use) {
-        facade_steps(suns, normal, rules, own_use);
+        if (!facing_use) facade_steps(suns, normal, rules, own_use);
         for (int j = 0; j < count; ++j)
-            if (!model.PrepareRayFan(j, points[j], suns.fan(), own_use, window)) return false;
+            if (!model.PrepareRayFan(j, points[j], suns.fan(), facing_use ? *facing_use : own_use, window))
+                return false;
     }
-    const std::vector<char>& use = side_use ? *side_use : own_use;
+    const std::vector<char>& use = side_use ? *side_use : facing_use ? *facing_use : own_use;
     const int slots[2] = {0, side_use ? 0 : 1};
+    // Every table step in use at once, point by point: the first point's shaded steps, then the
+    // second point's among those the first leaves lit.
+    thread_local std::vector<char> shaded, second_use, second_shaded;
+    model.FanRaysBlocked(slots[0], points[0], suns.lights(), use, window, shaded);
+    if (count > 1) {
+        second_use.assign(use.begin(), use.end());
+        for (std::size_t k = 0; k < second_use.size(); ++k) second_use[k] = second_use[k] && !shaded[k];
+        model.FanRaysBlocked(slots[1], points[1], suns.lights(), second_use, window, second_shaded);
+        for (std::size_t k = 0; k < shaded.size(); ++k) shaded[k] = shaded[k] || second_shaded[k];
+    }
     int next = 0;   // the walk takes the table's steps in turn
     auto lit = [&](double t) {
         const int k = next < suns.size() && suns.minute(next) == t ? next : suns.step_of(t);
@@ -226,10 +236,7 @@ bool walk_fans(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSe
                 if (model.IsRayBlocked(points[j], light, window)) return false;
             return true;
         }
-        if (!use[k]) return false;
-        for (int j = 0; j < count; ++j)
-            if (model.IsFanRayBlocked(slots[j], k, points[j], suns.light(k), window)) return false;
-        return true;
+        return use[k] && !shaded[k];
     };
     walk_steps(param, lit, emit, strict_last, in_range);
     return true;
@@ -269,12 +276,12 @@ void walk_window_on_side(TSunBuildingEx& model, const TSunAnaParam& param, const
 }
 
 void walk_window(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSet& rules, const WindowRays& rays,
-                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out) {
+                 TWinSunlightInfo& window, const StepSuns* suns, TTimeList& out, const std::vector<char>* use) {
     if (suns) {
         const TADSGePoint3d points[2] = {rays.first, rays.second};
         auto emit = [&](double s, double e) { append_period(out, s, e, rays.in_facing ? &rays.facing : nullptr); };
         if (walk_fans(model, param, rules, *suns, points, rays.full ? 2 : 1, rays.normal, &window, emit,
-                      /*strict_last=*/true, rays.in_range))
+                      /*strict_last=*/true, rays.in_range, nullptr, use))
             return;
     }
     walk_window_by(param, rules, rays, suns,

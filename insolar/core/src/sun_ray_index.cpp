@@ -90,6 +90,12 @@ SunRayIndex::SunRayIndex(const std::vector<RayIndexBox>& boxes) : item_count_(st
 
     scale_ = scale;
     margin_ = kRelativeMargin * (scale + 1);
+    grown_.resize(boxes.size());
+    for (int i = 0; i < item_count_; ++i) {
+        const RayIndexBox& b = boxes[i];
+        grown_[i] = {{b.min.x - margin_, b.min.y - margin_, b.min.z - margin_},
+                     {b.max.x + margin_, b.max.y + margin_, b.max.z + margin_}};
+    }
     x0_ -= margin_, y0_ -= margin_, x1 += margin_, y1 += margin_;
     const double w = x1 - x0_, h = y1 - y0_;
     const double cell = std::sqrt(w * h / (kCellsPerItem * static_cast<double>(bounded.size())));
@@ -181,37 +187,6 @@ void SunRayIndex::items_at(double x, double y, std::vector<int>& out) const {
         if (x >= b.min.x - m && x <= b.max.x + m && y >= b.min.y - m && y <= b.max.y + m) out.push_back(i);
     }
     if (!always_.empty()) std::sort(out.begin(), out.end());
-}
-
-bool SunRayIndex::segment(const TADSGePoint3d& start, const TADSGePoint3d& end, Segment& out) const {
-    const double m = margin_;
-    out = {{start.x, start.y, start.z}, {end.x - start.x, end.y - start.y, end.z - start.z}, 0, 1, {}};
-    for (int a = 0; a < 3; ++a) out.inv[a] = out.w[a] != 0 ? 1 / out.w[a] : 0;
-    if (nx_ == 0 || !(out.w[2] > 0)) return true;
-    out.t_lo = std::max(0.0, (zmin_ - m - start.z) / out.w[2]);
-    out.t_hi = std::min(1.0, (zmax_ + m - start.z) / out.w[2]);
-    return out.t_lo <= out.t_hi;
-}
-
-bool SunRayIndex::may_meet(int item, const Segment& s) const {
-    if (open_[item]) return true;
-    const double m = margin_;
-    const RayIndexBox& b = boxes_[item];
-    const double lo[3] = {b.min.x - m, b.min.y - m, b.min.z - m}, hi[3] = {b.max.x + m, b.max.y + m, b.max.z + m};
-    double t0 = s.t_lo, t1 = s.t_hi;
-    for (int a = 0; a < 3; ++a) {
-        if (s.w[a] == 0) {
-            if (s.o[a] < lo[a] || s.o[a] > hi[a]) return false;
-            continue;
-        }
-        // By the reciprocal: off the quotient by an ulp or two of the distance, far below the margin.
-        double u0 = (lo[a] - s.o[a]) * s.inv[a], u1 = (hi[a] - s.o[a]) * s.inv[a];
-        if (u0 > u1) std::swap(u0, u1);
-        t0 = std::max(t0, u0);
-        t1 = std::min(t1, u1);
-        if (t0 > t1) return false;
-    }
-    return true;
 }
 
 FanSteps::FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<char>& up)

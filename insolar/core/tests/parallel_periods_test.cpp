@@ -510,6 +510,71 @@ TEST(ParallelPeriods, WindowsOfOneSideLeaveOutOnlyTheirOwnParts) {
     }
 }
 
+// A slab longer than one shared fan's cells, with windows all along its south facade at every
+// few floors, behind a round tower (arc sides, the general point test), a low block and a face
+// obstruction: the fast loop's periods are the one-by-one loop's under both window rules.
+TEST(ParallelPeriods, LongFacadesAndRoundTowersEqualTheOneByOneLoop) {
+    TPushValue<int> box_test(g_bRayBoxTest, 1);
+    TSunBuildingEx model(/*owns=*/true);
+    auto add_building = [&](QVGePoly2D outline, double height, const wchar_t* name) {
+        auto* b = new TSunBuilding;
+        b->Outline = std::move(outline);
+        if (b->Outline.PathArea() > 0) b->Outline.Reverse();   // as buildings read from a drawing
+        b->Height = height;
+        b->Name = name;
+        b->UpdateExtents();
+        model.Buildings.Append(b);
+    };
+    add_building(shadow_test::outline_of({{0, 0}, {150000, 0}, {150000, 14000}, {0, 14000}}), 54000, L"S");
+    QVGePoly2D round(1);
+    round.AppendNode(TADSGePoint3d(70000, -40000, 0), kPi);
+    round.AppendNode(TADSGePoint3d(50000, -40000, 0), kPi);
+    add_building(round, 60000, L"R");
+    add_building(shadow_test::outline_of({{110000, -30000}, {130000, -30000}, {130000, -20000}, {110000, -20000}}), 20000,
+                 L"L");
+    TSunBuilding wall;
+    wall.Outline = shadow_test::outline_of({{20000, -25000}, {35000, -25000}, {35000, -24000}, {20000, -24000}});
+    wall.Elevation = 6000;
+    wall.Height = 18000;
+    wall.UpdateExtents();
+    auto* source = new TShadowSource;
+    source->InitFromOutline(wall);
+    model.Sources.Append(source);
+    for (int f = 0; f < 18; f += 3)
+        for (double x = 2500; x < 150000; x += 9000) {
+            auto* w = new TWinSunlightInfo;
+            w->Center = TADSGePoint3d(x, 0, f * 3000 + 900);
+            w->Rotation = 0;
+            w->Width = 1500;
+            w->Height = 1800;
+            w->FloorNo = f + 1;
+            w->WindowNo = model.Windows.Length() + 1;
+            w->BuildingName = L"S";
+            model.Windows.Append(w);
+        }
+    model.CalcExtents();
+
+    for (const Rules& rules : {Rules{.effective_rule = 1, .min_wall_angle = 0}, Rules{.effective_rule = 0, .win_method = 1}}) {
+        SCOPED_TRACE(rules.win_method ? "orientation rule, full window" : "minimum-angle rule, test point");
+        CurrentStandard standard(rules);
+        const TSunAnaParam p = about_dahan(2);
+        std::vector<TTimeList> want(model.Windows.Length());
+        int shaded = 0;
+        for (int i = 0; i < model.Windows.Length(); ++i) {
+            model.GetWindowSunPeriods(p, *model.Windows[i], want[i]);
+            double minutes = 0;
+            for (int k = 0; k < want[i].GetLength(); ++k) minutes += want[i].GetAt(k).End - want[i].GetAt(k).Start;
+            shaded += minutes < 470 ? 1 : 0;
+        }
+        EXPECT_GT(shaded, 10) << "the tower, the block and the wall shade part of the facade";
+        for (int threads : {1, 3}) {
+            auto got = insolar::core::ComputeWindowPeriods(model, p, threads);
+            ASSERT_TRUE(got.has_value()) << got.error().message;
+            for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same_periods((*got)[i], want[i])) << "window " << i;
+        }
+    }
+}
+
 // What a watched run hands over: each window's periods, the number of times each window was
 // taken, and the takes that came on the calling thread.
 struct Takes {

@@ -37,6 +37,14 @@ int GetOutlineShadow(QVGePoly2D& result, const QVGePoly2D& outline, double eleva
 int IsPointInBuildingShadow(const TADSGePoint3d& point, const QVGePoly2D& outline, double elevation,
                             double height, const double* light);
 
+/// Whether every side of `outline` is straight (no arc value other than 0).
+bool IsStraightOutline(const QVGePoly2D& outline);
+
+/// IsPointInBuildingShadow for an outline of straight sides only (IsStraightOutline), given as its
+/// `count` nodes in order: the same arithmetic, for callers that keep an outline's nodes at hand.
+int IsPointInStraightPrismShadow(const TADSGePoint3d& point, const TADSGePoint3d* nodes, int count, double elevation,
+                                 double height, const double* light);
+
 /// 1 as soon as `point` lies in the shadow of one prism of the list, else 0 (also for an empty
 /// list). Prism i is outline i with elevation pairs[i].x and height pairs[i].y; the lists are read
 /// by index, so their cursors move.

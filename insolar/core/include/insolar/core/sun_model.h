@@ -82,7 +82,7 @@ public:
     int IsSegmentBlocked(const TADSGePoint3d& from, const TADSGePoint3d& to, TWinSunlightInfo* window);
     /// Files Buildings and Sources, as they are now, in a spatial index that IsRayBlocked then uses
     /// while g_bRayBoxTest is set, testing only the items whose box the ray can meet: the answers
-    /// stay those of the full scan. Call again after changing the lists or their items' extents.
+    /// stay those of the full scan. Call again after changing the lists or their items' outlines or extents.
     void BuildRayIndex();
     /// Back to the full scan.
     void DropRayIndex();
@@ -109,6 +109,11 @@ public:
     /// is tried first.
     int IsFanRayBlocked(int slot, int step, const TADSGePoint3d& point, const TADSGePoint3d& light,
                         TWinSunlightInfo* window);
+    /// IsFanRayBlocked for every step of prepared fan `slot` marked in `use`, from one `point` of
+    /// the fan: blocked[k] becomes 1 exactly when IsRayBlocked(point, lights[k], window) is
+    /// non-zero, 0 for the steps not marked (`lights` holds a light per step of the fan's steps).
+    void FanRaysBlocked(int slot, const TADSGePoint3d& point, const TADSGePoint3d* lights,
+                        const std::vector<char>& use, TWinSunlightInfo* window, std::vector<char>& blocked);
     /// Appends the other model's buildings, obstructions and curtain walls, each list in order, to
     /// this model's lists; windows, cached shadows and extents stay. The items stay the other
     /// model's: a model that gathers others is made with owns false.

@@ -4,7 +4,9 @@
 // any number of threads may query one index at the same time.
 #include "nexcore/ge_point.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -40,10 +42,35 @@ public:
         double t_lo, t_hi;
         double inv[3];   // 1 / w, where w is not 0
     };
-    bool segment(const TADSGePoint3d& start, const TADSGePoint3d& end, Segment& out) const;
+    bool segment(const TADSGePoint3d& start, const TADSGePoint3d& end, Segment& out) const {
+        const double m = margin_;
+        out = {{start.x, start.y, start.z}, {end.x - start.x, end.y - start.y, end.z - start.z}, 0, 1, {}};
+        for (int a = 0; a < 3; ++a) out.inv[a] = out.w[a] != 0 ? 1 / out.w[a] : 0;
+        if (nx_ == 0 || !(out.w[2] > 0)) return true;
+        out.t_lo = std::max(0.0, (zmin_ - m - start.z) / out.w[2]);
+        out.t_hi = std::min(1.0, (zmax_ + m - start.z) / out.w[2]);
+        return out.t_lo <= out.t_hi;
+    }
     /// Whether the part `s` may meet item `item`'s box grown by the margin; never false when the
     /// segment meets the closed box.
-    bool may_meet(int item, const Segment& s) const;
+    bool may_meet(int item, const Segment& s) const {
+        if (open_[item]) return true;
+        const GrownBox& b = grown_[item];
+        double t0 = s.t_lo, t1 = s.t_hi;
+        for (int a = 0; a < 3; ++a) {
+            if (s.w[a] == 0) {
+                if (s.o[a] < b.lo[a] || s.o[a] > b.hi[a]) return false;
+                continue;
+            }
+            // By the reciprocal: off the quotient by an ulp or two of the distance, far below the margin.
+            double u0 = (b.lo[a] - s.o[a]) * s.inv[a], u1 = (b.hi[a] - s.o[a]) * s.inv[a];
+            if (u0 > u1) std::swap(u0, u1);
+            t0 = std::max(t0, u0);
+            t1 = std::min(t1, u1);
+            if (t0 > t1) return false;
+        }
+        return true;
+    }
 
 private:
     friend class RayFan;
@@ -52,6 +79,10 @@ private:
     int item_count_ = 0;
     std::vector<int> always_;             // open boxes
     std::vector<RayIndexBox> boxes_;
+    struct GrownBox {
+        double lo[3], hi[3];
+    };
+    std::vector<GrownBox> grown_;         // boxes_ grown by the margin
     std::vector<char> open_;              // 1: in always_
     double x0_ = 0, y0_ = 0;              // grid origin
     double cx_ = 1, cy_ = 1;              // cell size
