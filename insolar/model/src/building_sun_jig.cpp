@@ -229,10 +229,9 @@ void TValidSunlightEdJig::end_grip_edit() {
     m_gripPicked = 0;
 }
 
-bool TValidSunlightEdJig::EditHeights() {
-    if (m_entity->Outlines.Length() == 0) return false;
+bool TValidSunlightEdJig::begin_grip_edit(int height_mode) {
     m_entity->GripEditing = 1;
-    m_entity->HeightMode = 1;
+    m_entity->HeightMode = height_mode;
     m_entity->ResetMoveMatrix();
     m_entity->FillGripFilter(m_gripFilter);
     if (m_gripFilter.GripCount() == 0) {
@@ -241,6 +240,12 @@ bool TValidSunlightEdJig::EditHeights() {
         return false;
     }
     m_gripEditing = 1;
+    return true;
+}
+
+bool TValidSunlightEdJig::EditHeights() {
+    if (m_entity->Outlines.Length() == 0) return false;
+    if (!begin_grip_edit(1)) return false;
     double h0 = 0;
     int passes = 2;
     if (m_entity->Outlines.Length() == 1) {
@@ -292,16 +297,7 @@ bool TValidSunlightEdJig::EditHeights() {
 }
 
 bool TValidSunlightEdJig::EditStretch() {
-    m_entity->GripEditing = 1;
-    m_entity->HeightMode = 0;
-    m_entity->ResetMoveMatrix();
-    m_entity->FillGripFilter(m_gripFilter);
-    if (m_gripFilter.GripCount() == 0) {
-        acutPrintf(L"%ls", kNoSlab);
-        m_entity->GripEditing = 0;
-        return false;
-    }
-    m_gripEditing = 1;
+    if (!begin_grip_edit(0)) return false;
     m_gripPicked = 0;
     m_dragging = 1;
     m_gripFilter.Register();

@@ -62,6 +62,8 @@ protected:
 private:
     /// One grip-edit pass: drag with `prompt`.
     DragStatus drag_with(const wchar_t* prompt);
+    /// Starts a grip edit in the given height mode; false, with the message, when no grip is offered.
+    bool begin_grip_edit(int height_mode);
     /// Turns grip editing off on both sides.
     void end_grip_edit();
 
