@@ -236,32 +236,33 @@ TEST(InsolarPlugin, RegistryValuesAreReadAtLoadAfterwardsConfigIniAndWrittenAtUn
     }
 }
 
-TEST(InsolarPlugin, ACommandNotBuiltStopsAScriptNamingIt) {
-    fs::path dir = temp_dir("unbuilt");
+TEST(InsolarPlugin, APaintworkCommandBesideItRunsAndTheScriptGoesOn) {
+    fs::path dir = temp_dir("beside");
     HostRun r = cadhost(dir, "--load insolar --load paintwork --out out.dxf", "LINE\n0,0\n1,1\n\nTMkBlk3d\nLINE\n2,2\n3,3\n\n");
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("run.scr:5: TMkBlk3d：本版本尚未提供此命令。"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("2,2"), std::string::npos) << r.out;   // nothing after it runs
-    EXPECT_FALSE(fs::exists(dir / "out.dxf"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("本版本尚未提供此命令"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2,2"), std::string::npos) << r.out;   // what follows runs
+    EXPECT_TRUE(fs::exists(dir / "out.dxf"));
 }
 
-TEST(InsolarPlugin, AtATerminalTabCompletesItsCommandsAndANotBuiltOneOnlySaysSo) {
+TEST(InsolarPlugin, AtATerminalTabCompletesItsCommandsAndThoseOfAPlugInNotLoaded) {
     fs::path dir = temp_dir("terminal");
     auto r = capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
                      q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
                      "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --load insolar --steps"
-                     " 'default @OK]' '@OK\\r' 'Command: ' 'TWinS\\t\\r' '选择' '\\e' 'Command: ' 'TMKB\\t\\r' 'Command: ' 'QUIT\\r' 2>&1");
+                     " 'default @OK]' '@OK\\r' 'Command: ' 'TWinS\\t\\r' '选择' '\\e' 'Command: ' 'TMKB\\t\\r' 'Command: ' 'QUIT\\r' '<Yes>: ' 'No\\r' 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Command: TWinSunAna\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("*Cancel*"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Command: TMkBlk3d\n\nTMkBlk3d：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Command: TMkBlk3d\n"), std::string::npos) << r.out;   // completed, loaded and run
+    EXPECT_NE(r.out.find("Command: (C:ResetGroupName)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
 }
 
 namespace {
 
 /// The names in the tables of a plug-in's UNBUILT-COMMANDS.md ("| `NAME` | ..."), as the host
-/// lists commands: a LISP function's "C:" taken off.
+/// lists commands: a LISP function's "C:" taken off. None when the plug-in has no such file.
 std::set<std::string> unbuilt_in_doc(const std::string& plugin) {
     std::set<std::string> names;
     std::istringstream lines(read_file(fs::path(SUITE_SOURCE_DIR) / plugin / "UNBUILT-COMMANDS.md"));
@@ -299,6 +300,7 @@ TEST(InsolarPlugin, ListsOfferCommandsOfPlugInsNotLoadedAndMarkThoseNotBuiltAsTh
     const std::set<std::string> insolar_doc = unbuilt_in_doc("insolar");
     const std::set<std::string> paintwork_doc = unbuilt_in_doc("paintwork");
     ASSERT_EQ(insolar_doc.size(), 0u);
+    ASSERT_EQ(paintwork_doc.size(), 0u);
 
     // Nothing loaded: each installed plug-in is a group of its own, flags not known yet.
     HostRun r = cadhost(dir, "--list-commands", "");
@@ -348,9 +350,10 @@ TEST(InsolarPlugin, AtATerminalHelpAndTabOfferItsCommandsBeforeItIsLoaded) {
     const size_t built = r.out.find(" TSunMPoint", group);
     ASSERT_NE(built, std::string::npos) << r.out;
     EXPECT_NE(r.out[built + std::strlen(" TSunMPoint")], '*') << r.out;
-    EXPECT_NE(r.out.find("Plug-in paintwork (loaded when one of its commands is typed):\n  PAINTWORK TMaterial TMatMan TMkBlk3d*\n"),
+    EXPECT_NE(r.out.find("Plug-in paintwork (loaded when one of its commands is typed):\n  PAINTWORK TMaterial TMatMan TMkBlk3d\n"),
               std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("* not built yet: the command says so and changes nothing."), std::string::npos) << r.out;
+    // Every command of both plug-ins is built: no mark, no footnote.
+    EXPECT_EQ(r.out.find("* not built yet"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
     // HELP loaded nothing: the plug-in wrote no demand-load entries.
     EXPECT_EQ(read_file(dir / "registry.reg").find("INSOLAR"), std::string::npos);

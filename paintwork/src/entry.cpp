@@ -19,8 +19,3 @@ extern "C" __attribute__((visibility("default"))) const wchar_t* const* cadhost_
     }();
     return names.data();
 }
-
-// The commands and functions not built yet, for the host's help to mark.
-extern "C" __attribute__((visibility("default"))) const wchar_t* const* cadhost_unbuilt_commands() {
-    return paintwork::unbuilt_commands();
-}

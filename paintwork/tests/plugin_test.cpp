@@ -31,11 +31,6 @@ std::set<std::string> values_of(const std::string& reg, const std::string& key) 
     return names;
 }
 
-/// What a script run prints when line `line` of run.scr calls the stand-in `name`, and stops there.
-std::string unavailable(const std::string& name, int line) {
-    return "run.scr:" + std::to_string(line) + ": " + name + "：本版本尚未提供此命令。";
-}
-
 }  // namespace
 
 TEST(PaintworkPlugin, RegistersElevenCommandsAndDemandLoadEntriesForTheFirstTable) {
@@ -56,11 +51,12 @@ TEST(PaintworkPlugin, RegistersElevenCommandsAndDemandLoadEntriesForTheFirstTabl
     EXPECT_EQ(values_of(reg, kCommandsKey), (std::set<std::string>{"PAINTWORK", "TMatMan", "TMaterial", "TMkBlk3d"}))
         << reg;
 
-    // A new session without --load: typing a command of the first table loads the plug-in, whose
-    // stand-in then stops the script.
-    r = cadhost(dir, "", "TMkBlk3d\n");
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find(unavailable("TMkBlk3d", 1)), std::string::npos) << r.out;
+    // A new session without --load: typing a command of the first table loads the plug-in and runs
+    // it (the group bar opens and posts its first refresh), and the script goes on.
+    r = cadhost(dir, "", "TMkBlk3d\nLINE\n0,0\n1,1\n\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Command: (C:ResetGroupName)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1,1"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Unknown command"), std::string::npos) << r.out;
 }
 
@@ -78,14 +74,14 @@ TEST(PaintworkPlugin, WritesNoEntriesUnderCustomFlag8OrIntoADamagedRegistry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The commands still run (each stand-in stops its script, so one run each).
-        for (const auto& [line, name] : {std::pair{"TMkBlk3d", "TMkBlk3d"}, std::pair{"(C:ResetGroupName)", "C:ResetGroupName"}}) {
+        // The commands still run: the group bar opens and its posted refresh runs.
+        for (const char* line : {"TMkBlk3d", "(C:ResetGroupName)"}) {
             SCOPED_TRACE(line);
             fs::path dir = temp_dir("no_entries");
             write_file(dir / "registry.reg", c.registry);
             HostRun r = cadhost(dir, "--load paintwork", std::string(line) + "\n");
-            EXPECT_EQ(r.status, 1) << r.out;
-            EXPECT_NE(r.out.find(unavailable(name, 1)), std::string::npos) << r.out;
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_NE(r.out.find("Command: (C:ResetGroupName)"), std::string::npos) << r.out;
             if (c.message) {
                 EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
             }
@@ -96,62 +92,54 @@ TEST(PaintworkPlugin, WritesNoEntriesUnderCustomFlag8OrIntoADamagedRegistry) {
 
 TEST(PaintworkPlugin, LispFunctionsAreDefinedAfterLoadAndAfterAppload) {
     // Every one of the eleven answers by its name; those with "C:" are commands as well. None of
-    // them returns a value, so nothing is printed for it: one not built yet prints its message and
-    // the script stops there; a built one without its bar does nothing and the script goes on.
-    const struct {
-        const char* line;
-        const char* name;
-        bool built;
-    } calls[] = {
-        {"(startupReset)", "startupReset", true},
-        {R"((TBlkInsMat "旧材质" "C:\\材质\\a.qzk"))", "TBlkInsMat", false},
-        {R"((TInsMat "" "b.qzk"))", "TInsMat", true},
-        {R"((TDetachMat "墙"))", "TDetachMat", true},
-        {R"((TDetachBlkMat "组1"))", "TDetachBlkMat", false},
-        {R"((TResetLayer "x"))", "TResetLayer", true},
-        {R"((IPickEnt "组1"))", "IPickEnt", false},
-        {"(C:ResetGroupName)", "C:ResetGroupName", false},
-        {"(C:PickBlk)", "C:PickBlk", true},
-        {"(C:RESETMAT)", "C:RESETMAT", true},
-        {"(C:DragAttachMat)", "C:DragAttachMat", true},
-        {"RESETMAT", "C:RESETMAT", true},
+    // them returns a value, so nothing is printed for it; without its bar each does nothing (no
+    // prompt, no message) and the script goes on.
+    const char* const calls[] = {
+        "(startupReset)",
+        R"((TBlkInsMat "旧材质" "C:\\材质\\a.qzk"))",
+        R"((TInsMat "" "b.qzk"))",
+        R"((TDetachMat "墙"))",
+        R"((TDetachBlkMat "组1"))",
+        R"((TResetLayer "x"))",
+        R"((IPickEnt "组1"))",
+        "(C:ResetGroupName)",
+        "(C:PickBlk)",
+        "(C:RESETMAT)",
+        "(C:DragAttachMat)",
+        "RESETMAT",
+        "ResetGroupName",
     };
     struct Case {
         const char* name;
         const char* args;
         std::string before;   // the lines before the call
-        int line;             // the call's line
     } cases[] = {
-        {"--load", "--load paintwork", "", 1},
-        {"APPLOAD with the drawing open", "", "APPLOAD\npaintwork\n", 3},
+        {"--load", "--load paintwork", ""},
+        {"APPLOAD with the drawing open", "", "APPLOAD\npaintwork\n"},
     };
     for (const Case& c : cases) {
-        for (const auto& call : calls) {
-            SCOPED_TRACE(std::string(c.name) + ": " + call.line);
+        for (const char* call : calls) {
+            SCOPED_TRACE(std::string(c.name) + ": " + call);
             fs::path dir = temp_dir("lisp");
-            HostRun r = cadhost(dir, c.args, c.before + call.line + "\nLINE\n0,0\n1,1\n\n");
+            HostRun r = cadhost(dir, c.args, c.before + call + "\nLINE\n0,0\n1,1\n\n");
+            EXPECT_EQ(r.status, 0) << r.out;
             EXPECT_EQ(r.out.find("\nnil"), std::string::npos) << r.out;
-            if (call.built) {
-                EXPECT_EQ(r.status, 0) << r.out;
-                EXPECT_EQ(r.out.find("本版本尚未提供此命令"), std::string::npos) << r.out;
-                EXPECT_NE(r.out.find("1,1"), std::string::npos) << r.out;   // the next command runs
-                continue;
-            }
-            EXPECT_EQ(r.status, 1) << r.out;
-            EXPECT_NE(r.out.find(unavailable(call.name, c.line)), std::string::npos) << r.out;
-            EXPECT_EQ(r.out.find("1,1"), std::string::npos) << r.out;   // nothing after it runs
+            EXPECT_EQ(r.out.find("本版本尚未提供此命令"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("请选择"), std::string::npos) << r.out;   // no bar: nothing is asked
+            EXPECT_NE(r.out.find("1,1"), std::string::npos) << r.out;   // the next command runs
         }
     }
 }
 
-TEST(PaintworkPlugin, AtATerminalANotBuiltCommandOnlySaysSo) {
+TEST(PaintworkPlugin, AtATerminalTMkBlk3dOpensTheGroupBarAndTheSessionGoesOn) {
     fs::path dir = temp_dir("terminal");
     auto r = capture("cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" +
                      q(dir / "config") + " /usr/bin/python3 " SUITE_SOURCE_DIR
                      "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM " --load paintwork --steps"
-                     " 'Command: ' 'TMkBlk3d\\r' 'Command: ' 'QUIT\\r' 2>&1");
+                     " 'Command: ' 'TMkBlk3d\\r' 'Command: ' 'QUIT\\r' '<Yes>: ' 'No\\r' 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("TMkBlk3d：本版本尚未提供此命令。\nCommand: QUIT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Command: (C:ResetGroupName)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("本版本尚未提供此命令"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
 }
 

@@ -3,6 +3,7 @@
 // status hint, posting, and the document reactor and message filter that keep the bars in step.
 #include "paintwork/render/render_bars.h"
 
+#include "render_bars_internal.h"
 #include "nexcore/doc_data.h"
 #include "nexcore/entity_base.h"
 #include "nexcore/files.h"
@@ -14,8 +15,10 @@
 #include "paintwork/library/material_manager.h"
 #include "paintwork/render/drawing_materials.h"
 #include "paintwork/render/lisp_text.h"
+#include "paintwork/render/render_block_bar.h"
 #include "paintwork/render/render_client.h"
 #include "paintwork/render/render_layer_bar.h"
+#include "paintwork/render/render_materials.h"
 #include "paintwork/render/render_requests.h"
 #include "platform/host/aced.h"
 #include "platform/host/dwgview.h"
@@ -45,19 +48,21 @@ void add_render_bar_resources() {
                            Item{CRenderDockBar::kSaveLibrary, L"存盘...", {}, 0}},
                           MF_POPUP},
                      Item{0, L"层", {Item{CRenderDockBar::kDetachMaterial, L"拆离材质", {}, 0}}, MF_POPUP},
-                     Item{0, L"构件",
-                          {Item{CRenderDockBar::kNewGroup, L"新建构件", {}, 0}, Item{CRenderDockBar::kAddEntities, L"增加图元", {}, 0},
-                           Item{CRenderDockBar::kDetachMaterial, L"拆离材质", {}, 0}, Item{CRenderDockBar::kDeleteGroup, L"删除构件", {}, 0}},
+                     Item{0, L"图块",
+                          {Item{CRenderDockBar::kAddEntities, L"增加图元", {}, 0}, Item{CRenderDockBar::kDetachMaterial, L"拆离材质", {}, 0},
+                           Item{CRenderDockBar::kDeleteGroup, L"删除构件", {}, 0}},
                           MF_POPUP},
                      Item{0, L"新材质",
                           {Item{CRenderDockBar::kInsertMaterial, L"插入材质", {}, 0}, Item{CRenderDockBar::kSaveLibrary, L"存盘...", {}, 0}},
                           MF_POPUP}});
-    // The layer bar's toolbar: seven buttons of 16 x 16 pixels, and their tool tips.
-    module.add_bitmap(CRenderLayerBar::kToolbar, ui::BitmapTemplate{7 * 16, 16});
+    // The toolbars, 16 x 16 pixels a button: the layer bar's eight, the group bar's seven; and
+    // their tool tips.
+    module.add_bitmap(CRenderLayerBar::kToolbar, ui::BitmapTemplate{8 * 16, 16});
+    module.add_bitmap(CRenderBlockBar::kToolbar, ui::BitmapTemplate{7 * 16, 16});
     const std::pair<UINT, const wchar_t*> tips[] = {
         {CRenderDockBar::kPrevPage, L"前页"},  {CRenderDockBar::kNextPage, L"后页"},   {CRenderDockBar::kLayout, L"布局"},
         {CRenderDockBar::kSphere, L"球"},      {CRenderDockBar::kCube, L"立方体"},     {CRenderDockBar::kEditBlock, L"编辑图块"},
-        {CRenderDockBar::kEditLayers, L"编辑图层"}, {CRenderDockBar::kClose, L"关闭"},
+        {CRenderDockBar::kEditLayers, L"编辑图层"}, {CRenderDockBar::kNewGroup, L"新建构件"}, {CRenderDockBar::kClose, L"关闭"},
     };
     for (const auto& [id, text] : tips) module.add_string(id, text);
     add_layout_columns_template(module);
@@ -70,18 +75,30 @@ void post_call(const wchar_t* function, std::initializer_list<std::wstring_view>
     PostBarCommand(TACString(line.c_str()));
 }
 
-namespace {
-
-/// A C-heap copy of an ANSI text as wide text, for request records.
 ACHAR* wide_copy(const char* text) { return host_strdup(TACString(text).Wide().c_str()); }
 
-/// Prints the render module's text for `code` on the command line.
 void print_render_error(int code) {
     if (ACHAR* text = GetRenderErrorText(code)) {
         acutPrintf(L"%ls", text);
         std::free(text);
     }
 }
+
+void print_detach_error(int code) {
+    ACHAR* text = GetRenderErrorText(code);
+    acutPrintf(L"Detach Mat error: %ls \n", text ? text : L"");
+    std::free(text);
+}
+
+std::vector<TACString> text_arguments() {
+    std::vector<TACString> texts;
+    RbPtr args(acedGetArgs());
+    for (const resbuf* r = args.get(); r && r->restype == RTSTR; r = r->rbnext)
+        texts.emplace_back(r->resval.rstring ? r->resval.rstring : L"");
+    return texts;
+}
+
+namespace {
 
 CRect child_rect(CWnd& parent, CWnd& child) {
     CRect r;
@@ -438,6 +455,42 @@ void CRenderDockBar::OnDeleteMaterial() {
 }
 
 void CRenderDockBar::OnCloseBar() { OnClosing(); }
+
+bool CRenderDockBar::StoreSwatchMaterial(const char* old_name, const char* library) {
+    const int index = SelectedIndex();
+    if (index < 0) return false;
+    const CMaterialData material = *m_page.GetMaterialAt(index);
+    if (material.name.empty()) return false;
+    const std::string old = old_name ? old_name : "";
+    CMaterialData previous = material;
+    previous.name = old;
+    if (old.empty() || !MaterialExistsInDrawing(previous)) {
+        // A new material may not take the name of one the drawing has: its swatch number would go
+        // onto that material.
+        if (MaterialExistsInDrawing(material)) {
+            acutPrintf(L"\n图中已有材质 %ls，新材质未存入。\n", TACString(material.name).Wide().c_str());
+            return false;
+        }
+        AvRmatParam definition;
+        if (material.ConvertTo(&definition)) {
+            definition.request_type = 0;
+            (void)SendRenderRequest(&definition);
+        }
+    } else if (!ReplaceDrawingMaterial(material, old.c_str())) {
+        return false;
+    }
+    SetMaterialIndex(material.name.c_str(), index + 1, library ? library : "");
+    return true;
+}
+
+void CRenderDockBar::SelectSwatchOf(const TACString& name) {
+    if (name.IsEmpty()) return;
+    for (int i = 0; i < m_page.GetMaterialCount(); ++i)
+        if (nexcore::compare_ansi(m_page.GetMaterialAt(i)->name.c_str(), name, true) == 0) {
+            m_page.SelectOnly(i);
+            return;
+        }
+}
 
 // ---- module functions
 

@@ -3,6 +3,7 @@
 // detaching materials, saving the page as a library, and the command and LISP functions over it.
 #include "paintwork/render/render_layer_bar.h"
 
+#include "render_bars_internal.h"
 #include "nexcore/entity_base.h"
 #include "nexcore/guards.h"
 #include "nexcore/object_ptr.h"
@@ -12,6 +13,7 @@
 #include "paintwork/library/material_record.h"
 #include "paintwork/render/drawing_materials.h"
 #include "paintwork/render/lisp_text.h"
+#include "paintwork/render/render_block_bar.h"
 #include "paintwork/render/render_client.h"
 #include "paintwork/render/render_materials.h"
 #include "platform/host/aced.h"
@@ -37,14 +39,6 @@
 using namespace paintwork::render;
 
 namespace {
-
-struct RbDeleter {
-    void operator()(resbuf* rb) const { acutRelRb(rb); }
-};
-using RbPtr = std::unique_ptr<resbuf, RbDeleter>;
-
-/// A C-heap copy of an ANSI text as wide text, for request records.
-ACHAR* wide_copy(const char* text) { return host_strdup(TACString(text).Wide().c_str()); }
 
 TACString narrow_text(const CString& text) { return TACString(text.GetString()); }
 
@@ -203,29 +197,9 @@ BOOL CRenderLayerBar::PreTranslateMessage(MSG* msg) {
 }
 
 void CRenderLayerBar::StoreSelectedMaterial(const char* old_name, const char* library) {
-    const int index = SelectedIndex();
-    if (index < 0) return;
-    const CMaterialData material = *m_page.GetMaterialAt(index);
-    if (material.name.empty()) return;
+    if (!StoreSwatchMaterial(old_name, library)) return;
     const std::string old = old_name ? old_name : "";
-    CMaterialData previous = material;
-    previous.name = old;
-    if (old.empty() || !MaterialExistsInDrawing(previous)) {
-        // A new material may not take the name of one the drawing has: its swatch number would go
-        // onto that material.
-        if (MaterialExistsInDrawing(material)) {
-            acutPrintf(L"\n图中已有材质 %ls，新材质未存入。\n", TACString(material.name).Wide().c_str());
-            return;
-        }
-        AvRmatParam definition;
-        if (material.ConvertTo(&definition)) {
-            definition.request_type = 0;
-            (void)SendRenderRequest(&definition);
-        }
-    } else if (!ReplaceDrawingMaterial(material, old.c_str())) {
-        return;
-    }
-    SetMaterialIndex(material.name.c_str(), index + 1, library ? library : "");
+    const CMaterialData& material = *m_page.GetMaterialAt(SelectedIndex());
     if (m_bBlockMode) {
         const std::wstring old_wide = TACString(old).Wide(), new_wide = TACString(material.name).Wide();
         for (int row = 0; row < m_list.GetItemCount(); ++row)
@@ -241,11 +215,7 @@ void CRenderLayerBar::DetachLayerMaterial(const char* layer) {
     detach.request_type = 5;
     detach.layer_name = wide_copy(layer);
     detach.flags = kAvLayerName;
-    if (const int r = SendRenderRequest(&detach)) {
-        ACHAR* text = GetRenderErrorText(r);
-        acutPrintf(L"Detach Mat error: %ls \n", text ? text : L"");
-        std::free(text);
-    }
+    if (const int r = SendRenderRequest(&detach)) print_detach_error(r);
 }
 
 void CRenderLayerBar::AfterInsert(const TACString&, const TACString&) {
@@ -281,13 +251,7 @@ void CRenderLayerBar::OnListDblClk(NMHDR* header, LRESULT* result) {
     *result = 0;
     const int row = reinterpret_cast<NMITEMACTIVATE*>(header)->iItem;
     if (row < 0 || row >= m_list.GetItemCount()) return;
-    const TACString name = narrow_text(m_list.GetItemText(row, 1));
-    if (name.IsEmpty()) return;
-    for (int i = 0; i < m_page.GetMaterialCount(); ++i)
-        if (nexcore::compare_ansi(m_page.GetMaterialAt(i)->name.c_str(), name, true) == 0) {
-            m_page.SelectOnly(i);
-            return;
-        }
+    SelectSwatchOf(narrow_text(m_list.GetItemText(row, 1)));
 }
 
 void CRenderLayerBar::OnSaveLibrary() {
@@ -446,15 +410,6 @@ int paintwork::render::save_page_library(const CMaterialSwatchWnd& page, const c
 
 namespace {
 
-/// The text arguments of the current LISP call, in order; a non-text argument ends them.
-std::vector<TACString> text_arguments() {
-    std::vector<TACString> texts;
-    RbPtr args(acedGetArgs());
-    for (const resbuf* r = args.get(); r && r->restype == RTSTR; r = r->rbnext)
-        texts.emplace_back(r->resval.rstring ? r->resval.rstring : L"");
-    return texts;
-}
-
 CRenderLayerBar* layer_bar() { return render_bars().layer; }
 
 }  // namespace
@@ -509,5 +464,5 @@ void startupReset() {
         if (shown) bar->Page().SetSnapshotSwitch(1);
         VeskoCmdReactor::s_bLayerChanged = 0;
     }
-    // The component-group bar rebuilds its groups here once it is built.
+    if (CRenderBlockBar* bar = render_bars().block; bar && ::IsWindow(bar->GetSafeHwnd())) bar->ResetGroups();
 }

@@ -1,7 +1,9 @@
-// The layer render bar in the test process, over the render module stand-in: the layer list and
-// its patterns, drags from the swatch page onto a layer row, what the bar posts (read back as the
-// next command line would read it), the message filter and the document reactor, the status hint,
-// storing a new material, saving the page as a library (read by dbfread) and block mode.
+// The render bars in the test process, over the render module stand-in. The layer bar: the layer
+// list and its patterns, drags from the swatch page onto a layer row, what the bar posts (read back
+// as the next command line would read it), the message filter and the document reactor, the status
+// hint, storing a new material, saving the page as a library (read by dbfread) and block mode. The
+// component-group bar: new groups and their names, picking entities into a group, drops on a
+// group, the list's commands, the double click, and the two bars together.
 #include <gtest/gtest.h>
 
 #include "nexcore/doc_data.h"
@@ -9,6 +11,7 @@
 #include "paintwork/render/drawing_materials.h"
 #include "paintwork/render/lisp_text.h"
 #include "paintwork/render/render_bars.h"
+#include "paintwork/render/render_block_bar.h"
 #include "paintwork/render/render_client.h"
 #include "paintwork/render/render_layer_bar.h"
 #include "platform/host/aced.h"
@@ -16,6 +19,7 @@
 #include "platform/host/dbents.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/docman.h"
+#include "platform/host/ssget.h"
 #include "platform/host_run.h"
 #include "platform/mfc/ui/driver.h"
 #include "platform/mfc/ui/frame.h"
@@ -65,6 +69,44 @@ const std::wstring kBrick = L"红砖", kWood = L"木纹";
 
 std::string gbk(const std::wstring& w) { return TACString(w.c_str()).str(); }
 
+/// The handle element of the entity's AVE_FINISH data ("" when none).
+std::wstring finish_handle(AcDbObjectId id) {
+    AcDbEntity* e = nullptr;
+    if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return L"?";
+    resbuf* x = e->xData(L"AVE_FINISH");
+    e->close();
+    std::wstring h;
+    for (const resbuf* r = x; r; r = r->rbnext)
+        if (r->restype == 1005 && r->resval.rstring) h = r->resval.rstring;
+    acutRelRb(x);
+    return h;
+}
+
+/// Whether the entity carries AVE_FINISH data at all.
+bool has_finish(AcDbObjectId id) {
+    AcDbEntity* e = nullptr;
+    if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return false;
+    resbuf* x = e->xData(L"AVE_FINISH");
+    e->close();
+    acutRelRb(x);
+    return x != nullptr;
+}
+
+std::string material_of(AcDbObjectId id) {
+    TACString group, material;
+    GetGroupName(id, group, material);
+    return material.str();
+}
+
+/// The handle of the material's RM_SDB reference.
+std::wstring reference_handle(const std::wstring& material) {
+    AcDbObjectId ref;
+    acutRelRb(FindMaterialReference(gbk(material).c_str(), ref));
+    ACHAR handle[17] = {};
+    ref.handle().getIntoAsciiBuffer(handle);
+    return handle;
+}
+
 /// The render module's entry wrapped so that the request whose operation and key are named fails.
 AvApiEntryPointFn g_real = nullptr;
 std::wstring g_fail;   // "op:KEY", e.g. "0:A"; empty: none
@@ -76,9 +118,10 @@ int failing_entry(int operation, resbuf* request, resbuf** answer) {
     return g_real(operation, request, answer);
 }
 
-class LayerBarTest : public ::testing::Test {
+/// A drawing with three layers and two materials, and one bar open over it (open_bar).
+class RenderBarTest : public ::testing::Test {
 protected:
-    LayerBarTest() : reader_(in_, /*terminal=*/false, "bar.scr", &out_), scope_(reader_) {}
+    RenderBarTest() : reader_(in_, /*terminal=*/false, "bar.scr", &out_), scope_(reader_) {}
 
     void SetUp() override {
         setenv("CADHOST_PLUGIN_PATH", (std::string(SUITE_BINARY_DIR) + "/bin").c_str(), 1);
@@ -89,10 +132,9 @@ protected:
         ASSERT_EQ(define(kBrick), 0);
         ASSERT_EQ(define(kWood), 0);
         EnableDropFilter(1);
-        TMaterial();
-        bar_ = render_bars().layer;
-        ASSERT_NE(bar_, nullptr) << out_.str();
-        ASSERT_TRUE(bar_->IsWindowVisible());
+        dock_ = open_bar();
+        ASSERT_NE(dock_, nullptr) << out_.str();
+        ASSERT_TRUE(dock_->IsWindowVisible());
         take_posted();
         g_real = replace_render_entry(&failing_entry);
         g_fail.clear();
@@ -105,6 +147,9 @@ protected:
         ui::main_frame_window()->SetMessageText(nullptr);
         acdbHostApplicationServices()->setWorkingDatabase(nullptr);
     }
+
+    /// Opens the bar under test.
+    virtual CRenderDockBar* open_bar() = 0;
 
     void add_layer(const std::wstring& name) {
         AcDbLayerTable* table = nullptr;
@@ -151,28 +196,37 @@ protected:
     /// The rows of the bar's list: "first column=second column".
     std::vector<std::wstring> rows() const {
         std::vector<std::wstring> out;
-        for (int i = 0; i < bar_->List().GetItemCount(); ++i)
-            out.push_back(std::wstring(bar_->List().GetItemText(i, 0).GetString()) + L"=" + bar_->List().GetItemText(i, 1).GetString());
+        for (int i = 0; i < dock_->List().GetItemCount(); ++i)
+            out.push_back(std::wstring(dock_->List().GetItemText(i, 0).GetString()) + L"=" + dock_->List().GetItemText(i, 1).GetString());
         return out;
     }
     int row_of(const std::wstring& layer) const {
-        for (int i = 0; i < bar_->List().GetItemCount(); ++i)
-            if (bar_->List().GetItemText(i, 0) == CString(layer.c_str())) return i;
+        for (int i = 0; i < dock_->List().GetItemCount(); ++i)
+            if (dock_->List().GetItemText(i, 0) == CString(layer.c_str())) return i;
         return -1;
     }
     /// The swatch of the material `name` on the page (-1 when none).
     int swatch_of(const std::wstring& name) const {
-        for (int i = 0; i < bar_->Page().GetMaterialCount(); ++i)
-            if (bar_->Page().GetMaterialAt(i)->name == gbk(name)) return i;
+        for (int i = 0; i < dock_->Page().GetMaterialCount(); ++i)
+            if (dock_->Page().GetMaterialAt(i)->name == gbk(name)) return i;
         return -1;
     }
-    Result<void> page(const wchar_t* action, const std::wstring& args) { return bar_->Page().ui_action(action, args); }
+    Result<void> page(const wchar_t* action, const std::wstring& args) { return dock_->Page().ui_action(action, args); }
 
     std::istringstream in_;
     std::ostringstream out_;
     ui::ScriptReader reader_;
     ui::ReaderScope scope_;
     std::unique_ptr<AcDbDatabase> db_;
+    CRenderDockBar* dock_ = nullptr;
+};
+
+class LayerBarTest : public RenderBarTest {
+protected:
+    CRenderDockBar* open_bar() override {
+        TMaterial();
+        return bar_ = render_bars().layer;
+    }
     CRenderLayerBar* bar_ = nullptr;
 };
 
@@ -435,23 +489,6 @@ protected:
         }
         add(new AcDbBlockReference(AcGePoint3d(5000, 5000, 0), block_), db_->modelSpaceId());
     }
-    /// The handle element of the entity's AVE_FINISH data ("" when none).
-    static std::wstring finish_handle(AcDbObjectId id) {
-        AcDbEntity* e = nullptr;
-        if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return L"?";
-        resbuf* x = e->xData(L"AVE_FINISH");
-        e->close();
-        std::wstring h;
-        for (const resbuf* r = x; r; r = r->rbnext)
-            if (r->restype == 1005 && r->resval.rstring) h = r->resval.rstring;
-        acutRelRb(x);
-        return h;
-    }
-    static std::string material_of(AcDbObjectId id) {
-        TACString group, material;
-        GetGroupName(id, group, material);
-        return material.str();
-    }
     void pick() {
         std::istringstream in("5500,5000\n");
         std::ostringstream out;
@@ -506,6 +543,284 @@ TEST_F(BlockModeTest, AGroupDropChangesOnlyEntitiesWithAFinishHandle) {
     EXPECT_FALSE(bar_->InBlockMode());
     EXPECT_TRUE(bar_->FilterEdit().IsWindowVisible());
     EXPECT_EQ(take_posted(), std::vector<std::wstring>{L"(TResetLayer \"\")"});
+}
+
+
+// ---- the component-group bar
+
+/// Three lines in model space (at y 0, 100 and 200, each 1000 long) and the group bar open over
+/// them; no line belongs to a group yet.
+class BlockBarTest : public RenderBarTest {
+protected:
+    CRenderDockBar* open_bar() override {
+        for (int i = 0; i < 3; ++i) lines_[i] = add_line(i * 100.0);
+        TMkBlk3d();
+        bar_ = render_bars().block;
+        opening_posts_ = take_posted();
+        C_ResetGroupName();
+        return bar_;
+    }
+    AcDbObjectId add_line(double y) {
+        AcDbBlockTableRecord* space = nullptr;
+        acdbOpenObject(space, db_->modelSpaceId(), AcDb::kForWrite);
+        auto* line = new AcDbLine(AcGePoint3d(0, y, 0), AcGePoint3d(1000, y, 0));
+        AcDbObjectId id;
+        space->appendAcDbEntity(id, line);
+        line->close();
+        space->close();
+        return id;
+    }
+    /// "group|material" of the entity's group record, "-" without one.
+    static std::string group_of(AcDbObjectId id) {
+        TACString group, material;
+        if (!GetGroupName(id, group, material)) return "-";
+        return group.str() + "|" + material.str();
+    }
+    /// Runs IPickEnt's work for `group` with `input` answering the selection prompt.
+    void pick(const std::wstring& group, const std::string& input) {
+        std::istringstream in(input);
+        std::ostringstream out;
+        ui::ScriptReader reader(in, /*terminal=*/false, "pick.scr", &out);
+        ui::ReaderScope scope(reader);
+        bar_->PickEntities(gbk(group).c_str());
+        picked_prompts_ = out.str();
+    }
+    void double_click(int row) {
+        NMITEMACTIVATE click;
+        click.hdr.hwndFrom = bar_->List().GetSafeHwnd();
+        click.hdr.idFrom = CRenderBlockBar::kList;
+        click.hdr.code = NM_DBLCLK;
+        click.iItem = row;
+        bar_->SendMessage(WM_NOTIFY, CRenderBlockBar::kList, reinterpret_cast<LPARAM>(&click));
+    }
+    void select_row(int row) {
+        bar_->List().SetItemState(-1, 0, LVIS_SELECTED);
+        bar_->List().SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    }
+    /// The pick-first entities.
+    static std::vector<AcDbObjectId> pick_first() {
+        resbuf* set = nullptr;
+        acedSSGetFirst(nullptr, &set);
+        std::vector<AcDbObjectId> ids;
+        std::int32_t n = 0;
+        if (set && acedSSLength(set->resval.rlname, &n) == RTNORM)
+            for (std::int32_t i = 0; i < n; ++i) {
+                ads_name e;
+                AcDbObjectId id;
+                if (acedSSName(set->resval.rlname, i, e) == RTNORM && acdbGetObjectId(id, e) == Acad::eOk) ids.push_back(id);
+            }
+        if (set) acedSSFree(set->resval.rlname);
+        acutRelRb(set);
+        return ids;
+    }
+
+    CRenderBlockBar* bar_ = nullptr;
+    AcDbObjectId lines_[3];
+    std::vector<std::wstring> opening_posts_;
+    std::string picked_prompts_;
+};
+
+constexpr const char* kFirstTwo = "W -10,-10 1010,110\n\n";   // a window round the lines at y 0 and 100
+
+TEST_F(BlockBarTest, OpensWithItsControlsAndFillsItselfThroughThePostedCall) {
+    EXPECT_EQ(opening_posts_, std::vector<std::wstring>{L"(C:ResetGroupName)"});
+    EXPECT_EQ(bar_->GetDlgCtrlID(), 2004);
+    CString caption;
+    bar_->GetWindowText(caption);
+    EXPECT_EQ(caption, CString(L"砚衡图块渲染"));
+    EXPECT_EQ(bar_->List().GetDlgCtrlID(), 1010);
+    EXPECT_EQ(bar_->Page().GetDlgCtrlID(), 1011);
+    EXPECT_EQ(bar_->Splitter().GetDlgCtrlID(), 1012);
+    EXPECT_TRUE(bar_->List().GetStyle() & LVS_SINGLESEL);
+    ASSERT_EQ(bar_->List().GetColumnCount(), 2);
+    EXPECT_EQ(bar_->List().GetColumnWidth(0), 50);
+    EXPECT_EQ(bar_->List().GetColumnWidth(1), 80);
+    // The page: the drawing's two materials and the cell for a new one; no groups yet.
+    ASSERT_EQ(bar_->Page().GetMaterialCount(), 3);
+    EXPECT_EQ(bar_->Page().GetMaterialAt(0)->name, gbk(kBrick));
+    EXPECT_TRUE(bar_->Page().GetMaterialAt(2)->name.empty());
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(bar_->SendMessage(WM_ACAD_KEEPFOCUS, 0, 0), 0);   // the bar lets the focus go
+}
+
+TEST_F(BlockBarTest, NewGroupsAreNumberedAndPickedEntitiesWithoutMaterialAreListedSo) {
+    bar_->SendMessage(WM_COMMAND, CRenderDockBar::kNewGroup, 0);
+    EXPECT_EQ(take_posted(), std::vector<std::wstring>{L"(IPickEnt \"新构件1\")"});
+    pick(L"新构件1", kFirstTwo);
+    EXPECT_NE(picked_prompts_.find("请选择实体<退出>"), std::string::npos) << picked_prompts_;
+    EXPECT_EQ(group_of(lines_[0]), gbk(L"新构件1") + "|");
+    EXPECT_EQ(group_of(lines_[1]), gbk(L"新构件1") + "|");
+    EXPECT_EQ(group_of(lines_[2]), "-");
+    EXPECT_FALSE(has_finish(lines_[0]));   // no material: nothing attached
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"新构件1="});
+    bar_->SendMessage(WM_COMMAND, CRenderDockBar::kNewGroup, 0);
+    EXPECT_EQ(take_posted(), std::vector<std::wstring>{L"(IPickEnt \"新构件2\")"});
+}
+
+TEST_F(BlockBarTest, AGroupShowsTheMaterialOfItsFirstEntityMet) {
+    SetGroupName(lines_[0], "g", gbk(kWood).c_str());
+    SetGroupName(lines_[1], "g", gbk(kBrick).c_str());
+    SetGroupName(lines_[2], "G", "");   // group names compare exactly
+    C_ResetGroupName();
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"g=" + kWood, L"G="}));
+}
+
+TEST_F(BlockBarTest, PickingIntoAGroupWithAMaterialAttachesItOrMarksNothing) {
+    SetGroupName(lines_[2], "g", gbk(kBrick).c_str());
+    C_ResetGroupName();
+    // A cancelled or empty selection changes nothing.
+    for (const char* input : {"@ESC\n", "\n", "W 5000,5000 6000,6000\n\n"}) {
+        SCOPED_TRACE(input);
+        pick(L"G", input);
+        EXPECT_EQ(group_of(lines_[0]), "-");
+        EXPECT_FALSE(has_finish(lines_[0]));
+    }
+    // Refused by the render module: no entity is marked.
+    g_fail = L"0:A";
+    pick(L"G", kFirstTwo);
+    EXPECT_EQ(group_of(lines_[0]), "-");
+    EXPECT_EQ(group_of(lines_[1]), "-");
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"g=" + kBrick});
+    // Accepted: the group's material is found without regard to case and attached to the picked
+    // entities, which join the group under the name given.
+    g_fail.clear();
+    pick(L"G", kFirstTwo);
+    EXPECT_EQ(finish_handle(lines_[0]), reference_handle(kBrick));
+    EXPECT_EQ(finish_handle(lines_[1]), reference_handle(kBrick));
+    EXPECT_EQ(group_of(lines_[0]), "G|" + gbk(kBrick));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"G=" + kBrick, L"g=" + kBrick}));
+}
+
+TEST_F(BlockBarTest, ThePickFirstSetIsTakenWithoutAsking) {
+    double_click(-1);   // no row: nothing
+    ads_name set;
+    ASSERT_EQ(acedSSGet(L"X", nullptr, nullptr, nullptr, set), RTNORM);
+    acedSSSetFirst(set, nullptr);
+    acedSSFree(set);
+    pick(L"all", "");
+    EXPECT_EQ(picked_prompts_.find("请选择实体"), std::string::npos) << picked_prompts_;
+    for (AcDbObjectId id : lines_) EXPECT_EQ(group_of(id), "all|");
+}
+
+TEST_F(BlockBarTest, ASwatchDroppedOnAGroupGivesAllItsEntitiesTheMaterial) {
+    SetGroupName(lines_[0], "g", "");
+    SetGroupName(lines_[1], "g", "old");
+    SetGroupName(lines_[2], "h", "");
+    C_ResetGroupName();
+    ASSERT_EQ(rows(), (std::vector<std::wstring>{L"g=", L"h="}));
+    // Refused by the module: nothing changes. (The completion is run by the bar itself here: the
+    // LISP function binds the module's own entry again.)
+    g_fail = L"0:A";
+    ASSERT_TRUE(page(L"drop", L"1,1010,0"));
+    EXPECT_EQ(take_posted(), std::vector<std::wstring>{L"(C:DragAttachMat)"});
+    bar_->CompleteDrop();
+    EXPECT_EQ(bar_->DropRow(), -1);
+    EXPECT_FALSE(has_finish(lines_[0]));
+    EXPECT_EQ(group_of(lines_[1]), "g|old");
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"g=", L"h="}));
+    // Accepted: every entity of the group points at the wood's reference and names it.
+    g_fail.clear();
+    ASSERT_TRUE(page(L"drop", L"1,1010,0"));
+    take_posted();
+    C_DragAttachMat();
+    EXPECT_EQ(bar_->DropRow(), -1);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(finish_handle(lines_[i]), reference_handle(kWood));
+        EXPECT_EQ(group_of(lines_[i]), "g|" + gbk(kWood));
+    }
+    EXPECT_FALSE(has_finish(lines_[2]));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"g=" + kWood, L"h="}));
+    // The pair changed too: a rebuild of the rows alone shows the same.
+    bar_->ShowGroupRows();
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"g=" + kWood, L"h="}));
+}
+
+TEST_F(BlockBarTest, ADoubleClickMakesTheGroupThePickFirstSetAndSelectsItsSwatch) {
+    SetGroupName(lines_[0], "g", gbk(L"木纹").c_str());
+    SetGroupName(lines_[2], "g", "");
+    SetGroupName(lines_[1], "h", "");
+    C_ResetGroupName();
+    double_click(0);
+    EXPECT_EQ(pick_first(), (std::vector<AcDbObjectId>{lines_[0], lines_[2]}));
+    EXPECT_EQ(bar_->Page().GetSelection(), std::vector<int>{swatch_of(kWood)});
+    EXPECT_EQ(bar_->Page().GetCurIndex(), swatch_of(kWood));
+    double_click(1);   // no material: the swatch stays
+    EXPECT_EQ(pick_first(), std::vector<AcDbObjectId>{lines_[1]});
+    EXPECT_EQ(bar_->Page().GetSelection(), std::vector<int>{swatch_of(kWood)});
+}
+
+TEST_F(BlockBarTest, TheListsMenuExtendsDetachesAndDissolvesTheSelectedGroup) {
+    SetGroupName(lines_[0], "a\"b\\c", "");
+    C_ResetGroupName();
+    select_row(0);
+    // Extend: the group's name travels as one text.
+    bar_->SendMessage(WM_COMMAND, CRenderDockBar::kAddEntities, 0);
+    EXPECT_EQ(take_posted(), std::vector<std::wstring>{L"(IPickEnt \"a\\\"b\\\\c\")"});
+
+    // Detach: the row's material goes, the call is posted; the call detaches the render material
+    // from the group's entities, whose records keep the material's name.
+    ASSERT_TRUE(page(L"drop", L"0,1010,0"));
+    take_posted();
+    C_DragAttachMat();
+    ASSERT_EQ(finish_handle(lines_[0]), reference_handle(kBrick));
+    bar_->SendMessage(WM_COMMAND, CRenderDockBar::kDetachMaterial, 0);
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"a\"b\\c="});
+    EXPECT_EQ(take_posted(), std::vector<std::wstring>{L"(TDetachBlkMat \"a\\\"b\\\\c\")"});
+    bar_->DetachGroupMaterial("a\"b\\c");
+    EXPECT_FALSE(has_finish(lines_[0]));
+    EXPECT_EQ(group_of(lines_[0]), "a\"b\\c|" + gbk(kBrick));
+    EXPECT_EQ(out_.str().find("Detach Mat error"), std::string::npos) << out_.str();
+    // A detach the module refuses says so. (The drop's completion bound the module's own entry.)
+    g_real = replace_render_entry(&failing_entry);
+    g_fail = L"0:D";
+    bar_->DetachGroupMaterial("a\"b\\c");
+    EXPECT_NE(out_.str().find("Detach Mat error: "), std::string::npos) << out_.str();
+    g_fail.clear();
+
+    // Dissolve: the row and the group records go, the render material stays.
+    ASSERT_TRUE(page(L"drop", L"0,1010,0"));
+    take_posted();
+    C_DragAttachMat();
+    select_row(0);
+    bar_->SendMessage(WM_COMMAND, CRenderDockBar::kDeleteGroup, 0);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(group_of(lines_[0]), "-");
+    EXPECT_EQ(finish_handle(lines_[0]), reference_handle(kBrick));
+    C_ResetGroupName();
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(BlockBarTest, OneBarHidesTheOtherAndTheRefreshMessageReachesBoth) {
+    TMaterial();
+    CRenderLayerBar* layer = render_bars().layer;
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->IsWindowVisible());
+    EXPECT_FALSE(bar_->IsWindowVisible());
+    TMkBlk3d();
+    EXPECT_EQ(render_bars().block, bar_);   // only shown again
+    EXPECT_TRUE(bar_->IsWindowVisible());
+    EXPECT_FALSE(layer->IsWindowVisible());
+    take_posted();
+    ui::main_frame()->PostMessage(paintwork::render::kRefreshBarsMessage, 0, 0);
+    ui::pump_messages();
+    EXPECT_EQ(take_posted(), (std::vector<std::wstring>{L"(C:RESETMAT)", L"(C:ResetGroupName)"}));
+    // startupReset rebuilds the groups as well.
+    SetGroupName(lines_[0], "late", "");
+    startupReset();
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"late="});
+}
+
+TEST_F(BlockBarTest, StoresANewMaterialFromItsPage) {
+    CMaterialData stone;
+    stone.name = "stone";
+    const int fresh = bar_->Page().GetMaterialCount() - 1;
+    ASSERT_EQ(bar_->Page().ReplaceMaterial(fresh, stone), 1);
+    bar_->Page().SelectOnly(fresh);
+    EXPECT_TRUE(bar_->StoreSwatchMaterial("", "lib.qzk"));
+    TACString path;
+    EXPECT_EQ(GetMaterialIndex("stone", path), fresh + 1);
+    EXPECT_EQ(path, "lib.qzk");
+    EXPECT_TRUE(take_posted().empty());   // nothing to refresh
 }
 
 }  // namespace

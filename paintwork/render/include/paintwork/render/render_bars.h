@@ -19,6 +19,7 @@
 #include <string_view>
 
 class CRenderLayerBar;
+class CRenderBlockBar;
 class CRenderDockBar;
 
 /// The splitter sends its parent this message after a drag moved it: wParam the distance, lParam
@@ -103,6 +104,15 @@ public:
     virtual void ForgetDrawing() { m_groups.Reset(); }
     /// The expression that refreshes the bar after a material was deleted.
     virtual const char* RefreshExpression() const = 0;
+    /// Stores the one selected swatch's material in the drawing (TInsMat, TBlkInsMat): as a new
+    /// render material when `old_name` is empty or names none of the drawing's (a new material
+    /// may not take the name of one the drawing has: refused with a message), else over the
+    /// material `old_name`; then its swatch number and `library` go into its index record. False
+    /// when nothing was stored (no single named swatch, the name taken, the replacement failed).
+    bool StoreSwatchMaterial(const char* old_name, const char* library);
+    /// Makes the first swatch whose material is `name` (any case) the only selected and the
+    /// current one; nothing when no swatch has it.
+    void SelectSwatchOf(const TACString& name);
 
     /// Driver hook: the bar lists as "dockbar".
     const char* ui_kind() const override { return "dockbar"; }
@@ -208,7 +218,7 @@ inline constexpr UINT kApplyLayerFilterMessage = 0x501, kRefreshBarsMessage = 0x
 /// The module state: the bars (null when absent), the reactor and the filter's registration.
 struct RenderBarState {
     CRenderLayerBar* layer = nullptr;
-    CRenderDockBar* block = nullptr;
+    CRenderBlockBar* block = nullptr;
     RenderBarDocReactor* reactor = nullptr;
     bool filter_registered = false;
 };
