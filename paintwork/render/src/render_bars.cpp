@@ -218,6 +218,32 @@ void CRenderDockBar::CreateSharedControls(const UINT* ids, int count) {
     m_splitter.SetMinWidths(20, 20);
 }
 
+void CRenderDockBar::LayOutAndAddColumns(const wchar_t* first, int first_width, int second_width) {
+    // The headless layout stacks new children and grows their parent: the bar keeps its size.
+    SetWindowPos(nullptr, 0, 0, m_lastSize.cx, m_lastSize.cy, SWP_NOMOVE | SWP_NOZORDER);
+    CRect client;
+    GetClientRect(&client);
+    LayoutControls(client.Width(), client.Height());
+    m_splitter.RecalcLayout();
+    m_list.InsertColumn(0, first, LVCFMT_LEFT, first_width);
+    m_list.InsertColumn(1, L"材质", LVCFMT_LEFT, second_width);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+}
+
+void CRenderDockBar::ReloadMaterials() {
+    m_page.RemoveAllMaterials();
+    ListDrawingMaterials(m_names);
+    for (int i = 0; i < m_names.Length(); ++i) {
+        CMaterialData material;
+        if (!ReadDrawingMaterial(m_names[i], material)) material = CMaterialData();
+        m_page.AddMaterial(material);
+    }
+    m_page.AddMaterial(CMaterialData());   // the cell for a new material
+    m_page.SetCurIndex(0);
+    m_page.SetPageLayout(m_nRows, m_nColumns);
+    m_page.RenderPage();
+}
+
 void CRenderDockBar::OnSize(UINT, int cx, int cy) { LayoutControls(cx, cy); }
 
 void CRenderDockBar::OnShowWindow(BOOL show, UINT) {

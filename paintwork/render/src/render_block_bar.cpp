@@ -10,7 +10,6 @@
 #include "paintwork/render/drawing_materials.h"
 #include "paintwork/render/render_client.h"
 #include "paintwork/render/render_layer_bar.h"
-#include "paintwork/render/render_materials.h"
 #include "platform/host/aced.h"
 #include "platform/host/render_api.h"
 #include "platform/host/rxentry.h"
@@ -66,15 +65,7 @@ void CRenderBlockBar::SetupControls() {
     static const UINT kButtons[] = {kPrevPage, kNextPage, kLayout, 0, kSphere, kCube, 0, kNewGroup, kClose};
     CreateSharedControls(kButtons, static_cast<int>(std::size(kButtons)));
     m_list.ModifyStyle(0, LVS_SINGLESEL);
-    // The headless layout stacks new children and grows their parent: the bar keeps its size.
-    SetWindowPos(nullptr, 0, 0, m_lastSize.cx, m_lastSize.cy, SWP_NOMOVE | SWP_NOZORDER);
-    CRect client;
-    GetClientRect(&client);
-    LayoutControls(client.Width(), client.Height());
-    m_splitter.RecalcLayout();
-    m_list.InsertColumn(0, L"构件", LVCFMT_LEFT, 50);
-    m_list.InsertColumn(1, L"材质", LVCFMT_LEFT, 80);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    LayOutAndAddColumns(L"构件", 50, 80);
     // The groups and the page are filled by the posted call, inside a command.
     PostBarCommand(RefreshExpression());
 }
@@ -91,20 +82,6 @@ void CRenderBlockBar::LayoutOwnControls(int, int cy, int, bool) {
     m_list.GetWindowRect(&list);
     ScreenToClient(&list);
     m_list.MoveWindow(list.left, 32, list.Width(), cy - 32);
-}
-
-void CRenderBlockBar::ReloadMaterials() {
-    m_page.RemoveAllMaterials();
-    ListDrawingMaterials(m_names);
-    for (int i = 0; i < m_names.Length(); ++i) {
-        CMaterialData material;
-        if (!ReadDrawingMaterial(m_names[i], material)) material = CMaterialData();
-        m_page.AddMaterial(material);
-    }
-    m_page.AddMaterial(CMaterialData());   // the cell for a new material
-    m_page.SetCurIndex(0);
-    m_page.SetPageLayout(m_nRows, m_nColumns);
-    m_page.RenderPage();
 }
 
 void CRenderBlockBar::ResetGroups() {
@@ -257,31 +234,32 @@ void CRenderBlockBar::OnListDblClk(NMHDR* header, LRESULT* result) {
 
 void TMkBlk3d() { CRenderDockBar::CreateOrShow(render_bars().block, render_bars().layer, CRenderBlockBar::kCaption, CRenderBlockBar::kControlId); }
 
-void TBlkInsMat() {
+namespace {
+
+/// Runs `work` on the group bar with the call's text arguments when the bar exists and the call
+/// gave at least `count` texts; the call returns nothing.
+template <class F>
+void with_bar_and_texts(size_t count, F&& work) {
     const std::vector<TACString> args = text_arguments();
-    if (CRenderBlockBar* bar = block_bar(); bar && args.size() >= 2) {
+    if (CRenderBlockBar* bar = block_bar(); bar && args.size() >= count) {
         BeginRenderRequests();
-        bar->StoreSwatchMaterial(args[0], args[1]);
+        work(*bar, args);
     }
     acedRetVoid();
+}
+
+}  // namespace
+
+void TBlkInsMat() {
+    with_bar_and_texts(2, [](CRenderBlockBar& bar, const std::vector<TACString>& args) { bar.StoreSwatchMaterial(args[0], args[1]); });
 }
 
 void TDetachBlkMat() {
-    const std::vector<TACString> args = text_arguments();
-    if (CRenderBlockBar* bar = block_bar(); bar && !args.empty()) {
-        BeginRenderRequests();
-        bar->DetachGroupMaterial(args[0]);
-    }
-    acedRetVoid();
+    with_bar_and_texts(1, [](CRenderBlockBar& bar, const std::vector<TACString>& args) { bar.DetachGroupMaterial(args[0]); });
 }
 
 void IPickEnt() {
-    const std::vector<TACString> args = text_arguments();
-    if (CRenderBlockBar* bar = block_bar(); bar && !args.empty()) {
-        BeginRenderRequests();
-        bar->PickEntities(args[0]);
-    }
-    acedRetVoid();
+    with_bar_and_texts(1, [](CRenderBlockBar& bar, const std::vector<TACString>& args) { bar.PickEntities(args[0]); });
 }
 
 void C_ResetGroupName() {

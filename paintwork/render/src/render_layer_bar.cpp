@@ -90,15 +90,7 @@ void CRenderLayerBar::SetupControls() {
     static const UINT kButtons[] = {kPrevPage, kNextPage, kLayout, 0, kSphere, kCube, 0, kEditBlock, kEditLayers, kClose};
     CreateSharedControls(kButtons, static_cast<int>(std::size(kButtons)));
     m_filter.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, kFilter);
-    // The headless layout stacks new children and grows their parent: the bar keeps its size.
-    SetWindowPos(nullptr, 0, 0, m_lastSize.cx, m_lastSize.cy, SWP_NOMOVE | SWP_NOZORDER);
-    CRect client;
-    GetClientRect(&client);
-    LayoutControls(client.Width(), client.Height());
-    m_splitter.RecalcLayout();
-    m_list.InsertColumn(0, L"图层", LVCFMT_LEFT, 40);
-    m_list.InsertColumn(1, L"材质", LVCFMT_LEFT, 90);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    LayOutAndAddColumns(L"图层", 40, 90);
     Reload();
     m_page.SetSnapshotSwitch(1);
 }
@@ -128,17 +120,7 @@ void CRenderLayerBar::LayoutOwnControls(int cx, int cy, int dW, bool halves) {
 }
 
 void CRenderLayerBar::Reload() {
-    m_page.RemoveAllMaterials();
-    ListDrawingMaterials(m_names);
-    for (int i = 0; i < m_names.Length(); ++i) {
-        CMaterialData material;
-        if (!ReadDrawingMaterial(m_names[i], material)) material = CMaterialData();
-        m_page.AddMaterial(material);
-    }
-    m_page.AddMaterial(CMaterialData());   // the cell for a new material
-    m_page.SetCurIndex(0);
-    m_page.SetPageLayout(m_nRows, m_nColumns);
-    m_page.RenderPage();
+    ReloadMaterials();
     if (m_bBlockMode) {
         ShowGroupRows();
         return;

@@ -136,6 +136,12 @@ protected:
 
     /// Creates toolbar `ids`, list, splitter and page as the bars share them.
     void CreateSharedControls(const UINT* ids, int count);
+    /// Lays the created controls out in the bar's start size and gives the list its two columns
+    /// (`first` and "材质", widths in pixels) with full-row selection.
+    void LayOutAndAddColumns(const wchar_t* first, int first_width, int second_width);
+    /// Reloads the page from the drawing's materials (read back through the render module; one
+    /// that cannot be read stays an empty swatch), one empty swatch at the end, the first current.
+    void ReloadMaterials();
     /// The layout on a size change (the shared rules, then LayoutOwnControls).
     void LayoutControls(int cx, int cy);
 

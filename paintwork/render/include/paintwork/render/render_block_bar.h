@@ -23,8 +23,6 @@ public:
     /// Rebuilds the groups from the drawing (one row per group in the order met, with the material
     /// of the first of its entities met) and reloads the materials (LISP C:ResetGroupName).
     void ResetGroups();
-    /// Reloads the page from the drawing's materials, one empty swatch at the end.
-    void ReloadMaterials();
     /// Puts the pick-first entities, or those the user selects, into `group` and gives them the
     /// group's material (LISP IPickEnt). A cancelled or empty selection changes nothing; a refused
     /// attachment marks no entity, except for a group without material.
