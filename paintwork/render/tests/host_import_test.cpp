@@ -138,13 +138,7 @@ protected:
 
         // The drawing: its own GLASS (another colour, on layer WALL) and KEEP.
         acdbHostApplicationServices()->setWorkingDatabase(&db_);
-        AcDbLayerTable* layers = nullptr;
-        db_.getLayerTable(layers, AcDb::kForWrite);
-        auto* wall = new AcDbLayerTableRecord();
-        wall->setName(L"WALL");
-        layers->add(wall);
-        wall->close();
-        layers->close();
+        render_test::add_layer(db_, L"WALL");
         ASSERT_EQ(DefineAndAttachToLayer(standard("GLASS", 0.1f), "WALL"), 1);
         ASSERT_EQ(define(standard("KEEP", 0.5f)), 0);
 

@@ -294,7 +294,9 @@ TEST(SwatchPage, CellsTileAnOddSizedPageAndEveryPixelOfACellHitsIt) {
         EXPECT_GE(r.top, 4);
         EXPECT_LE(r.right, client.right - 4);
         EXPECT_LE(r.bottom, client.bottom - 4);
-        if (cell % 4) EXPECT_GE(r.left, previous.right + 4) << "cells of a row do not overlap";
+        if (cell % 4) {
+            EXPECT_GE(r.left, previous.right + 4) << "cells of a row do not overlap";
+        }
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x) ASSERT_EQ(p.page.HitTest(CPoint(x, y)), cell) << x << "," << y;
         previous = r;

@@ -24,6 +24,7 @@
 #include "platform/mfc/ui/driver.h"
 #include "platform/mfc/ui/frame.h"
 #include "platform/mfc/ui/script_reader.h"
+#include "render_test_support.h"
 
 #include <unistd.h>
 
@@ -127,7 +128,7 @@ protected:
         setenv("CADHOST_PLUGIN_PATH", (std::string(SUITE_BINARY_DIR) + "/bin").c_str(), 1);
         db_ = std::make_unique<AcDbDatabase>();
         acdbHostApplicationServices()->setWorkingDatabase(db_.get());
-        for (const wchar_t* layer : {L"B1", L"Ab", L"A1"}) add_layer(layer);
+        for (const wchar_t* layer : {L"B1", L"Ab", L"A1"}) render_test::add_layer(*db_, layer);
         ASSERT_TRUE(paintwork::render::open_render_api()) << out_.str();
         ASSERT_EQ(define(kBrick), 0);
         ASSERT_EQ(define(kWood), 0);
@@ -151,16 +152,6 @@ protected:
     /// Opens the bar under test.
     virtual CRenderDockBar* open_bar() = 0;
 
-    void add_layer(const std::wstring& name) {
-        AcDbLayerTable* table = nullptr;
-        db_->getLayerTable(table, AcDb::kForWrite);
-        auto* rec = new AcDbLayerTableRecord();
-        rec->setName(name.c_str());
-        AcDbObjectId id;
-        table->add(id, rec);
-        rec->close();
-        table->close();
-    }
     static int define(const std::wstring& name) {
         CMaterialData m;
         m.name = gbk(name);

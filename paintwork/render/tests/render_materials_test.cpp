@@ -12,6 +12,8 @@
 #include "platform/mfc/ui/script_reader.h"
 #include "platform/run_command.h"
 
+#include "render_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,13 +140,7 @@ TEST_F(RenderMaterials, ExistenceIgnoresCaseAndNeedsTheModule) {
 }
 
 TEST_F(RenderMaterials, DefineAndAttachSendsANewDefinitionOrARedefinitionAndAttachesBoth) {
-    AcDbLayerTable* layers = nullptr;
-    db_.getLayerTable(layers, AcDb::kForWrite);
-    auto* wall = new AcDbLayerTableRecord();
-    wall->setName(L"WALL");
-    layers->add(wall);
-    wall->close();
-    layers->close();
+    render_test::add_layer(db_, L"WALL");
     const auto attached = [] {
         AvRmatParam q;
         q.request_type = 7;

@@ -15,6 +15,7 @@
 #include "platform/render/render_module.h"
 #include "platform/mfc/ui/script_reader.h"
 #include "platform/win/codepage.h"
+#include "render_test_support.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -100,17 +101,7 @@ protected:
         if (colour) *colour = p.attached_color_index;
         return p.name;
     }
-    AcDbObjectId add_layer(const std::wstring& name) {
-        AcDbLayerTable* table = nullptr;
-        db_->getLayerTable(table, AcDb::kForWrite);
-        auto* rec = new AcDbLayerTableRecord();
-        rec->setName(name.c_str());
-        AcDbObjectId id;
-        table->add(id, rec);
-        rec->close();
-        table->close();
-        return id;
-    }
+    AcDbObjectId add_layer(const wchar_t* name) { return render_test::add_layer(*db_, name); }
     AcDbObjectId add_line(const std::wstring& layer, int colour) {
         AcDbBlockTable* table = nullptr;
         db_->getBlockTable(table, AcDb::kForRead);

@@ -1,6 +1,8 @@
 #pragma once
-// What the texture tests share: a fresh folder per test, files, Pillow as the peer, and the message
-// boxes a call shows.
+// What the render tests share: a fresh folder per test, files, Pillow as the peer, the message
+// boxes a call shows, and layers added to a drawing.
+#include "platform/host/dbdatabase.h"
+#include "platform/host/dbsymtb.h"
 #include "platform/mfc/ui/script_reader.h"
 #include "platform/run_command.h"
 
@@ -56,5 +58,18 @@ private:
     ui::ScriptReader reader_;
     ui::ReaderScope scope_;
 };
+
+/// Adds the layer `name` to `db`; its id (null when the drawing refused it).
+inline AcDbObjectId add_layer(AcDbDatabase& db, const wchar_t* name) {
+    AcDbObjectId id;
+    AcDbLayerTable* table = nullptr;
+    if (db.getLayerTable(table, AcDb::kForWrite) != Acad::eOk) return id;
+    auto* rec = new AcDbLayerTableRecord();
+    rec->setName(name);
+    if (table->add(id, rec) == Acad::eOk) rec->close();
+    else delete rec;
+    table->close();
+    return id;
+}
 
 }  // namespace render_test
