@@ -24,8 +24,8 @@ namespace {
 
 TACString narrow_text(const CString& text) { return TACString(text.GetString()); }
 
-/// An attach (type 3) or detach (type 5) request for the entities of `set`: the name, the
-/// selection set and, for an attachment, the entities' own colour kept (0x800A and 0x0A).
+/// An attach (type 3, flags 0x800A: attached colour, selection set and name) or detach (type 5,
+/// flags 0x0A) request for the entities of `set`; the render module's status.
 int send_set_request(int type, const TACString& material, const TPickEntSet& set) {
     AvRmatParam request;
     request.request_type = type;
