@@ -2,7 +2,8 @@
 // the posted calls exactly and a filter text cannot add a call of its own; component groups made,
 // given a material, detached and dissolved through the group bar, read back with ezdxf; the sample
 // samples/materials.scr makes two materials, attaches one to a layer, saves the page and gives a
-// component group the other, and ezdxf, dbfread and Pillow read what it wrote.
+// component group the other, and samples/matman.scr shows that library in the material manager and
+// gives a layer its wood; ezdxf, dbfread and Pillow read what they wrote.
 #include "platform/host_run.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,28 @@ TEST(RenderBarHost, SampleScriptMakesTwoMaterialsAttachesThemToALayerAndAGroupAn
     if (check.out.find("No module named") != std::string::npos) GTEST_SKIP() << check.out;
     EXPECT_NE(check.out.find("rows ['红砖', '木纹']"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("picture ("), std::string::npos) << check.out;
+}
+
+TEST(RenderBarHost, ManagerSampleShowsTheSavedLibraryAndGivesTheWoodToARoadLayer) {
+    // samples/matman.scr runs on what samples/materials.scr left: its drawing and its library.
+    const fs::path dir = fresh_dir("paintwork_bar", "manager_sample");
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup)";
+    HostRun r = cadhost(dir, "--load paintwork " SUITE_SOURCE_DIR "/samples/site.dxf --out site-materials.dxf",
+                        read_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "materials.scr"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = cadhost(dir, "--load paintwork site-materials.dxf --out site-matman.dxf",
+                read_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "matman.scr"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("6006 listctrl  = #-1 {红砖 | 木纹}"), std::string::npos) << r.out;
+    HostRun check = read_back(dir, "site-matman.dxf");
+    EXPECT_NE(check.out.find("errors 0"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("materials ['红砖', '木纹']"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("attachments ['LAYER', '建筑', 'LAYER', '道路']"), std::string::npos) << check.out;
+    check = python(dir, "from PIL import Image\n"
+                        "im = Image.open('matman.png').convert('RGB')\n"
+                        "print('colours', len(set(im.getdata())) > 100)\n");
+    if (check.out.find("No module named") != std::string::npos) GTEST_SKIP() << check.out;
+    EXPECT_NE(check.out.find("colours True"), std::string::npos) << check.out;
 }
 
 }  // namespace

@@ -355,6 +355,9 @@ Acad::ErrorStatus AcDbSymbolTable::dxfInFields(AcDbDxfFiler* f) {
     while (const DxfTag* t = f->next_tag()) {
         if (t->code == 2) table_name_ = wide(t->value);
         else if (t->code == 70 || (t->code == 100 && t->value == "AcDbSymbolTable")) continue;
+        // A table's owner is no object; the writer puts that group itself. It comes after the table's
+        // name, so it reaches here, and older saves repeated it after the count on every round trip.
+        else if (t->code == 330 && t->value == "0") continue;
         else host_extra.push_back(*t);
     }
     return f->filerStatus();

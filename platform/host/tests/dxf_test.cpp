@@ -484,6 +484,44 @@ TEST(DxfWrite, FailureLeavesTheTargetAlone) {
 
 }  // namespace
 
+TEST(DxfRoundTrip, TableHeadersKeepOneOwnerGroupAcrossSaves) {
+    // Each TABLE header names its owner, the null handle, once. A header that already repeats it (as
+    // files saved by older builds do) comes back with one, and saving a save changes no table.
+    auto headers = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t at = text.find("  0\nTABLE\n"); at != std::string::npos; at = text.find("  0\nTABLE\n", at + 1)) {
+            size_t first = text.find("  0\n", at + 4);   // the first record or ENDTAB
+            out.push_back(text.substr(at, first - at));
+        }
+        return out;
+    };
+    auto owners = [](const std::string& header) {
+        int n = 0;
+        for (size_t at = header.find("\n330\n"); at != std::string::npos; at = header.find("\n330\n", at + 1)) ++n;
+        return n;
+    };
+    std::string text = *platform::host::write_dxf_text(*std::make_unique<AcDbDatabase>());
+    // Repeat the owner after the count of the layer table, twice.
+    size_t layer = text.find("  0\nTABLE\n  2\nLAYER\n");
+    ASSERT_NE(layer, std::string::npos);
+    size_t count = text.find("\n 70\n", layer);
+    text.insert(text.find('\n', count + 5) + 1, "330\n0\n330\n0\n");
+    std::vector<std::string> saves;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto db = platform::host::read_dxf_text(text, "tables.dxf");
+        ASSERT_TRUE(db) << db.error().message;
+        auto saved = platform::host::write_dxf_text(**db);
+        ASSERT_TRUE(saved) << saved.error().message;
+        text = *saved;
+        const std::vector<std::string> h = headers(text);
+        ASSERT_GE(h.size(), 9u);
+        for (const std::string& header : h) EXPECT_EQ(owners(header), 1) << header;
+        if (!saves.empty()) EXPECT_EQ(h, headers(saves.back()));
+        saves.push_back(text);
+    }
+}
+
 TEST(DxfWrite, NamesMissingFromTheTablesAreAddedOnceWhateverTheirCase) {
     // Entities naming layers, line types and text styles the file's tables lack, in runs and
     // alternating, in both cases: each name gets one record, and the entities keep their names.
