@@ -167,7 +167,7 @@ TEST(RenderBarHost, GroupsAreExtendedGivenAMaterialDetachedAndDissolvedThroughTh
     EXPECT_NE(check.out.find("materials ['石材']"), std::string::npos) << check.out;
 }
 
-TEST(RenderBarHost, SampleScriptMakesTwoMaterialsAttachesThemToALayerAndAGroupAndSavesThePage) {
+TEST(RenderBarHost, SampleScriptsMakeTwoMaterialsAttachThemToLayersAndAGroupAndSaveThePage) {
     const fs::path dir = fresh_dir("paintwork_bar", "sample");
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup)";
     HostRun r = cadhost(dir, "--load paintwork " SUITE_SOURCE_DIR "/samples/site.dxf --out site-materials.dxf",
@@ -196,35 +196,28 @@ TEST(RenderBarHost, SampleScriptMakesTwoMaterialsAttachesThemToALayerAndAGroupAn
     EXPECT_NE(check.out.find("errors 0"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("members 0"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("outlines 4"), std::string::npos) << check.out;   // six less the two
-    check = python(dir, "import dbfread\n"
-                        "print('rows', [r['name'] for r in dbfread.DBF('materials.qzk', encoding='gbk')])\n"
-                        "from PIL import Image\n"
-                        "print('picture', Image.open('materials.png').size)\n");
-    if (check.out.find("No module named") != std::string::npos) GTEST_SKIP() << check.out;
-    EXPECT_NE(check.out.find("rows ['红砖', '木纹']"), std::string::npos) << check.out;
-    EXPECT_NE(check.out.find("picture ("), std::string::npos) << check.out;
-}
 
-TEST(RenderBarHost, ManagerSampleShowsTheSavedLibraryAndGivesTheWoodToARoadLayer) {
-    // samples/matman.scr runs on what samples/materials.scr left: its drawing and its library.
-    const fs::path dir = fresh_dir("paintwork_bar", "manager_sample");
-    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup)";
-    HostRun r = cadhost(dir, "--load paintwork " SUITE_SOURCE_DIR "/samples/site.dxf --out site-materials.dxf",
-                        read_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "materials.scr"));
-    ASSERT_EQ(r.status, 0) << r.out;
+    // samples/matman.scr on the sample's drawing: the saved library added to the manager shows both
+    // materials, and TMatAtt gives the wood to the layer 道路.
     r = cadhost(dir, "--load paintwork site-materials.dxf --out site-matman.dxf",
                 read_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "matman.scr"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("6006 listctrl  = #-1 {红砖 | 木纹}"), std::string::npos) << r.out;
-    HostRun check = read_back(dir, "site-matman.dxf");
+    check = read_back(dir, "site-matman.dxf");
     EXPECT_NE(check.out.find("errors 0"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("materials ['红砖', '木纹']"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("attachments ['LAYER', '建筑', 'LAYER', '道路']"), std::string::npos) << check.out;
-    check = python(dir, "from PIL import Image\n"
+
+    check = python(dir, "import dbfread\n"
+                        "print('rows', [r['name'] for r in dbfread.DBF('materials.qzk', encoding='gbk')])\n"
+                        "from PIL import Image\n"
+                        "print('picture', Image.open('materials.png').size)\n"
                         "im = Image.open('matman.png').convert('RGB')\n"
-                        "print('colours', len(set(im.getdata())) > 100)\n");
+                        "print('manager page shaded', len(set(im.getdata())) > 100)\n");
     if (check.out.find("No module named") != std::string::npos) GTEST_SKIP() << check.out;
-    EXPECT_NE(check.out.find("colours True"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("rows ['红砖', '木纹']"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("picture ("), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("manager page shaded True"), std::string::npos) << check.out;
 }
 
 }  // namespace
