@@ -11,6 +11,7 @@
 
 #include "insolar/core/elapsed_time.h"
 #include "insolar/core/parallel_periods.h"
+#include "insolar/core/shadow_source.h"
 #include "insolar/core/time_list.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
@@ -28,6 +29,7 @@
 #include "platform/win/codepage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -157,6 +159,7 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
 
     // Pass 1: the shadows of every step; their united boundaries (or, where a union fails, their
     // own segments) go into the pool that divides the plane.
+    // The steps are found side by side, each into its own slot, and joined in time order.
     TStepShadowStore store;
     store.steps.resize(static_cast<std::size_t>(count));
     TDPtrList<QVGeCurveSegment> pool;
@@ -164,21 +167,54 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     bool every_step_united = true, sun_always_up = true;
     acutPrintf(L"\n ");
     {
-        StatusBar bar(L"阴影轮廓", s.end - s.start);
-        for (int k = 0; k < count; ++k) {
-            const double minute = s.start + static_cast<double>(k) * step;
-            if (acedUsrBrk()) return;
-            acedSetStatusBarProgressMeterPos(static_cast<int>(minute) - s.start);
-            StepShadows& shadows = store.steps[static_cast<std::size_t>(k)];
-            shadows.Compute(minute, sun, casters, obstructions, s.height);
-            sun_always_up = sun_always_up && shadows.sun_up;
-            if (std::unique_ptr<AcDbRegion> united = unite_outlines(shadows); united && !united->isNull()) {
-                VskExport2::Region2Curves(*united, pool);
-                step_regions.push_back(std::move(united));
-            } else {
-                every_step_united = false;
-                for (const auto& outline : shadows.outlines) VskExport2::ExplodePoly2D(*outline, pool);
+        struct Step {
+            std::unique_ptr<AcDbRegion> united;
+            TDPtrList<QVGeCurveSegment> curves;
+        };
+        std::vector<Step> found(static_cast<std::size_t>(count));
+        const int threads = insolar::core::EffectiveThreadCount(detail::grid_threads(), static_cast<std::size_t>(count));
+        // A shadow reads its obstruction's faces by index, moving the list's cursor: every further
+        // thread reads copies of its own.
+        std::vector<TDPtrList<TShadowSource>> own(static_cast<std::size_t>(std::max(threads - 1, 0)));
+        for (TDPtrList<TShadowSource>& copies : own)
+            for (int o = 0; o < obstructions.Length(); ++o) {
+                const TShadowSource* source = obstructions[o];
+                std::unique_ptr<TShadowSource> copy;
+                if (source) {
+                    copy = std::make_unique<TShadowSource>();
+                    source->ForEachItem([&](const QVGe3DFace* f) { copy->Append(f ? new QVGe3DFace(*f) : nullptr); });
+                }
+                copies.Append(copy.release());
             }
+        std::atomic<int> done{0};
+        StatusBar bar(L"阴影轮廓", s.end - s.start);
+        const bool all = detail::watched_jobs(
+            static_cast<std::size_t>(count), threads,
+            [&](int worker, std::size_t k) {
+                const double minute = s.start + static_cast<double>(k) * step;
+                StepShadows& shadows = store.steps[k];
+                shadows.Compute(minute, sun, casters, worker == 0 ? obstructions : own[static_cast<std::size_t>(worker - 1)],
+                                s.height);
+                Step& at = found[k];
+                if (std::unique_ptr<AcDbRegion> united = unite_outlines(shadows); united && !united->isNull()) {
+                    VskExport2::Region2Curves(*united, at.curves);
+                    at.united = std::move(united);
+                } else {
+                    for (const auto& outline : shadows.outlines) VskExport2::ExplodePoly2D(*outline, at.curves);
+                }
+                ++done;
+            },
+            [&] {
+                acedSetStatusBarProgressMeterPos(std::min(done.load() * step, s.end - s.start));
+                return !acedUsrBrk();
+            });
+        if (!all) return;
+        for (int k = 0; k < count; ++k) {
+            Step& at = found[static_cast<std::size_t>(k)];
+            sun_always_up = sun_always_up && store.steps[static_cast<std::size_t>(k)].sun_up;
+            pool.AppendList(at.curves);
+            if (at.united) step_regions.push_back(std::move(at.united));
+            else every_step_united = false;
         }
     }
 
@@ -213,11 +249,13 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     if (!search_regions(pool, /*with_outer=*/true, found)) return;
     std::vector<int> outside;
     GetOutsideRegions1(found, outside);
+    // The micro-regions take their outlines over from the search's regions (only the outer
+    // boundaries are read again).
+    std::vector<char> is_outside(static_cast<std::size_t>(found.Length()), 0);
+    for (int i : outside) is_outside[static_cast<std::size_t>(i)] = 1;
     TDPtrList<XBaseRegion> micro;
-    for (int i = 0; i < found.Length(); ++i) {
-        if (std::find(outside.begin(), outside.end(), i) != outside.end()) continue;
-        micro.Append(new XBaseRegion(found[i]->Outline()));
-    }
+    for (int i = 0; i < found.Length(); ++i)
+        if (!is_outside[static_cast<std::size_t>(i)]) micro.Append(new XBaseRegion(found[i]->TakeOutline()));
     if (!full_period) nest_parts(found, outside, micro);
     times.micro_regions = micro.Length();
     times.division = lap(mark);

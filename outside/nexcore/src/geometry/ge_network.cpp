@@ -57,6 +57,100 @@ Box box_of(const QVGeCurveSegment& s, double pad) {
     return {lo.x - pad, lo.y - pad, hi.x + pad, hi.y + pad};
 }
 
+/// Boxes listed by the cells of a uniform grid that they touch, so that the boxes near one are
+/// found without testing every box whose x range meets it. The cells are squares from the lower
+/// left corner of all boxes; the items of cell c are items[start[c]] .. items[start[c + 1] - 1],
+/// in ascending box index.
+class CellIndex {
+public:
+    /// `side`: the cells' side; 0 takes the median of the boxes' larger sides. The cells are made
+    /// larger when there would be more than a few per box.
+    explicit CellIndex(const std::vector<Box>& boxes, double side = 0) : boxes_(boxes) {
+        if (boxes.empty()) return;
+        x0_ = boxes[0].x0, y0_ = boxes[0].y0;
+        double x1 = boxes[0].x1, y1 = boxes[0].y1;
+        for (const Box& b : boxes) {
+            x0_ = std::min(x0_, b.x0), y0_ = std::min(y0_, b.y0);
+            x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
+        }
+        if (side <= 0) {
+            std::vector<double> sizes;
+            sizes.reserve(boxes.size());
+            for (const Box& b : boxes) sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+            std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+            side = sizes[sizes.size() / 2];
+        }
+        const double w = x1 - x0_, h = y1 - y0_, most = 2.0 * static_cast<double>(boxes.size()) + 16;
+        if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(side)) {
+            columns_ = rows_ = 1, side_ = 1;
+        } else {
+            side = std::max({side, w / 4096, h / 4096, 1e-9});
+            while ((w / side + 1) * (h / side + 1) > most) side *= 1.5;
+            side_ = side;
+            columns_ = static_cast<int>(w / side) + 1, rows_ = static_cast<int>(h / side) + 1;
+        }
+        start_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_) + 1, 0);
+        for (const Box& b : boxes) each_cell(b, [&](std::size_t c) { ++start_[c + 1]; });
+        for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        items_.resize(start_.back());
+        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+        for (std::size_t k = 0; k < boxes.size(); ++k) each_cell(boxes[k], [&](std::size_t c) { items_[fill[c]++] = k; });
+    }
+    /// Calls visit(i, j), i < j, once for every two boxes that overlap (their edges included): in
+    /// the cell that holds the lower left corner of their overlap.
+    template <class F>
+    void each_overlap(F visit) const {
+        for (std::size_t c = 0; c + 1 < start_.size(); ++c) {
+            const std::size_t from = start_[c], to = start_[c + 1];
+            for (std::size_t x = from; x < to; ++x) {
+                const std::size_t i = items_[x];
+                const Box& a = boxes_[i];
+                for (std::size_t y = x + 1; y < to; ++y) {
+                    const std::size_t j = items_[y];
+                    const Box& b = boxes_[j];
+                    if (b.x0 > a.x1 || a.x0 > b.x1 || b.y0 > a.y1 || a.y0 > b.y1) continue;
+                    if (cell(std::max(a.x0, b.x0), std::max(a.y0, b.y0)) == c) visit(i, j);
+                }
+            }
+        }
+    }
+    /// Calls visit(k) for the boxes listed in the cells that `b` touches (a box in several of them
+    /// comes once per cell).
+    template <class F>
+    void each_near(const Box& b, F visit) const {
+        if (start_.empty()) return;
+        each_cell(b, [&](std::size_t c) {
+            for (std::size_t x = start_[c]; x < start_[c + 1]; ++x) visit(items_[x]);
+        });
+    }
+
+private:
+    int column(double x) const {
+        const double f = (x - x0_) / side_;
+        if (!(f >= 0)) return 0;
+        return f >= columns_ ? columns_ - 1 : static_cast<int>(f);
+    }
+    int row(double y) const {
+        const double f = (y - y0_) / side_;
+        if (!(f >= 0)) return 0;
+        return f >= rows_ ? rows_ - 1 : static_cast<int>(f);
+    }
+    std::size_t cell(double x, double y) const {
+        return static_cast<std::size_t>(row(y)) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column(x));
+    }
+    template <class F>
+    void each_cell(const Box& b, F f) const {
+        const int c0 = column(b.x0), c1 = column(b.x1), r0 = row(b.y0), r1 = row(b.y1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                f(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c));
+    }
+    const std::vector<Box>& boxes_;
+    double x0_ = 0, y0_ = 0, side_ = 1;
+    int columns_ = 0, rows_ = 0;
+    std::vector<std::size_t> start_, items_;
+};
+
 /// Parameter (0..1 along the run) of a point known to lie on the segment's line or circle.
 double param_of(const QVGeCurveSegment& s, const TADSGePoint3d& p) {
     if (s.Is(QVGeCurveSegment::kLine)) {
@@ -82,9 +176,22 @@ double dist_to(const QVGeCurveSegment& s, const TADSGePoint3d& p) {
     return std::min(plan_dist(p, s.StartPoint()), plan_dist(p, s.EndPoint()));
 }
 
+/// At most two points, kept in place (no allocation per pair of curves).
+struct TwoPoints {
+    TADSGePoint3d at[2];
+    int n = 0;
+    void push_back(const TADSGePoint3d& p) { at[n++] = p; }
+    template <class... A>
+    void emplace_back(A&&... a) {
+        at[n++] = TADSGePoint3d(std::forward<A>(a)...);
+    }
+    const TADSGePoint3d* begin() const { return at; }
+    const TADSGePoint3d* end() const { return at + n; }
+};
+
 /// Crossing points of the lines or circles carrying a and b (candidates; callers filter).
-std::vector<TADSGePoint3d> carrier_crossings(const QVGeCurveSegment& a, const QVGeCurveSegment& b) {
-    std::vector<TADSGePoint3d> pts;
+TwoPoints carrier_crossings(const QVGeCurveSegment& a, const QVGeCurveSegment& b) {
+    TwoPoints pts;
     bool la = a.Is(QVGeCurveSegment::kLine), lb = b.Is(QVGeCurveSegment::kLine);
     if (la && lb) {
         TADSGePoint3d at;
@@ -211,6 +318,13 @@ private:
     std::size_t used_ = 0;
 };
 
+/// The position of every index in `order` (a permutation).
+std::vector<std::size_t> ranks(const std::vector<std::size_t>& order) {
+    std::vector<std::size_t> rank(order.size());
+    for (std::size_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
+    return rank;
+}
+
 /// The pieces of every curve of `in` between its cuts (parameters, any order), pieces no longer
 /// than `tol` left out.
 Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
@@ -247,6 +361,26 @@ Segs cut_at_nodes(const Segs& in, double tol) {
     nodes.erase(std::unique(nodes.begin(), nodes.end(),
                             [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x == b.x && a.y == b.y; }),
                 nodes.end());
+    // The nodes by cells of about the pieces' size; a piece's nodes are read from the cells under
+    // its box and taken in the nodes' order.
+    std::vector<Box> points;
+    points.reserve(nodes.size());
+    for (const TADSGePoint3d& p : nodes) points.push_back({p.x, p.y, p.x, p.y});
+    double side = 0;
+    {
+        std::vector<double> sizes;
+        sizes.reserve(in.size());
+        for (const QVGeCurveSegment& s : in) {
+            const Box b = box_of(s, tol);
+            sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+        }
+        if (!sizes.empty()) {
+            std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+            side = sizes[sizes.size() / 2];
+        }
+    }
+    const CellIndex cells(points, side);
+    std::vector<std::size_t> near;
     Segs out;
     out.reserve(in.size());
     std::vector<std::pair<double, TADSGePoint3d>> cuts;
@@ -254,10 +388,14 @@ Segs cut_at_nodes(const Segs& in, double tol) {
         const Box box = box_of(s, tol);
         const double len = s.GetLength();
         cuts.clear();
-        auto at = std::lower_bound(nodes.begin(), nodes.end(), TADSGePoint3d(box.x0, -HUGE_VAL, 0), by_x);
-        for (; at != nodes.end() && at->x <= box.x1; ++at) {
-            const TADSGePoint3d& p = *at;
-            if (p.y < box.y0 || p.y > box.y1) continue;
+        near.clear();
+        cells.each_near(box, [&](std::size_t k) {
+            const TADSGePoint3d& p = nodes[k];
+            if (p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1) near.push_back(k);
+        });
+        std::sort(near.begin(), near.end());
+        for (std::size_t k : near) {
+            const TADSGePoint3d& p = nodes[k];
             if (plan_dist(p, s.StartPoint()) <= tol || plan_dist(p, s.EndPoint()) <= tol || dist_to(s, p) > tol) continue;
             const double t = param_of(s, p);
             if (t * len > tol && (1 - t) * len > tol) cuts.emplace_back(t, p);
@@ -285,11 +423,16 @@ Segs cut_at_nodes(const Segs& in, double tol) {
 Segs split_network(const Segs& in, double tol) {
     std::vector<std::vector<double>> cuts(in.size());
     std::vector<Box> boxes;
+    boxes.reserve(in.size());
     for (const QVGeCurveSegment& s : in) boxes.push_back(box_of(s, tol));
     std::vector<std::size_t> order(in.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
+    // A point beyond a curve's box (widened by tol) and a further tol is farther than tol from it.
+    const double margin = 2 * tol;
     auto add_cut = [&](std::size_t k, const TADSGePoint3d& p) {
+        const Box& box = boxes[k];
+        if (p.x < box.x0 - margin || p.x > box.x1 + margin || p.y < box.y0 - margin || p.y > box.y1 + margin) return;
         const QVGeCurveSegment& s = in[k];
         if (dist_to(s, p) > tol) return;
         double t = param_of(s, p);
@@ -297,22 +440,20 @@ Segs split_network(const Segs& in, double tol) {
         if (len <= 0 || t * len <= tol || (1 - t) * len <= tol) return;   // at an end already
         cuts[k].push_back(t);
     };
-    for (std::size_t oi = 0; oi < order.size(); ++oi) {
-        std::size_t a = order[oi];
-        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
-            std::size_t b = order[oj];
-            if (boxes[b].x0 > boxes[a].x1) break;
-            if (boxes[b].y0 > boxes[a].y1 || boxes[b].y1 < boxes[a].y0) continue;
-            for (const TADSGePoint3d& p : carrier_crossings(in[a], in[b])) {
-                if (dist_to(in[a], p) > tol || dist_to(in[b], p) > tol) continue;
-                add_cut(a, p);
-                add_cut(b, p);
-            }
-            // Ends lying on the other curve: T-junctions and overlaps.
-            for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()}) add_cut(a, p);
-            for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()}) add_cut(b, p);
+    // Every two curves whose boxes overlap, the one earlier in the order by the boxes' left sides
+    // first (the crossings are worked out from that one).
+    const std::vector<std::size_t> rank = ranks(order);
+    CellIndex(boxes).each_overlap([&](std::size_t i, std::size_t j) {
+        const std::size_t a = rank[i] < rank[j] ? i : j, b = a == i ? j : i;
+        for (const TADSGePoint3d& p : carrier_crossings(in[a], in[b])) {
+            if (dist_to(in[a], p) > tol || dist_to(in[b], p) > tol) continue;
+            add_cut(a, p);
+            add_cut(b, p);
         }
-    }
+        // Ends lying on the other curve: T-junctions and overlaps.
+        for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()}) add_cut(a, p);
+        for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()}) add_cut(b, p);
+    });
     Segs pieces = cut_at(in, cuts, tol);
     // Snap the ends: every end takes the point of its cluster.
     PointClusters clusters(tol, 2 * pieces.size());
@@ -407,6 +548,7 @@ Segs remove_dups(const Segs& in, double tol, bool drop_short) {
 Segs split_overlaps(const Segs& in, double tol) {
     std::vector<std::vector<double>> cuts(in.size());
     std::vector<Box> boxes;
+    boxes.reserve(in.size());
     for (const QVGeCurveSegment& s : in) boxes.push_back(box_of(s, tol));
     std::vector<std::size_t> order(in.size());
     std::iota(order.begin(), order.end(), 0);
@@ -426,20 +568,18 @@ Segs split_overlaps(const Segs& in, double tol) {
         double t = param_of(s, p), len = s.GetLength();
         if (len > 0 && t * len > tol && (1 - t) * len > tol) cuts[k].push_back(t);
     };
-    for (std::size_t oi = 0; oi < order.size(); ++oi) {
-        std::size_t a = order[oi];
-        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
-            std::size_t b = order[oj];
-            if (boxes[b].x0 > boxes[a].x1) break;
-            if (boxes[b].y0 > boxes[a].y1 || boxes[b].y1 < boxes[a].y0) continue;
-            // Either may be the longer one: each end that lies on the other cuts it.
-            if (!collinear(in[a], in[b])) continue;
-            for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()})
-                if (dist_to(in[a], p) <= tol) add_cut(a, p);
-            for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()})
-                if (dist_to(in[b], p) <= tol) add_cut(b, p);
-        }
-    }
+    // Every two curves whose boxes overlap, the one earlier in the order by the boxes' left sides
+    // first (collinearity is judged from its line).
+    const std::vector<std::size_t> rank = ranks(order);
+    CellIndex(boxes).each_overlap([&](std::size_t i, std::size_t j) {
+        const std::size_t a = rank[i] < rank[j] ? i : j, b = a == i ? j : i;
+        // Either may be the longer one: each end that lies on the other cuts it.
+        if (!collinear(in[a], in[b])) return;
+        for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()})
+            if (dist_to(in[a], p) <= tol) add_cut(a, p);
+        for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()})
+            if (dist_to(in[b], p) <= tol) add_cut(b, p);
+    });
     return cut_at(in, cuts, tol);
 }
 
@@ -485,54 +625,63 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         double angle, curvature;
     };
     std::vector<Half> halves(edges.size() * 2);
-    // The half-edges leaving each node (by cluster id; nodes are visited in ascending id).
-    std::vector<std::vector<int>> around(static_cast<std::size_t>(clusters.size()));
-    for (std::size_t k = 0; k < edges.size(); ++k) {
-        if (!edges[k].alive) continue;
-        const QVGeCurveSegment& s = *edges[k].seg;
-        for (int dir = 0; dir < 2; ++dir) {
-            AcGeVector3d t = dir == 0 ? s.Tangent(false) : -s.Tangent(true);
-            double k_sign = s.Is(QVGeCurveSegment::kLine) ? 0 : (s.GetArcAngle() > 0 ? 1 : -1) * (dir == 0 ? 1 : -1);
-            double angle = std::atan2(t.y, t.x);
-            if (angle < 0) angle += kTwoPi;
-            Half h{dir == 0 ? edges[k].from : edges[k].to, dir == 0 ? edges[k].to : edges[k].from, angle,
-                   s.Is(QVGeCurveSegment::kLine) ? 0 : k_sign / s.Radius()};
-            int id = static_cast<int>(2 * k) + dir;
-            halves[id] = h;
-            around[h.from].push_back(id);
+    // The half-edges leaving each node (by cluster id; nodes are visited in ascending id), in one
+    // array: node n's are around[first[n]] .. around[first[n + 1] - 1], by ascending half-edge
+    // before they are sorted by angle.
+    const std::size_t nodes = static_cast<std::size_t>(clusters.size());
+    std::vector<int> first(nodes + 1, 0);
+    for (const Edge& e : edges)
+        if (e.alive) ++first[static_cast<std::size_t>(e.from) + 1], ++first[static_cast<std::size_t>(e.to) + 1];
+    for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
+    std::vector<int> around(static_cast<std::size_t>(first[nodes]));
+    {
+        std::vector<int> fill(first.begin(), first.end() - 1);
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            if (!edges[k].alive) continue;
+            const QVGeCurveSegment& s = *edges[k].seg;
+            for (int dir = 0; dir < 2; ++dir) {
+                AcGeVector3d t = dir == 0 ? s.Tangent(false) : -s.Tangent(true);
+                double k_sign = s.Is(QVGeCurveSegment::kLine) ? 0 : (s.GetArcAngle() > 0 ? 1 : -1) * (dir == 0 ? 1 : -1);
+                double angle = std::atan2(t.y, t.x);
+                if (angle < 0) angle += kTwoPi;
+                Half h{dir == 0 ? edges[k].from : edges[k].to, dir == 0 ? edges[k].to : edges[k].from, angle,
+                       s.Is(QVGeCurveSegment::kLine) ? 0 : k_sign / s.Radius()};
+                int id = static_cast<int>(2 * k) + dir;
+                halves[id] = h;
+                around[static_cast<std::size_t>(fill[static_cast<std::size_t>(h.from)]++)] = id;
+            }
         }
     }
     constexpr double kAngleTie = 1e-9;
     std::vector<int> slot(halves.size(), 0);   // half-edge -> position around its node
-    for (auto& list : around) {
-        std::sort(list.begin(), list.end(), [&](int a, int b) {
+    for (std::size_t n = 0; n < nodes; ++n) {
+        int* const list = around.data() + first[n];
+        const int size = first[n + 1] - first[n];
+        std::sort(list, list + size, [&](int a, int b) {
             if (std::fabs(halves[a].angle - halves[b].angle) > kAngleTie) return halves[a].angle < halves[b].angle;
             return halves[a].curvature < halves[b].curvature;   // curving left counts as further round
         });
-        for (std::size_t i = 0; i < list.size(); ++i) slot[list[i]] = static_cast<int>(i);
+        for (int i = 0; i < size; ++i) slot[list[i]] = i;
     }
     // The walks first, as runs of half-edges; the outlines are built once their number is known.
     std::vector<char> used(halves.size(), 0);
     std::vector<int> walked;
     std::vector<std::pair<std::size_t, std::size_t>> walks;   // [first, last) in walked
-    for (const auto& list : around) {
-        for (int start : list) {
-            if (used[start]) continue;
-            const std::size_t first = walked.size();
-            int h = start;
-            std::size_t guard = 0;
-            while (!used[h] && guard++ <= halves.size()) {
-                used[h] = 1;
-                walked.push_back(h);
-                // At the far node, the next edge clockwise from the way back.
-                int twin = h ^ 1;
-                const std::vector<int>& out = around[halves[h].to];
-                int pos = slot[twin];
-                h = out[(pos + out.size() - 1) % out.size()];
-            }
-            if (h == start && walked.size() - first >= 2) walks.emplace_back(first, walked.size());
-            else walked.resize(first);
+    for (const int start : around) {
+        if (used[start]) continue;
+        const std::size_t from = walked.size();
+        int h = start;
+        std::size_t guard = 0;
+        while (!used[h] && guard++ <= halves.size()) {
+            used[h] = 1;
+            walked.push_back(h);
+            // At the far node, the next edge clockwise from the way back.
+            const std::size_t to = static_cast<std::size_t>(halves[h].to);
+            const int size = first[to + 1] - first[to];
+            h = around[static_cast<std::size_t>(first[to] + (slot[h ^ 1] + size - 1) % size)];
         }
+        if (h == start && walked.size() - from >= 2) walks.emplace_back(from, walked.size());
+        else walked.resize(from);
     }
     std::vector<QVGePoly2D> faces(walks.size(), QVGePoly2D(1));
     for (std::size_t f = 0; f < walks.size(); ++f)
@@ -687,7 +836,7 @@ void TSearchRegionFromCurve::InitStart(TDPtrList<QVGeCurveSegment>& curves) {
 
 QVGeRegion* TSearchRegionFromCurve::SearchRegions() {
     if (next_ >= regions_.size()) return nullptr;
-    return new QVGeRegion(regions_[next_++]);
+    return new QVGeRegion(std::move(regions_[next_++]));
 }
 
 int GetOutsideRegions1(TDPtrList<QVGeRegion>& regions, std::vector<int>& indices) {
