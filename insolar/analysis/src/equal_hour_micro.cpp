@@ -29,7 +29,6 @@
 #include "platform/win/codepage.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -186,29 +185,32 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
                 }
                 copies.Append(copy.release());
             }
-        std::atomic<int> done{0};
+        auto job = [&](int worker, std::size_t k) {
+            const double minute = s.start + static_cast<double>(k) * step;
+            StepShadows& shadows = store.steps[k];
+            shadows.Compute(minute, sun, casters, worker == 0 ? obstructions : own[static_cast<std::size_t>(worker - 1)],
+                            s.height);
+            Step& at = found[k];
+            if (std::unique_ptr<AcDbRegion> united = unite_outlines(shadows); united && !united->isNull()) {
+                VskExport2::Region2Curves(*united, at.curves);
+                at.united = std::move(united);
+            } else {
+                for (const auto& outline : shadows.outlines) VskExport2::ExplodePoly2D(*outline, at.curves);
+            }
+        };
+        // In slices of one step a thread: the break is tested and the meter moved step by step
+        // before each slice.
         StatusBar bar(L"阴影轮廓", s.end - s.start);
-        const bool all = detail::watched_jobs(
-            static_cast<std::size_t>(count), threads,
-            [&](int worker, std::size_t k) {
-                const double minute = s.start + static_cast<double>(k) * step;
-                StepShadows& shadows = store.steps[k];
-                shadows.Compute(minute, sun, casters, worker == 0 ? obstructions : own[static_cast<std::size_t>(worker - 1)],
-                                s.height);
-                Step& at = found[k];
-                if (std::unique_ptr<AcDbRegion> united = unite_outlines(shadows); united && !united->isNull()) {
-                    VskExport2::Region2Curves(*united, at.curves);
-                    at.united = std::move(united);
-                } else {
-                    for (const auto& outline : shadows.outlines) VskExport2::ExplodePoly2D(*outline, at.curves);
-                }
-                ++done;
-            },
-            [&] {
-                acedSetStatusBarProgressMeterPos(std::min(done.load() * step, s.end - s.start));
-                return !acedUsrBrk();
-            });
-        if (!all) return;
+        for (int from = 0; from < count; from += threads) {
+            const int to = std::min(count, from + threads);
+            for (int k = from; k < to; ++k) {
+                if (acedUsrBrk()) return;
+                acedSetStatusBarProgressMeterPos(k * step);
+            }
+            detail::watched_jobs(
+                static_cast<std::size_t>(to - from), to - from,
+                [&](int worker, std::size_t i) { job(worker, static_cast<std::size_t>(from) + i); }, [] { return true; });
+        }
         for (int k = 0; k < count; ++k) {
             Step& at = found[static_cast<std::size_t>(k)];
             sun_always_up = sun_always_up && store.steps[static_cast<std::size_t>(k)].sun_up;

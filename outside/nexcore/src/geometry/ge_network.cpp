@@ -10,6 +10,7 @@
 #include "platform/host/acstatus.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 using namespace nexcore::geo;
@@ -343,6 +344,42 @@ Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) 
     return pieces;
 }
 
+/// Keeps the first point of each place (in plan) of `points`, in their order, and true; false,
+/// with `points` as they were, when two points at one place differ in height (or in the sign of a
+/// zero).
+bool distinct_places(std::vector<TADSGePoint3d>& points) {
+    std::size_t size = 64;
+    while (size < 2 * points.size()) size *= 2;
+    std::vector<int> slots(size, -1);   // index in `kept`, -1 free
+    std::vector<TADSGePoint3d> kept;
+    kept.reserve(points.size());
+    auto bits = [](double v) {
+        long long b;
+        v += 0.0;   // -0 and 0 are one place
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const TADSGePoint3d& p : points) {
+        std::size_t at = PairHash()({bits(p.x), bits(p.y)}) & (size - 1);
+        bool seen = false;
+        for (; slots[at] >= 0; at = (at + 1) & (size - 1)) {
+            const TADSGePoint3d& q = kept[static_cast<std::size_t>(slots[at])];
+            if (q.x == p.x && q.y == p.y) {
+                // Which one stands for the place would matter: a height or a sign of zero apart.
+                if (!(q.z == p.z) || std::signbit(q.x) != std::signbit(p.x) || std::signbit(q.y) != std::signbit(p.y))
+                    return false;
+                seen = true;
+                break;
+            }
+        }
+        if (seen) continue;
+        slots[at] = static_cast<int>(kept.size());
+        kept.push_back(p);
+    }
+    points.swap(kept);
+    return true;
+}
+
 /// Cuts every piece at the nodes (ends of pieces) that lie within tol of its run, the new ends taking
 /// the nodes' own points. Crossings and touching ends cut their curves, but a node can still come to
 /// lie beside a curve without meeting it: where a line leaves a flat run of chords almost
@@ -356,11 +393,15 @@ Segs cut_at_nodes(const Segs& in, double tol) {
         nodes.push_back(s.StartPoint());
         nodes.push_back(s.EndPoint());
     }
+    // The nodes once each place (in plan); a piece takes its nodes in the order of x, then y.
     auto by_x = [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
-    std::sort(nodes.begin(), nodes.end(), by_x);
-    nodes.erase(std::unique(nodes.begin(), nodes.end(),
-                            [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x == b.x && a.y == b.y; }),
-                nodes.end());
+    if (!distinct_places(nodes)) {
+        // Two heights at one place: the first of the sorted run stands for it.
+        std::sort(nodes.begin(), nodes.end(), by_x);
+        nodes.erase(std::unique(nodes.begin(), nodes.end(),
+                                [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x == b.x && a.y == b.y; }),
+                    nodes.end());
+    }
     // The nodes by cells of about the pieces' size; a piece's nodes are read from the cells under
     // its box and taken in the nodes' order.
     std::vector<Box> points;
@@ -393,7 +434,7 @@ Segs cut_at_nodes(const Segs& in, double tol) {
             const TADSGePoint3d& p = nodes[k];
             if (p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1) near.push_back(k);
         });
-        std::sort(near.begin(), near.end());
+        std::sort(near.begin(), near.end(), [&](std::size_t a, std::size_t b) { return by_x(nodes[a], nodes[b]); });
         for (std::size_t k : near) {
             const TADSGePoint3d& p = nodes[k];
             if (plan_dist(p, s.StartPoint()) <= tol || plan_dist(p, s.EndPoint()) <= tol || dist_to(s, p) > tol) continue;
@@ -505,7 +546,22 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
         int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
         keyed.push_back({std::min(a, b), std::max(a, b), k});
     }
-    std::sort(keyed.begin(), keyed.end());
+    // By the lower end first: a counting sort, which keeps the curves in order, then each run of
+    // one lower end (a node's few curves) sorted on its own.
+    {
+        std::vector<std::size_t> first(static_cast<std::size_t>(clusters.size()) + 1, 0);
+        for (const Keyed& e : keyed) ++first[static_cast<std::size_t>(e.a) + 1];
+        for (std::size_t c = 1; c < first.size(); ++c) first[c] += first[c - 1];
+        std::vector<Keyed> by_a(keyed.size());
+        for (const Keyed& e : keyed) by_a[first[static_cast<std::size_t>(e.a)]++] = e;
+        keyed.swap(by_a);
+        for (std::size_t i = 0; i < keyed.size();) {
+            std::size_t j = i + 1;
+            while (j < keyed.size() && keyed[j].a == keyed[i].a) ++j;
+            if (j - i > 1) std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i), keyed.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+    }
     std::vector<std::size_t> members;
     for (std::size_t i = 0; i < keyed.size();) {
         std::size_t j = i;
