@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -128,6 +130,77 @@ void nest_parts(TDPtrList<QVGeRegion>& found, const std::vector<int>& outside, T
         }
         if (parent >= 0) micro[parent]->Holes.push_back(boundary);
     }
+}
+
+/// The edges of the regions `which` (their outlines, then their holes, region by region) into
+/// `edges`, less the straight ones that come more than once at the very same ends (either way
+/// round), all their copies: the edges that two of the regions share. The regions are faces of one
+/// division, whose nodes are either one point or further apart than the distance tolerance, so
+/// these are the straight edges that removing repeated curves would take out of the whole list;
+/// the rest goes on to it. No edge is made twice on the heap.
+void shared_edges_left_out(const std::vector<int>& which, const std::vector<const XBaseRegion*>& regions,
+                           TDPtrList<QVGeCurveSegment>& edges) {
+    std::vector<QVGeCurveSegment> all;
+    std::vector<const TADSGePoint3d*> nodes;
+    auto explode = [&](const QVGePoly2D& poly) {
+        // As VskExport2::ExplodePoly2D gives them.
+        const int total = poly.TotalSegments();
+        if (total <= 0) return;
+        nodes.clear();
+        poly.ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(p); });
+        for (int i = 0; i < total; ++i) {
+            const TADSGePoint3d* a = nodes[static_cast<std::size_t>(i)];
+            const TADSGePoint3d* b = nodes[(static_cast<std::size_t>(i) + 1) % nodes.size()];
+            if (a && b) all.emplace_back(*a, *b, poly.GetArc(i), poly.GetVisible(i));
+        }
+    };
+    for (int i : which) {
+        const XBaseRegion& region = *regions[static_cast<std::size_t>(i)];
+        explode(region);
+        for (const QVGePoly2D& hole : region.Holes) explode(hole);
+    }
+    // Straight edges by their two ends in a fixed order, in an open-addressing table.
+    auto less = [](const TADSGePoint3d& p, const TADSGePoint3d& q) {
+        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
+    };
+    auto same = [](const TADSGePoint3d& p, const TADSGePoint3d& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+    auto mix = [](double v, std::uint64_t h) {
+        std::uint64_t b;
+        v += 0.0;
+        std::memcpy(&b, &v, sizeof b);
+        h ^= b + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+        return h;
+    };
+    std::size_t size = 64;
+    while (size < 2 * all.size()) size *= 2;
+    std::vector<int> slots(size, -1);
+    std::vector<char> repeated(all.size(), 0);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const QVGeCurveSegment& e = all[k];
+        if (!e.Is(QVGeCurveSegment::kLine)) continue;
+        const bool forward = !less(e.EndPoint(), e.StartPoint());
+        const TADSGePoint3d& lo = forward ? e.StartPoint() : e.EndPoint();
+        const TADSGePoint3d& hi = forward ? e.EndPoint() : e.StartPoint();
+        std::uint64_t h = 0;
+        for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) h = mix(v, h);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 32;
+        std::size_t at = static_cast<std::size_t>(h) & (size - 1);
+        for (; slots[at] >= 0; at = (at + 1) & (size - 1)) {
+            const QVGeCurveSegment& o = all[static_cast<std::size_t>(slots[at])];
+            const bool o_forward = !less(o.EndPoint(), o.StartPoint());
+            if (same(lo, o_forward ? o.StartPoint() : o.EndPoint()) && same(hi, o_forward ? o.EndPoint() : o.StartPoint()))
+                break;
+        }
+        if (slots[at] >= 0) {
+            repeated[static_cast<std::size_t>(slots[at])] = repeated[k] = 1;
+            continue;
+        }
+        slots[at] = static_cast<int>(k);
+    }
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (!repeated[k]) edges.Append(new QVGeCurveSegment(all[k]));
 }
 
 }  // namespace
@@ -335,11 +408,7 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
             // The holes' edges go with the region: they cancel against the nested parts that are
             // below the level as well, and outline the others.
             TDPtrList<QVGeCurveSegment> edges;
-            for (int i : below[l]) {
-                const XBaseRegion& region = *regions[static_cast<std::size_t>(i)];
-                VskExport2::ExplodePoly2D(region, edges);
-                for (const QVGePoly2D& hole : region.Holes) VskExport2::ExplodePoly2D(hole, edges);
-            }
+            shared_edges_left_out(below[l], regions, edges);
             TdSpecialRemoveDupCurve(edges);
             TDPtrList<QVGeRegion> merged;
             if (!find_regions(edges, /*with_outer=*/false, merged)) {
