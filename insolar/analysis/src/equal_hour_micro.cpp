@@ -21,6 +21,7 @@
 #include "nexcore/ge_region.h"
 #include "nexcore/guards.h"
 #include "nexcore/kernel_globals.h"
+#include "nexcore/network_threads.h"
 #include "nexcore/selection.h"
 
 #include "platform/host/aced.h"
@@ -34,6 +35,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace insolar::analysis {
@@ -316,8 +318,10 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
         }
     }
 
-    // The division of the plane by the pool.
+    // The division of the plane by the pool, its passes on every core.
     TPushValue<int> echo(VskGeLib::g_bEchoSearch, 1);
+    std::optional<nexcore::geo::NetworkThreadsScope> network_threads;
+    network_threads.emplace(insolar::core::EffectiveThreadCount(detail::grid_threads(), static_cast<std::size_t>(1) << 20));
     TdRemoveDupCurves(pool, /*drop_short=*/0, /*overlaps=*/1);
     acutPrintf(L"\n划分微区...");
     TDPtrList<QVGeRegion> found;
@@ -333,6 +337,7 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
         if (!is_outside[static_cast<std::size_t>(i)]) micro.Append(new XBaseRegion(found[i]->TakeOutline()));
     if (!full_period) nest_parts(found, outside, micro);
     times.micro_regions = micro.Length();
+    network_threads.reset();
     times.division = lap(mark);
     if (full_period) {
         for (int i : outside) {

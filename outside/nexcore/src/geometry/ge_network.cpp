@@ -7,16 +7,58 @@
 
 #include "ge_internal.h"
 #include "nexcore/kernel_globals.h"
+#include "nexcore/network_threads.h"
 #include "platform/host/acstatus.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 using namespace nexcore::geo;
 
 namespace {
 using Segs = std::vector<QVGeCurveSegment>;
+
+std::atomic<int> g_network_threads{1};
+
+/// Runs work(chunk, begin, end) for `chunks` consecutive runs of the `count` items, on up to
+/// NetworkThreads() threads (the calling one too) that take the next run as they finish one. An
+/// exception of a run is thrown on once every thread is joined.
+template <class F>
+void in_chunks(std::size_t count, std::size_t chunks, F work) {
+    chunks = std::max<std::size_t>(1, std::min(chunks, count));
+    const std::size_t threads =
+        std::min<std::size_t>(chunks, static_cast<std::size_t>(std::clamp(g_network_threads.load(), 1, 256)));
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failed;
+    std::mutex failing;
+    auto run = [&] {
+        for (std::size_t c; (c = next++) < chunks;) {
+            try {
+                work(c, count * c / chunks, count * (c + 1) / chunks);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failing);
+                if (!failed) failed = std::current_exception();
+                next = chunks;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    run();
+    for (std::thread& t : pool) t.join();
+    if (failed) std::rethrow_exception(failed);
+}
+
+/// How many runs a pass of `count` items is cut into: a few a thread, one when threads would not pay.
+std::size_t chunk_count(std::size_t count) {
+    const int threads = g_network_threads.load();
+    return threads > 1 && count >= 4096 ? static_cast<std::size_t>(threads) * 4 : 1;
+}
 
 Segs take_all(TDPtrList<QVGeCurveSegment>& list) {
     Segs out;
@@ -101,7 +143,12 @@ public:
     /// the cell that holds the lower left corner of their overlap.
     template <class F>
     void each_overlap(F visit) const {
-        for (std::size_t c = 0; c + 1 < start_.size(); ++c) {
+        each_overlap(0, cells(), visit);
+    }
+    /// As each_overlap, for the overlaps that fall in cells `from` to `to` - 1.
+    template <class F>
+    void each_overlap(std::size_t from_cell, std::size_t to_cell, F visit) const {
+        for (std::size_t c = from_cell; c < to_cell && c + 1 < start_.size(); ++c) {
             const std::size_t from = start_[c], to = start_[c + 1];
             for (std::size_t x = from; x < to; ++x) {
                 const std::size_t i = items_[x];
@@ -115,6 +162,7 @@ public:
             }
         }
     }
+    std::size_t cells() const { return start_.empty() ? 0 : start_.size() - 1; }
     /// Calls visit(k) for the boxes listed in the cells that `b` touches (a box in several of them
     /// comes once per cell).
     template <class F>
@@ -326,22 +374,37 @@ std::vector<std::size_t> ranks(const std::vector<std::size_t>& order) {
     return rank;
 }
 
+/// The runs one after the other.
+Segs joined(std::vector<Segs>& runs) {
+    if (runs.size() == 1) return std::move(runs[0]);
+    std::size_t total = 0;
+    for (const Segs& r : runs) total += r.size();
+    Segs out;
+    out.reserve(total);
+    for (const Segs& r : runs) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
 /// The pieces of every curve of `in` between its cuts (parameters, any order), pieces no longer
 /// than `tol` left out.
 Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
-    Segs pieces;
-    std::size_t most = in.size();
-    for (const std::vector<double>& t : cuts) most += t.size();
-    pieces.reserve(most);
-    for (std::size_t k = 0; k < in.size(); ++k) {
-        std::vector<double>& t = cuts[k];
-        t.push_back(0);
-        t.push_back(1);
-        std::sort(t.begin(), t.end());
-        for (std::size_t i = 0; i + 1 < t.size(); ++i)
-            if ((t[i + 1] - t[i]) * in[k].GetLength() > tol) pieces.push_back(piece_of(in[k], t[i], t[i + 1]));
-    }
-    return pieces;
+    const std::size_t chunks = chunk_count(in.size());
+    std::vector<Segs> runs(chunks);
+    in_chunks(in.size(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+        Segs& pieces = runs[chunk];
+        std::size_t most = to - from;
+        for (std::size_t k = from; k < to; ++k) most += cuts[k].size();
+        pieces.reserve(most);
+        for (std::size_t k = from; k < to; ++k) {
+            std::vector<double>& t = cuts[k];
+            t.push_back(0);
+            t.push_back(1);
+            std::sort(t.begin(), t.end());
+            for (std::size_t i = 0; i + 1 < t.size(); ++i)
+                if ((t[i + 1] - t[i]) * in[k].GetLength() > tol) pieces.push_back(piece_of(in[k], t[i], t[i + 1]));
+        }
+    });
+    return joined(runs);
 }
 
 /// Keeps the first point of each place (in plan) of `points`, in their order, and true; false,
@@ -421,43 +484,48 @@ Segs cut_at_nodes(const Segs& in, double tol) {
         }
     }
     const CellIndex cells(points, side);
-    std::vector<std::size_t> near;
-    Segs out;
-    out.reserve(in.size());
-    std::vector<std::pair<double, TADSGePoint3d>> cuts;
-    for (const QVGeCurveSegment& s : in) {
-        const Box box = box_of(s, tol);
-        const double len = s.GetLength();
-        cuts.clear();
-        near.clear();
-        cells.each_near(box, [&](std::size_t k) {
-            const TADSGePoint3d& p = nodes[k];
-            if (p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1) near.push_back(k);
-        });
-        std::sort(near.begin(), near.end(), [&](std::size_t a, std::size_t b) { return by_x(nodes[a], nodes[b]); });
-        for (std::size_t k : near) {
-            const TADSGePoint3d& p = nodes[k];
-            if (plan_dist(p, s.StartPoint()) <= tol || plan_dist(p, s.EndPoint()) <= tol || dist_to(s, p) > tol) continue;
-            const double t = param_of(s, p);
-            if (t * len > tol && (1 - t) * len > tol) cuts.emplace_back(t, p);
-        }
-        if (cuts.empty()) {
-            out.push_back(s);
-            continue;
-        }
-        std::sort(cuts.begin(), cuts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        double t0 = 0;
-        TADSGePoint3d from = s.StartPoint();
-        cuts.emplace_back(1.0, s.EndPoint());
-        for (const auto& [t, p] : cuts) {
-            if (plan_dist(from, p) > tol) {
-                out.emplace_back(from, p, s.GetArcAngle() * (t - t0), s.IsVisible());
-                from = p;
-                t0 = t;
+    const std::size_t chunks = chunk_count(in.size());
+    std::vector<Segs> runs(chunks);
+    in_chunks(in.size(), chunks, [&](std::size_t chunk, std::size_t first, std::size_t last) {
+        std::vector<std::size_t> near;
+        Segs& out = runs[chunk];
+        out.reserve(last - first);
+        std::vector<std::pair<double, TADSGePoint3d>> cuts;
+        for (std::size_t at_piece = first; at_piece < last; ++at_piece) {
+            const QVGeCurveSegment& s = in[at_piece];
+            const Box box = box_of(s, tol);
+            const double len = s.GetLength();
+            cuts.clear();
+            near.clear();
+            cells.each_near(box, [&](std::size_t k) {
+                const TADSGePoint3d& p = nodes[k];
+                if (p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1) near.push_back(k);
+            });
+            std::sort(near.begin(), near.end(), [&](std::size_t a, std::size_t b) { return by_x(nodes[a], nodes[b]); });
+            for (std::size_t k : near) {
+                const TADSGePoint3d& p = nodes[k];
+                if (plan_dist(p, s.StartPoint()) <= tol || plan_dist(p, s.EndPoint()) <= tol || dist_to(s, p) > tol) continue;
+                const double t = param_of(s, p);
+                if (t * len > tol && (1 - t) * len > tol) cuts.emplace_back(t, p);
+            }
+            if (cuts.empty()) {
+                out.push_back(s);
+                continue;
+            }
+            std::sort(cuts.begin(), cuts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            double t0 = 0;
+            TADSGePoint3d from = s.StartPoint();
+            cuts.emplace_back(1.0, s.EndPoint());
+            for (const auto& [t, p] : cuts) {
+                if (plan_dist(from, p) > tol) {
+                    out.emplace_back(from, p, s.GetArcAngle() * (t - t0), s.IsVisible());
+                    from = p;
+                    t0 = t;
+                }
             }
         }
-    }
-    return out;
+    });
+    return joined(runs);
 }
 
 /// Splits every segment where another crosses or touches it, and snaps the ends together.
@@ -470,31 +538,46 @@ Segs split_network(const Segs& in, double tol) {
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
     // A point beyond a curve's box (widened by tol) and a further tol is farther than tol from it.
+    // The parameter where p cuts curve k; -1 where it does not.
     const double margin = 2 * tol;
-    auto add_cut = [&](std::size_t k, const TADSGePoint3d& p) {
+    auto cut_param = [&](std::size_t k, const TADSGePoint3d& p) {
         const Box& box = boxes[k];
-        if (p.x < box.x0 - margin || p.x > box.x1 + margin || p.y < box.y0 - margin || p.y > box.y1 + margin) return;
+        if (p.x < box.x0 - margin || p.x > box.x1 + margin || p.y < box.y0 - margin || p.y > box.y1 + margin) return -1.0;
         const QVGeCurveSegment& s = in[k];
-        if (dist_to(s, p) > tol) return;
+        if (dist_to(s, p) > tol) return -1.0;
         double t = param_of(s, p);
         double len = s.GetLength();
-        if (len <= 0 || t * len <= tol || (1 - t) * len <= tol) return;   // at an end already
-        cuts[k].push_back(t);
+        if (len <= 0 || t * len <= tol || (1 - t) * len <= tol) return -1.0;   // at an end already
+        return t;
     };
     // Every two curves whose boxes overlap, the one earlier in the order by the boxes' left sides
     // first (the crossings are worked out from that one).
+    // The cells' overlaps in runs side by side, each run's cuts kept apart and added afterwards
+    // (a curve's cuts are sorted before use, so their order does not matter).
     const std::vector<std::size_t> rank = ranks(order);
-    CellIndex(boxes).each_overlap([&](std::size_t i, std::size_t j) {
-        const std::size_t a = rank[i] < rank[j] ? i : j, b = a == i ? j : i;
-        for (const TADSGePoint3d& p : carrier_crossings(in[a], in[b])) {
-            if (dist_to(in[a], p) > tol || dist_to(in[b], p) > tol) continue;
-            add_cut(a, p);
-            add_cut(b, p);
-        }
-        // Ends lying on the other curve: T-junctions and overlaps.
-        for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()}) add_cut(a, p);
-        for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()}) add_cut(b, p);
+    const CellIndex grid(boxes);
+    const std::size_t chunks = chunk_count(in.size());
+    std::vector<std::vector<std::pair<std::size_t, double>>> found(chunks);
+    in_chunks(grid.cells(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+        std::vector<std::pair<std::size_t, double>>& own = found[chunk];
+        auto cut = [&](std::size_t k, const TADSGePoint3d& p) {
+            const double t = cut_param(k, p);
+            if (t >= 0) own.emplace_back(k, t);
+        };
+        grid.each_overlap(from, to, [&](std::size_t i, std::size_t j) {
+            const std::size_t a = rank[i] < rank[j] ? i : j, b = a == i ? j : i;
+            for (const TADSGePoint3d& p : carrier_crossings(in[a], in[b])) {
+                if (dist_to(in[a], p) > tol || dist_to(in[b], p) > tol) continue;
+                cut(a, p);
+                cut(b, p);
+            }
+            // Ends lying on the other curve: T-junctions and overlaps.
+            for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()}) cut(a, p);
+            for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()}) cut(b, p);
+        });
     });
+    for (const auto& own : found)
+        for (const auto& [k, t] : own) cuts[k].push_back(t);
     Segs pieces = cut_at(in, cuts, tol);
     // Snap the ends: every end takes the point of its cluster.
     PointClusters clusters(tol, 2 * pieces.size());
@@ -766,6 +849,9 @@ std::vector<QVGePoly2D> outer_outlines(const Segs& segs, double tol) {
     return out;
 }
 }  // namespace
+
+void nexcore::geo::SetNetworkThreads(int threads) { g_network_threads = std::max(1, threads); }
+int nexcore::geo::NetworkThreads() { return g_network_threads.load(); }
 
 int TdRemoveDupCurves(TDPtrList<QVGeCurveSegment>& curves, int drop_short, int overlaps) {
     const double tol = VskGeLib::g_distZero;
