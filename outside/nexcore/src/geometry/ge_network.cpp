@@ -132,6 +132,13 @@ public:
             side_ = side;
             columns_ = static_cast<int>(w / side) + 1, rows_ = static_cast<int>(h / side) + 1;
         }
+        // Long slanting boxes among small ones would each fill many cells and meet one another in
+        // all of them: then the index is not made (see usable()).
+        double listed = 0;
+        for (const Box& b : boxes) {
+            listed += (static_cast<double>(column(b.x1) - column(b.x0)) + 1) * (static_cast<double>(row(b.y1) - row(b.y0)) + 1);
+            if (listed > 8.0 * static_cast<double>(boxes.size()) + 1024) return;
+        }
         start_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_) + 1, 0);
         for (const Box& b : boxes) each_cell(b, [&](std::size_t c) { ++start_[c + 1]; });
         for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
@@ -163,6 +170,12 @@ public:
         }
     }
     std::size_t cells() const { return start_.empty() ? 0 : start_.size() - 1; }
+    /// The number of cells under `b`.
+    double cells_under(const Box& b) const {
+        return (static_cast<double>(column(b.x1) - column(b.x0)) + 1) * (static_cast<double>(row(b.y1) - row(b.y0)) + 1);
+    }
+    /// False when the boxes would fill too many cells for the index to pay (it is then empty).
+    bool usable() const { return !start_.empty() || boxes_.empty(); }
     /// Calls visit(k) for the boxes listed in the cells that `b` touches (a box in several of them
     /// comes once per cell).
     template <class F>
@@ -385,6 +398,42 @@ Segs joined(std::vector<Segs>& runs) {
     return out;
 }
 
+/// Calls visit(chunk, a, b) for every two boxes that overlap (edges included), a the one earlier in
+/// `order` (the boxes by their left sides), in `chunks` runs side by side on the network threads:
+/// through a grid of cells, or where that does not pay by a sweep along the order.
+template <class F>
+void each_overlap_in_runs(const std::vector<Box>& boxes, const std::vector<std::size_t>& order, std::size_t chunks,
+                          F visit) {
+    const std::vector<std::size_t> rank = ranks(order);
+    const CellIndex grid(boxes);
+    if (grid.usable()) {
+        in_chunks(grid.cells(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+            grid.each_overlap(from, to, [&](std::size_t i, std::size_t j) {
+                const std::size_t a = rank[i] < rank[j] ? i : j;
+                visit(chunk, a, a == i ? j : i);
+            });
+        });
+        return;
+    }
+    in_chunks(order.size(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+        for (std::size_t oi = from; oi < to; ++oi) {
+            const std::size_t a = order[oi];
+            for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
+                const std::size_t b = order[oj];
+                if (boxes[b].x0 > boxes[a].x1) break;
+                if (boxes[b].y0 > boxes[a].y1 || boxes[b].y1 < boxes[a].y0) continue;
+                visit(chunk, a, b);
+            }
+        }
+    });
+}
+
+/// As each_overlap_in_runs, on the calling thread alone: visit(a, b).
+template <class F>
+void in_one_run(const std::vector<Box>& boxes, const std::vector<std::size_t>& order, F visit) {
+    each_overlap_in_runs(boxes, order, 1, [&](std::size_t, std::size_t a, std::size_t b) { visit(a, b); });
+}
+
 /// The pieces of every curve of `in` between its cuts (parameters, any order), pieces no longer
 /// than `tol` left out.
 Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
@@ -484,6 +533,12 @@ Segs cut_at_nodes(const Segs& in, double tol) {
         }
     }
     const CellIndex cells(points, side);
+    // Long slanting pieces would read many cells: then the nodes in order of x, each piece reading
+    // the strip under its box.
+    double read = 0;
+    for (const QVGeCurveSegment& s : in) read += cells.cells_under(box_of(s, tol));
+    const bool strips = read > 8.0 * static_cast<double>(in.size() + nodes.size()) + 1024;
+    if (strips) std::sort(nodes.begin(), nodes.end(), by_x);
     const std::size_t chunks = chunk_count(in.size());
     std::vector<Segs> runs(chunks);
     in_chunks(in.size(), chunks, [&](std::size_t chunk, std::size_t first, std::size_t last) {
@@ -497,11 +552,17 @@ Segs cut_at_nodes(const Segs& in, double tol) {
             const double len = s.GetLength();
             cuts.clear();
             near.clear();
-            cells.each_near(box, [&](std::size_t k) {
-                const TADSGePoint3d& p = nodes[k];
-                if (p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1) near.push_back(k);
-            });
-            std::sort(near.begin(), near.end(), [&](std::size_t a, std::size_t b) { return by_x(nodes[a], nodes[b]); });
+            if (strips) {
+                auto at = std::lower_bound(nodes.begin(), nodes.end(), TADSGePoint3d(box.x0, -HUGE_VAL, 0), by_x);
+                for (; at != nodes.end() && at->x <= box.x1; ++at)
+                    if (at->y >= box.y0 && at->y <= box.y1) near.push_back(static_cast<std::size_t>(at - nodes.begin()));
+            } else {
+                cells.each_near(box, [&](std::size_t k) {
+                    const TADSGePoint3d& p = nodes[k];
+                    if (p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1) near.push_back(k);
+                });
+                std::sort(near.begin(), near.end(), [&](std::size_t a, std::size_t b) { return by_x(nodes[a], nodes[b]); });
+            }
             for (std::size_t k : near) {
                 const TADSGePoint3d& p = nodes[k];
                 if (plan_dist(p, s.StartPoint()) <= tol || plan_dist(p, s.EndPoint()) <= tol || dist_to(s, p) > tol) continue;
@@ -554,18 +615,15 @@ Segs split_network(const Segs& in, double tol) {
     // first (the crossings are worked out from that one).
     // The cells' overlaps in runs side by side, each run's cuts kept apart and added afterwards
     // (a curve's cuts are sorted before use, so their order does not matter).
-    const std::vector<std::size_t> rank = ranks(order);
-    const CellIndex grid(boxes);
     const std::size_t chunks = chunk_count(in.size());
     std::vector<std::vector<std::pair<std::size_t, double>>> found(chunks);
-    in_chunks(grid.cells(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+    each_overlap_in_runs(boxes, order, chunks, [&](std::size_t chunk, std::size_t a, std::size_t b) {
         std::vector<std::pair<std::size_t, double>>& own = found[chunk];
         auto cut = [&](std::size_t k, const TADSGePoint3d& p) {
             const double t = cut_param(k, p);
             if (t >= 0) own.emplace_back(k, t);
         };
-        grid.each_overlap(from, to, [&](std::size_t i, std::size_t j) {
-            const std::size_t a = rank[i] < rank[j] ? i : j, b = a == i ? j : i;
+        {
             for (const TADSGePoint3d& p : carrier_crossings(in[a], in[b])) {
                 if (dist_to(in[a], p) > tol || dist_to(in[b], p) > tol) continue;
                 cut(a, p);
@@ -574,7 +632,7 @@ Segs split_network(const Segs& in, double tol) {
             // Ends lying on the other curve: T-junctions and overlaps.
             for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()}) cut(a, p);
             for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()}) cut(b, p);
-        });
+        }
     });
     for (const auto& own : found)
         for (const auto& [k, t] : own) cuts[k].push_back(t);
@@ -709,9 +767,7 @@ Segs split_overlaps(const Segs& in, double tol) {
     };
     // Every two curves whose boxes overlap, the one earlier in the order by the boxes' left sides
     // first (collinearity is judged from its line).
-    const std::vector<std::size_t> rank = ranks(order);
-    CellIndex(boxes).each_overlap([&](std::size_t i, std::size_t j) {
-        const std::size_t a = rank[i] < rank[j] ? i : j, b = a == i ? j : i;
+    in_one_run(boxes, order, [&](std::size_t a, std::size_t b) {
         // Either may be the longer one: each end that lies on the other cuts it.
         if (!collinear(in[a], in[b])) return;
         for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()})
