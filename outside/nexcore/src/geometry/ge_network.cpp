@@ -146,13 +146,9 @@ public:
         std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
         for (std::size_t k = 0; k < boxes.size(); ++k) each_cell(boxes[k], [&](std::size_t c) { items_[fill[c]++] = k; });
     }
-    /// Calls visit(i, j), i < j, once for every two boxes that overlap (their edges included): in
-    /// the cell that holds the lower left corner of their overlap.
-    template <class F>
-    void each_overlap(F visit) const {
-        each_overlap(0, cells(), visit);
-    }
-    /// As each_overlap, for the overlaps that fall in cells `from` to `to` - 1.
+    /// Calls visit(i, j), i < j, once for every two boxes that overlap (their edges included) in
+    /// the cells `from_cell` to `to_cell` - 1: in the cell that holds the lower left corner of
+    /// their overlap.
     template <class F>
     void each_overlap(std::size_t from_cell, std::size_t to_cell, F visit) const {
         for (std::size_t c = from_cell; c < to_cell && c + 1 < start_.size(); ++c) {
