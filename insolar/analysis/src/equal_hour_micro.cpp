@@ -11,6 +11,7 @@
 
 #include "insolar/core/elapsed_time.h"
 #include "insolar/core/parallel_periods.h"
+#include "insolar/core/shadow_source.h"
 #include "insolar/core/time_list.h"
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/sun_std.h"
@@ -20,6 +21,7 @@
 #include "nexcore/ge_region.h"
 #include "nexcore/guards.h"
 #include "nexcore/kernel_globals.h"
+#include "nexcore/network_threads.h"
 #include "nexcore/selection.h"
 
 #include "platform/host/aced.h"
@@ -30,7 +32,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace insolar::analysis {
@@ -129,6 +134,77 @@ void nest_parts(TDPtrList<QVGeRegion>& found, const std::vector<int>& outside, T
     }
 }
 
+/// The edges of the regions `which` (their outlines, then their holes, region by region) into
+/// `edges`, less the straight ones that come more than once at the very same ends (either way
+/// round), all their copies: the edges that two of the regions share. The regions are faces of one
+/// division, whose nodes are either one point or further apart than the distance tolerance, so
+/// these are the straight edges that removing repeated curves would take out of the whole list;
+/// the rest goes on to it. No edge is made twice on the heap.
+void shared_edges_left_out(const std::vector<int>& which, const std::vector<const XBaseRegion*>& regions,
+                           TDPtrList<QVGeCurveSegment>& edges) {
+    std::vector<QVGeCurveSegment> all;
+    std::vector<const TADSGePoint3d*> nodes;
+    auto explode = [&](const QVGePoly2D& poly) {
+        // As VskExport2::ExplodePoly2D gives them.
+        const int total = poly.TotalSegments();
+        if (total <= 0) return;
+        nodes.clear();
+        poly.ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(p); });
+        for (int i = 0; i < total; ++i) {
+            const TADSGePoint3d* a = nodes[static_cast<std::size_t>(i)];
+            const TADSGePoint3d* b = nodes[(static_cast<std::size_t>(i) + 1) % nodes.size()];
+            if (a && b) all.emplace_back(*a, *b, poly.GetArc(i), poly.GetVisible(i));
+        }
+    };
+    for (int i : which) {
+        const XBaseRegion& region = *regions[static_cast<std::size_t>(i)];
+        explode(region);
+        for (const QVGePoly2D& hole : region.Holes) explode(hole);
+    }
+    // Straight edges by their two ends in a fixed order, in an open-addressing table.
+    auto less = [](const TADSGePoint3d& p, const TADSGePoint3d& q) {
+        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
+    };
+    auto same = [](const TADSGePoint3d& p, const TADSGePoint3d& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+    auto mix = [](double v, std::uint64_t h) {
+        std::uint64_t b;
+        v += 0.0;
+        std::memcpy(&b, &v, sizeof b);
+        h ^= b + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+        return h;
+    };
+    std::size_t size = 64;
+    while (size < 2 * all.size()) size *= 2;
+    std::vector<int> slots(size, -1);
+    std::vector<char> repeated(all.size(), 0);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const QVGeCurveSegment& e = all[k];
+        if (!e.Is(QVGeCurveSegment::kLine)) continue;
+        const bool forward = !less(e.EndPoint(), e.StartPoint());
+        const TADSGePoint3d& lo = forward ? e.StartPoint() : e.EndPoint();
+        const TADSGePoint3d& hi = forward ? e.EndPoint() : e.StartPoint();
+        std::uint64_t h = 0;
+        for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) h = mix(v, h);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 32;
+        std::size_t at = static_cast<std::size_t>(h) & (size - 1);
+        for (; slots[at] >= 0; at = (at + 1) & (size - 1)) {
+            const QVGeCurveSegment& o = all[static_cast<std::size_t>(slots[at])];
+            const bool o_forward = !less(o.EndPoint(), o.StartPoint());
+            if (same(lo, o_forward ? o.StartPoint() : o.EndPoint()) && same(hi, o_forward ? o.EndPoint() : o.StartPoint()))
+                break;
+        }
+        if (slots[at] >= 0) {
+            repeated[static_cast<std::size_t>(slots[at])] = repeated[k] = 1;
+            continue;
+        }
+        slots[at] = static_cast<int>(k);
+    }
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (!repeated[k]) edges.Append(new QVGeCurveSegment(all[k]));
+}
+
 }  // namespace
 
 detail::MicroRegionTimes& detail::micro_region_times() {
@@ -157,6 +233,7 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
 
     // Pass 1: the shadows of every step; their united boundaries (or, where a union fails, their
     // own segments) go into the pool that divides the plane.
+    // The steps are found side by side, each into its own slot, and joined in time order.
     TStepShadowStore store;
     store.steps.resize(static_cast<std::size_t>(count));
     TDPtrList<QVGeCurveSegment> pool;
@@ -164,21 +241,57 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     bool every_step_united = true, sun_always_up = true;
     acutPrintf(L"\n ");
     {
-        StatusBar bar(L"阴影轮廓", s.end - s.start);
-        for (int k = 0; k < count; ++k) {
-            const double minute = s.start + static_cast<double>(k) * step;
-            if (acedUsrBrk()) return;
-            acedSetStatusBarProgressMeterPos(static_cast<int>(minute) - s.start);
-            StepShadows& shadows = store.steps[static_cast<std::size_t>(k)];
-            shadows.Compute(minute, sun, casters, obstructions, s.height);
-            sun_always_up = sun_always_up && shadows.sun_up;
-            if (std::unique_ptr<AcDbRegion> united = unite_outlines(shadows); united && !united->isNull()) {
-                VskExport2::Region2Curves(*united, pool);
-                step_regions.push_back(std::move(united));
-            } else {
-                every_step_united = false;
-                for (const auto& outline : shadows.outlines) VskExport2::ExplodePoly2D(*outline, pool);
+        struct Step {
+            std::unique_ptr<AcDbRegion> united;
+            TDPtrList<QVGeCurveSegment> curves;
+        };
+        std::vector<Step> found(static_cast<std::size_t>(count));
+        const int threads = insolar::core::EffectiveThreadCount(detail::grid_threads(), static_cast<std::size_t>(count));
+        // A shadow reads its obstruction's faces by index, moving the list's cursor: every further
+        // thread reads copies of its own.
+        std::vector<TDPtrList<TShadowSource>> own(static_cast<std::size_t>(std::max(threads - 1, 0)));
+        for (TDPtrList<TShadowSource>& copies : own)
+            for (int o = 0; o < obstructions.Length(); ++o) {
+                const TShadowSource* source = obstructions[o];
+                std::unique_ptr<TShadowSource> copy;
+                if (source) {
+                    copy = std::make_unique<TShadowSource>();
+                    source->ForEachItem([&](const QVGe3DFace* f) { copy->Append(f ? new QVGe3DFace(*f) : nullptr); });
+                }
+                copies.Append(copy.release());
             }
+        auto job = [&](int worker, std::size_t k) {
+            const double minute = s.start + static_cast<double>(k) * step;
+            StepShadows& shadows = store.steps[k];
+            shadows.Compute(minute, sun, casters, worker == 0 ? obstructions : own[static_cast<std::size_t>(worker - 1)],
+                            s.height);
+            Step& at = found[k];
+            if (std::unique_ptr<AcDbRegion> united = unite_outlines(shadows); united && !united->isNull()) {
+                VskExport2::Region2Curves(*united, at.curves);
+                at.united = std::move(united);
+            } else {
+                for (const auto& outline : shadows.outlines) VskExport2::ExplodePoly2D(*outline, at.curves);
+            }
+        };
+        // In slices of one step a thread: the break is tested and the meter moved step by step
+        // before each slice.
+        StatusBar bar(L"阴影轮廓", s.end - s.start);
+        for (int from = 0; from < count; from += threads) {
+            const int to = std::min(count, from + threads);
+            for (int k = from; k < to; ++k) {
+                if (acedUsrBrk()) return;
+                acedSetStatusBarProgressMeterPos(k * step);
+            }
+            detail::watched_jobs(
+                static_cast<std::size_t>(to - from), to - from,
+                [&](int worker, std::size_t i) { job(worker, static_cast<std::size_t>(from) + i); }, [] { return true; });
+        }
+        for (int k = 0; k < count; ++k) {
+            Step& at = found[static_cast<std::size_t>(k)];
+            sun_always_up = sun_always_up && store.steps[static_cast<std::size_t>(k)].sun_up;
+            pool.AppendList(at.curves);
+            if (at.united) step_regions.push_back(std::move(at.united));
+            else every_step_united = false;
         }
     }
 
@@ -205,21 +318,26 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
         }
     }
 
-    // The division of the plane by the pool.
+    // The division of the plane by the pool, its passes on every core.
     TPushValue<int> echo(VskGeLib::g_bEchoSearch, 1);
+    std::optional<nexcore::geo::NetworkThreadsScope> network_threads;
+    network_threads.emplace(insolar::core::EffectiveThreadCount(detail::grid_threads(), static_cast<std::size_t>(1) << 20));
     TdRemoveDupCurves(pool, /*drop_short=*/0, /*overlaps=*/1);
     acutPrintf(L"\n划分微区...");
     TDPtrList<QVGeRegion> found;
     if (!search_regions(pool, /*with_outer=*/true, found)) return;
     std::vector<int> outside;
     GetOutsideRegions1(found, outside);
+    // The micro-regions take their outlines over from the search's regions (only the outer
+    // boundaries are read again).
+    std::vector<char> is_outside(static_cast<std::size_t>(found.Length()), 0);
+    for (int i : outside) is_outside[static_cast<std::size_t>(i)] = 1;
     TDPtrList<XBaseRegion> micro;
-    for (int i = 0; i < found.Length(); ++i) {
-        if (std::find(outside.begin(), outside.end(), i) != outside.end()) continue;
-        micro.Append(new XBaseRegion(found[i]->Outline()));
-    }
+    for (int i = 0; i < found.Length(); ++i)
+        if (!is_outside[static_cast<std::size_t>(i)]) micro.Append(new XBaseRegion(found[i]->TakeOutline()));
     if (!full_period) nest_parts(found, outside, micro);
     times.micro_regions = micro.Length();
+    network_threads.reset();
     times.division = lap(mark);
     if (full_period) {
         for (int i : outside) {
@@ -295,11 +413,7 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
             // The holes' edges go with the region: they cancel against the nested parts that are
             // below the level as well, and outline the others.
             TDPtrList<QVGeCurveSegment> edges;
-            for (int i : below[l]) {
-                const XBaseRegion& region = *regions[static_cast<std::size_t>(i)];
-                VskExport2::ExplodePoly2D(region, edges);
-                for (const QVGePoly2D& hole : region.Holes) VskExport2::ExplodePoly2D(hole, edges);
-            }
+            shared_edges_left_out(below[l], regions, edges);
             TdSpecialRemoveDupCurve(edges);
             TDPtrList<QVGeRegion> merged;
             if (!find_regions(edges, /*with_outer=*/false, merged)) {

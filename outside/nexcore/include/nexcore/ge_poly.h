@@ -27,6 +27,10 @@ public:
     explicit QVGePoly2D(const AcDbEntity* entity);
     QVGePoly2D(const QVGePoly2D& other);
     QVGePoly2D& operator=(const QVGePoly2D& other);
+    /// Takes the nodes of `other` over without copying them (`other` is left empty, its flag kept);
+    /// an outline that does not own its points is copied instead.
+    QVGePoly2D(QVGePoly2D&& other) noexcept;
+    QVGePoly2D& operator=(QVGePoly2D&& other) noexcept;
     virtual ~QVGePoly2D() = default;
 
     /// Outline provider for kernel entities defined elsewhere (the slab entity): fills `out` and

@@ -5,6 +5,7 @@
 #include "nexcore/ge_poly.h"
 
 #include <algorithm>
+#include <utility>
 
 /// A plan region: closed outlines, outer ones counter-clockwise, holes clockwise.
 class QVGeRegion2D {
@@ -47,10 +48,13 @@ private:
 class QVGeRegion {
 public:
     explicit QVGeRegion(const QVGePoly2D& outline) : outline_(outline) {}
+    explicit QVGeRegion(QVGePoly2D&& outline) noexcept : outline_(std::move(outline)) {}
     /// The region's boundary outline (closed, counter-clockwise).
     void CenterPoly2D(QVGePoly2D& out) const { out = outline_; }
     /// The boundary outline itself, for reading without a copy.
     const QVGePoly2D& Outline() const { return outline_; }
+    /// Hands the boundary outline over without a copy; the region is left without one.
+    QVGePoly2D TakeOutline() { return std::move(outline_); }
     double Area() const { return outline_.SignedArea(); }
 
 private:
@@ -90,6 +94,7 @@ int RemoveDupRegions(TDPtrList<QVGeRegion>& regions);
 class XBaseRegion : public QVGePoly2D {
 public:
     explicit XBaseRegion(const QVGePoly2D& outline) : QVGePoly2D(outline) {}
+    explicit XBaseRegion(QVGePoly2D&& outline) noexcept : QVGePoly2D(std::move(outline)) {}
     ~XBaseRegion() override = default;
     double Value = 0;
     int Number = 0;

@@ -7,15 +7,58 @@
 
 #include "ge_internal.h"
 #include "nexcore/kernel_globals.h"
+#include "nexcore/network_threads.h"
 #include "platform/host/acstatus.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 using namespace nexcore::geo;
 
 namespace {
 using Segs = std::vector<QVGeCurveSegment>;
+
+std::atomic<int> g_network_threads{1};
+
+/// Runs work(chunk, begin, end) for `chunks` consecutive runs of the `count` items, on up to
+/// NetworkThreads() threads (the calling one too) that take the next run as they finish one. An
+/// exception of a run is thrown on once every thread is joined.
+template <class F>
+void in_chunks(std::size_t count, std::size_t chunks, F work) {
+    chunks = std::max<std::size_t>(1, std::min(chunks, count));
+    const std::size_t threads =
+        std::min<std::size_t>(chunks, static_cast<std::size_t>(std::clamp(g_network_threads.load(), 1, 256)));
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failed;
+    std::mutex failing;
+    auto run = [&] {
+        for (std::size_t c; (c = next++) < chunks;) {
+            try {
+                work(c, count * c / chunks, count * (c + 1) / chunks);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failing);
+                if (!failed) failed = std::current_exception();
+                next = chunks;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    run();
+    for (std::thread& t : pool) t.join();
+    if (failed) std::rethrow_exception(failed);
+}
+
+/// How many runs a pass of `count` items is cut into: a few a thread, one when threads would not pay.
+std::size_t chunk_count(std::size_t count) {
+    const int threads = g_network_threads.load();
+    return threads > 1 && count >= 4096 ? static_cast<std::size_t>(threads) * 4 : 1;
+}
 
 Segs take_all(TDPtrList<QVGeCurveSegment>& list) {
     Segs out;
@@ -57,6 +100,115 @@ Box box_of(const QVGeCurveSegment& s, double pad) {
     return {lo.x - pad, lo.y - pad, hi.x + pad, hi.y + pad};
 }
 
+/// Boxes listed by the cells of a uniform grid that they touch, so that the boxes near one are
+/// found without testing every box whose x range meets it. The cells are squares from the lower
+/// left corner of all boxes; the items of cell c are items[start[c]] .. items[start[c + 1] - 1],
+/// in ascending box index.
+class CellIndex {
+public:
+    /// `side`: the cells' side; 0 takes the median of the boxes' larger sides. The cells are made
+    /// larger when there would be more than a few per box.
+    explicit CellIndex(const std::vector<Box>& boxes, double side = 0) : boxes_(boxes) {
+        if (boxes.empty()) return;
+        x0_ = boxes[0].x0, y0_ = boxes[0].y0;
+        double x1 = boxes[0].x1, y1 = boxes[0].y1;
+        for (const Box& b : boxes) {
+            x0_ = std::min(x0_, b.x0), y0_ = std::min(y0_, b.y0);
+            x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
+        }
+        if (side <= 0) {
+            std::vector<double> sizes;
+            sizes.reserve(boxes.size());
+            for (const Box& b : boxes) sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+            std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+            side = sizes[sizes.size() / 2];
+        }
+        const double w = x1 - x0_, h = y1 - y0_, most = 2.0 * static_cast<double>(boxes.size()) + 16;
+        if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(side)) {
+            columns_ = rows_ = 1, side_ = 1;
+        } else {
+            side = std::max({side, w / 4096, h / 4096, 1e-9});
+            while ((w / side + 1) * (h / side + 1) > most) side *= 1.5;
+            side_ = side;
+            columns_ = static_cast<int>(w / side) + 1, rows_ = static_cast<int>(h / side) + 1;
+        }
+        // Long slanting boxes among small ones would each fill many cells and meet one another in
+        // all of them: then the index is not made (see usable()).
+        double listed = 0;
+        for (const Box& b : boxes) {
+            listed += (static_cast<double>(column(b.x1) - column(b.x0)) + 1) * (static_cast<double>(row(b.y1) - row(b.y0)) + 1);
+            if (listed > 8.0 * static_cast<double>(boxes.size()) + 1024) return;
+        }
+        start_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_) + 1, 0);
+        for (const Box& b : boxes) each_cell(b, [&](std::size_t c) { ++start_[c + 1]; });
+        for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        items_.resize(start_.back());
+        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+        for (std::size_t k = 0; k < boxes.size(); ++k) each_cell(boxes[k], [&](std::size_t c) { items_[fill[c]++] = k; });
+    }
+    /// Calls visit(i, j), i < j, once for every two boxes that overlap (their edges included) in
+    /// the cells `from_cell` to `to_cell` - 1: in the cell that holds the lower left corner of
+    /// their overlap.
+    template <class F>
+    void each_overlap(std::size_t from_cell, std::size_t to_cell, F visit) const {
+        for (std::size_t c = from_cell; c < to_cell && c + 1 < start_.size(); ++c) {
+            const std::size_t from = start_[c], to = start_[c + 1];
+            for (std::size_t x = from; x < to; ++x) {
+                const std::size_t i = items_[x];
+                const Box& a = boxes_[i];
+                for (std::size_t y = x + 1; y < to; ++y) {
+                    const std::size_t j = items_[y];
+                    const Box& b = boxes_[j];
+                    if (b.x0 > a.x1 || a.x0 > b.x1 || b.y0 > a.y1 || a.y0 > b.y1) continue;
+                    if (cell(std::max(a.x0, b.x0), std::max(a.y0, b.y0)) == c) visit(i, j);
+                }
+            }
+        }
+    }
+    std::size_t cells() const { return start_.empty() ? 0 : start_.size() - 1; }
+    /// The number of cells under `b`.
+    double cells_under(const Box& b) const {
+        return (static_cast<double>(column(b.x1) - column(b.x0)) + 1) * (static_cast<double>(row(b.y1) - row(b.y0)) + 1);
+    }
+    /// False when the boxes would fill too many cells for the index to pay (it is then empty).
+    bool usable() const { return !start_.empty() || boxes_.empty(); }
+    /// Calls visit(k) for the boxes listed in the cells that `b` touches (a box in several of them
+    /// comes once per cell).
+    template <class F>
+    void each_near(const Box& b, F visit) const {
+        if (start_.empty()) return;
+        each_cell(b, [&](std::size_t c) {
+            for (std::size_t x = start_[c]; x < start_[c + 1]; ++x) visit(items_[x]);
+        });
+    }
+
+private:
+    int column(double x) const {
+        const double f = (x - x0_) / side_;
+        if (!(f >= 0)) return 0;
+        return f >= columns_ ? columns_ - 1 : static_cast<int>(f);
+    }
+    int row(double y) const {
+        const double f = (y - y0_) / side_;
+        if (!(f >= 0)) return 0;
+        return f >= rows_ ? rows_ - 1 : static_cast<int>(f);
+    }
+    std::size_t cell(double x, double y) const {
+        return static_cast<std::size_t>(row(y)) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column(x));
+    }
+    template <class F>
+    void each_cell(const Box& b, F f) const {
+        const int c0 = column(b.x0), c1 = column(b.x1), r0 = row(b.y0), r1 = row(b.y1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                f(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c));
+    }
+    const std::vector<Box>& boxes_;
+    double x0_ = 0, y0_ = 0, side_ = 1;
+    int columns_ = 0, rows_ = 0;
+    std::vector<std::size_t> start_, items_;
+};
+
 /// Parameter (0..1 along the run) of a point known to lie on the segment's line or circle.
 double param_of(const QVGeCurveSegment& s, const TADSGePoint3d& p) {
     if (s.Is(QVGeCurveSegment::kLine)) {
@@ -82,9 +234,22 @@ double dist_to(const QVGeCurveSegment& s, const TADSGePoint3d& p) {
     return std::min(plan_dist(p, s.StartPoint()), plan_dist(p, s.EndPoint()));
 }
 
+/// At most two points, kept in place (no allocation per pair of curves).
+struct TwoPoints {
+    TADSGePoint3d at[2];
+    int n = 0;
+    void push_back(const TADSGePoint3d& p) { at[n++] = p; }
+    template <class... A>
+    void emplace_back(A&&... a) {
+        at[n++] = TADSGePoint3d(std::forward<A>(a)...);
+    }
+    const TADSGePoint3d* begin() const { return at; }
+    const TADSGePoint3d* end() const { return at + n; }
+};
+
 /// Crossing points of the lines or circles carrying a and b (candidates; callers filter).
-std::vector<TADSGePoint3d> carrier_crossings(const QVGeCurveSegment& a, const QVGeCurveSegment& b) {
-    std::vector<TADSGePoint3d> pts;
+TwoPoints carrier_crossings(const QVGeCurveSegment& a, const QVGeCurveSegment& b) {
+    TwoPoints pts;
     bool la = a.Is(QVGeCurveSegment::kLine), lb = b.Is(QVGeCurveSegment::kLine);
     if (la && lb) {
         TADSGePoint3d at;
@@ -211,22 +376,116 @@ private:
     std::size_t used_ = 0;
 };
 
+/// The position of every index in `order` (a permutation).
+std::vector<std::size_t> ranks(const std::vector<std::size_t>& order) {
+    std::vector<std::size_t> rank(order.size());
+    for (std::size_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
+    return rank;
+}
+
+/// The runs one after the other.
+Segs joined(std::vector<Segs>& runs) {
+    if (runs.size() == 1) return std::move(runs[0]);
+    std::size_t total = 0;
+    for (const Segs& r : runs) total += r.size();
+    Segs out;
+    out.reserve(total);
+    for (const Segs& r : runs) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
+/// Calls visit(chunk, a, b) for every two boxes that overlap (edges included), a the one earlier in
+/// `order` (the boxes by their left sides), in `chunks` runs side by side on the network threads:
+/// through a grid of cells, or where that does not pay by a sweep along the order.
+template <class F>
+void each_overlap_in_runs(const std::vector<Box>& boxes, const std::vector<std::size_t>& order, std::size_t chunks,
+                          F visit) {
+    const std::vector<std::size_t> rank = ranks(order);
+    const CellIndex grid(boxes);
+    if (grid.usable()) {
+        in_chunks(grid.cells(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+            grid.each_overlap(from, to, [&](std::size_t i, std::size_t j) {
+                const std::size_t a = rank[i] < rank[j] ? i : j;
+                visit(chunk, a, a == i ? j : i);
+            });
+        });
+        return;
+    }
+    in_chunks(order.size(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+        for (std::size_t oi = from; oi < to; ++oi) {
+            const std::size_t a = order[oi];
+            for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
+                const std::size_t b = order[oj];
+                if (boxes[b].x0 > boxes[a].x1) break;
+                if (boxes[b].y0 > boxes[a].y1 || boxes[b].y1 < boxes[a].y0) continue;
+                visit(chunk, a, b);
+            }
+        }
+    });
+}
+
+/// As each_overlap_in_runs, on the calling thread alone: visit(a, b).
+template <class F>
+void in_one_run(const std::vector<Box>& boxes, const std::vector<std::size_t>& order, F visit) {
+    each_overlap_in_runs(boxes, order, 1, [&](std::size_t, std::size_t a, std::size_t b) { visit(a, b); });
+}
+
 /// The pieces of every curve of `in` between its cuts (parameters, any order), pieces no longer
 /// than `tol` left out.
 Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
-    Segs pieces;
-    std::size_t most = in.size();
-    for (const std::vector<double>& t : cuts) most += t.size();
-    pieces.reserve(most);
-    for (std::size_t k = 0; k < in.size(); ++k) {
-        std::vector<double>& t = cuts[k];
-        t.push_back(0);
-        t.push_back(1);
-        std::sort(t.begin(), t.end());
-        for (std::size_t i = 0; i + 1 < t.size(); ++i)
-            if ((t[i + 1] - t[i]) * in[k].GetLength() > tol) pieces.push_back(piece_of(in[k], t[i], t[i + 1]));
+    const std::size_t chunks = chunk_count(in.size());
+    std::vector<Segs> runs(chunks);
+    in_chunks(in.size(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+        Segs& pieces = runs[chunk];
+        std::size_t most = to - from;
+        for (std::size_t k = from; k < to; ++k) most += cuts[k].size();
+        pieces.reserve(most);
+        for (std::size_t k = from; k < to; ++k) {
+            std::vector<double>& t = cuts[k];
+            t.push_back(0);
+            t.push_back(1);
+            std::sort(t.begin(), t.end());
+            for (std::size_t i = 0; i + 1 < t.size(); ++i)
+                if ((t[i + 1] - t[i]) * in[k].GetLength() > tol) pieces.push_back(piece_of(in[k], t[i], t[i + 1]));
+        }
+    });
+    return joined(runs);
+}
+
+/// Keeps the first point of each place (in plan) of `points`, in their order, and true; false,
+/// with `points` as they were, when two points at one place differ in height (or in the sign of a
+/// zero).
+bool distinct_places(std::vector<TADSGePoint3d>& points) {
+    std::size_t size = 64;
+    while (size < 2 * points.size()) size *= 2;
+    std::vector<int> slots(size, -1);   // index in `kept`, -1 free
+    std::vector<TADSGePoint3d> kept;
+    kept.reserve(points.size());
+    auto bits = [](double v) {
+        long long b;
+        v += 0.0;   // -0 and 0 are one place
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const TADSGePoint3d& p : points) {
+        std::size_t at = PairHash()({bits(p.x), bits(p.y)}) & (size - 1);
+        bool seen = false;
+        for (; slots[at] >= 0; at = (at + 1) & (size - 1)) {
+            const TADSGePoint3d& q = kept[static_cast<std::size_t>(slots[at])];
+            if (q.x == p.x && q.y == p.y) {
+                // Which one stands for the place would matter: a height or a sign of zero apart.
+                if (!(q.z == p.z) || std::signbit(q.x) != std::signbit(p.x) || std::signbit(q.y) != std::signbit(p.y))
+                    return false;
+                seen = true;
+                break;
+            }
+        }
+        if (seen) continue;
+        slots[at] = static_cast<int>(kept.size());
+        kept.push_back(p);
     }
-    return pieces;
+    points.swap(kept);
+    return true;
 }
 
 /// Cuts every piece at the nodes (ends of pieces) that lie within tol of its run, the new ends taking
@@ -242,77 +501,137 @@ Segs cut_at_nodes(const Segs& in, double tol) {
         nodes.push_back(s.StartPoint());
         nodes.push_back(s.EndPoint());
     }
+    // The nodes once each place (in plan); a piece takes its nodes in the order of x, then y.
     auto by_x = [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
-    std::sort(nodes.begin(), nodes.end(), by_x);
-    nodes.erase(std::unique(nodes.begin(), nodes.end(),
-                            [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x == b.x && a.y == b.y; }),
-                nodes.end());
-    Segs out;
-    out.reserve(in.size());
-    std::vector<std::pair<double, TADSGePoint3d>> cuts;
-    for (const QVGeCurveSegment& s : in) {
-        const Box box = box_of(s, tol);
-        const double len = s.GetLength();
-        cuts.clear();
-        auto at = std::lower_bound(nodes.begin(), nodes.end(), TADSGePoint3d(box.x0, -HUGE_VAL, 0), by_x);
-        for (; at != nodes.end() && at->x <= box.x1; ++at) {
-            const TADSGePoint3d& p = *at;
-            if (p.y < box.y0 || p.y > box.y1) continue;
-            if (plan_dist(p, s.StartPoint()) <= tol || plan_dist(p, s.EndPoint()) <= tol || dist_to(s, p) > tol) continue;
-            const double t = param_of(s, p);
-            if (t * len > tol && (1 - t) * len > tol) cuts.emplace_back(t, p);
+    if (!distinct_places(nodes)) {
+        // Two heights at one place: the first of the sorted run stands for it.
+        std::sort(nodes.begin(), nodes.end(), by_x);
+        nodes.erase(std::unique(nodes.begin(), nodes.end(),
+                                [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x == b.x && a.y == b.y; }),
+                    nodes.end());
+    }
+    // The nodes by cells of about the pieces' size; a piece's nodes are read from the cells under
+    // its box and taken in the nodes' order.
+    std::vector<Box> points;
+    points.reserve(nodes.size());
+    for (const TADSGePoint3d& p : nodes) points.push_back({p.x, p.y, p.x, p.y});
+    double side = 0;
+    {
+        std::vector<double> sizes;
+        sizes.reserve(in.size());
+        for (const QVGeCurveSegment& s : in) {
+            const Box b = box_of(s, tol);
+            sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
         }
-        if (cuts.empty()) {
-            out.push_back(s);
-            continue;
-        }
-        std::sort(cuts.begin(), cuts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        double t0 = 0;
-        TADSGePoint3d from = s.StartPoint();
-        cuts.emplace_back(1.0, s.EndPoint());
-        for (const auto& [t, p] : cuts) {
-            if (plan_dist(from, p) > tol) {
-                out.emplace_back(from, p, s.GetArcAngle() * (t - t0), s.IsVisible());
-                from = p;
-                t0 = t;
-            }
+        if (!sizes.empty()) {
+            std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+            side = sizes[sizes.size() / 2];
         }
     }
-    return out;
+    const CellIndex cells(points, side);
+    // Long slanting pieces would read many cells: then the nodes in order of x, each piece reading
+    // the strip under its box.
+    double read = 0;
+    for (const QVGeCurveSegment& s : in) read += cells.cells_under(box_of(s, tol));
+    const bool strips = read > 8.0 * static_cast<double>(in.size() + nodes.size()) + 1024;
+    if (strips) std::sort(nodes.begin(), nodes.end(), by_x);
+    const std::size_t chunks = chunk_count(in.size());
+    std::vector<Segs> runs(chunks);
+    in_chunks(in.size(), chunks, [&](std::size_t chunk, std::size_t first, std::size_t last) {
+        std::vector<std::size_t> near;
+        Segs& out = runs[chunk];
+        out.reserve(last - first);
+        std::vector<std::pair<double, TADSGePoint3d>> cuts;
+        for (std::size_t at_piece = first; at_piece < last; ++at_piece) {
+            const QVGeCurveSegment& s = in[at_piece];
+            const Box box = box_of(s, tol);
+            const double len = s.GetLength();
+            cuts.clear();
+            near.clear();
+            if (strips) {
+                auto at = std::lower_bound(nodes.begin(), nodes.end(), TADSGePoint3d(box.x0, -HUGE_VAL, 0), by_x);
+                for (; at != nodes.end() && at->x <= box.x1; ++at)
+                    if (at->y >= box.y0 && at->y <= box.y1) near.push_back(static_cast<std::size_t>(at - nodes.begin()));
+            } else {
+                cells.each_near(box, [&](std::size_t k) {
+                    const TADSGePoint3d& p = nodes[k];
+                    if (p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1) near.push_back(k);
+                });
+                std::sort(near.begin(), near.end(), [&](std::size_t a, std::size_t b) { return by_x(nodes[a], nodes[b]); });
+            }
+            for (std::size_t k : near) {
+                const TADSGePoint3d& p = nodes[k];
+                if (plan_dist(p, s.StartPoint()) <= tol || plan_dist(p, s.EndPoint()) <= tol || dist_to(s, p) > tol) continue;
+                const double t = param_of(s, p);
+                if (t * len > tol && (1 - t) * len > tol) cuts.emplace_back(t, p);
+            }
+            if (cuts.empty()) {
+                out.push_back(s);
+                continue;
+            }
+            std::sort(cuts.begin(), cuts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            double t0 = 0;
+            TADSGePoint3d from = s.StartPoint();
+            cuts.emplace_back(1.0, s.EndPoint());
+            for (const auto& [t, p] : cuts) {
+                if (plan_dist(from, p) > tol) {
+                    out.emplace_back(from, p, s.GetArcAngle() * (t - t0), s.IsVisible());
+                    from = p;
+                    t0 = t;
+                }
+            }
+        }
+    });
+    return joined(runs);
 }
 
 /// Splits every segment where another crosses or touches it, and snaps the ends together.
 Segs split_network(const Segs& in, double tol) {
     std::vector<std::vector<double>> cuts(in.size());
     std::vector<Box> boxes;
+    boxes.reserve(in.size());
     for (const QVGeCurveSegment& s : in) boxes.push_back(box_of(s, tol));
     std::vector<std::size_t> order(in.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
-    auto add_cut = [&](std::size_t k, const TADSGePoint3d& p) {
+    // A point beyond a curve's box (widened by tol) and a further tol is farther than tol from it.
+    // The parameter where p cuts curve k; -1 where it does not.
+    const double margin = 2 * tol;
+    auto cut_param = [&](std::size_t k, const TADSGePoint3d& p) {
+        const Box& box = boxes[k];
+        if (p.x < box.x0 - margin || p.x > box.x1 + margin || p.y < box.y0 - margin || p.y > box.y1 + margin) return -1.0;
         const QVGeCurveSegment& s = in[k];
-        if (dist_to(s, p) > tol) return;
+        if (dist_to(s, p) > tol) return -1.0;
         double t = param_of(s, p);
         double len = s.GetLength();
-        if (len <= 0 || t * len <= tol || (1 - t) * len <= tol) return;   // at an end already
-        cuts[k].push_back(t);
+        if (len <= 0 || t * len <= tol || (1 - t) * len <= tol) return -1.0;   // at an end already
+        return t;
     };
-    for (std::size_t oi = 0; oi < order.size(); ++oi) {
-        std::size_t a = order[oi];
-        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
-            std::size_t b = order[oj];
-            if (boxes[b].x0 > boxes[a].x1) break;
-            if (boxes[b].y0 > boxes[a].y1 || boxes[b].y1 < boxes[a].y0) continue;
+    // Every two curves whose boxes overlap, the one earlier in the order by the boxes' left sides
+    // first (the crossings are worked out from that one).
+    // The cells' overlaps in runs side by side, each run's cuts kept apart and added afterwards
+    // (a curve's cuts are sorted before use, so their order does not matter).
+    const std::size_t chunks = chunk_count(in.size());
+    std::vector<std::vector<std::pair<std::size_t, double>>> found(chunks);
+    each_overlap_in_runs(boxes, order, chunks, [&](std::size_t chunk, std::size_t a, std::size_t b) {
+        std::vector<std::pair<std::size_t, double>>& own = found[chunk];
+        auto cut = [&](std::size_t k, const TADSGePoint3d& p) {
+            const double t = cut_param(k, p);
+            if (t >= 0) own.emplace_back(k, t);
+        };
+        {
             for (const TADSGePoint3d& p : carrier_crossings(in[a], in[b])) {
                 if (dist_to(in[a], p) > tol || dist_to(in[b], p) > tol) continue;
-                add_cut(a, p);
-                add_cut(b, p);
+                cut(a, p);
+                cut(b, p);
             }
             // Ends lying on the other curve: T-junctions and overlaps.
-            for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()}) add_cut(a, p);
-            for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()}) add_cut(b, p);
+            for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()}) cut(a, p);
+            for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()}) cut(b, p);
         }
-    }
+    });
+    for (const auto& own : found)
+        for (const auto& [k, t] : own) cuts[k].push_back(t);
     Segs pieces = cut_at(in, cuts, tol);
     // Snap the ends: every end takes the point of its cluster.
     PointClusters clusters(tol, 2 * pieces.size());
@@ -364,7 +683,22 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
         int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
         keyed.push_back({std::min(a, b), std::max(a, b), k});
     }
-    std::sort(keyed.begin(), keyed.end());
+    // By the lower end first: a counting sort, which keeps the curves in order, then each run of
+    // one lower end (a node's few curves) sorted on its own.
+    {
+        std::vector<std::size_t> first(static_cast<std::size_t>(clusters.size()) + 1, 0);
+        for (const Keyed& e : keyed) ++first[static_cast<std::size_t>(e.a) + 1];
+        for (std::size_t c = 1; c < first.size(); ++c) first[c] += first[c - 1];
+        std::vector<Keyed> by_a(keyed.size());
+        for (const Keyed& e : keyed) by_a[first[static_cast<std::size_t>(e.a)]++] = e;
+        keyed.swap(by_a);
+        for (std::size_t i = 0; i < keyed.size();) {
+            std::size_t j = i + 1;
+            while (j < keyed.size() && keyed[j].a == keyed[i].a) ++j;
+            if (j - i > 1) std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i), keyed.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+    }
     std::vector<std::size_t> members;
     for (std::size_t i = 0; i < keyed.size();) {
         std::size_t j = i;
@@ -407,6 +741,7 @@ Segs remove_dups(const Segs& in, double tol, bool drop_short) {
 Segs split_overlaps(const Segs& in, double tol) {
     std::vector<std::vector<double>> cuts(in.size());
     std::vector<Box> boxes;
+    boxes.reserve(in.size());
     for (const QVGeCurveSegment& s : in) boxes.push_back(box_of(s, tol));
     std::vector<std::size_t> order(in.size());
     std::iota(order.begin(), order.end(), 0);
@@ -426,20 +761,16 @@ Segs split_overlaps(const Segs& in, double tol) {
         double t = param_of(s, p), len = s.GetLength();
         if (len > 0 && t * len > tol && (1 - t) * len > tol) cuts[k].push_back(t);
     };
-    for (std::size_t oi = 0; oi < order.size(); ++oi) {
-        std::size_t a = order[oi];
-        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
-            std::size_t b = order[oj];
-            if (boxes[b].x0 > boxes[a].x1) break;
-            if (boxes[b].y0 > boxes[a].y1 || boxes[b].y1 < boxes[a].y0) continue;
-            // Either may be the longer one: each end that lies on the other cuts it.
-            if (!collinear(in[a], in[b])) continue;
-            for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()})
-                if (dist_to(in[a], p) <= tol) add_cut(a, p);
-            for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()})
-                if (dist_to(in[b], p) <= tol) add_cut(b, p);
-        }
-    }
+    // Every two curves whose boxes overlap, the one earlier in the order by the boxes' left sides
+    // first (collinearity is judged from its line).
+    in_one_run(boxes, order, [&](std::size_t a, std::size_t b) {
+        // Either may be the longer one: each end that lies on the other cuts it.
+        if (!collinear(in[a], in[b])) return;
+        for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()})
+            if (dist_to(in[a], p) <= tol) add_cut(a, p);
+        for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()})
+            if (dist_to(in[b], p) <= tol) add_cut(b, p);
+    });
     return cut_at(in, cuts, tol);
 }
 
@@ -485,54 +816,63 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         double angle, curvature;
     };
     std::vector<Half> halves(edges.size() * 2);
-    // The half-edges leaving each node (by cluster id; nodes are visited in ascending id).
-    std::vector<std::vector<int>> around(static_cast<std::size_t>(clusters.size()));
-    for (std::size_t k = 0; k < edges.size(); ++k) {
-        if (!edges[k].alive) continue;
-        const QVGeCurveSegment& s = *edges[k].seg;
-        for (int dir = 0; dir < 2; ++dir) {
-            AcGeVector3d t = dir == 0 ? s.Tangent(false) : -s.Tangent(true);
-            double k_sign = s.Is(QVGeCurveSegment::kLine) ? 0 : (s.GetArcAngle() > 0 ? 1 : -1) * (dir == 0 ? 1 : -1);
-            double angle = std::atan2(t.y, t.x);
-            if (angle < 0) angle += kTwoPi;
-            Half h{dir == 0 ? edges[k].from : edges[k].to, dir == 0 ? edges[k].to : edges[k].from, angle,
-                   s.Is(QVGeCurveSegment::kLine) ? 0 : k_sign / s.Radius()};
-            int id = static_cast<int>(2 * k) + dir;
-            halves[id] = h;
-            around[h.from].push_back(id);
+    // The half-edges leaving each node (by cluster id; nodes are visited in ascending id), in one
+    // array: node n's are around[first[n]] .. around[first[n + 1] - 1], by ascending half-edge
+    // before they are sorted by angle.
+    const std::size_t nodes = static_cast<std::size_t>(clusters.size());
+    std::vector<int> first(nodes + 1, 0);
+    for (const Edge& e : edges)
+        if (e.alive) ++first[static_cast<std::size_t>(e.from) + 1], ++first[static_cast<std::size_t>(e.to) + 1];
+    for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
+    std::vector<int> around(static_cast<std::size_t>(first[nodes]));
+    {
+        std::vector<int> fill(first.begin(), first.end() - 1);
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            if (!edges[k].alive) continue;
+            const QVGeCurveSegment& s = *edges[k].seg;
+            for (int dir = 0; dir < 2; ++dir) {
+                AcGeVector3d t = dir == 0 ? s.Tangent(false) : -s.Tangent(true);
+                double k_sign = s.Is(QVGeCurveSegment::kLine) ? 0 : (s.GetArcAngle() > 0 ? 1 : -1) * (dir == 0 ? 1 : -1);
+                double angle = std::atan2(t.y, t.x);
+                if (angle < 0) angle += kTwoPi;
+                Half h{dir == 0 ? edges[k].from : edges[k].to, dir == 0 ? edges[k].to : edges[k].from, angle,
+                       s.Is(QVGeCurveSegment::kLine) ? 0 : k_sign / s.Radius()};
+                int id = static_cast<int>(2 * k) + dir;
+                halves[id] = h;
+                around[static_cast<std::size_t>(fill[static_cast<std::size_t>(h.from)]++)] = id;
+            }
         }
     }
     constexpr double kAngleTie = 1e-9;
     std::vector<int> slot(halves.size(), 0);   // half-edge -> position around its node
-    for (auto& list : around) {
-        std::sort(list.begin(), list.end(), [&](int a, int b) {
+    for (std::size_t n = 0; n < nodes; ++n) {
+        int* const list = around.data() + first[n];
+        const int size = first[n + 1] - first[n];
+        std::sort(list, list + size, [&](int a, int b) {
             if (std::fabs(halves[a].angle - halves[b].angle) > kAngleTie) return halves[a].angle < halves[b].angle;
             return halves[a].curvature < halves[b].curvature;   // curving left counts as further round
         });
-        for (std::size_t i = 0; i < list.size(); ++i) slot[list[i]] = static_cast<int>(i);
+        for (int i = 0; i < size; ++i) slot[list[i]] = i;
     }
     // The walks first, as runs of half-edges; the outlines are built once their number is known.
     std::vector<char> used(halves.size(), 0);
     std::vector<int> walked;
     std::vector<std::pair<std::size_t, std::size_t>> walks;   // [first, last) in walked
-    for (const auto& list : around) {
-        for (int start : list) {
-            if (used[start]) continue;
-            const std::size_t first = walked.size();
-            int h = start;
-            std::size_t guard = 0;
-            while (!used[h] && guard++ <= halves.size()) {
-                used[h] = 1;
-                walked.push_back(h);
-                // At the far node, the next edge clockwise from the way back.
-                int twin = h ^ 1;
-                const std::vector<int>& out = around[halves[h].to];
-                int pos = slot[twin];
-                h = out[(pos + out.size() - 1) % out.size()];
-            }
-            if (h == start && walked.size() - first >= 2) walks.emplace_back(first, walked.size());
-            else walked.resize(first);
+    for (const int start : around) {
+        if (used[start]) continue;
+        const std::size_t from = walked.size();
+        int h = start;
+        std::size_t guard = 0;
+        while (!used[h] && guard++ <= halves.size()) {
+            used[h] = 1;
+            walked.push_back(h);
+            // At the far node, the next edge clockwise from the way back.
+            const std::size_t to = static_cast<std::size_t>(halves[h].to);
+            const int size = first[to + 1] - first[to];
+            h = around[static_cast<std::size_t>(first[to] + (slot[h ^ 1] + size - 1) % size)];
         }
+        if (h == start && walked.size() - from >= 2) walks.emplace_back(from, walked.size());
+        else walked.resize(from);
     }
     std::vector<QVGePoly2D> faces(walks.size(), QVGePoly2D(1));
     for (std::size_t f = 0; f < walks.size(); ++f)
@@ -561,6 +901,9 @@ std::vector<QVGePoly2D> outer_outlines(const Segs& segs, double tol) {
     return out;
 }
 }  // namespace
+
+void nexcore::geo::SetNetworkThreads(int threads) { g_network_threads = std::max(1, threads); }
+int nexcore::geo::NetworkThreads() { return g_network_threads.load(); }
 
 int TdRemoveDupCurves(TDPtrList<QVGeCurveSegment>& curves, int drop_short, int overlaps) {
     const double tol = VskGeLib::g_distZero;
@@ -687,7 +1030,7 @@ void TSearchRegionFromCurve::InitStart(TDPtrList<QVGeCurveSegment>& curves) {
 
 QVGeRegion* TSearchRegionFromCurve::SearchRegions() {
     if (next_ >= regions_.size()) return nullptr;
-    return new QVGeRegion(regions_[next_++]);
+    return new QVGeRegion(std::move(regions_[next_++]));
 }
 
 int GetOutsideRegions1(TDPtrList<QVGeRegion>& regions, std::vector<int>& indices) {

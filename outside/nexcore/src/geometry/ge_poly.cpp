@@ -95,6 +95,27 @@ QVGePoly2D& QVGePoly2D::operator=(const QVGePoly2D& other) {
     return *this;
 }
 
+QVGePoly2D::QVGePoly2D(QVGePoly2D&& other) noexcept : TADSGePointList(1), flag_(other.flag_) {
+    if (!other.owns) {
+        *this = static_cast<const QVGePoly2D&>(other);
+        return;
+    }
+    info_ = std::move(other.info_);
+    other.info_.clear();
+    AppendList(other);
+}
+
+QVGePoly2D& QVGePoly2D::operator=(QVGePoly2D&& other) noexcept {
+    if (this == &other) return *this;
+    if (!owns || !other.owns) return *this = static_cast<const QVGePoly2D&>(other);
+    TDPtrList::Reset();
+    flag_ = other.flag_;
+    info_ = std::move(other.info_);
+    other.info_.clear();
+    AppendList(other);
+    return *this;
+}
+
 void QVGePoly2D::Reset() {
     TDPtrList::Reset();
     info_.clear();

@@ -5,6 +5,7 @@
 
 #include "nexcore/ge_helpers.h"
 #include "nexcore/guards.h"
+#include "nexcore/network_threads.h"
 
 #include "platform/host/dbregion.h"
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -331,6 +333,88 @@ TEST(DivisionRegions, ShadowsLeavingChordsTangentiallyTileTheirUnion) {
     // The union's area up to the tolerance along the outlines (about 300 m of them).
     EXPECT_NEAR(bounded, united.Area(), 0.05 * 3e5) << "faces " << faces;
     EXPECT_NEAR(outer, -bounded, 1e-6 * bounded);
+}
+
+// A network large enough for the network threads (random lines and arcs, some repeated, some
+// overlapping a collinear one): the curves after the split and the regions found, vertex by
+// vertex, are the same on one, two and five threads.
+TEST(DivisionRegions, NetworkThreadsGiveTheSameCurvesAndRegions) {
+    auto make = [](TDPtrList<QVGeCurveSegment>& out) {
+        std::mt19937 rng(73);
+        std::uniform_real_distribution<double> at(0, 100000), turn(-2.0, 2.0);
+        for (int i = 0; i < 2500; ++i) {
+            const TADSGePoint3d a(at(rng), at(rng), 0);
+            const TADSGePoint3d b(a.x + (at(rng) - 50000) / 8, a.y + (at(rng) - 50000) / 8, 0);
+            out.Append(new QVGeCurveSegment(a, b, i % 7 == 0 ? turn(rng) : 0));
+            if (i % 50 == 0 && i % 7 != 0) out.Append(new QVGeCurveSegment(b, a, 0));   // a repeat the other way
+            if (i % 60 == 0 && i % 7 != 0) {   // a collinear overlap of its second half
+                const double hx = (b.x - a.x) / 2, hy = (b.y - a.y) / 2;
+                out.Append(new QVGeCurveSegment(TADSGePoint3d(a.x + hx, a.y + hy, 0), TADSGePoint3d(b.x + hx, b.y + hy, 0), 0));
+            }
+        }
+    };
+    struct Result {
+        std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>> split;
+        std::vector<std::vector<TADSGePoint3d>> regions;
+    };
+    auto run = [&](int threads) {
+        nexcore::geo::NetworkThreadsScope scope(threads);
+        Result r;
+        TDPtrList<QVGeCurveSegment> curves;
+        make(curves);
+        VskExport2::IntersectCurves(curves, 0);
+        curves.ForEachItem([&](const QVGeCurveSegment* s) { r.split.emplace_back(s->StartPoint(), s->EndPoint()); });
+        TDPtrList<QVGeCurveSegment> pool;
+        make(pool);
+        TdRemoveDupCurves(pool, /*drop_short=*/0, /*overlaps=*/1);
+        TSearchRegionFromCurve search(/*with_outer=*/true);
+        search.InitStart(pool);
+        while (QVGeRegion* found = search.SearchRegions()) {
+            std::unique_ptr<QVGeRegion> region(found);
+            std::vector<TADSGePoint3d> ring;
+            region->Outline().ForEachItem([&](const TADSGePoint3d* p) { ring.push_back(*p); });
+            r.regions.push_back(std::move(ring));
+        }
+        return r;
+    };
+    const Result one = run(1);
+    EXPECT_GT(one.split.size(), 8000u);
+    EXPECT_GT(one.regions.size(), 1000u);
+    auto same = [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    for (int threads : {2, 5}) {
+        SCOPED_TRACE(threads);
+        const Result many = run(threads);
+        ASSERT_EQ(many.split.size(), one.split.size());
+        for (std::size_t i = 0; i < one.split.size(); ++i)
+            ASSERT_TRUE(same(many.split[i].first, one.split[i].first) && same(many.split[i].second, one.split[i].second)) << i;
+        ASSERT_EQ(many.regions.size(), one.regions.size());
+        for (std::size_t i = 0; i < one.regions.size(); ++i) {
+            ASSERT_EQ(many.regions[i].size(), one.regions[i].size()) << i;
+            for (std::size_t k = 0; k < one.regions[i].size(); ++k) ASSERT_TRUE(same(many.regions[i][k], one.regions[i][k])) << i;
+        }
+    }
+}
+
+// An outline moved into another keeps its nodes, arcs and visibility and leaves the source empty.
+TEST(DivisionRegions, MovedOutlinesKeepTheirNodes) {
+    QVGePoly2D p(1);
+    p.AppendNode(TADSGePoint3d(0, 0, 0), 0.5, 1);
+    p.AppendNode(TADSGePoint3d(10, 0, 0), 0, 0);
+    p.AppendNode(TADSGePoint3d(10, 10, 0), -0.25, 1);
+    const QVGePoly2D copy(p);
+    QVGePoly2D moved(std::move(p));
+    QVGePoly2D assigned;
+    assigned = std::move(moved);
+    ASSERT_EQ(assigned.Length(), 3);
+    EXPECT_TRUE(assigned.IsClosed());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(assigned[i]->x, copy[i].x);
+        EXPECT_EQ(assigned.GetArc(i), copy.GetArc(i));
+        EXPECT_EQ(assigned.GetVisible(i), copy.GetVisible(i));
+    }
+    EXPECT_EQ(moved.Length(), 0);
+    EXPECT_EQ(p.Length(), 0);   // NOLINT: the moved-from outline is empty
+    EXPECT_NEAR(assigned.SignedArea(), copy.SignedArea(), 1e-12);
 }
 
 }  // namespace
