@@ -105,6 +105,8 @@ public:
     /// Whether a fan files candidates for step k: the sun is up and not so near the zenith or the
     /// horizon that its direction round the horizon says too little.
     bool filed(int k) const { return filed_[k] != 0; }
+    /// The reciprocals of step k's light components (infinite for a component of 0), for a filed step.
+    const double* inverse(int k) const { return inverse_.data() + 3 * static_cast<std::size_t>(k); }
 
 private:
     friend class RayFan;
@@ -112,6 +114,7 @@ private:
     std::vector<double> slope_;    // rise of the ray per unit of plan run
     std::vector<double> ux_, uy_;  // unit plan direction of the ray
     std::vector<char> filed_;
+    std::vector<double> inverse_;  // 3 per step
     std::vector<int> order_;       // filed steps by angle_
     std::vector<double> sorted_;   // angle_ of order_
     double least_run_ = 1;         // the smallest plan run and rise of a filed step's light
