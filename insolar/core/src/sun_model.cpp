@@ -241,25 +241,21 @@ void RayBoxSureTest::Prepare(const TADSGePoint3d& point, const TADSGePoint3d& mi
 
 bool RayBoxSureTest::Holds(const TADSGePoint3d& light, const double* inverse) const {
     constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
-    const double l[3] = {light.x, light.y, light.z};
     // The middle of the stretch of the ray within the box, as the reciprocals place it: only a
     // guess, which the test below checks (a reciprocal that is off, infinite or not a number
     // makes it fail at worst).
-    double enter = 0, leave = kFarScale;
-    for (int a = 0; a < 3; ++a) {
-        const double u0 = to_lo_[a] * inverse[a], u1 = to_hi_[a] * inverse[a];
-        enter = std::max(enter, std::min(u0, u1));
-        leave = std::min(leave, std::max(u0, u1));
-    }
+    const double x0 = to_lo_[0] * inverse[0], x1 = to_hi_[0] * inverse[0];
+    const double y0 = to_lo_[1] * inverse[1], y1 = to_hi_[1] * inverse[1];
+    const double z0 = to_lo_[2] * inverse[2], z1 = to_hi_[2] * inverse[2];
+    const double enter = std::max({0.0, std::min(x0, x1), std::min(y0, y1), std::min(z0, z1)});
+    const double leave = std::min({kFarScale, std::max(x0, x1), std::max(y0, y1), std::max(z0, z1)});
     const double along = (enter + leave) / 2;
     if (!(along >= 0 && along <= kFarScale)) return false;
-    const double reach = along * std::max({std::fabs(l[0]), std::fabs(l[1]), std::fabs(l[2])});
+    const double reach = along * std::max({std::fabs(light.x), std::fabs(light.y), std::fabs(light.z)});
     const double margin = fixed_margin_ + 16 * kUnit * reach + along * far_margin_;
-    for (int a = 0; a < 3; ++a) {
-        const double at = p_[a] - along * l[a];
-        if (!(at - lo_[a] > margin && hi_[a] - at > margin)) return false;
-    }
-    return true;
+    const double ax = p_[0] - along * light.x, ay = p_[1] - along * light.y, az = p_[2] - along * light.z;
+    return ax - lo_[0] > margin && hi_[0] - ax > margin && ay - lo_[1] > margin && hi_[1] - ay > margin &&
+           az - lo_[2] > margin && hi_[2] - az > margin;
 }
 
 int IsRayBlockedByBuildings(TADSGePoint3d point, TDPtrList<TSunBuilding>& buildings,
@@ -470,7 +466,7 @@ void TSunBuildingEx::FanRaysBlocked(int slot, const TADSGePoint3d& point, const 
             streak = false;
             continue;
         }
-        auto exact = [&](int i) {
+        auto exact = [&](int i) __attribute__((always_inline)) {
             if (i < building_count) {
                 if (shared && s.attached[i] && is_attached_to(*s.buildings[i], window)) return 0;
                 return s.building_shades(i, point, light, steps.inverse(k), point_scale);

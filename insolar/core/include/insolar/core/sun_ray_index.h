@@ -47,8 +47,9 @@ public:
         out = {{start.x, start.y, start.z}, {end.x - start.x, end.y - start.y, end.z - start.z}, 0, 1, {}};
         for (int a = 0; a < 3; ++a) out.inv[a] = out.w[a] != 0 ? 1 / out.w[a] : 0;
         if (nx_ == 0 || !(out.w[2] > 0)) return true;
-        out.t_lo = std::max(0.0, (zmin_ - m - start.z) / out.w[2]);
-        out.t_hi = std::min(1.0, (zmax_ + m - start.z) / out.w[2]);
+        // By the reciprocal too: the heights are grown by the margin.
+        out.t_lo = std::max(0.0, (zmin_ - m - start.z) * out.inv[2]);
+        out.t_hi = std::min(1.0, (zmax_ + m - start.z) * out.inv[2]);
         return out.t_lo <= out.t_hi;
     }
     /// Whether the part `s` may meet item `item`'s box grown by the margin; never false when the
