@@ -317,12 +317,12 @@ double StraightPrismScale(const TADSGePoint3d* nodes, int count) {
 
 namespace {
 constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
-// Sides and shifts shorter than this many unit roundoffs of sigma (see Holds), or outside
+// Sides and shifts shorter than this many unit roundoffs of sigma (see holds), or outside
 // kLeastSize .. kMostSize, are left to the exact test.
 constexpr double kShortest = 1000 * kUnitRoundoff, kLeastSize = 1e-60, kMostSize = 1e60;
 }  // namespace
 
-bool StraightPrismSureTest::Prepare(const TADSGePoint3d& point, const TADSGePoint3d* nodes, int count,
+bool StraightPrismSureTest::prepare(const TADSGePoint3d& point, const TADSGePoint3d* nodes, int count,
                                     double elevation, double height, double scale) {
     ready_ = false;
     const double snap = VskGeLib::_DIST_SNAP;
@@ -391,7 +391,7 @@ bool StraightPrismSureTest::Prepare(const TADSGePoint3d& point, const TADSGePoin
 // a point inside the shadowed outline of a convex prism beyond twice that from every side's line
 // is beyond it from every side, where that test's sums stray far less than kClearRelative sigma,
 // so every level crossing counts as it should and it answers 1.
-bool StraightPrismSureTest::Holds(const double* light, double rise) {
+bool StraightPrismSureTest::holds(const double* light, double rise) {
     if (!ready_ || !(light[2] < 0)) return false;
     const double k = top_ * rise;
     const double tx = light[0] * k, ty = light[1] * k;   // the top's shift

@@ -151,11 +151,11 @@ struct TSunBuildingEx::RayIndexState {
             const Prism& prism = prisms[k];
             const TSunBuilding* b = buildings[k];
             sure.item = k;
-            sure.band = prism.count > 0 && sure.prism.Prepare(point, prism_nodes.data() + prism.first, prism.count,
+            sure.band = prism.count > 0 && sure.prism.prepare(point, prism_nodes.data() + prism.first, prism.count,
                                                               b->Elevation, b->Height, prism.scale);
-            if (sure.band) sure.box.Prepare(point, b->ExtMin, b->ExtMax, std::max(prism.box_scale, point_scale));
+            if (sure.band) sure.box.prepare(point, b->ExtMin, b->ExtMax, std::max(prism.box_scale, point_scale));
         }
-        if (sure.band && sure.prism.Holds(&light.x, -inverse[2]) && sure.box.Holds(light, inverse)) return 1;
+        if (sure.band && sure.prism.holds(&light.x, -inverse[2]) && sure.box.holds(light, inverse)) return 1;
         return building_shades(k, point, light);
     }
 };
@@ -224,7 +224,7 @@ int SegmentHitsBox(const TADSGePoint3d& point, TADSGePoint3d vector, TADSGePoint
 // `along` / kFarScale of its length lies within along * (u |l| + scale / kFarScale) of the ray's
 // point point - along * light, and that point is computed here within 2.01 u (scale + along |l|);
 // the margin covers all of it twice over.
-void RayBoxSureTest::Prepare(const TADSGePoint3d& point, const TADSGePoint3d& min, const TADSGePoint3d& max,
+void RayBoxSureTest::prepare(const TADSGePoint3d& point, const TADSGePoint3d& min, const TADSGePoint3d& max,
                              double scale) {
     constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
     const double p[3] = {point.x, point.y, point.z}, lo[3] = {min.x, min.y, min.z}, hi[3] = {max.x, max.y, max.z};
@@ -239,7 +239,7 @@ void RayBoxSureTest::Prepare(const TADSGePoint3d& point, const TADSGePoint3d& mi
     far_margin_ = 2 * scale / kFarScale;
 }
 
-bool RayBoxSureTest::Holds(const TADSGePoint3d& light, const double* inverse) const {
+bool RayBoxSureTest::holds(const TADSGePoint3d& light, const double* inverse) const {
     constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
     // The middle of the stretch of the ray within the box, as the reciprocals place it: only a
     // guess, which the test below checks (a reciprocal that is off, infinite or not a number

@@ -606,8 +606,8 @@ TEST(StraightPrismSureTest, SureOnlyWhereTheExactTestShades) {
             }
             const int exact = IsPointInStraightPrismShadow(p, nodes.data(), n, c.elevation, c.height, light);
             if (exact) ++shaded;
-            if (!test.Prepare(p, nodes.data(), n, c.elevation, c.height, scale)) continue;
-            if (!test.Holds(light, 1 / -light[2])) continue;
+            if (!test.prepare(p, nodes.data(), n, c.elevation, c.height, scale)) continue;
+            if (!test.holds(light, 1 / -light[2])) continue;
             ++sure;
             if (z < c.elevation) ++sure_below;
             ASSERT_EQ(exact, 1) << "point (" << p.x << ", " << p.y << ", " << p.z << "), altitude " << altitude
@@ -627,16 +627,16 @@ TEST(StraightPrismSureTest, PreparedOnceForManyLights) {
     for (auto [x, y] : corners) nodes.emplace_back(x, y, 0);
     const TADSGePoint3d p(15000, 30000, 3000);   // north of the block
     StraightPrismSureTest kept;
-    ASSERT_TRUE(kept.Prepare(p, nodes.data(), 4, 0, 60000, StraightPrismScale(nodes.data(), 4)));
+    ASSERT_TRUE(kept.prepare(p, nodes.data(), 4, 0, 60000, StraightPrismScale(nodes.data(), 4)));
     int sure = 0;
     for (int step = 0; step <= 480; ++step) {   // the sun from east through south to west, low to high
         const double azimuth = -kPi / 6 - step * (2 * kPi / 3) / 480, altitude = 0.2 + 0.6 * std::sin(step * kPi / 480);
         const double light[3] = {-std::cos(altitude) * std::cos(azimuth), -std::cos(altitude) * std::sin(azimuth),
                                  -std::sin(altitude)};
         StraightPrismSureTest fresh;
-        ASSERT_TRUE(fresh.Prepare(p, nodes.data(), 4, 0, 60000, StraightPrismScale(nodes.data(), 4)));
-        const bool answer = kept.Holds(light, 1 / -light[2]);
-        EXPECT_EQ(answer, fresh.Holds(light, 1 / -light[2])) << "step " << step;
+        ASSERT_TRUE(fresh.prepare(p, nodes.data(), 4, 0, 60000, StraightPrismScale(nodes.data(), 4)));
+        const bool answer = kept.holds(light, 1 / -light[2]);
+        EXPECT_EQ(answer, fresh.holds(light, 1 / -light[2])) << "step " << step;
         if (answer) {
             ++sure;
             EXPECT_EQ(IsPointInStraightPrismShadow(p, nodes.data(), 4, 0, 60000, light), 1) << "step " << step;

@@ -93,10 +93,10 @@ TEST(RayBoxSureTest, SureOnlyWhereTheBoxTestPasses) {
                                            std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.y),
                                            std::fabs(hi.z)});
             RayBoxSureTest test;
-            test.Prepare(p, lo, hi, scale);
+            test.prepare(p, lo, hi, scale);
             const int exact = SegmentHitsBox(p, light, lo, hi);
             hits += exact;
-            if (!test.Holds(light, inverse)) continue;
+            if (!test.holds(light, inverse)) continue;
             ++sure;
             ASSERT_EQ(exact, 1) << "point (" << p.x << ", " << p.y << ", " << p.z << ")";
         }

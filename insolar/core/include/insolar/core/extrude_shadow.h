@@ -60,14 +60,14 @@ class StraightPrismSureTest {
 public:
     static constexpr int kMaxSides = 8;
     /// Prepares for `point` and the prism of `count` nodes, `scale` at least
-    /// StraightPrismScale(nodes, count). False, and Holds answers
+    /// StraightPrismScale(nodes, count). False, and holds answers
     /// false, when no light can be sure: outlines of more than kMaxSides sides, a base above the
     /// point, a top not above it.
-    bool Prepare(const TADSGePoint3d& point, const TADSGePoint3d* nodes, int count, double elevation, double height,
+    bool prepare(const TADSGePoint3d& point, const TADSGePoint3d* nodes, int count, double elevation, double height,
                  double scale);
     /// True only where the exact test answers 1 for `light`; `rise` is 1 / -light[2] as the
     /// reciprocal rounds (any value when light[2] >= 0).
-    bool Holds(const double* light, double rise);
+    bool holds(const double* light, double rise);
 
 private:
     struct Side {

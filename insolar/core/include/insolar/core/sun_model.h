@@ -181,10 +181,10 @@ int SegmentHitsBox(const TADSGePoint3d& point, TADSGePoint3d vector, TADSGePoint
 class RayBoxSureTest {
 public:
     /// `scale` is at least every coordinate of `point`, `min` and `max` in magnitude.
-    void Prepare(const TADSGePoint3d& point, const TADSGePoint3d& min, const TADSGePoint3d& max, double scale);
+    void prepare(const TADSGePoint3d& point, const TADSGePoint3d& min, const TADSGePoint3d& max, double scale);
     /// `inverse` holds the reciprocals of the light's components (infinite for 0); they only
     /// guide the search, so that rounded or wrong ones never make the answer wrong.
-    bool Holds(const TADSGePoint3d& light, const double* inverse) const;
+    bool holds(const TADSGePoint3d& light, const double* inverse) const;
 
 private:
     double p_[3] = {0, 0, 0}, lo_[3] = {0, 0, 0}, hi_[3] = {0, 0, 0};
