@@ -143,8 +143,8 @@ struct TSunBuildingEx::RayIndexState {
 
     // building_shades for a filed step, whose light's reciprocals are `inverse`, from a point none
     // of whose coordinates exceeds `point_scale` in magnitude: 1 at once where the ray surely
-    // passes through the building's box and the point surely lies in the band of one of its sides,
-    // the exact tests deciding wherever either is not sure.
+    // passes through the building's box and the point surely lies in the band of one of its lit
+    // sides or in its top's shadow, the exact tests deciding wherever either is not sure.
     int building_shades(int k, const TADSGePoint3d& point, const TADSGePoint3d& light, const double* inverse,
                         double point_scale) {
         if (sure.item != k) {
