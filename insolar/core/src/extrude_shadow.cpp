@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -306,6 +307,137 @@ int IsPointInStraightPrismShadow(const TADSGePoint3d& point, const TADSGePoint3d
                                  double height, const double* light) {
     if (height < VskGeLib::_DIST_SNAP || point.z >= elevation + height) return 0;
     return shaded_by_straight_nodes(point, nodes, count, elevation, height, light);
+}
+
+double StraightPrismScale(const TADSGePoint3d* nodes, int count) {
+    double scale = 0;
+    for (int i = 0; i < count; ++i) scale = std::max({scale, std::fabs(nodes[i].x), std::fabs(nodes[i].y)});
+    return scale;
+}
+
+namespace {
+constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+// Sides and shifts shorter than this many unit roundoffs of sigma (see holds), or outside
+// kLeastSize .. kMostSize, are left to the exact test.
+constexpr double kShortest = 1000 * kUnitRoundoff, kLeastSize = 1e-60, kMostSize = 1e60;
+}  // namespace
+
+bool StraightPrismSureTest::prepare(const TADSGePoint3d& point, const TADSGePoint3d* nodes, int count,
+                                    double elevation, double height, double scale) {
+    ready_ = false;
+    const double snap = VskGeLib::_DIST_SNAP;
+    // IsPointInStraightPrismShadow's own tests, the same arithmetic. A base above the point moves
+    // the base's shadow too: the exact test alone decides then.
+    if (count < 3 || count > kMaxSides || height < snap || point.z >= elevation + height || elevation > point.z)
+        return false;
+    top_ = elevation + height - point.z;
+    if (top_ < snap) return false;
+    qx_ = point.x;
+    qy_ = point.y;
+    double_scale_ = 2 * std::max({scale, std::fabs(qx_), std::fabs(qy_)});
+    if (!(double_scale_ <= kMostSize)) return false;
+    snap_margin_ = 1.5 * snap;
+    shortest_ = kMostSize;
+    for (int i = 0; i < count; ++i) {
+        const TADSGePoint3d& a = nodes[i];
+        const TADSGePoint3d& b = nodes[i + 1 < count ? i + 1 : 0];
+        Side& side = sides_[i];
+        side.ex = b.x - a.x;
+        side.ey = b.y - a.y;
+        side.wx = qx_ - a.x;
+        side.wy = qy_ - a.y;
+        side.base = side.ex * side.wy - side.ey * side.wx;
+        const double length = std::fabs(side.ex) + std::fabs(side.ey);
+        side.margin = snap_margin_ * length;
+        side.roof = 2 * kClearSnaps * snap * length;
+        side.length = length;
+        shortest_ = std::min(shortest_, length);
+    }
+    if (!(shortest_ >= kLeastSize)) return false;
+    // The top's shadow is tried where plainly_inside answers for it: a convex outline of few corners
+    // (every node on one side of every side's line, which a star of five corners is not).
+    roof_ = 0;
+    if (count <= kPlainCorners) {
+        bool left = true, right = true;
+        for (int i = 0; i < count; ++i)
+            for (int j = 0; j < count; ++j) {
+                const double c = sides_[i].ex * (nodes[j].y - nodes[i].y) - sides_[i].ey * (nodes[j].x - nodes[i].x);
+                left = left && c >= 0;
+                right = right && c <= 0;
+            }
+        roof_ = left && !right ? 1 : right && !left ? -1 : 0;
+    }
+    count_ = count;
+    if (hint_ > count_) hint_ = 0;
+    ready_ = true;
+    return true;
+}
+
+// How far the exact test's side tests can stray from the products here. With u the unit roundoff
+// and sigma = 2 * (the largest plan coordinate of the point and the nodes) + |shift| (1-norm),
+// every node, shifted node, and difference of a node and the point has coordinates within sigma.
+// The exact test's shifted nodes are off their exact sums by u sigma, so the differences it forms
+// are off by at most 4.02 u sigma, and its cross products by at most 44 u sigma^2. The shift here
+// (from the reciprocal of the light's z) is within 5.1 u |shift| of the exact test's, and the
+// products here are rounded too: in all they lie within about 70 u sigma^2 of the exact test's for
+// the sides and shadowed sides, and within 40 u sigma^2 for the joints. A product here beyond 1.5
+// snap times the 1-norm of its direction (at least its length) plus 128 u sigma^2 therefore has the
+// same sign in the exact test, and lies beyond the snap distance there (which compares its square
+// with snap^2 length^2, within a relative guard of 1e-6). The turned-away test's dot product is
+// within 9.2 u sigma (|lx| + |ly|) of the one here. Sides and shifts of at least 1000 u sigma have
+// the exact test's directions within 1 % of theirs, and with sizes within 1e-60 .. 1e60 its squares
+// stay in the range in which it takes the plain products.
+// The top's shadow: plainly_inside's clearance is at most kClearSnaps snap + kClearRelative sigma;
+// a point inside the shadowed outline of a convex prism beyond twice that from every side's line
+// is beyond it from every side, where that test's sums stray far less than kClearRelative sigma,
+// so every level crossing counts as it should and it answers 1.
+bool StraightPrismSureTest::holds(const double* light, double rise) {
+    if (!ready_ || !(light[2] < 0)) return false;
+    const double k = top_ * rise;
+    const double tx = light[0] * k, ty = light[1] * k;   // the top's shift
+    const double shift = std::fabs(tx) + std::fabs(ty);
+    const double sigma = double_scale_ + shift;
+    if (!(shift >= kLeastSize && sigma <= kMostSize && shift >= kShortest * sigma && shortest_ >= kShortest * sigma))
+        return false;
+    const double slack = 128 * kUnitRoundoff * sigma * sigma;
+    const double joint_margin = snap_margin_ * shift + slack;
+    const double lit = -32 * kUnitRoundoff * sigma * (std::fabs(light[0]) + std::fabs(light[1]));
+    // Side i faces the light, and its band holds the point well inside: between the side and its
+    // shadow, and between the lines joining its two ends to their shadows, each well beyond the
+    // snap distance, so that its four side tests give two opposite pairs of signs and the exact
+    // test answers 1 at this side if no other side answered first.
+    auto in_band = [&](const Side& side) {
+        if (!(side.ey * light[0] - side.ex * light[1] < lit)) return false;
+        const double margin = side.margin + slack;
+        const double cross = side.ex * ty - side.ey * tx;   // e x shift
+        const double top = side.base - cross;               // e x (w - shift): the shadowed side
+        if (!(std::fabs(side.base) > margin && std::fabs(top) > margin && (side.base > 0) != (top > 0)))
+            return false;
+        const double near = tx * side.wy - ty * side.wx;    // shift x w: the joint at the side's start
+        const double far = near + cross;                    // shift x (w - e): the joint at its end
+        return std::fabs(near) > joint_margin && std::fabs(far) > joint_margin && (near > 0) != (far > 0);
+    };
+    // The point lies well inside the top's shadow: on the inner side of every shadowed side.
+    auto on_roof = [&] {
+        const double clear = 2 * kClearRelative * sigma;
+        for (int i = 0; i < count_; ++i) {
+            const Side& side = sides_[i];
+            const double top = side.base - (side.ex * ty - side.ey * tx);
+            if (!(roof_ * top > side.roof + clear * side.length + slack)) return false;
+        }
+        return true;
+    };
+    if (hint_ < count_ ? in_band(sides_[hint_]) : roof_ != 0 && on_roof()) return true;
+    for (int i = 0; i < count_; ++i)
+        if (i != hint_ && in_band(sides_[i])) {
+            hint_ = i;
+            return true;
+        }
+    if (hint_ != count_ && roof_ != 0 && on_roof()) {
+        hint_ = count_;
+        return true;
+    }
+    return false;
 }
 
 int IsPointShadedByOutlines(const TADSGePoint3d& point, TDPtrList<QVGePoly2D>& outlines,

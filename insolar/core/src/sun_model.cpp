@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 int g_bRayBoxTest = 0;
@@ -69,6 +71,11 @@ bool within(const TADSGePoint3d& lo, const TADSGePoint3d& hi, const TADSGePoint3
 
 bool same_point(const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
+// The largest coordinate of the points, in magnitude.
+double max_magnitude(const TADSGePoint3d& a, const TADSGePoint3d& b = TADSGePoint3d(0, 0, 0)) {
+    return std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), std::fabs(b.x), std::fabs(b.y), std::fabs(b.z)});
+}
+
 // The far end of the sun ray as a segment, as the box test takes it.
 TADSGePoint3d far_end(const TADSGePoint3d& vector) {
     return {vector.x * -kFarScale, vector.y * -kFarScale, vector.z * -kFarScale};
@@ -106,6 +113,8 @@ struct TSunBuildingEx::RayIndexState {
     // at prism_nodes[first .. first + count); count -1 for an outline with arcs, 0 for none.
     struct Prism {
         int first = 0, count = 0;
+        double scale = 0;       // StraightPrismScale of the nodes
+        double box_scale = 0;   // the largest coordinate of the building's box, in magnitude
     };
     std::vector<Prism> prisms;
     std::vector<char> attached;   // per building: named and attached to a window number
@@ -121,6 +130,33 @@ struct TSunBuildingEx::RayIndexState {
         if (!SegmentHitsBox(point, light, b->ExtMin, b->ExtMax)) return 0;
         return IsPointInStraightPrismShadow(point, prism_nodes.data() + prism.first, prism.count, b->Elevation,
                                             b->Height, &light.x);
+    }
+
+    // The sure tests of one building for one point, prepared for the building last asked about.
+    struct Sure {
+        int item = -1;
+        bool band = false;   // the band test could be sure
+        StraightPrismSureTest prism;
+        RayBoxSureTest box;
+    };
+    Sure sure;
+
+    // building_shades for a filed step, whose light's reciprocals are `inverse`, from a point none
+    // of whose coordinates exceeds `point_scale` in magnitude: 1 at once where the ray surely
+    // passes through the building's box and the point surely lies in the band of one of its lit
+    // sides or in its top's shadow, the exact tests deciding wherever either is not sure.
+    int building_shades(int k, const TADSGePoint3d& point, const TADSGePoint3d& light, const double* inverse,
+                        double point_scale) {
+        if (sure.item != k) {
+            const Prism& prism = prisms[k];
+            const TSunBuilding* b = buildings[k];
+            sure.item = k;
+            sure.band = prism.count > 0 && sure.prism.prepare(point, prism_nodes.data() + prism.first, prism.count,
+                                                              b->Elevation, b->Height, prism.scale);
+            if (sure.band) sure.box.prepare(point, b->ExtMin, b->ExtMax, std::max(prism.box_scale, point_scale));
+        }
+        if (sure.band && sure.prism.holds(&light.x, -inverse[2]) && sure.box.holds(light, inverse)) return 1;
+        return building_shades(k, point, light);
     }
 };
 
@@ -181,6 +217,47 @@ int SegmentHitsBox(const TADSGePoint3d& point, TADSGePoint3d vector, TADSGePoint
     return 1;
 }
 
+// The box test's three views clip the segment from the point to the far point with quotients
+// off by at most 3.01 u of their exact values (u the unit roundoff), which places a crossing
+// within 6.02 u scale of its true place along each axis. So a point of the segment lying inside
+// the box by more than that in every axis makes all three views pass. The segment's point at
+// `along` / kFarScale of its length lies within along * (u |l| + scale / kFarScale) of the ray's
+// point point - along * light, and that point is computed here within 2.01 u (scale + along |l|);
+// the margin covers all of it twice over.
+void RayBoxSureTest::prepare(const TADSGePoint3d& point, const TADSGePoint3d& min, const TADSGePoint3d& max,
+                             double scale) {
+    constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
+    const double p[3] = {point.x, point.y, point.z}, lo[3] = {min.x, min.y, min.z}, hi[3] = {max.x, max.y, max.z};
+    for (int a = 0; a < 3; ++a) {
+        p_[a] = p[a];
+        lo_[a] = lo[a];
+        hi_[a] = hi[a];
+        to_lo_[a] = p[a] - lo[a];
+        to_hi_[a] = p[a] - hi[a];
+    }
+    fixed_margin_ = 16 * kUnit * scale;
+    far_margin_ = 2 * scale / kFarScale;
+}
+
+bool RayBoxSureTest::holds(const TADSGePoint3d& light, const double* inverse) const {
+    constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
+    // The middle of the stretch of the ray within the box, as the reciprocals place it: only a
+    // guess, which the test below checks (a reciprocal that is off, infinite or not a number
+    // makes it fail at worst).
+    const double x0 = to_lo_[0] * inverse[0], x1 = to_hi_[0] * inverse[0];
+    const double y0 = to_lo_[1] * inverse[1], y1 = to_hi_[1] * inverse[1];
+    const double z0 = to_lo_[2] * inverse[2], z1 = to_hi_[2] * inverse[2];
+    const double enter = std::max({0.0, std::min(x0, x1), std::min(y0, y1), std::min(z0, z1)});
+    const double leave = std::min({kFarScale, std::max(x0, x1), std::max(y0, y1), std::max(z0, z1)});
+    const double along = (enter + leave) / 2;
+    if (!(along >= 0 && along <= kFarScale)) return false;
+    const double reach = along * std::max({std::fabs(light.x), std::fabs(light.y), std::fabs(light.z)});
+    const double margin = fixed_margin_ + 16 * kUnit * reach + along * far_margin_;
+    const double ax = p_[0] - along * light.x, ay = p_[1] - along * light.y, az = p_[2] - along * light.z;
+    return ax - lo_[0] > margin && hi_[0] - ax > margin && ay - lo_[1] > margin && hi_[1] - ay > margin &&
+           az - lo_[2] > margin && hi_[2] - az > margin;
+}
+
 int IsRayBlockedByBuildings(TADSGePoint3d point, TDPtrList<TSunBuilding>& buildings,
                             const TADSGePoint3d& lightVector, TWinSunlightInfo* window) {
     for (int i = 0; i < buildings.Length(); ++i) {
@@ -236,6 +313,8 @@ void TSunBuildingEx::BuildRayIndex() {
         prism.first = static_cast<int>(state.prism_nodes.size());
         prism.count = outline.Length();
         outline.ForEachItem([&](const TADSGePoint3d* node) { state.prism_nodes.push_back(*node); });
+        prism.scale = StraightPrismScale(state.prism_nodes.data() + prism.first, prism.count);
+        prism.box_scale = max_magnitude(state.buildings[k]->ExtMin, state.buildings[k]->ExtMax);
     }
 }
 
@@ -367,6 +446,8 @@ void TSunBuildingEx::FanRaysBlocked(int slot, const TADSGePoint3d& point, const 
     const bool within_model = s.within_model[slot];
     int& last = s.last_blocker[slot];
     bool streak = false;   // the step before was blocked by `last`
+    const double point_scale = max_magnitude(point);
+    s.sure.item = -1;   // prepared for another point
     insolar::core::SunRayIndex::Segment part;
     for (int k = 0; k < step_count; ++k) {
         if (!use[k]) continue;
@@ -385,10 +466,10 @@ void TSunBuildingEx::FanRaysBlocked(int slot, const TADSGePoint3d& point, const 
             streak = false;
             continue;
         }
-        auto exact = [&](int i) {
+        auto exact = [&](int i) __attribute__((always_inline)) {
             if (i < building_count) {
                 if (shared && s.attached[i] && is_attached_to(*s.buildings[i], window)) return 0;
-                return s.building_shades(i, point, light);
+                return s.building_shades(i, point, light, steps.inverse(k), point_scale);
             }
             return s.sources[i - building_count]->IsPointShaded(point, light);
         };

@@ -197,6 +197,44 @@ void walk_window_by(const TSunAnaParam& param, const TSunStdSet& rules, const Wi
     walk_steps(param, lit, emit, /*strict_last=*/true, rays.in_range);
 }
 
+namespace {
+// walk_steps over the table's steps, each lit where it is in `use` and not `shaded`: the same
+// steps, sums and runs, without looking each minute up. False, with nothing emitted, when the walk
+// would go past the table's last step (it never does: the table holds one step past the end).
+bool walk_table(const TSunAnaParam& p, const StepSuns& suns, const std::vector<char>& use,
+                const std::vector<char>& shaded, const std::function<void(double, double)>& emit, bool strict_last,
+                bool in_range) {
+    const double step = p.Step, end = p.EndMinute;
+    const int n = suns.size();
+    // walk_steps stops at the first step past the end minute (in_range) or whose half step reaches
+    // past it; both only grow with the minute, so the last step tells whether the walk stops within.
+    auto stops = [&](double t) { return (in_range && t - end > kRangeEndTol) || t + step / 2 > end + kMinuteTol; };
+    if (n == 0 || !stops(suns.minute(n - 1)) || suns.minute(0) != p.StartMinute) return false;
+    double run_start = p.StartMinute, run_end = run_start;
+    const char* in_use = use.data();
+    const char* dark = shaded.data();
+    for (int k = 0;; ++k) {
+        const double t = suns.minute(k);
+        if (in_range && t - end > kRangeEndTol) {
+            if (run_end > run_start + (strict_last ? kMinuteTol : 0.0)) emit(run_start, run_end);
+            return true;
+        }
+        if (!in_use[k] || dark[k]) {
+            if (run_end > run_start + kMinuteTol) emit(run_start, run_end);
+            run_start = run_end = t + step / 2;
+            if (t + step / 2 > end + kMinuteTol) return true;
+        } else {
+            run_end = t + step / 2;
+            if (run_end > end + kMinuteTol) {
+                run_end = end;
+                if (run_end > run_start + (strict_last ? kMinuteTol : 0.0)) emit(run_start, run_end);
+                return true;
+            }
+        }
+    }
+}
+}  // namespace
+
 // The walk of a window or point over a step table with a ray fan per test point: the facade test
 // of each step once, then each point's fan files the items its rays may meet. The answers are
 // those of the model's IsRayBlocked. False, with nothing walked, when the model has no fans to use.
@@ -225,6 +263,7 @@ bool walk_fans(TSunBuildingEx& model, const TSunAnaParam& param, const TSunStdSe
         model.FanRaysBlocked(slots[1], points[1], suns.lights(), second_use, window, second_shaded);
         for (std::size_t k = 0; k < shaded.size(); ++k) shaded[k] = shaded[k] || second_shaded[k];
     }
+    if (walk_table(param, suns, use, shaded, emit, strict_last, in_range)) return true;
     int next = 0;   // the walk takes the table's steps in turn
     auto lit = [&](double t) {
         const int k = next < suns.size() && suns.minute(next) == t ? next : suns.step_of(t);

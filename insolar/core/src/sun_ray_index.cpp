@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace insolar::core {
@@ -191,10 +192,14 @@ void SunRayIndex::items_at(double x, double y, std::vector<int>& out) const {
 
 FanSteps::FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<char>& up)
     : angle_(lights.size(), 0), slope_(lights.size(), 0), ux_(lights.size(), 0), uy_(lights.size(), 0),
-      filed_(lights.size(), 0) {
+      filed_(lights.size(), 0), inverse_(3 * lights.size(), 0) {
     for (std::size_t k = 0; k < lights.size(); ++k) {
         if (!up[k]) continue;
         const TADSGePoint3d& l = lights[k];
+        for (int a = 0; a < 3; ++a) {
+            const double c = a == 0 ? l.x : a == 1 ? l.y : l.z;
+            inverse_[3 * k + a] = c != 0 ? 1 / c : std::numeric_limits<double>::infinity();
+        }
         const double length = std::sqrt(l.x * l.x + l.y * l.y + l.z * l.z);
         const double run = std::hypot(l.x, l.y), rise = -l.z;
         if (!(run > kLeastRun * length && rise > kLeastRise * length)) continue;

@@ -541,3 +541,106 @@ TEST(IsPointInBuildingShadow, StraightPrismsShadeExactlyWhereTheRayMeetsThem) {
         if (c.elevation > 0) EXPECT_GT(entering_below, 20) << "rays through the bottom face were tried";
     }
 }
+
+// The sure test of straight prisms against the exact test: wherever it answers true the exact test
+// answers 1. Points are thrown at random and, above all, at the edges of each side's band (the side,
+// its shadow, the lines joining its ends to theirs, which also bound the top's shadow), at distances
+// of a few snap distances either way, where rounding and the snap tolerance decide; at survey
+// coordinates too. A star of five corners (whose top shadow the exact test counts as outside at its
+// heart), a concave outline, a clockwise one and a raised one (whose base's shadow moves for
+// points below it) are among the cases.
+TEST(StraightPrismSureTest, SureOnlyWhereTheExactTestShades) {
+    struct Case {
+        const char* name;
+        Corners corners;
+        double elevation, height;
+        double offset;   // added to every coordinate
+    } cases[] = {
+        {"rectangle", {{0, 0}, {30000, 0}, {30000, 12000}, {0, 12000}}, 0, 45000, 0},
+        {"rectangle at survey coordinates", {{0, 0}, {30000, 0}, {30000, 12000}, {0, 12000}}, 0, 45000, 4.2e9},
+        {"clockwise rectangle", {{0, 0}, {0, 12000}, {30000, 12000}, {30000, 0}}, 0, 45000, 0},
+        {"triangle", {{0, 0}, {25000, 3000}, {8000, 20000}}, 0, 30000, 0},
+        {"pentagon", {{0, 0}, {14000, -2000}, {16000, 12000}, {4000, 18000}, {-6000, 9000}}, 0, 40000, 0},
+        {"star of five corners", {{0, 10000}, {5878, -8090}, {-9511, 3090}, {9511, 3090}, {-5878, -8090}}, 0, 30000, 0},
+        {"concave L", {{0, 0}, {30000, 0}, {30000, 10000}, {10000, 10000}, {10000, 30000}, {0, 30000}}, 0, 50000, 0},
+        {"raised slab", {{0, 0}, {30000, 0}, {30000, 12000}, {0, 12000}}, 6000, 19000, 0},
+    };
+    const double snap = VskGeLib::_DIST_SNAP;
+    const double offsets[] = {0, 0.3, 1, 1.4, 1.6, 3, 1000, 2000, 2100, 1e5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TADSGePoint3d> nodes;
+        for (auto [x, y] : c.corners) nodes.emplace_back(x + c.offset, y + c.offset, 0);
+        const int n = static_cast<int>(nodes.size());
+        const double scale = StraightPrismScale(nodes.data(), n);
+        std::mt19937 rng(5);
+        auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+        int sure = 0, shaded = 0, sure_below = 0;
+        StraightPrismSureTest test;
+        for (int i = 0; i < 20000; ++i) {
+            const double altitude = uni(0.05, 1.4), azimuth = uni(-kPi, kPi);
+            const double light[3] = {-std::cos(altitude) * std::cos(azimuth), -std::cos(altitude) * std::sin(azimuth),
+                                     -std::sin(altitude)};
+            const double z = uni(0, c.height + 5000);
+            TADSGePoint3d p(uni(-60000, 90000) + c.offset, uni(-60000, 80000) + c.offset, z);
+            const double k = (c.elevation + c.height - z) / -light[2];
+            const double tx = light[0] * k, ty = light[1] * k;
+            if (i % 8 == 0) {   // near the middle of the top's shadow
+                double mx = 0, my = 0;
+                for (const TADSGePoint3d& node : nodes) mx += node.x / n, my += node.y / n;
+                p = TADSGePoint3d(mx + tx + uni(-3000, 3000), my + ty + uni(-3000, 3000), z);
+            } else if (i % 4) {   // near an edge of a side's band
+                const TADSGePoint3d& a = nodes[i % n];
+                const TADSGePoint3d& b = nodes[(i + 1) % n];
+                TADSGePoint3d from = a, to = b;
+                switch (i % 4) {
+                case 1: from.x += tx, from.y += ty, to.x += tx, to.y += ty; break;   // the shadowed side
+                case 2: to = TADSGePoint3d(a.x + tx, a.y + ty, 0); break;            // a joint
+                default: break;                                                       // the side
+                }
+                const double s = uni(-0.2, 1.2), dx = to.x - from.x, dy = to.y - from.y;
+                const double length = std::hypot(dx, dy);
+                if (!(length > 0)) continue;
+                const double off = offsets[i % 10] * snap * (i % 3 ? 1 : -1);
+                p = TADSGePoint3d(from.x + s * dx - dy / length * off, from.y + s * dy + dx / length * off, z);
+            }
+            const int exact = IsPointInStraightPrismShadow(p, nodes.data(), n, c.elevation, c.height, light);
+            if (exact) ++shaded;
+            if (!test.prepare(p, nodes.data(), n, c.elevation, c.height, scale)) continue;
+            if (!test.holds(light, 1 / -light[2])) continue;
+            ++sure;
+            if (z < c.elevation) ++sure_below;
+            ASSERT_EQ(exact, 1) << "point (" << p.x << ", " << p.y << ", " << p.z << "), altitude " << altitude
+                                << ", azimuth " << azimuth;
+        }
+        EXPECT_GT(shaded, 1000);
+        EXPECT_GT(sure, shaded / 4) << "the sure test answers for many shaded points";
+        EXPECT_EQ(sure_below, 0) << "below a raised base the base's shadow moves: the exact test decides";
+    }
+}
+
+// A point prepared once is asked for many lights in turn, as a window's steps are: the side tried
+// first follows the light, and the answers stay those of a test prepared afresh.
+TEST(StraightPrismSureTest, PreparedOnceForManyLights) {
+    const Corners corners = {{0, 0}, {30000, 0}, {30000, 12000}, {0, 12000}};
+    std::vector<TADSGePoint3d> nodes;
+    for (auto [x, y] : corners) nodes.emplace_back(x, y, 0);
+    const TADSGePoint3d p(15000, 30000, 3000);   // north of the block
+    StraightPrismSureTest kept;
+    ASSERT_TRUE(kept.prepare(p, nodes.data(), 4, 0, 60000, StraightPrismScale(nodes.data(), 4)));
+    int sure = 0;
+    for (int step = 0; step <= 480; ++step) {   // the sun from east through south to west, low to high
+        const double azimuth = -kPi / 6 - step * (2 * kPi / 3) / 480, altitude = 0.2 + 0.6 * std::sin(step * kPi / 480);
+        const double light[3] = {-std::cos(altitude) * std::cos(azimuth), -std::cos(altitude) * std::sin(azimuth),
+                                 -std::sin(altitude)};
+        StraightPrismSureTest fresh;
+        ASSERT_TRUE(fresh.prepare(p, nodes.data(), 4, 0, 60000, StraightPrismScale(nodes.data(), 4)));
+        const bool answer = kept.holds(light, 1 / -light[2]);
+        EXPECT_EQ(answer, fresh.holds(light, 1 / -light[2])) << "step " << step;
+        if (answer) {
+            ++sure;
+            EXPECT_EQ(IsPointInStraightPrismShadow(p, nodes.data(), 4, 0, 60000, light), 1) << "step " << step;
+        }
+    }
+    EXPECT_GT(sure, 100);
+}

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
 namespace {
 using model_test::CurrentStandard;
+constexpr double kPi = 3.14159265358979323846;
 
 // The light travelling opposite to `toward_sun`, normalised.
 TADSGePoint3d light_from(double x, double y, double z) {
@@ -53,6 +55,52 @@ TEST(SegmentHitsBox, ClipsTheSunRayInThreeProjections) {
         EXPECT_EQ(SegmentHitsBox(c.point, c.light, c.min, c.max), c.hits);
         TPushValue<int> off(g_bRayBoxTest, 0);
         EXPECT_EQ(SegmentHitsBox(c.point, c.light, c.min, c.max), 1) << "switched off: no culling";
+    }
+}
+
+// The sure box test against the box test itself: wherever it answers true the box test answers 1.
+// Rays aimed at the box's faces, edges and corners and moved off them by tiny amounts either way,
+// at ordinary and at survey coordinates, with light components of 0 among them.
+TEST(RayBoxSureTest, SureOnlyWhereTheBoxTestPasses) {
+    TPushValue<int> on(g_bRayBoxTest, 1);
+    std::mt19937 rng(3);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    for (double offset : {0.0, -3e5, 4.2e9}) {
+        SCOPED_TRACE(offset);
+        int sure = 0, hits = 0;
+        for (int i = 0; i < 40000; ++i) {
+            const TADSGePoint3d lo(offset + uni(-1e5, 1e5), offset + uni(-1e5, 1e5), uni(0, 3000));
+            const TADSGePoint3d hi(lo.x + uni(1000, 45000), lo.y + uni(1000, 20000), lo.z + uni(1000, 100000));
+            double altitude = uni(0.02, 1.5), azimuth = uni(-kPi, kPi);
+            if (i % 7 == 0) azimuth = kPi / 2 * (i % 4);   // a light component of 0
+            TADSGePoint3d light(-std::cos(altitude) * std::cos(azimuth), -std::cos(altitude) * std::sin(azimuth),
+                                -std::sin(altitude));
+            if (i % 7 == 0) (i % 2 ? light.x : light.y) = 0;
+            // A point of a face, an edge or a corner (each coordinate at the box's side or inside),
+            // nudged by a few units of its last place or not at all, then back along the ray.
+            double at[3];
+            const double l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+            for (int a = 0; a < 3; ++a) {
+                const int pick = static_cast<int>(uni(0, 3));
+                at[a] = pick == 0 ? l[a] : pick == 1 ? h[a] : uni(l[a], h[a]);
+                at[a] += (i % 3 - 1) * uni(0, 8) * std::fabs(at[a]) * 1.2e-16;
+            }
+            const double back = uni(0, 2e5);
+            const TADSGePoint3d p(at[0] + light.x * back, at[1] + light.y * back, at[2] + light.z * back);
+            const double inverse[3] = {light.x != 0 ? 1 / light.x : INFINITY, light.y != 0 ? 1 / light.y : INFINITY,
+                                       light.z != 0 ? 1 / light.z : INFINITY};
+            const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), std::fabs(lo.x),
+                                           std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.y),
+                                           std::fabs(hi.z)});
+            RayBoxSureTest test;
+            test.prepare(p, lo, hi, scale);
+            const int exact = SegmentHitsBox(p, light, lo, hi);
+            hits += exact;
+            if (!test.holds(light, inverse)) continue;
+            ++sure;
+            ASSERT_EQ(exact, 1) << "point (" << p.x << ", " << p.y << ", " << p.z << ")";
+        }
+        EXPECT_GT(sure, hits / 4) << "the sure test answers for rays through the box";
     }
 }
 

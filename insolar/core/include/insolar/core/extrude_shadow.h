@@ -45,6 +45,51 @@ bool IsStraightOutline(const QVGePoly2D& outline);
 int IsPointInStraightPrismShadow(const TADSGePoint3d& point, const TADSGePoint3d* nodes, int count, double elevation,
                                  double height, const double* light);
 
+/// The largest plan coordinate (x or y, in magnitude) of `count` nodes, as
+/// SurelyInStraightPrismShadow takes it.
+double StraightPrismScale(const TADSGePoint3d* nodes, int count);
+
+/// A cheaper test that answers true only where IsPointInStraightPrismShadow(point, nodes, count,
+/// elevation, height, light) answers 1: when the point lies inside the band that one side facing
+/// the light sweeps on its way to its shadow, farther from the band's edges than the snap distance
+/// and any rounding of the exact test (so false near those edges, where only the exact test can
+/// tell), or, for a convex outline of at most five corners, inside the top's shadow farther from
+/// its sides than the exact test's clearance. Prepared once for a point and a prism, then asked
+/// for light after light; what answered last is tried first.
+class StraightPrismSureTest {
+public:
+    static constexpr int kMaxSides = 8;
+    /// Prepares for `point` and the prism of `count` nodes, `scale` at least
+    /// StraightPrismScale(nodes, count). False, and holds answers
+    /// false, when no light can be sure: outlines of more than kMaxSides sides, a base above the
+    /// point, a top not above it.
+    bool prepare(const TADSGePoint3d& point, const TADSGePoint3d* nodes, int count, double elevation, double height,
+                 double scale);
+    /// True only where the exact test answers 1 for `light`; `rise` is 1 / -light[2] as the
+    /// reciprocal rounds (any value when light[2] >= 0).
+    bool holds(const double* light, double rise);
+
+private:
+    struct Side {
+        double ex, ey;     // the side's run
+        double wx, wy;     // the point from the side's start
+        double base;       // e x w
+        double margin;     // 1.5 snap |e| (1-norm)
+        double roof;       // 2 kClearSnaps snap |e|
+        double length;     // |e|
+    };
+    Side sides_[kMaxSides];
+    int count_ = 0;
+    int hint_ = 0;              // the side tried first; count_ for the top's shadow
+    int roof_ = 0;              // 1 or -1: the side of every side's line the outline lies on; 0 none
+    bool ready_ = false;
+    double qx_ = 0, qy_ = 0;
+    double top_ = 0;            // the top's height above the point
+    double double_scale_ = 0;   // twice the largest plan coordinate of the point and the nodes
+    double snap_margin_ = 0;    // 1.5 snap
+    double shortest_ = 0;       // the shortest side's 1-norm
+};
+
 /// 1 as soon as `point` lies in the shadow of one prism of the list, else 0 (also for an empty
 /// list). Prism i is outline i with elevation pairs[i].x and height pairs[i].y; the lists are read
 /// by index, so their cursors move.

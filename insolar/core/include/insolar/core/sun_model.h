@@ -174,6 +174,23 @@ private:
 /// 0 when the sun ray from `point` (against `vector`) surely misses the box min..max, 1 otherwise;
 /// always 1 while g_bRayBoxTest is 0.
 int SegmentHitsBox(const TADSGePoint3d& point, TADSGePoint3d vector, TADSGePoint3d min, TADSGePoint3d max);
+/// A cheaper test that answers true only where SegmentHitsBox(point, light, min, max) answers 1:
+/// when a point of the sun ray lies inside the box farther from its faces than that test's
+/// rounding can reach (so false for a ray that only grazes the box). Prepared once for a point and
+/// a box, then asked for light after light.
+class RayBoxSureTest {
+public:
+    /// `scale` is at least every coordinate of `point`, `min` and `max` in magnitude.
+    void prepare(const TADSGePoint3d& point, const TADSGePoint3d& min, const TADSGePoint3d& max, double scale);
+    /// `inverse` holds the reciprocals of the light's components (infinite for 0); they only
+    /// guide the search, so that rounded or wrong ones never make the answer wrong.
+    bool holds(const TADSGePoint3d& light, const double* inverse) const;
+
+private:
+    double p_[3] = {0, 0, 0}, lo_[3] = {0, 0, 0}, hi_[3] = {0, 0, 0};
+    double to_lo_[3] = {0, 0, 0}, to_hi_[3] = {0, 0, 0};   // point - min, point - max
+    double fixed_margin_ = 0, far_margin_ = 0;
+};
 /// The first non-zero building test, skipping the window's own balconies and attached parts.
 int IsRayBlockedByBuildings(TADSGePoint3d point, TDPtrList<TSunBuilding>& buildings,
                             const TADSGePoint3d& lightVector, TWinSunlightInfo* window);

@@ -47,8 +47,9 @@ public:
         out = {{start.x, start.y, start.z}, {end.x - start.x, end.y - start.y, end.z - start.z}, 0, 1, {}};
         for (int a = 0; a < 3; ++a) out.inv[a] = out.w[a] != 0 ? 1 / out.w[a] : 0;
         if (nx_ == 0 || !(out.w[2] > 0)) return true;
-        out.t_lo = std::max(0.0, (zmin_ - m - start.z) / out.w[2]);
-        out.t_hi = std::min(1.0, (zmax_ + m - start.z) / out.w[2]);
+        // By the reciprocal too: the heights are grown by the margin.
+        out.t_lo = std::max(0.0, (zmin_ - m - start.z) * out.inv[2]);
+        out.t_hi = std::min(1.0, (zmax_ + m - start.z) * out.inv[2]);
         return out.t_lo <= out.t_hi;
     }
     /// Whether the part `s` may meet item `item`'s box grown by the margin; never false when the
@@ -105,6 +106,8 @@ public:
     /// Whether a fan files candidates for step k: the sun is up and not so near the zenith or the
     /// horizon that its direction round the horizon says too little.
     bool filed(int k) const { return filed_[k] != 0; }
+    /// The reciprocals of step k's light components (infinite for a component of 0), for a filed step.
+    const double* inverse(int k) const { return inverse_.data() + 3 * static_cast<std::size_t>(k); }
 
 private:
     friend class RayFan;
@@ -112,6 +115,7 @@ private:
     std::vector<double> slope_;    // rise of the ray per unit of plan run
     std::vector<double> ux_, uy_;  // unit plan direction of the ray
     std::vector<char> filed_;
+    std::vector<double> inverse_;  // 3 per step
     std::vector<int> order_;       // filed steps by angle_
     std::vector<double> sorted_;   // angle_ of order_
     double least_run_ = 1;         // the smallest plan run and rise of a filed step's light
