@@ -2,6 +2,7 @@
 // VSK_MATINDEX and VSK_GROUPNAME records, and the numbered names of new component groups.
 #include "paintwork/render/drawing_materials.h"
 
+#include "resbuf_ptr.h"
 #include "nexcore/object_ptr.h"
 #include "nexcore/selection.h"
 #include "platform/host/dbdatabase.h"
@@ -25,11 +26,6 @@ namespace {
 
 constexpr const wchar_t* kMaterialBlock = L"RM_SDB";
 constexpr const wchar_t* kMaterialApp = L"AVE_MATERIAL";
-
-struct RbDeleter {
-    void operator()(resbuf* rb) const { acutRelRb(rb); }
-};
-using RbPtr = std::unique_ptr<resbuf, RbDeleter>;
 
 AcDbDatabase* working_database() { return acdbHostApplicationServices()->workingDatabase(); }
 

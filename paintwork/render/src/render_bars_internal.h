@@ -1,18 +1,12 @@
 #pragma once
-// What the render bars' files share: result-buffer ownership, request texts, the render module's
-// error texts on the command line and the text arguments of a LISP call.
+// What the render bars' files share: result-buffer ownership (resbuf_ptr.h), request texts, the
+// render module's error texts on the command line and the text arguments of a LISP call.
 #include "nexcore/acstring.h"
-#include "platform/host/resbuf.h"
+#include "resbuf_ptr.h"
 
-#include <memory>
 #include <vector>
 
 namespace paintwork::render {
-
-struct RbDeleter {
-    void operator()(resbuf* rb) const { acutRelRb(rb); }
-};
-using RbPtr = std::unique_ptr<resbuf, RbDeleter>;
 
 /// A C-heap copy of an ANSI text as wide text, for request records.
 ACHAR* wide_copy(const char* text);

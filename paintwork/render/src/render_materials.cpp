@@ -2,6 +2,7 @@
 // back, and the redefinition through a temporary material copied onto the material's reference.
 #include "paintwork/render/render_materials.h"
 
+#include "resbuf_ptr.h"
 #include "nexcore/object_ptr.h"
 #include "nexcore/wcstring.h"
 #include "paintwork/render/drawing_materials.h"
@@ -19,11 +20,6 @@
 
 namespace paintwork::render {
 namespace {
-
-struct RbDeleter {
-    void operator()(resbuf* rb) const { acutRelRb(rb); }
-};
-using RbPtr = std::unique_ptr<resbuf, RbDeleter>;
 
 bool same_name(const ACHAR* a, const ACHAR* b) {
     return a && b && nexcore::compare_ansi(TACString(a), TACString(b), true) == 0;
