@@ -403,8 +403,9 @@ int TSunBuildingEx::IsFanRayBlocked(int slot, int step, const TADSGePoint3d& poi
                                     TWinSunlightInfo* window) {
     RayIndexState& s = *rayIndex_;
     if (!s.fan_steps[slot]->filed(step)) return IsRayBlocked(point, light, window);
-    const std::span<const int> items = s.fans[slot].candidates(step);
-    if (items.empty()) return 0;
+    const insolar::core::RayFan& fan = s.fans[slot];
+    const std::span<const int> near = fan.near(), items = fan.filed(step);
+    if (near.empty() && items.empty()) return 0;
     // The box test's clip parameters only widen with the box, so a ray that misses the model's box
     // misses every box within it: the model's test decides nothing more then (the extents being
     // those the fan was prepared with).
@@ -424,13 +425,14 @@ int TSunBuildingEx::IsFanRayBlocked(int slot, int step, const TADSGePoint3d& poi
     int& last = s.last_blocker[slot];
     if (last >= 0)
         if (int r = shades(last)) return r;
-    for (int k : items) {
-        if (k == last) continue;
-        if (int r = shades(k)) {
-            last = k;
-            return r;
+    for (const std::span<const int>& list : {near, items})
+        for (int k : list) {
+            if (k == last) continue;
+            if (int r = shades(k)) {
+                last = k;
+                return r;
+            }
         }
-    }
     return 0;
 }
 
@@ -448,6 +450,7 @@ void TSunBuildingEx::FanRaysBlocked(int slot, const TADSGePoint3d& point, const 
     bool streak = false;   // the step before was blocked by `last`
     const double point_scale = max_magnitude(point);
     s.sure.item = -1;   // prepared for another point
+    const std::span<const int> near = fan.near();
     insolar::core::SunRayIndex::Segment part;
     for (int k = 0; k < step_count; ++k) {
         if (!use[k]) continue;
@@ -457,8 +460,8 @@ void TSunBuildingEx::FanRaysBlocked(int slot, const TADSGePoint3d& point, const 
             continue;
         }
         // As IsFanRayBlocked.
-        const std::span<const int> items = fan.candidates(k);
-        if (items.empty()) {
+        const std::span<const int> items = fan.filed(k);
+        if (near.empty() && items.empty()) {
             streak = false;
             continue;
         }
@@ -482,13 +485,19 @@ void TSunBuildingEx::FanRaysBlocked(int slot, const TADSGePoint3d& point, const 
         }
         streak = false;
         if (!s.index.segment(point, far_end(light), part)) continue;
-        for (int i : items) {
-            if (!s.index.may_meet(i, part) || !exact(i)) continue;
+        auto blocks = [&](int i) __attribute__((always_inline)) {
+            if (!s.index.may_meet(i, part) || !exact(i)) return false;
             last = i;
             streak = true;
             blocked[k] = 1;
-            break;
-        }
+            return true;
+        };
+        bool hit = false;
+        for (int i : near)
+            if ((hit = blocks(i))) break;
+        if (!hit)
+            for (int i : items)
+                if (blocks(i)) break;
     }
 }
 

@@ -6,8 +6,10 @@
 #include "insolar/core/sun_building.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <utility>
 
 namespace insolar::core {
@@ -38,6 +40,10 @@ constexpr double kLeastRun = 1e-3, kLeastRise = 1e-4;
 // The steps in use bound their items by two half-planes when their directions span less pseudo-angle
 // than this (about 160°), with a slack of this many angle slacks and radians more.
 constexpr double kConeSpan = 1.8, kConeSlacks = 10, kConeSlack = 1e-6;
+// The wedge a fan walks is cut into sectors of at most this angle (radians); steps in use turning
+// further than kWedgeSpan round the horizon are walked over the square round the point instead. The
+// sectors' corners lie this much (relative) farther out than the farthest run they hold.
+constexpr double kSectorAngle = 0.2, kWedgeSpan = 4.5, kWedgeSlack = 1e-9;
 // An item whose plan box spans this much pseudo-angle (about 135°) seen from the point is met at
 // every step.
 constexpr double kWideSpan = 1.5;
@@ -193,6 +199,8 @@ void SunRayIndex::items_at(double x, double y, std::vector<int>& out) const {
 FanSteps::FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<char>& up)
     : angle_(lights.size(), 0), slope_(lights.size(), 0), ux_(lights.size(), 0), uy_(lights.size(), 0),
       filed_(lights.size(), 0), inverse_(3 * lights.size(), 0) {
+    static std::atomic<unsigned long long> serials{0};
+    serial_ = ++serials;
     for (std::size_t k = 0; k < lights.size(); ++k) {
         if (!up[k]) continue;
         const TADSGePoint3d& l = lights[k];
@@ -216,14 +224,115 @@ FanSteps::FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<c
     for (int k : order_) sorted_.push_back(angle_[k]);
 }
 
+const RayFan::UseSummary& RayFan::summarise(const FanSteps& steps, const std::vector<char>& use) {
+    for (const UseSummary& kept : summaries_)
+        if (kept.serial == steps.serial_ && kept.use == use) return kept;
+    UseSummary* slot = nullptr;
+    if (summaries_.size() < kSummaries) {
+        slot = &summaries_.emplace_back();
+    } else {
+        slot = &summaries_[next_summary_];
+        next_summary_ = (next_summary_ + 1) % kSummaries;
+    }
+    UseSummary& u = *slot;
+    u.serial = steps.serial_;
+    u.use = use;
+    u.least_slope = -1;
+    u.cone = false;
+    u.angle.clear();
+    u.slope.clear();
+    u.step.clear();
+    u.hull_x.clear();
+    u.hull_y.clear();
+    for (std::size_t j = 0; j < steps.order_.size(); ++j) {
+        const int k = steps.order_[j];
+        if (!use[k]) continue;
+        u.angle.push_back(steps.sorted_[j]);
+        u.slope.push_back(steps.slope_[k]);
+        u.step.push_back(k);
+        if (u.least_slope < 0 || steps.slope_[k] < u.least_slope) u.least_slope = steps.slope_[k];
+    }
+    const int n = static_cast<int>(u.step.size());
+    if (n == 0) return u;
+
+    // The cone of the directions of the steps in use: the arc round the horizon outside the
+    // largest gap between them, bounded by the rays a (clockwise end) and b, when it is narrow
+    // enough for two half-planes to bound it.
+    int a = -1, b = -1;
+    double gap = -1;
+    for (int j = 1; j < n; ++j)
+        if (u.angle[j] - u.angle[j - 1] > gap) gap = u.angle[j] - u.angle[j - 1], a = j, b = j - 1;
+    if (u.angle[0] + 4 - u.angle[n - 1] > gap) gap = u.angle[0] + 4 - u.angle[n - 1], a = 0, b = n - 1;
+    u.cone = 4 - gap < kConeSpan;
+    if (u.cone) {
+        u.ax = steps.ux_[u.step[a]], u.ay = steps.uy_[u.step[a]];
+        u.bx = steps.ux_[u.step[b]], u.by = steps.uy_[u.step[b]];
+    }
+
+    // The wedge: the directions from the clockwise end of the cone round to its other end, cut
+    // into sectors of at most kSectorAngle; the plan runs of one sector lie within the triangle of
+    // the origin and the sector's two bounding rays, as long as the farthest run of the sector
+    // measured along its middle. Their corners' hull holds every run.
+    const double turn = 2 * std::numbers::pi;
+    const double from = std::atan2(steps.uy_[u.step[a]], steps.ux_[u.step[a]]);
+    std::vector<double> along(n);   // anticlockwise from `from`, 0 .. turn
+    double span = 0;
+    for (int j = 0; j < n; ++j) {
+        double d = std::atan2(steps.uy_[u.step[j]], steps.ux_[u.step[j]]) - from;
+        while (d < 0) d += turn;
+        while (d >= turn) d -= turn;
+        along[j] = d;
+        span = std::max(span, d);
+    }
+    if (!(span <= kWedgeSpan)) return u;
+    const int sectors = std::max(1, static_cast<int>(std::ceil(span / kSectorAngle)));
+    const double width = span / sectors;
+    std::vector<double> farthest(sectors, 0);
+    for (int j = 0; j < n; ++j) {
+        const int s = std::min(sectors - 1, static_cast<int>(along[j] / width));
+        farthest[s] = std::max(farthest[s], 1 / u.slope[j]);
+    }
+    std::vector<std::pair<double, double>> corners{{0.0, 0.0}};
+    const double widen = (1 + kWedgeSlack) / std::cos(width / 2);
+    for (int s = 0; s < sectors; ++s) {
+        if (farthest[s] == 0) continue;
+        for (int e = 0; e < 2; ++e) {
+            const double angle = from + (s + e) * width;
+            corners.emplace_back(farthest[s] * widen * std::cos(angle), farthest[s] * widen * std::sin(angle));
+        }
+    }
+    // Andrew's monotone chain, anticlockwise.
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    std::vector<std::pair<double, double>> hull(2 * corners.size());
+    auto turns_left = [](const std::pair<double, double>& o, const std::pair<double, double>& p,
+                         const std::pair<double, double>& q) {
+        return (p.first - o.first) * (q.second - o.second) - (p.second - o.second) * (q.first - o.first) > 0;
+    };
+    std::size_t h = 0;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        while (h >= 2 && !turns_left(hull[h - 2], hull[h - 1], corners[i])) --h;
+        hull[h++] = corners[i];
+    }
+    for (std::size_t i = corners.size() - 1, lower = h + 1; i-- > 0;) {
+        while (h >= lower && !turns_left(hull[h - 2], hull[h - 1], corners[i])) --h;
+        hull[h++] = corners[i];
+    }
+    if (h > 1) --h;   // the last repeats the first
+    for (std::size_t i = 0; i < h; ++i) {
+        u.hull_x.push_back(hull[i].first);
+        u.hull_y.push_back(hull[i].second);
+    }
+    return u;
+}
+
 void RayFan::build(const SunRayIndex& index, const TADSGePoint3d& point, const FanSteps& steps,
                    const std::vector<char>& use, const std::function<bool(int)>& skip, const TADSGePoint3d& reach) {
     const int step_count = steps.size();
     near_.clear();
     filed_.clear();
-    double least_slope = -1;
-    for (int k = 0; k < step_count; ++k)
-        if (use[k] && steps.filed(k) && (least_slope < 0 || steps.slope_[k] < least_slope)) least_slope = steps.slope_[k];
+    const UseSummary& u = summarise(steps, use);
+    const double least_slope = u.least_slope;
 
     if (least_slope >= 0) {
         for (int i : index.always_)
@@ -235,24 +344,8 @@ void RayFan::build(const SunRayIndex& index, const TADSGePoint3d& point, const F
         const double slope_slack =
             kSlopeSlack + 4 * scale / kFarScale * (1 / steps.least_rise_ + 1 / steps.least_run_);
         const double px = point.x, py = point.y, pz = point.z;
-
-        // The cone of the directions of the steps in use: the arc round the horizon outside the
-        // largest gap between them, bounded by the rays a (clockwise end) and b, when it is
-        // narrow enough for two half-planes to bound it.
-        int a = -1, b = -1, first = -1, last = -1;
-        double gap = -1;
-        for (std::size_t j = 0; j < steps.order_.size(); ++j) {
-            if (!use[steps.order_[j]]) continue;
-            if (last >= 0 && steps.sorted_[j] - steps.sorted_[last] > gap)
-                gap = steps.sorted_[j] - steps.sorted_[last], a = static_cast<int>(j), b = last;
-            if (first < 0) first = static_cast<int>(j);
-            last = static_cast<int>(j);
-        }
-        if (steps.sorted_[first] + 4 - steps.sorted_[last] > gap)
-            gap = steps.sorted_[first] + 4 - steps.sorted_[last], a = first, b = last;
-        const bool cone = 4 - gap < kConeSpan;
-        const double ax = cone ? steps.ux_[steps.order_[a]] : 0, ay = cone ? steps.uy_[steps.order_[a]] : 0;
-        const double bx = cone ? steps.ux_[steps.order_[b]] : 0, by = cone ? steps.uy_[steps.order_[b]] : 0;
+        const bool cone = u.cone;
+        const double ax = u.ax, ay = u.ay, bx = u.bx, by = u.by;
         const double cone_slack = kConeSlacks * angle_slack + kConeSlack;
 
         // Each item within reach once: its plan box from the point, then the steps it may meet.
@@ -295,11 +388,11 @@ void RayFan::build(const SunRayIndex& index, const TADSGePoint3d& point, const F
             if (from >= 4) from -= 4;
             const double to = from + (hi - lo) + 2 * angle_slack;
             auto take = [&](double a, double b) {
-                auto it = std::lower_bound(steps.sorted_.begin(), steps.sorted_.end(), a);
-                for (; it != steps.sorted_.end() && *it <= b; ++it) {
-                    const int k = steps.order_[it - steps.sorted_.begin()];
-                    if (use[k] && steps.slope_[k] <= highest) filed_.emplace_back(k, i);
-                }
+                const double* angle = u.angle.data();
+                const int count = static_cast<int>(u.angle.size());
+                for (int j = static_cast<int>(std::lower_bound(angle, angle + count, a) - angle);
+                     j < count && angle[j] <= b; ++j)
+                    if (u.slope[j] <= highest) filed_.emplace_back(u.step[j], i);
             };
             take(from, to);
             if (to >= 4) take(0, to - 4);
@@ -308,46 +401,89 @@ void RayFan::build(const SunRayIndex& index, const TADSGePoint3d& point, const F
         if (index.nx_ > 0 && pz <= index.zmax_ + m + reach.z) {
             // How far in plan a ray climbs to the highest top, and the boxes' growth beyond it.
             const double climb = (index.zmax_ + m + reach.z - pz) / least_slope * (1 + slope_slack) + 4 * m;
-            const double rx = climb + reach.x, ry = climb + reach.y;
+            const double rise = (index.zmax_ + m + reach.z - pz) * (1 + slope_slack);   // the wedge's scale
             const double x_end = index.x0_ + index.cx_ * index.nx_, y_end = index.y0_ + index.cy_ * index.ny_;
-            if (px + rx >= index.x0_ && px - rx <= x_end && py + ry >= index.y0_ && py - ry <= y_end) {
-                const int c0 = SunRayIndex::cell_of(px - rx, index.x0_, index.cx_, index.nx_);
-                const int c1 = SunRayIndex::cell_of(px + rx, index.x0_, index.cx_, index.nx_);
-                const int r0 = SunRayIndex::cell_of(py - ry, index.y0_, index.cy_, index.ny_);
-                const int r1 = SunRayIndex::cell_of(py + ry, index.y0_, index.cy_, index.ny_);
-                if (seen_.size() != static_cast<std::size_t>(index.item_count_) || ++visit_ == 0) {
-                    seen_.assign(index.item_count_, 0);
-                    visit_ = 1;
-                }
-                for (int r = r0; r <= r1; ++r)
-                    for (int c = c0; c <= c1; ++c) {
-                        const int cell_no = r * index.nx_ + c;
-                        for (int e = index.cell_start_[cell_no]; e < index.cell_start_[cell_no + 1]; ++e) {
-                            const int i = index.cell_items_[e];
-                            if (seen_[i] == visit_) continue;
-                            seen_[i] = visit_;
-                            file(i);
-                        }
+            if (seen_.size() != static_cast<std::size_t>(index.item_count_) || ++visit_ == 0) {
+                seen_.assign(index.item_count_, 0);
+                visit_ = 1;
+            }
+            auto visit_cells = [&](int r, int c0, int c1) {
+                for (int c = c0; c <= c1; ++c) {
+                    const int cell_no = r * index.nx_ + c;
+                    for (int e = index.cell_start_[cell_no]; e < index.cell_start_[cell_no + 1]; ++e) {
+                        const int i = index.cell_items_[e];
+                        if (seen_[i] == visit_) continue;
+                        seen_[i] = visit_;
+                        file(i);
                     }
+                }
+            };
+            const int hull_count = static_cast<int>(u.hull_x.size());
+            if (hull_count > 0) {
+                // The rows of cells under the wedge the rays sweep until they climb above the highest
+                // top, widened by the reach, by the rays' own slack round their directions and by the
+                // margins: a point at which a ray meets a box lies in a cell of that box.
+                const double slack = climb * (4 * angle_slack + kConeSlack) + 16 * m;
+                const double wx = reach.x + slack, wy = reach.y + slack;
+                double ylo = py + rise * u.hull_y[0], yhi = ylo;
+                for (int j = 1; j < hull_count; ++j) {
+                    ylo = std::min(ylo, py + rise * u.hull_y[j]);
+                    yhi = std::max(yhi, py + rise * u.hull_y[j]);
+                }
+                ylo -= wy;
+                yhi += wy;
+                if (yhi >= index.y0_ && ylo <= y_end) {
+                    const int r0 = SunRayIndex::cell_of(ylo, index.y0_, index.cy_, index.ny_);
+                    const int r1 = SunRayIndex::cell_of(yhi, index.y0_, index.cy_, index.ny_);
+                    const double inf = std::numeric_limits<double>::infinity();
+                    for (int r = r0; r <= r1; ++r) {
+                        // The row's band (unbounded beyond the grid's first and last rows, where
+                        // cell_of clamps), grown by the margin and the widening in y.
+                        const double lo = (r == 0 ? -inf : index.y0_ + r * index.cy_ - m) - wy;
+                        const double hi = (r == index.ny_ - 1 ? inf : index.y0_ + (r + 1) * index.cy_ + m) + wy;
+                        double xl = inf, xh = -inf;
+                        for (int j = 0; j < hull_count; ++j) {
+                            const int k = j + 1 < hull_count ? j + 1 : 0;
+                            const double ax0 = px + rise * u.hull_x[j], ay0 = py + rise * u.hull_y[j];
+                            const double bx0 = px + rise * u.hull_x[k], by0 = py + rise * u.hull_y[k];
+                            if (std::max(ay0, by0) < lo || std::min(ay0, by0) > hi) continue;
+                            double xa = ax0, xb = bx0;
+                            if (ay0 != by0) {
+                                const double t0 = std::clamp((lo - ay0) / (by0 - ay0), 0.0, 1.0);
+                                const double t1 = std::clamp((hi - ay0) / (by0 - ay0), 0.0, 1.0);
+                                xa = ax0 + (bx0 - ax0) * t0;
+                                xb = ax0 + (bx0 - ax0) * t1;
+                            }
+                            xl = std::min({xl, xa, xb});
+                            xh = std::max({xh, xa, xb});
+                        }
+                        xl -= wx;
+                        xh += wx;
+                        if (!(xl <= xh) || xh < index.x0_ || xl > x_end) continue;
+                        visit_cells(r, SunRayIndex::cell_of(xl, index.x0_, index.cx_, index.nx_),
+                                    SunRayIndex::cell_of(xh, index.x0_, index.cx_, index.nx_));
+                    }
+                }
+            } else {
+                const double rx = climb + reach.x, ry = climb + reach.y;
+                if (px + rx >= index.x0_ && px - rx <= x_end && py + ry >= index.y0_ && py - ry <= y_end) {
+                    const int c0 = SunRayIndex::cell_of(px - rx, index.x0_, index.cx_, index.nx_);
+                    const int c1 = SunRayIndex::cell_of(px + rx, index.x0_, index.cx_, index.nx_);
+                    const int r0 = SunRayIndex::cell_of(py - ry, index.y0_, index.cy_, index.ny_);
+                    const int r1 = SunRayIndex::cell_of(py + ry, index.y0_, index.cy_, index.ny_);
+                    for (int r = r0; r <= r1; ++r) visit_cells(r, c0, c1);
+                }
             }
         }
     }
 
-    // Per step: the near items, then the filed ones.
+    // Per step, the filed items (the near ones are kept apart).
     start_.assign(static_cast<std::size_t>(step_count) + 1, 0);
-    const int near_count = static_cast<int>(near_.size());
-    if (near_count)
-        for (int k = 0; k < step_count; ++k)
-            if (use[k] && steps.filed(k)) start_[k + 1] = near_count;
     for (const auto& [k, i] : filed_) ++start_[k + 1];
     for (int k = 0; k < step_count; ++k) start_[k + 1] += start_[k];
     items_.resize(start_[step_count]);
     // Filled back to front through the ends, which leaves start_[k + 1] at the start of step k.
     for (auto it = filed_.rbegin(); it != filed_.rend(); ++it) items_[--start_[it->first + 1]] = it->second;
-    if (near_count)
-        for (int k = 0; k < step_count; ++k)
-            if (use[k] && steps.filed(k))
-                for (int j = near_count - 1; j >= 0; --j) items_[--start_[k + 1]] = near_[j];
     start_.erase(start_.begin());
     start_.push_back(static_cast<int>(items_.size()));
 }

@@ -178,6 +178,14 @@ bool ray_meets_box(const TADSGePoint3d& p, const TADSGePoint3d& d, const TADSGeP
     return true;
 }
 
+// The items a fan files for step k (one in use): those met at every filed step, then the step's own.
+std::vector<int> fan_items(const insolar::core::RayFan& fan, const insolar::core::FanSteps& steps, int k) {
+    std::vector<int> out;
+    if (steps.filed(k)) out.assign(fan.near().begin(), fan.near().end());
+    out.insert(out.end(), fan.filed(k).begin(), fan.filed(k).end());
+    return out;
+}
+
 // A ray fan files, for every step in use, each item whose box the step's ray meets (against exact
 // slab clipping written here), and answers as the full scan: from window test points, from points
 // in, on and above the boxes, for a day's suns and for suns low, high and near the zenith (those it
@@ -263,7 +271,7 @@ TEST(RayFan, FilesEveryItemTheRayMeetsAndAnswersAsTheFullScan) {
             for (int k = 0; k < steps.size(); ++k) {
                 if (!use[k]) continue;
                 const TADSGePoint3d& l = lights[k];
-                const std::span<const int> got = fan.candidates(k);
+                const std::vector<int> got = fan_items(fan, steps, k);
                 if (!steps.filed(k)) {
                     EXPECT_TRUE(got.empty());
                     ++general;
@@ -322,7 +330,7 @@ TEST(RayFan, AFanForABoxOfPointsFilesWhatTheRaysOfEachPointMeet) {
             points.emplace_back(c.x + uni(-reach.x, reach.x), c.y + uni(-reach.y, reach.y), c.z + uni(-reach.z, reach.z));
         for (int k = 0; k < steps.size(); ++k) {
             if (!steps.filed(k)) continue;
-            const std::span<const int> got = fan.candidates(k);
+            const std::vector<int> got = fan_items(fan, steps, k);
             const TADSGePoint3d& l = lights[k];
             for (const TADSGePoint3d& at : points)
                 for (int item = 0; item < static_cast<int>(boxes.size()); ++item) {

@@ -111,6 +111,7 @@ public:
 
 private:
     friend class RayFan;
+    unsigned long long serial_ = 0;   // tells the fans' per-use summaries of one set of steps from another's
     std::vector<double> angle_;    // pseudo-angle of the ray's plan direction, 0 to 4
     std::vector<double> slope_;    // rise of the ray per unit of plan run
     std::vector<double> ux_, uy_;  // unit plan direction of the ray
@@ -126,9 +127,11 @@ private:
 /// point over a run turn round it, so rather than walking the grid once per step, the fan looks
 /// once at the items within reach and files each under the steps whose direction round the
 /// horizon falls within the item's plan box as seen from the point and whose sun is low enough to
-/// pass under its top. Never leaves out an item whose box (grown by a margin above rounding) the
-/// ray meets, so the caller's exact tests give the answers of a full scan. One fan per thread; a
-/// fan is rebuilt for every point and keeps its buffers.
+/// pass under its top. Within reach means within the plan wedge the rays of the steps in use sweep
+/// before they climb above the highest top. Never leaves out an item whose box (grown by a margin
+/// above rounding) the ray meets, so the caller's exact tests give the answers of a full scan. One
+/// fan per thread; a fan is rebuilt for every point and keeps its buffers, and what it works out
+/// from the steps in use alone is kept while the steps and their marks stay the same.
 class RayFan {
 public:
     /// Files the items of `index` for the rays from `point` along every filed step of `steps`
@@ -139,12 +142,34 @@ public:
     void build(const SunRayIndex& index, const TADSGePoint3d& point, const FanSteps& steps,
                const std::vector<char>& use, const std::function<bool(int)>& skip,
                const TADSGePoint3d& reach = TADSGePoint3d(0, 0, 0));
-    /// The items filed for step k, in no particular order.
-    std::span<const int> candidates(int k) const {
+    /// The items filed for every filed step marked in the fan's `use`, before those of each step.
+    std::span<const int> near() const { return near_; }
+    /// The items filed for step k besides near(), in no particular order.
+    std::span<const int> filed(int k) const {
         return {items_.data() + start_[k], static_cast<std::size_t>(start_[k + 1] - start_[k])};
     }
 
 private:
+    // What the fan works out from the steps in use alone.
+    struct UseSummary {
+        unsigned long long serial = 0;   // of the FanSteps; 0 for none yet
+        std::vector<char> use;
+        double least_slope = -1;         // -1: no filed step in use
+        bool cone = false;               // the cone's bounding rays a and b (unit plan directions)
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        std::vector<double> angle, slope;   // the filed steps in use by angle_, and their slopes
+        std::vector<int> step;
+        // A convex polygon round the origin that holds every plan run u / slope of a filed step in
+        // use (u its unit plan direction): the wedge a ray climbs one unit of height in. Empty
+        // when the steps turn too far round the horizon for a wedge to pay.
+        std::vector<double> hull_x, hull_y;
+    };
+    /// The summary of `use`, worked out when none of the kept ones is of it.
+    const UseSummary& summarise(const FanSteps& steps, const std::vector<char>& use);
+
+    static constexpr std::size_t kSummaries = 8;   // kept at once: a run's facings
+    std::vector<UseSummary> summaries_;
+    std::size_t next_summary_ = 0;                 // the one replaced next
     std::vector<int> start_;                  // steps + 1 offsets into items_
     std::vector<int> items_;
     std::vector<int> near_;                   // items met at every step
