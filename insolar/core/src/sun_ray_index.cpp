@@ -289,7 +289,9 @@ const RayFan::UseSummary& RayFan::summarise(const FanSteps& steps, const std::ve
     const double width = span / sectors;
     std::vector<double> farthest(sectors, 0);
     for (int j = 0; j < n; ++j) {
-        const int s = std::min(sectors - 1, static_cast<int>(along[j] / width));
+        // All in one sector when the steps share one direction (no width to divide by).
+        const double place = width > 0 ? std::min(along[j] / width, sectors - 1.0) : 0.0;
+        const int s = static_cast<int>(place);
         farthest[s] = std::max(farthest[s], 1 / u.slope[j]);
     }
     std::vector<std::pair<double, double>> corners{{0.0, 0.0}};

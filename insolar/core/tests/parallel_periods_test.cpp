@@ -344,6 +344,149 @@ TEST(RayFan, AFanForABoxOfPointsFilesWhatTheRaysOfEachPointMeet) {
     EXPECT_GT(met, 1000);
 }
 
+// A fan walks only the cells under the wedge its steps' rays sweep before they climb above the
+// highest top: every item whose box a ray of a step in use meets, from any point of the fan's box,
+// is still filed. Towers up to 300 m among low blocks, suns down to a few hundredths of a degree, a
+// winter day (a narrow wedge) and a summer day (the sun round three quarters of the horizon), steps
+// in use from one to all; millimetre and metre drawings, at the origin and at survey coordinates;
+// points on facades, far out, and placed so that a ray passes exactly through a box's corner.
+TEST(RayFan, TheWedgeOfTheStepsInUseKeepsEveryBoxTheirRaysMeet) {
+    CurrentStandard standard;
+    struct Site {
+        double unit, x, y;   // drawing units per millimetre, origin of the site
+    };
+    int met = 0, filed_total = 0, possible = 0;
+    for (const Site site : {Site{1, 0, 0}, Site{1, 5.1e8, 4.3e9}, Site{0.001, 0, 0}, Site{0.001, 5.1e5, 4.3e6}}) {
+        SCOPED_TRACE(::testing::Message() << "unit " << site.unit << " at (" << site.x << ", " << site.y << ")");
+        std::mt19937 rng(73);
+        auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+        auto at = [&](double x, double y, double z) { return TADSGePoint3d(site.x + x * site.unit, site.y + y * site.unit, z * site.unit); };
+        std::vector<insolar::core::RayIndexBox> boxes;
+        for (int i = 0; i < 100; ++i) {
+            const double x0 = (i % 10) * 60000 + uni(0, 8000), y0 = (i / 10) * 60000 + uni(0, 8000);
+            const double base = i % 9 == 4 ? uni(3000, 20000) : 0;
+            const double top = base + (i % 6 == 0 ? uni(150000, 300000) : uni(5000, 60000));
+            boxes.push_back({at(x0, y0, base), at(x0 + uni(8000, 40000), y0 + uni(8000, 30000), top)});
+        }
+        const insolar::core::SunRayIndex index(boxes);
+
+        std::vector<TADSGePoint3d> lights;
+        std::vector<char> up;
+        for (double declination : {-20.2, 23.4})
+            for (double t = 4.5; t <= 19.5; t += 0.25) {
+                double h = 0, a = 0;
+                CalcSunPosition(120, 39.9, declination, t, &h, &a, nullptr);
+                lights.push_back(SunLightVector(h, a));
+                up.push_back(h > 0);
+            }
+        for (double altitude : {0.0012, 0.002, 0.01})   // just above the fans' least rise
+            for (double azimuth : {-2.5, -0.3, 1.1}) {
+                lights.push_back(SunLightVector(altitude, azimuth));
+                up.push_back(1);
+            }
+        const insolar::core::FanSteps steps(lights, up);
+        const std::size_t winter = lights.size() / 2 - 9, summer = lights.size() - 9;
+        std::vector<std::vector<char>> uses;
+        auto add_use = [&](auto&& in) {
+            std::vector<char> use(lights.size());
+            for (std::size_t k = 0; k < lights.size(); ++k) use[k] = up[k] && in(k);
+            uses.push_back(use);
+        };
+        add_use([&](std::size_t k) { return k < winter && lights[k].y > 0; });   // a south facade in winter
+        add_use([&](std::size_t k) { return k < winter && lights[k].x < 0; });   // an east facade's morning
+        add_use([&](std::size_t k) { return k < winter; });
+        add_use([&](std::size_t k) { return k >= winter && k < summer; });       // a summer day
+        add_use([&](std::size_t k) { return k >= summer; });                     // the low suns alone
+        add_use([&](std::size_t k) { return k == winter / 3; });                 // one step
+        add_use([&](std::size_t) { return true; });
+
+        struct Point {
+            TADSGePoint3d at, reach;
+        };
+        std::vector<Point> points;
+        for (int i = 0; i < 24; ++i) {
+            const insolar::core::RayIndexBox& b = boxes[(i * 7) % boxes.size()];
+            const double z = uni(b.min.z, b.max.z);
+            switch (i % 4) {
+            case 0: points.push_back({{uni(b.min.x, b.max.x), b.min.y, z}, {}}); break;   // on a facade
+            case 1: points.push_back({{b.max.x, uni(b.min.y, b.max.y), z}, at(0, 0, 0) - at(-20000, -1, -30000)}); break;
+            case 2: points.push_back({at(uni(-200000, 800000), uni(-200000, 800000), uni(0, 40000)), {}}); break;
+            default: {   // a ray of a step in use through the far top corner of a box
+                const std::vector<char>& use = uses[i % uses.size()];
+                std::size_t k = static_cast<std::size_t>(uni(0, static_cast<double>(lights.size())));
+                while (!use[k]) k = (k + 1) % lights.size();
+                const TADSGePoint3d& l = lights[k];
+                const TADSGePoint3d c(l.x < 0 ? b.min.x : b.max.x, l.y < 0 ? b.min.y : b.max.y, b.max.z);
+                const double back = std::min(uni(0.2, 1.0) * (c.z - b.min.z) / -l.z, 900000 * site.unit);
+                points.push_back({{c.x + l.x * back, c.y + l.y * back, c.z + l.z * back}, {}});
+            }
+            }
+        }
+
+        // For each use, points whose ray along a step in use (the lowest sun, and another) just enters
+        // the top of the tallest box, or of another, at its near corner: for the tallest box and the
+        // lowest sun the farthest a fan must reach.
+        std::size_t tallest = 0;
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            if (boxes[i].max.z > boxes[tallest].max.z) tallest = i;
+        std::vector<std::vector<Point>> points_of(uses.size(), points);
+        for (std::size_t u = 0; u < uses.size(); ++u) {
+            int lowest = -1;
+            std::vector<int> in_use;
+            for (int k = 0; k < steps.size(); ++k) {
+                if (!uses[u][k] || !steps.filed(k)) continue;
+                in_use.push_back(k);
+                const TADSGePoint3d& l = lights[k];
+                if (lowest < 0 || -l.z / std::hypot(l.x, l.y) < -lights[lowest].z / std::hypot(lights[lowest].x, lights[lowest].y))
+                    lowest = k;
+            }
+            if (lowest < 0) continue;
+            for (int k : {lowest, in_use[in_use.size() / 2]})
+                for (std::size_t item : {tallest, static_cast<std::size_t>(u * 13 % boxes.size())}) {
+                    const insolar::core::RayIndexBox& b = boxes[item];
+                    const TADSGePoint3d& l = lights[k];
+                    const double in = site.unit;   // a millimetre inside the box's top corner
+                    const TADSGePoint3d c(l.x < 0 ? b.min.x + in : b.max.x - in, l.y < 0 ? b.min.y + in : b.max.y - in,
+                                          b.max.z - in);
+                    for (double z : {0.0, 30000 * site.unit}) {
+                        const double back = (c.z - z) / -l.z;
+                        points_of[u].push_back({{c.x + l.x * back, c.y + l.y * back, z}, {}});
+                    }
+                }
+        }
+
+        insolar::core::RayFan fan;
+        for (std::size_t u = 0; u < uses.size(); ++u)
+            for (const Point& pt : points_of[u]) {
+                const std::vector<char>& use = uses[u];
+                const TADSGePoint3d& r = pt.reach;
+                fan.build(index, pt.at, steps, use, [](int) { return false; }, r);
+                std::vector<TADSGePoint3d> from{pt.at};
+                for (int c = 0; c < 8 && (r.x > 0 || r.y > 0 || r.z > 0); ++c)
+                    from.emplace_back(pt.at.x + (c & 1 ? r.x : -r.x), pt.at.y + (c & 2 ? r.y : -r.y),
+                                      pt.at.z + (c & 4 ? r.z : -r.z));
+                for (int k = 0; k < steps.size(); ++k) {
+                    if (!use[k] || !steps.filed(k)) continue;
+                    const std::vector<int> got = fan_items(fan, steps, k);
+                    filed_total += static_cast<int>(got.size());
+                    possible += static_cast<int>(boxes.size());
+                    const TADSGePoint3d d(-lights[k].x, -lights[k].y, -lights[k].z);
+                    for (const TADSGePoint3d& q : from)
+                        for (int item = 0; item < static_cast<int>(boxes.size()); ++item) {
+                            if (!ray_meets_box(q, d, boxes[item].min, boxes[item].max)) continue;
+                            ++met;
+                            ASSERT_NE(std::find(got.begin(), got.end(), item), got.end())
+                                << "item " << item << ", step " << k << " from (" << q.x << ", " << q.y << ", "
+                                << q.z << ")";
+                        }
+                }
+            }
+    }
+    EXPECT_GT(met, 2000);
+    // Not everything everywhere: the wedges leave most boxes out.
+    EXPECT_LT(filed_total, possible / 4);
+}
+
 bool same_periods(TTimeList& a, TTimeList& b) {
     if (a.GetLength() != b.GetLength()) return false;
     for (const TTimeSeg *x = a.GetFirst(), *y = b.GetFirst(); x && y; x = a.GetNext(x), y = b.GetNext(y))
