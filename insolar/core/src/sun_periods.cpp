@@ -210,28 +210,35 @@ bool walk_table(const TSunAnaParam& p, const StepSuns& suns, const std::vector<c
     // past it; both only grow with the minute, so the last step tells whether the walk stops within.
     auto stops = [&](double t) { return (in_range && t - end > kRangeEndTol) || t + step / 2 > end + kMinuteTol; };
     if (n == 0 || !stops(suns.minute(n - 1)) || suns.minute(0) != p.StartMinute) return false;
+    // The step at which the walk stops: the first that `stops`, found from the back.
+    int last = n - 1;
+    while (last > 0 && stops(suns.minute(last - 1))) --last;
     double run_start = p.StartMinute, run_end = run_start;
     const char* in_use = use.data();
     const char* dark = shaded.data();
-    for (int k = 0;; ++k) {
-        const double t = suns.minute(k);
-        if (in_range && t - end > kRangeEndTol) {
-            if (run_end > run_start + (strict_last ? kMinuteTol : 0.0)) emit(run_start, run_end);
-            return true;
+    // Up to it neither test of walk_steps that ends the walk holds, so a lit step only moves the
+    // run's end and a dark one closes the run and starts the next half a step on.
+    for (int k = 0; k < last; ++k) {
+        if (in_use[k] && !dark[k]) {
+            run_end = suns.minute(k) + step / 2;
+            continue;
         }
-        if (!in_use[k] || dark[k]) {
-            if (run_end > run_start + kMinuteTol) emit(run_start, run_end);
-            run_start = run_end = t + step / 2;
-            if (t + step / 2 > end + kMinuteTol) return true;
-        } else {
-            run_end = t + step / 2;
-            if (run_end > end + kMinuteTol) {
-                run_end = end;
-                if (run_end > run_start + (strict_last ? kMinuteTol : 0.0)) emit(run_start, run_end);
-                return true;
-            }
-        }
+        if (run_end > run_start + kMinuteTol) emit(run_start, run_end);
+        run_start = run_end = suns.minute(k) + step / 2;
     }
+    const double t = suns.minute(last);
+    if (in_range && t - end > kRangeEndTol) {
+        if (run_end > run_start + (strict_last ? kMinuteTol : 0.0)) emit(run_start, run_end);
+        return true;
+    }
+    // Its half step reaches past the end minute: a dark step closes the run, a lit one cuts it there.
+    if (!in_use[last] || dark[last]) {
+        if (run_end > run_start + kMinuteTol) emit(run_start, run_end);
+        return true;
+    }
+    run_end = end;
+    if (run_end > run_start + (strict_last ? kMinuteTol : 0.0)) emit(run_start, run_end);
+    return true;
 }
 }  // namespace
 
