@@ -120,6 +120,7 @@ struct TSunBuildingEx::RayIndexState {
     std::vector<char> attached;   // per building: named and attached to a window number
     std::vector<TADSGePoint3d> prism_nodes;
     std::vector<char> blocked;   // scratch of FanRaysBlocked's callers
+    std::vector<int> near_kept;  // scratch of FanRaysBlocked
 
     // TSunBuilding::IsPointShaded(point, light) of building k, through its kept nodes.
     int building_shades(int k, const TADSGePoint3d& point, const TADSGePoint3d& light) const {
@@ -450,7 +451,18 @@ void TSunBuildingEx::FanRaysBlocked(int slot, const TADSGePoint3d& point, const 
     bool streak = false;   // the step before was blocked by `last`
     const double point_scale = max_magnitude(point);
     s.sure.item = -1;   // prepared for another point
-    const std::span<const int> near = fan.near();
+    // The items filed for every step that no ray of a step in use can reach from this point (its
+    // own building behind a window, mostly): the slab test would drop them at every step.
+    s.near_kept.clear();
+    {
+        const TADSGePoint3d least = far_end(TADSGePoint3d(fan.least_light()[0], fan.least_light()[1], fan.least_light()[2]));
+        const TADSGePoint3d most = far_end(TADSGePoint3d(fan.most_light()[0], fan.most_light()[1], fan.most_light()[2]));
+        const double end_lo[3] = {std::min(least.x, most.x), std::min(least.y, most.y), std::min(least.z, most.z)};
+        const double end_hi[3] = {std::max(least.x, most.x), std::max(least.y, most.y), std::max(least.z, most.z)};
+        for (int i : fan.near())
+            if (!s.index.misses_every(i, point, end_lo, end_hi)) s.near_kept.push_back(i);
+    }
+    const std::span<const int> near = s.near_kept;
     insolar::core::SunRayIndex::Segment part;
     for (int k = 0; k < step_count; ++k) {
         if (!use[k]) continue;

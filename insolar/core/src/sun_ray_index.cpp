@@ -198,7 +198,7 @@ void SunRayIndex::items_at(double x, double y, std::vector<int>& out) const {
 
 FanSteps::FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<char>& up)
     : angle_(lights.size(), 0), slope_(lights.size(), 0), ux_(lights.size(), 0), uy_(lights.size(), 0),
-      filed_(lights.size(), 0), inverse_(3 * lights.size(), 0) {
+      filed_(lights.size(), 0), inverse_(3 * lights.size(), 0), light_(3 * lights.size(), 0) {
     static std::atomic<unsigned long long> serials{0};
     serial_ = ++serials;
     for (std::size_t k = 0; k < lights.size(); ++k) {
@@ -207,6 +207,7 @@ FanSteps::FanSteps(const std::vector<TADSGePoint3d>& lights, const std::vector<c
         for (int a = 0; a < 3; ++a) {
             const double c = a == 0 ? l.x : a == 1 ? l.y : l.z;
             inverse_[3 * k + a] = c != 0 ? 1 / c : std::numeric_limits<double>::infinity();
+            light_[3 * k + a] = c;
         }
         const double length = std::sqrt(l.x * l.x + l.y * l.y + l.z * l.z);
         const double run = std::hypot(l.x, l.y), rise = -l.z;
@@ -228,6 +229,7 @@ const RayFan::UseSummary& RayFan::summarise(const FanSteps& steps, const std::ve
     for (const UseSummary& kept : summaries_)
         if (kept.serial == steps.serial_ && kept.use == use) return kept;
     UseSummary* slot = nullptr;
+    summaries_.reserve(kSummaries);   // the kept ones stay where they are
     if (summaries_.size() < kSummaries) {
         slot = &summaries_.emplace_back();
     } else {
@@ -244,12 +246,20 @@ const RayFan::UseSummary& RayFan::summarise(const FanSteps& steps, const std::ve
     u.step.clear();
     u.hull_x.clear();
     u.hull_y.clear();
+    for (int a = 0; a < 3; ++a) {
+        u.least_light[a] = std::numeric_limits<double>::infinity();
+        u.most_light[a] = -std::numeric_limits<double>::infinity();
+    }
     for (std::size_t j = 0; j < steps.order_.size(); ++j) {
         const int k = steps.order_[j];
         if (!use[k]) continue;
         u.angle.push_back(steps.sorted_[j]);
         u.slope.push_back(steps.slope_[k]);
         u.step.push_back(k);
+        for (int a = 0; a < 3; ++a) {
+            u.least_light[a] = std::min(u.least_light[a], steps.light_[3 * k + a]);
+            u.most_light[a] = std::max(u.most_light[a], steps.light_[3 * k + a]);
+        }
         if (u.least_slope < 0 || steps.slope_[k] < u.least_slope) u.least_slope = steps.slope_[k];
     }
     const int n = static_cast<int>(u.step.size());
@@ -334,6 +344,7 @@ void RayFan::build(const SunRayIndex& index, const TADSGePoint3d& point, const F
     near_.clear();
     filed_.clear();
     const UseSummary& u = summarise(steps, use);
+    summary_ = &u;
     const double least_slope = u.least_slope;
 
     if (least_slope >= 0) {

@@ -178,6 +178,78 @@ bool ray_meets_box(const TADSGePoint3d& p, const TADSGePoint3d& d, const TADSGeP
     return true;
 }
 
+// An item is left out for a point only where the slab test misses it for every sun ray in the
+// lights' range: boxes just beyond the point by a hair, a margin or metres, lights whose far end
+// falls just short of, on or just past the point's coordinate (survey coordinates with a light
+// nearly square to an axis), in millimetre and metre drawings.
+TEST(SunRayIndex, ABoxLeftOutForARangeOfLightsIsMissedByEachOfThem) {
+    std::mt19937 rng(41);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    int left_out = 0, checked = 0;
+    for (const double unit : {1.0, 0.001})
+        for (const double origin : {0.0, 4.3e9}) {
+            const double o = origin * unit;
+            std::vector<insolar::core::RayIndexBox> boxes;
+            for (int i = 0; i < 60; ++i) {
+                const double x = o + uni(0, 400000) * unit, y = o + uni(0, 400000) * unit;
+                boxes.push_back({{x, y, 0}, {x + uni(5000, 40000) * unit, y + uni(5000, 40000) * unit, uni(5000, 90000) * unit}});
+            }
+            const insolar::core::SunRayIndex index(boxes);
+            for (int n = 0; n < 4000; ++n) {
+                const insolar::core::RayIndexBox& b = boxes[n % boxes.size()];
+                // A point beyond a face of the box by a hair, about the index margin, or metres.
+                const double gap = n % 3 == 0 ? std::nextafter(0.0, 1.0) * 1e10 : n % 3 == 1 ? uni(0, 2e-7) * (o + 400000 * unit) : uni(0, 9000) * unit;
+                TADSGePoint3d p(uni(b.min.x, b.max.x), uni(b.min.y, b.max.y), uni(b.min.z, b.max.z));
+                switch (n % 4) {
+                case 0: p.x = b.min.x - gap; break;
+                case 1: p.x = b.max.x + gap; break;
+                case 2: p.y = b.min.y - gap; break;
+                default: p.y = b.max.y + gap; break;
+                }
+                // A range of lights, and lights in it: its ends, and ones whose far end lies right at
+                // the point's coordinate along x or y.
+                std::vector<TADSGePoint3d> lights;
+                for (int k = 0; k < 6; ++k) lights.push_back(SunLightVector(uni(0.01, 1.5), uni(-kPi, kPi)));
+                for (const double c : {p.x, p.y}) {
+                    const double at = -c / kFarScale;   // a light component whose far end is about c
+                    for (const double l : {at, std::nextafter(at, 1.0), std::nextafter(at, -1.0)}) {
+                        lights.push_back(TADSGePoint3d(c == p.x ? l : 0.3, c == p.x ? 0.3 : l, -0.5));
+                    }
+                }
+                const std::size_t from = static_cast<std::size_t>(uni(0, 6)), count = 1 + n % 9;
+                double least[3] = {1e300, 1e300, 1e300}, most[3] = {-1e300, -1e300, -1e300};
+                std::vector<TADSGePoint3d> range;
+                for (std::size_t k = from; k < std::min(lights.size(), from + count); ++k) {
+                    const TADSGePoint3d& l = lights[k];
+                    range.push_back(l);
+                    const double c[3] = {l.x, l.y, l.z};
+                    for (int a = 0; a < 3; ++a) least[a] = std::min(least[a], c[a]), most[a] = std::max(most[a], c[a]);
+                }
+                double end_lo[3], end_hi[3];
+                for (int a = 0; a < 3; ++a) {
+                    end_lo[a] = std::min(least[a] * -kFarScale, most[a] * -kFarScale);
+                    end_hi[a] = std::max(least[a] * -kFarScale, most[a] * -kFarScale);
+                }
+                for (int item = 0; item < static_cast<int>(boxes.size()); ++item) {
+                    if (!index.misses_every(item, p, end_lo, end_hi)) continue;
+                    ++left_out;
+                    for (const TADSGePoint3d& l : range) {
+                        const TADSGePoint3d far(l.x * -kFarScale, l.y * -kFarScale, l.z * -kFarScale);
+                        insolar::core::SunRayIndex::Segment part;
+                        if (!index.segment(p, far, part)) continue;
+                        ++checked;
+                        ASSERT_FALSE(index.may_meet(item, part)) << "item " << item << " from (" << p.x << ", " << p.y
+                                                                 << ", " << p.z << ") along (" << l.x << ", " << l.y << ")";
+                        if (item == static_cast<int>(n % boxes.size()))   // the box the point lies by
+                            ASSERT_FALSE(ray_meets_box(p, TADSGePoint3d(-l.x, -l.y, -l.z), b.min, b.max));
+                    }
+                }
+            }
+        }
+    EXPECT_GT(left_out, 10000);
+    EXPECT_GT(checked, 10000);
+}
+
 // The items a fan files for step k (one in use): those met at every filed step, then the step's own.
 std::vector<int> fan_items(const insolar::core::RayFan& fan, const insolar::core::FanSteps& steps, int k) {
     std::vector<int> out;

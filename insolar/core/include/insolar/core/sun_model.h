@@ -109,9 +109,10 @@ public:
     /// is tried first.
     int IsFanRayBlocked(int slot, int step, const TADSGePoint3d& point, const TADSGePoint3d& light,
                         TWinSunlightInfo* window);
-    /// IsFanRayBlocked for every step of prepared fan `slot` marked in `use`, from one `point` of
-    /// the fan: blocked[k] becomes 1 exactly when IsRayBlocked(point, lights[k], window) is
-    /// non-zero, 0 for the steps not marked (`lights` holds a light per step of the fan's steps).
+    /// IsFanRayBlocked for every step of prepared fan `slot` marked in `use` (steps in use of the
+    /// fan), from one `point` of the fan: blocked[k] becomes 1 exactly when IsRayBlocked(point,
+    /// lights[k], window) is non-zero, 0 for the steps not marked (`lights` holds, per step of the
+    /// fan's steps, the light those steps were made of).
     void FanRaysBlocked(int slot, const TADSGePoint3d& point, const TADSGePoint3d* lights,
                         const std::vector<char>& use, TWinSunlightInfo* window, std::vector<char>& blocked);
     /// Appends the other model's buildings, obstructions and curtain walls, each list in order, to

@@ -73,6 +73,22 @@ public:
         return true;
     }
 
+    /// Whether may_meet(item, s) is false for every part s of a segment from `start` to an end
+    /// whose coordinates lie within `end_lo` .. `end_hi` axis by axis: the item's grown box lies
+    /// wholly beyond the start along an axis along which every such segment runs the other way.
+    bool misses_every(int item, const TADSGePoint3d& start, const double* end_lo, const double* end_hi) const {
+        if (open_[item]) return false;
+        const GrownBox& b = grown_[item];
+        const double o[3] = {start.x, start.y, start.z};
+        // Beyond by more than this, the slab test's quotients cannot underflow to 0.
+        constexpr double kClear = 1e-200;
+        for (int a = 0; a < 3; ++a) {
+            if (b.lo[a] - o[a] > kClear && end_hi[a] < o[a]) return true;
+            if (b.hi[a] - o[a] < -kClear && end_lo[a] > o[a]) return true;
+        }
+        return false;
+    }
+
 private:
     friend class RayFan;
     static int cell_of(double v, double origin, double size, int count);
@@ -117,6 +133,7 @@ private:
     std::vector<double> ux_, uy_;  // unit plan direction of the ray
     std::vector<char> filed_;
     std::vector<double> inverse_;  // 3 per step
+    std::vector<double> light_;    // 3 per step
     std::vector<int> order_;       // filed steps by angle_
     std::vector<double> sorted_;   // angle_ of order_
     double least_run_ = 1;         // the smallest plan run and rise of a filed step's light
@@ -144,6 +161,10 @@ public:
                const TADSGePoint3d& reach = TADSGePoint3d(0, 0, 0));
     /// The items filed for every filed step marked in the fan's `use`, before those of each step.
     std::span<const int> near() const { return near_; }
+    /// The least and the greatest of each component of the lights of the filed steps in use (the
+    /// least above the greatest when there are none).
+    const double* least_light() const { return summary_->least_light; }
+    const double* most_light() const { return summary_->most_light; }
     /// The items filed for step k besides near(), in no particular order.
     std::span<const int> filed(int k) const {
         return {items_.data() + start_[k], static_cast<std::size_t>(start_[k + 1] - start_[k])};
@@ -159,6 +180,7 @@ private:
         double ax = 0, ay = 0, bx = 0, by = 0;
         std::vector<double> angle, slope;   // the filed steps in use by angle_, and their slopes
         std::vector<int> step;
+        double least_light[3] = {0, 0, 0}, most_light[3] = {0, 0, 0};
         // A convex polygon round the origin that holds every plan run u / slope of a filed step in
         // use (u its unit plan direction): the wedge a ray climbs one unit of height in. Empty
         // when the steps turn too far round the horizon for a wedge to pay.
@@ -169,6 +191,7 @@ private:
 
     static constexpr std::size_t kSummaries = 8;   // kept at once: a run's facings
     std::vector<UseSummary> summaries_;
+    const UseSummary* summary_ = nullptr;         // of the last build
     std::size_t next_summary_ = 0;                 // the one replaced next
     std::vector<int> start_;                  // steps + 1 offsets into items_
     std::vector<int> items_;
