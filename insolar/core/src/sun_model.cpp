@@ -123,7 +123,7 @@ struct TSunBuildingEx::RayIndexState {
     std::vector<int> near_kept;  // scratch of FanRaysBlocked
 
     // TSunBuilding::IsPointShaded(point, light) of building k, through its kept nodes.
-    int building_shades(int k, const TADSGePoint3d& point, const TADSGePoint3d& light) const {
+    [[gnu::noinline]] int building_shades(int k, const TADSGePoint3d& point, const TADSGePoint3d& light) const {
         const Prism& prism = prisms[k];
         TSunBuilding* b = buildings[k];
         if (prism.count < 0) return b->IsPointShaded(point, light);
@@ -146,18 +146,20 @@ struct TSunBuildingEx::RayIndexState {
     // of whose coordinates exceeds `point_scale` in magnitude: 1 at once where the ray surely
     // passes through the building's box and the point surely lies in the band of one of its lit
     // sides or in its top's shadow, the exact tests deciding wherever either is not sure.
-    int building_shades(int k, const TADSGePoint3d& point, const TADSGePoint3d& light, const double* inverse,
-                        double point_scale) {
-        if (sure.item != k) {
-            const Prism& prism = prisms[k];
-            const TSunBuilding* b = buildings[k];
-            sure.item = k;
-            sure.band = prism.count > 0 && sure.prism.prepare(point, prism_nodes.data() + prism.first, prism.count,
-                                                              b->Elevation, b->Height, prism.scale);
-            if (sure.band) sure.box.prepare(point, b->ExtMin, b->ExtMax, std::max(prism.box_scale, point_scale));
-        }
+    // Inline, as it runs once for almost every shaded ray; the preparing and the exact tests are not.
+    [[gnu::always_inline]] int building_shades(int k, const TADSGePoint3d& point, const TADSGePoint3d& light,
+                                               const double* inverse, double point_scale) {
+        if (sure.item != k) prepare_sure(k, point, point_scale);
         if (sure.band && sure.prism.holds(&light.x, -inverse[2]) && sure.box.holds(light, inverse)) return 1;
         return building_shades(k, point, light);
+    }
+    [[gnu::noinline]] void prepare_sure(int k, const TADSGePoint3d& point, double point_scale) {
+        const Prism& prism = prisms[k];
+        const TSunBuilding* b = buildings[k];
+        sure.item = k;
+        sure.band = prism.count > 0 && sure.prism.prepare(point, prism_nodes.data() + prism.first, prism.count,
+                                                          b->Elevation, b->Height, prism.scale);
+        if (sure.band) sure.box.prepare(point, b->ExtMin, b->ExtMax, std::max(prism.box_scale, point_scale));
     }
 };
 
