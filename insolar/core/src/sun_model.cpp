@@ -466,7 +466,12 @@ void TSunBuildingEx::FanRaysBlocked(int slot, const TADSGePoint3d& point, const 
     }
     const std::span<const int> near = s.near_kept;
     insolar::core::SunRayIndex::Segment part;
-    for (int k = 0; k < step_count; ++k) {
+    // The steps in use lie between the first and the last marked (a facade sees the sun for a
+    // stretch of the day).
+    int first = 0, end = step_count;
+    while (first < end && !use[first]) ++first;
+    while (end > first && !use[end - 1]) --end;
+    for (int k = first; k < end; ++k) {
         if (!use[k]) continue;
         const TADSGePoint3d& light = lights[k];
         if (!steps.filed(k)) {
