@@ -9,6 +9,7 @@
 #include "nexcore/kernel_globals.h"
 #include "nexcore/network_threads.h"
 #include "platform/host/acstatus.h"
+#include "platform/host/memory_policy.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +22,10 @@
 using namespace nexcore::geo;
 
 namespace {
-using Segs = std::vector<QVGeCurveSegment>;
+/// The large arrays of a network pass: in 2 MiB pages of their own from a few megabytes on.
+template <class T>
+using Array = std::vector<T, platform::host::LargeArrayAllocator<T>>;
+using Segs = Array<QVGeCurveSegment>;
 
 std::atomic<int> g_network_threads{1};
 
@@ -47,7 +51,7 @@ void in_chunks(std::size_t count, std::size_t chunks, F work) {
             }
         }
     };
-    std::vector<std::thread> pool;
+    Array<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
     run();
     for (std::thread& t : pool) t.join();
@@ -108,7 +112,7 @@ class CellIndex {
 public:
     /// `side`: the cells' side; 0 takes the median of the boxes' larger sides. The cells are made
     /// larger when there would be more than a few per box.
-    explicit CellIndex(const std::vector<Box>& boxes, double side = 0) : boxes_(boxes) {
+    explicit CellIndex(const Array<Box>& boxes, double side = 0) : boxes_(boxes) {
         if (boxes.empty()) return;
         x0_ = boxes[0].x0, y0_ = boxes[0].y0;
         double x1 = boxes[0].x1, y1 = boxes[0].y1;
@@ -117,7 +121,7 @@ public:
             x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
         }
         if (side <= 0) {
-            std::vector<double> sizes;
+            Array<double> sizes;
             sizes.reserve(boxes.size());
             for (const Box& b : boxes) sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
             std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
@@ -143,7 +147,7 @@ public:
         for (const Box& b : boxes) each_cell(b, [&](std::size_t c) { ++start_[c + 1]; });
         for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
         items_.resize(start_.back());
-        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+        Array<std::size_t> fill(start_.begin(), start_.end() - 1);
         for (std::size_t k = 0; k < boxes.size(); ++k) each_cell(boxes[k], [&](std::size_t c) { items_[fill[c]++] = k; });
     }
     /// Calls visit(i, j), i < j, once for every two boxes that overlap (their edges included) in
@@ -203,10 +207,10 @@ private:
             for (int c = c0; c <= c1; ++c)
                 f(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c));
     }
-    const std::vector<Box>& boxes_;
+    const Array<Box>& boxes_;
     double x0_ = 0, y0_ = 0, side_ = 1;
     int columns_ = 0, rows_ = 0;
-    std::vector<std::size_t> start_, items_;
+    Array<std::size_t> start_, items_;
 };
 
 /// Parameter (0..1 along the run) of a point known to lie on the segment's line or circle.
@@ -359,7 +363,7 @@ private:
         return at;
     }
     void grow() {
-        std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+        Array<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
         old.swap(slots_);
         for (const Slot& s : old)
             if (s.head >= 0) slots_[find(s.x, s.y)] = s;
@@ -370,21 +374,21 @@ private:
         if (a != b) parent_[std::max(a, b)] = std::min(a, b);   // the earliest point represents
     }
     double tol_;
-    std::vector<TADSGePoint3d> pts_;
-    std::vector<int> parent_, next_;
-    std::vector<Slot> slots_;
+    Array<TADSGePoint3d> pts_;
+    Array<int> parent_, next_;
+    Array<Slot> slots_;
     std::size_t used_ = 0;
 };
 
 /// The position of every index in `order` (a permutation).
-std::vector<std::size_t> ranks(const std::vector<std::size_t>& order) {
-    std::vector<std::size_t> rank(order.size());
+Array<std::size_t> ranks(const Array<std::size_t>& order) {
+    Array<std::size_t> rank(order.size());
     for (std::size_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
     return rank;
 }
 
 /// The runs one after the other.
-Segs joined(std::vector<Segs>& runs) {
+Segs joined(Array<Segs>& runs) {
     if (runs.size() == 1) return std::move(runs[0]);
     std::size_t total = 0;
     for (const Segs& r : runs) total += r.size();
@@ -398,9 +402,9 @@ Segs joined(std::vector<Segs>& runs) {
 /// `order` (the boxes by their left sides), in `chunks` runs side by side on the network threads:
 /// through a grid of cells, or where that does not pay by a sweep along the order.
 template <class F>
-void each_overlap_in_runs(const std::vector<Box>& boxes, const std::vector<std::size_t>& order, std::size_t chunks,
+void each_overlap_in_runs(const Array<Box>& boxes, const Array<std::size_t>& order, std::size_t chunks,
                           F visit) {
-    const std::vector<std::size_t> rank = ranks(order);
+    const Array<std::size_t> rank = ranks(order);
     const CellIndex grid(boxes);
     if (grid.usable()) {
         in_chunks(grid.cells(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
@@ -426,22 +430,22 @@ void each_overlap_in_runs(const std::vector<Box>& boxes, const std::vector<std::
 
 /// As each_overlap_in_runs, on the calling thread alone: visit(a, b).
 template <class F>
-void in_one_run(const std::vector<Box>& boxes, const std::vector<std::size_t>& order, F visit) {
+void in_one_run(const Array<Box>& boxes, const Array<std::size_t>& order, F visit) {
     each_overlap_in_runs(boxes, order, 1, [&](std::size_t, std::size_t a, std::size_t b) { visit(a, b); });
 }
 
 /// The pieces of every curve of `in` between its cuts (parameters, any order), pieces no longer
 /// than `tol` left out.
-Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
+Segs cut_at(const Segs& in, Array<Array<double>>& cuts, double tol) {
     const std::size_t chunks = chunk_count(in.size());
-    std::vector<Segs> runs(chunks);
+    Array<Segs> runs(chunks);
     in_chunks(in.size(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
         Segs& pieces = runs[chunk];
         std::size_t most = to - from;
         for (std::size_t k = from; k < to; ++k) most += cuts[k].size();
         pieces.reserve(most);
         for (std::size_t k = from; k < to; ++k) {
-            std::vector<double>& t = cuts[k];
+            Array<double>& t = cuts[k];
             t.push_back(0);
             t.push_back(1);
             std::sort(t.begin(), t.end());
@@ -455,11 +459,11 @@ Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) 
 /// Keeps the first point of each place (in plan) of `points`, in their order, and true; false,
 /// with `points` as they were, when two points at one place differ in height (or in the sign of a
 /// zero).
-bool distinct_places(std::vector<TADSGePoint3d>& points) {
+bool distinct_places(Array<TADSGePoint3d>& points) {
     std::size_t size = 64;
     while (size < 2 * points.size()) size *= 2;
-    std::vector<int> slots(size, -1);   // index in `kept`, -1 free
-    std::vector<TADSGePoint3d> kept;
+    Array<int> slots(size, -1);   // index in `kept`, -1 free
+    Array<TADSGePoint3d> kept;
     kept.reserve(points.size());
     auto bits = [](double v) {
         long long b;
@@ -495,7 +499,7 @@ bool distinct_places(std::vector<TADSGePoint3d>& points) {
 /// curve left running past such a node would overlap or cross the pieces ending there, and the faces
 /// traced on either side would leak into each other.
 Segs cut_at_nodes(const Segs& in, double tol) {
-    std::vector<TADSGePoint3d> nodes;
+    Array<TADSGePoint3d> nodes;
     nodes.reserve(2 * in.size());
     for (const QVGeCurveSegment& s : in) {
         nodes.push_back(s.StartPoint());
@@ -512,12 +516,12 @@ Segs cut_at_nodes(const Segs& in, double tol) {
     }
     // The nodes by cells of about the pieces' size; a piece's nodes are read from the cells under
     // its box and taken in the nodes' order.
-    std::vector<Box> points;
+    Array<Box> points;
     points.reserve(nodes.size());
     for (const TADSGePoint3d& p : nodes) points.push_back({p.x, p.y, p.x, p.y});
     double side = 0;
     {
-        std::vector<double> sizes;
+        Array<double> sizes;
         sizes.reserve(in.size());
         for (const QVGeCurveSegment& s : in) {
             const Box b = box_of(s, tol);
@@ -536,12 +540,12 @@ Segs cut_at_nodes(const Segs& in, double tol) {
     const bool strips = read > 8.0 * static_cast<double>(in.size() + nodes.size()) + 1024;
     if (strips) std::sort(nodes.begin(), nodes.end(), by_x);
     const std::size_t chunks = chunk_count(in.size());
-    std::vector<Segs> runs(chunks);
+    Array<Segs> runs(chunks);
     in_chunks(in.size(), chunks, [&](std::size_t chunk, std::size_t first, std::size_t last) {
-        std::vector<std::size_t> near;
+        Array<std::size_t> near;
         Segs& out = runs[chunk];
         out.reserve(last - first);
-        std::vector<std::pair<double, TADSGePoint3d>> cuts;
+        Array<std::pair<double, TADSGePoint3d>> cuts;
         for (std::size_t at_piece = first; at_piece < last; ++at_piece) {
             const QVGeCurveSegment& s = in[at_piece];
             const Box box = box_of(s, tol);
@@ -587,11 +591,11 @@ Segs cut_at_nodes(const Segs& in, double tol) {
 
 /// Splits every segment where another crosses or touches it, and snaps the ends together.
 Segs split_network(const Segs& in, double tol) {
-    std::vector<std::vector<double>> cuts(in.size());
-    std::vector<Box> boxes;
+    Array<Array<double>> cuts(in.size());
+    Array<Box> boxes;
     boxes.reserve(in.size());
     for (const QVGeCurveSegment& s : in) boxes.push_back(box_of(s, tol));
-    std::vector<std::size_t> order(in.size());
+    Array<std::size_t> order(in.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
     // A point beyond a curve's box (widened by tol) and a further tol is farther than tol from it.
@@ -612,9 +616,9 @@ Segs split_network(const Segs& in, double tol) {
     // The cells' overlaps in runs side by side, each run's cuts kept apart and added afterwards
     // (a curve's cuts are sorted before use, so their order does not matter).
     const std::size_t chunks = chunk_count(in.size());
-    std::vector<std::vector<std::pair<std::size_t, double>>> found(chunks);
+    Array<Array<std::pair<std::size_t, double>>> found(chunks);
     each_overlap_in_runs(boxes, order, chunks, [&](std::size_t chunk, std::size_t a, std::size_t b) {
-        std::vector<std::pair<std::size_t, double>>& own = found[chunk];
+        Array<std::pair<std::size_t, double>>& own = found[chunk];
         auto cut = [&](std::size_t k, const TADSGePoint3d& p) {
             const double t = cut_param(k, p);
             if (t >= 0) own.emplace_back(k, t);
@@ -635,7 +639,7 @@ Segs split_network(const Segs& in, double tol) {
     Segs pieces = cut_at(in, cuts, tol);
     // Snap the ends: every end takes the point of its cluster.
     PointClusters clusters(tol, 2 * pieces.size());
-    std::vector<std::pair<int, int>> ends;
+    Array<std::pair<int, int>> ends;
     ends.reserve(pieces.size());
     for (const QVGeCurveSegment& s : pieces) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
     Segs out;
@@ -665,7 +669,7 @@ inline const QVGeCurveSegment& segment_of(const QVGeCurveSegment* s) { return *s
 template <class Seq, class Take, class Group>
 void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
     PointClusters clusters(tol, 2 * in.size());
-    std::vector<std::pair<int, int>> ends;
+    Array<std::pair<int, int>> ends;
     ends.reserve(in.size());
     for (const auto& item : in) {
         const QVGeCurveSegment& s = segment_of(item);
@@ -676,7 +680,7 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
         std::size_t k;
         bool operator<(const Keyed& o) const { return a != o.a ? a < o.a : b != o.b ? b < o.b : k < o.k; }
     };
-    std::vector<Keyed> keyed;
+    Array<Keyed> keyed;
     keyed.reserve(in.size());
     for (std::size_t k = 0; k < in.size(); ++k) {
         if (!take(k)) continue;
@@ -686,10 +690,10 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
     // By the lower end first: a counting sort, which keeps the curves in order, then each run of
     // one lower end (a node's few curves) sorted on its own.
     {
-        std::vector<std::size_t> first(static_cast<std::size_t>(clusters.size()) + 1, 0);
+        Array<std::size_t> first(static_cast<std::size_t>(clusters.size()) + 1, 0);
         for (const Keyed& e : keyed) ++first[static_cast<std::size_t>(e.a) + 1];
         for (std::size_t c = 1; c < first.size(); ++c) first[c] += first[c - 1];
-        std::vector<Keyed> by_a(keyed.size());
+        Array<Keyed> by_a(keyed.size());
         for (const Keyed& e : keyed) by_a[first[static_cast<std::size_t>(e.a)]++] = e;
         keyed.swap(by_a);
         for (std::size_t i = 0; i < keyed.size();) {
@@ -712,8 +716,8 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
 /// The curves of `in` without repeats (kept: the first of each); ends are matched through point
 /// clusters, so that only curves sharing both ends are compared.
 Segs remove_dups(const Segs& in, double tol, bool drop_short) {
-    std::vector<char> keep(in.size(), 0);
-    std::vector<std::size_t> kept;
+    Array<char> keep(in.size(), 0);
+    Array<std::size_t> kept;
     for_each_end_group(
         in, tol, [&](std::size_t k) { return !drop_short || in[k].GetLength() > tol; },
         [&](const std::vector<std::size_t>& members) {
@@ -739,11 +743,11 @@ Segs remove_dups(const Segs& in, double tol, bool drop_short) {
 
 /// Cuts straight pieces where a collinear piece that overlaps them ends.
 Segs split_overlaps(const Segs& in, double tol) {
-    std::vector<std::vector<double>> cuts(in.size());
-    std::vector<Box> boxes;
+    Array<Array<double>> cuts(in.size());
+    Array<Box> boxes;
     boxes.reserve(in.size());
     for (const QVGeCurveSegment& s : in) boxes.push_back(box_of(s, tol));
-    std::vector<std::size_t> order(in.size());
+    Array<std::size_t> order(in.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
     // Both ends of b lie on the line through a.
@@ -785,7 +789,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         bool forward;
         bool alive = true;
     };
-    std::vector<Edge> edges;
+    Array<Edge> edges;
     edges.reserve(segs.size());
     for (const QVGeCurveSegment& s : segs) {
         int a = clusters.add(s.StartPoint()), b = clusters.add(s.EndPoint());
@@ -797,7 +801,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         if (e.from == e.to) e.alive = false;
     }
     // Prune dangling edges until every node has at least two.
-    std::vector<int> degree(static_cast<std::size_t>(clusters.size()), 0);
+    Array<int> degree(static_cast<std::size_t>(clusters.size()), 0);
     for (const Edge& e : edges)
         if (e.alive) ++degree[e.from], ++degree[e.to];
     for (bool changed = true; changed;) {
@@ -815,18 +819,18 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         int from, to;
         double angle, curvature;
     };
-    std::vector<Half> halves(edges.size() * 2);
+    Array<Half> halves(edges.size() * 2);
     // The half-edges leaving each node (by cluster id; nodes are visited in ascending id), in one
     // array: node n's are around[first[n]] .. around[first[n + 1] - 1], by ascending half-edge
     // before they are sorted by angle.
     const std::size_t nodes = static_cast<std::size_t>(clusters.size());
-    std::vector<int> first(nodes + 1, 0);
+    Array<int> first(nodes + 1, 0);
     for (const Edge& e : edges)
         if (e.alive) ++first[static_cast<std::size_t>(e.from) + 1], ++first[static_cast<std::size_t>(e.to) + 1];
     for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
-    std::vector<int> around(static_cast<std::size_t>(first[nodes]));
+    Array<int> around(static_cast<std::size_t>(first[nodes]));
     {
-        std::vector<int> fill(first.begin(), first.end() - 1);
+        Array<int> fill(first.begin(), first.end() - 1);
         for (std::size_t k = 0; k < edges.size(); ++k) {
             if (!edges[k].alive) continue;
             const QVGeCurveSegment& s = *edges[k].seg;
@@ -844,7 +848,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         }
     }
     constexpr double kAngleTie = 1e-9;
-    std::vector<int> slot(halves.size(), 0);   // half-edge -> position around its node
+    Array<int> slot(halves.size(), 0);   // half-edge -> position around its node
     for (std::size_t n = 0; n < nodes; ++n) {
         int* const list = around.data() + first[n];
         const int size = first[n + 1] - first[n];
@@ -855,9 +859,9 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         for (int i = 0; i < size; ++i) slot[list[i]] = i;
     }
     // The walks first, as runs of half-edges; the outlines are built once their number is known.
-    std::vector<char> used(halves.size(), 0);
-    std::vector<int> walked;
-    std::vector<std::pair<std::size_t, std::size_t>> walks;   // [first, last) in walked
+    Array<char> used(halves.size(), 0);
+    Array<int> walked;
+    Array<std::pair<std::size_t, std::size_t>> walks;   // [first, last) in walked
     for (const int start : around) {
         if (used[start]) continue;
         const std::size_t from = walked.size();
