@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -878,15 +879,18 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         if (h == start && walked.size() - from >= 2) walks.emplace_back(from, walked.size());
         else walked.resize(from);
     }
+    // Each face's outline on its own, the faces in runs side by side.
     std::vector<QVGePoly2D> faces(walks.size(), QVGePoly2D(1));
-    for (std::size_t f = 0; f < walks.size(); ++f)
-        for (std::size_t i = walks[f].first; i < walks[f].second; ++i) {
-            const int h = walked[i];
-            const Edge& e = edges[static_cast<std::size_t>(h / 2)];
-            const bool fwd = h % 2 == 0;
-            const double arc = e.seg->GetArcAngle();
-            faces[f].AppendNode(fwd ? e.seg->StartPoint() : e.seg->EndPoint(), fwd ? arc : -arc, e.seg->IsVisible());
-        }
+    in_chunks(walks.size(), chunk_count(walks.size()), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t f = from; f < to; ++f)
+            for (std::size_t i = walks[f].first; i < walks[f].second; ++i) {
+                const int h = walked[i];
+                const Edge& e = edges[static_cast<std::size_t>(h / 2)];
+                const bool fwd = h % 2 == 0;
+                const double arc = e.seg->GetArcAngle();
+                faces[f].AppendNode(fwd ? e.seg->StartPoint() : e.seg->EndPoint(), fwd ? arc : -arc, e.seg->IsVisible());
+            }
+    });
     return faces;
 }
 
@@ -1051,7 +1055,8 @@ namespace {
 /// The vertices of a closed outline from its lowest-leftmost vertex, counter-clockwise.
 std::vector<TADSGePoint3d> canonical_ring(const QVGePoly2D& poly) {
     std::vector<TADSGePoint3d> v;
-    for (int i = 0; i < poly.Length(); ++i) v.push_back(poly[i]);
+    v.reserve(static_cast<std::size_t>(poly.Length()));
+    poly.ForEachItem([&](const TADSGePoint3d* p) { v.push_back(*p); });
     if (poly.SignedArea() < 0) std::reverse(v.begin(), v.end());
     auto lowest = std::min_element(v.begin(), v.end(), [](const TADSGePoint3d& a, const TADSGePoint3d& b) {
         return a.y < b.y || (a.y == b.y && a.x < b.x);
@@ -1064,23 +1069,29 @@ std::vector<TADSGePoint3d> canonical_ring(const QVGePoly2D& poly) {
 int RemoveDupRegions(TDPtrList<QVGeRegion>& regions) {
     const double tol = VskGeLib::g_distZero;
     std::vector<std::vector<TADSGePoint3d>> kept;
+    // The kept rings by their vertex count and the x of their first vertex: a ring can repeat
+    // only one whose first vertex lies within the tolerance, so only those within a little more
+    // than it in x are compared.
+    std::multimap<std::pair<std::size_t, double>, std::size_t> by_first;
     int removed = 0;
     for (int i = 0; i < regions.Length();) {
-        QVGePoly2D outline;
-        regions[i]->CenterPoly2D(outline);
-        std::vector<TADSGePoint3d> ring = canonical_ring(outline);
-        const bool dup = std::any_of(kept.begin(), kept.end(), [&](const std::vector<TADSGePoint3d>& k) {
-            if (k.size() != ring.size()) return false;
-            for (std::size_t j = 0; j < k.size(); ++j)
-                if (plan_dist(k[j], ring[j]) > tol) return false;
-            return true;
-        });
+        std::vector<TADSGePoint3d> ring = canonical_ring(regions[i]->Outline());
+        const double x = ring.empty() ? 0.0 : ring.front().x;
+        const double reach = 2 * tol + 1e-9 * std::fabs(x);
+        bool dup = false;
+        for (auto at = by_first.lower_bound({ring.size(), x - reach});
+             !dup && at != by_first.end() && at->first.first == ring.size() && at->first.second <= x + reach; ++at) {
+            const std::vector<TADSGePoint3d>& k = kept[at->second];
+            dup = true;
+            for (std::size_t j = 0; j < k.size() && dup; ++j) dup = plan_dist(k[j], ring[j]) <= tol;
+        }
         if (dup) {
             regions[i];   // makes it current
             regions.RemoveCur();
             ++removed;
             continue;
         }
+        by_first.emplace(std::make_pair(ring.size(), x), kept.size());
         kept.push_back(std::move(ring));
         ++i;
     }
