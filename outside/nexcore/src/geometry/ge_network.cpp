@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <type_traits>
 #include <thread>
 
 using namespace nexcore::geo;
@@ -381,6 +382,62 @@ private:
     std::size_t used_ = 0;
 };
 
+/// Ids of the ends of a network whose ends are snapped already (split_network's pieces: the ends
+/// at one place in plan are one point, and ends at different places lie further apart than the
+/// tolerance): the clusters that PointClusters would form there, found by one look-up a point
+/// instead of one a neighbouring cell. The first point of a place stands for it.
+class PlaceIds {
+public:
+    explicit PlaceIds(std::size_t expected) {
+        root_.reserve(expected);
+        std::size_t size = 64;
+        while (size < 2 * expected) size *= 2;
+        slots_.resize(size);
+    }
+    int add(const TADSGePoint3d& p) {
+        const int id = static_cast<int>(root_.size());
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        Slot& slot = slots_[find(p.x, p.y)];
+        if (slot.id < 0) {
+            slot = {p.x, p.y, id};
+            ++used_;
+        }
+        root_.push_back(slot.id);
+        return id;
+    }
+    int root(int i) const { return root_[static_cast<std::size_t>(i)]; }
+    /// One more than the largest point id.
+    int size() const { return static_cast<int>(root_.size()); }
+
+private:
+    struct Slot {
+        double x = 0, y = 0;
+        int id = -1;   // -1: free
+    };
+    static long long bits(double v) {
+        long long b;
+        v += 0.0;   // -0 and 0 are one place
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    }
+    /// The slot of the place (x, y), or the free slot where it would go.
+    std::size_t find(double x, double y) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = PairHash()({bits(x), bits(y)}) & mask;
+        while (slots_[at].id >= 0 && !(slots_[at].x == x && slots_[at].y == y)) at = (at + 1) & mask;
+        return at;
+    }
+    void grow() {
+        Array<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.id >= 0) slots_[find(s.x, s.y)] = s;
+    }
+    Array<int> root_;
+    Array<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 /// The position of every index in `order` (a permutation).
 Array<std::size_t> ranks(const Array<std::size_t>& order) {
     Array<std::size_t> rank(order.size());
@@ -427,12 +484,6 @@ void each_overlap_in_runs(const Array<Box>& boxes, const Array<std::size_t>& ord
             }
         }
     });
-}
-
-/// As each_overlap_in_runs, on the calling thread alone: visit(a, b).
-template <class F>
-void in_one_run(const Array<Box>& boxes, const Array<std::size_t>& order, F visit) {
-    each_overlap_in_runs(boxes, order, 1, [&](std::size_t, std::size_t a, std::size_t b) { visit(a, b); });
 }
 
 /// The pieces of every curve of `in` between its cuts (parameters, any order), pieces no longer
@@ -662,14 +713,20 @@ bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol
     return false;
 }
 
+template <class Clusters>
+Clusters make_clusters(double tol, std::size_t expected) {
+    if constexpr (std::is_same_v<Clusters, PlaceIds>) return PlaceIds(expected);
+    else return PointClusters(tol, expected);
+}
+
 /// The curves of `in` (those `take` accepts) grouped by their two end clusters (either way round):
 /// calls group(members) once a group with its curves' indices, ascending.
 inline const QVGeCurveSegment& segment_of(const QVGeCurveSegment& s) { return s; }
 inline const QVGeCurveSegment& segment_of(const QVGeCurveSegment* s) { return *s; }
 
-template <class Seq, class Take, class Group>
+template <class Clusters = PointClusters, class Seq, class Take, class Group>
 void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
-    PointClusters clusters(tol, 2 * in.size());
+    Clusters clusters = make_clusters<Clusters>(tol, 2 * in.size());
     Array<std::pair<int, int>> ends;
     ends.reserve(in.size());
     for (const auto& item : in) {
@@ -715,26 +772,28 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
 }
 
 /// The curves of `in` without repeats (kept: the first of each); ends are matched through point
-/// clusters, so that only curves sharing both ends are compared.
-Segs remove_dups(const Segs& in, double tol, bool drop_short) {
+/// clusters, so that only curves sharing both ends are compared. `snapped`: the ends of `in` are
+/// snapped already (split_network's pieces), so that ends match by their place alone.
+Segs remove_dups(const Segs& in, double tol, bool drop_short, bool snapped = false) {
     Array<char> keep(in.size(), 0);
     Array<std::size_t> kept;
-    for_each_end_group(
-        in, tol, [&](std::size_t k) { return !drop_short || in[k].GetLength() > tol; },
-        [&](const std::vector<std::size_t>& members) {
-            kept.clear();
-            for (std::size_t k : members) {
-                bool dup = false;
-                for (std::size_t j : kept)
-                    if (same_curve(in[k], in[j], tol)) {
-                        dup = true;
-                        break;
-                    }
-                if (dup) continue;
-                kept.push_back(k);
-                keep[k] = 1;
-            }
-        });
+    auto take = [&](std::size_t k) { return !drop_short || in[k].GetLength() > tol; };
+    auto group = [&](const std::vector<std::size_t>& members) {
+        kept.clear();
+        for (std::size_t k : members) {
+            bool dup = false;
+            for (std::size_t j : kept)
+                if (same_curve(in[k], in[j], tol)) {
+                    dup = true;
+                    break;
+                }
+            if (dup) continue;
+            kept.push_back(k);
+            keep[k] = 1;
+        }
+    };
+    if (snapped) for_each_end_group<PlaceIds>(in, tol, take, group);
+    else for_each_end_group(in, tol, take, group);
     Segs out;
     out.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), 1)));
     for (std::size_t k = 0; k < in.size(); ++k)
@@ -761,29 +820,38 @@ Segs split_overlaps(const Segs& in, double tol) {
         return a.Is(QVGeCurveSegment::kLine) && b.Is(QVGeCurveSegment::kLine) && off_line(a, b.StartPoint()) <= tol &&
                off_line(a, b.EndPoint()) <= tol;
     };
-    auto add_cut = [&](std::size_t k, const TADSGePoint3d& p) {
+    // The cut parameter of p on curve k; -1 where it does not cut it.
+    auto cut_param = [&](std::size_t k, const TADSGePoint3d& p) {
         const QVGeCurveSegment& s = in[k];
         double t = param_of(s, p), len = s.GetLength();
-        if (len > 0 && t * len > tol && (1 - t) * len > tol) cuts[k].push_back(t);
+        return len > 0 && t * len > tol && (1 - t) * len > tol ? t : -1.0;
     };
     // Every two curves whose boxes overlap, the one earlier in the order by the boxes' left sides
-    // first (collinearity is judged from its line).
-    in_one_run(boxes, order, [&](std::size_t a, std::size_t b) {
+    // first (collinearity is judged from its line), in runs side by side, each run's cuts kept
+    // apart and added afterwards (a curve's cuts are sorted before use).
+    const std::size_t chunks = chunk_count(in.size());
+    std::vector<std::vector<std::pair<std::size_t, double>>> found(chunks);
+    each_overlap_in_runs(boxes, order, chunks, [&](std::size_t chunk, std::size_t a, std::size_t b) {
         // Either may be the longer one: each end that lies on the other cuts it.
         if (!collinear(in[a], in[b])) return;
+        auto cut = [&](std::size_t k, const TADSGePoint3d& p) {
+            if (const double t = cut_param(k, p); t >= 0) found[chunk].emplace_back(k, t);
+        };
         for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()})
-            if (dist_to(in[a], p) <= tol) add_cut(a, p);
+            if (dist_to(in[a], p) <= tol) cut(a, p);
         for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()})
-            if (dist_to(in[b], p) <= tol) add_cut(b, p);
+            if (dist_to(in[b], p) <= tol) cut(b, p);
     });
+    for (const auto& own : found)
+        for (const auto& [k, t] : own) cuts[k].push_back(t);
     return cut_at(in, cuts, tol);
 }
 
-/// Faces of the planar graph of split, snapped, de-duplicated segments: every closed walk that
-/// keeps its face on the left. Bounded faces run counter-clockwise, the outer boundary of each
-/// connected part clockwise. Dangling edges are pruned first.
-std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
-    PointClusters clusters(tol, 2 * segs.size());
+/// Faces of the planar graph of split, snapped, de-duplicated segments (ends meet by their place
+/// alone): every closed walk that keeps its face on the left. Bounded faces run counter-clockwise,
+/// the outer boundary of each connected part clockwise. Dangling edges are pruned first.
+std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
+    PlaceIds clusters(2 * segs.size());
     struct Edge {
         int from, to;
         const QVGeCurveSegment* seg;
@@ -895,13 +963,13 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
 }
 
 Segs prepared(TDPtrList<QVGeCurveSegment>& curves, double tol) {
-    return remove_dups(split_network(take_all(curves), tol), tol, true);
+    return remove_dups(split_network(take_all(curves), tol), tol, true, /*snapped=*/true);
 }
 
 /// Outer outlines (counter-clockwise) of the connected parts of a prepared network.
-std::vector<QVGePoly2D> outer_outlines(const Segs& segs, double tol) {
+std::vector<QVGePoly2D> outer_outlines(const Segs& segs) {
     std::vector<QVGePoly2D> out;
-    for (QVGePoly2D& f : trace_faces(segs, tol))
+    for (QVGePoly2D& f : trace_faces(segs))
         if (f.SignedArea() < 0) {
             f.Reverse();
             out.push_back(std::move(f));
@@ -996,7 +1064,7 @@ int VskExport2::IntersectCurves(TDPtrList<QVGeCurveSegment>& curves, double tole
 int VskExport2::SearchOutRegions(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<QVGePoly2D>& out) {
     const double tol = VskGeLib::g_distZero;
     int n = 0;
-    for (QVGePoly2D& f : outer_outlines(prepared(curves, tol), tol)) {
+    for (QVGePoly2D& f : outer_outlines(prepared(curves, tol))) {
         out.Append(new QVGePoly2D(f));
         ++n;
     }
@@ -1005,7 +1073,7 @@ int VskExport2::SearchOutRegions(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<
 
 int VskSubExport::SearchOutline(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<QVGePoly2D>& out) {
     const double tol = VskGeLib::g_distZero;
-    std::vector<QVGePoly2D> outer = outer_outlines(prepared(curves, tol), tol);
+    std::vector<QVGePoly2D> outer = outer_outlines(prepared(curves, tol));
     // A part lying inside another part's outline is covered by it.
     int n = 0;
     for (std::size_t i = 0; i < outer.size(); ++i) {
@@ -1030,7 +1098,7 @@ void TSearchRegionFromCurve::InitStart(TDPtrList<QVGeCurveSegment>& curves) {
     const double tol = VskGeLib::g_distZero;
     regions_.clear();
     next_ = 0;
-    std::vector<QVGePoly2D> faces = trace_faces(prepared(curves, tol), tol);
+    std::vector<QVGePoly2D> faces = trace_faces(prepared(curves, tol));
     regions_.reserve(faces.size());
     for (QVGePoly2D& f : faces)
         if (with_outer_ || f.SignedArea() > 0) regions_.push_back(std::move(f));
