@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -641,6 +642,71 @@ Segs cut_at_nodes(const Segs& in, double tol) {
     return joined(runs);
 }
 
+/// The cluster of every point of `points` as PointClusters gives it: the index of its cluster's
+/// earliest point. The clusters are the connected parts of the relation "within tol", so they and
+/// their earliest points do not depend on the order in which the close pairs are found: with
+/// network threads the points are clustered in strips of cell columns side by side, each strip
+/// with the column just before it, and the strips' clusters are then joined.
+Array<int> cluster_roots(const Array<TADSGePoint3d>& points, double tol) {
+    const std::size_t n = points.size();
+    Array<int> root(n);
+    const std::size_t chunks = chunk_count(n);
+    if (chunks <= 1) {
+        PointClusters clusters(tol, n);
+        for (const TADSGePoint3d& p : points) clusters.add(p);
+        for (std::size_t i = 0; i < n; ++i) root[i] = clusters.root(static_cast<int>(i));
+        return root;
+    }
+    // Columns as PointClusters bins them.
+    const double side = tol > 0 ? tol : 1e-12;
+    Array<long long> columns(n);
+    in_chunks(n, chunks, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) columns[i] = static_cast<long long>(std::floor(points[i].x / side));
+    });
+    // The strips start at columns spread over a sample of the points.
+    std::vector<long long> sample;
+    for (std::size_t i = 0; i < n; i += 64) sample.push_back(columns[i]);
+    std::sort(sample.begin(), sample.end());
+    const std::size_t wanted = static_cast<std::size_t>(std::clamp(g_network_threads.load(), 1, 256)) * 2;
+    std::vector<long long> starts;   // strip s > 0 starts at column starts[s - 1]
+    for (std::size_t s = 1; s < wanted; ++s) {
+        const long long c = sample[sample.size() * s / wanted];
+        if ((starts.empty() || c > starts.back()) && c > sample.front()) starts.push_back(c);
+    }
+    const std::size_t strips = starts.size() + 1;
+    // Each point's parent: the earliest point of its cluster within its own strip (a point of the
+    // column before the strip may be one). Close pairs across a strip's first column are found by
+    // that strip and joined afterwards.
+    std::vector<std::vector<std::pair<int, int>>> across(strips);
+    in_chunks(strips, strips, [&](std::size_t, std::size_t s, std::size_t) {
+        const long long lo = s == 0 ? std::numeric_limits<long long>::min() : starts[s - 1];
+        const long long hi = s + 1 == strips ? std::numeric_limits<long long>::max() : starts[s];
+        auto own = [&](long long c) { return c >= lo && (s + 1 == strips || c < hi); };
+        std::vector<int> ids;
+        for (std::size_t i = 0; i < n; ++i)
+            if (own(columns[i]) || (s > 0 && columns[i] == lo - 1)) ids.push_back(static_cast<int>(i));
+        PointClusters local(tol, ids.size());
+        for (int id : ids) local.add(points[static_cast<std::size_t>(id)]);
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            const int g = ids[k], r = ids[static_cast<std::size_t>(local.root(static_cast<int>(k)))];
+            if (own(columns[static_cast<std::size_t>(g)])) root[static_cast<std::size_t>(g)] = r;
+            else if (r != g) across[s].emplace_back(g, r);
+        }
+    });
+    // Every parent is an earlier point (or the point itself): joined by the earlier root.
+    auto find = [&](int i) {
+        while (root[static_cast<std::size_t>(i)] != i) i = root[static_cast<std::size_t>(i)] = root[static_cast<std::size_t>(root[static_cast<std::size_t>(i)])];
+        return i;
+    };
+    for (const auto& pairs : across)
+        for (const auto& [a, b] : pairs) {
+            const int ra = find(a), rb = find(b);
+            if (ra != rb) root[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
+        }
+    for (std::size_t i = 0; i < n; ++i) root[i] = root[static_cast<std::size_t>(root[i])];
+    return root;
+}
+
 /// Splits every segment where another crosses or touches it, and snaps the ends together.
 Segs split_network(const Segs& in, double tol) {
     Array<Array<double>> cuts(in.size());
@@ -690,18 +756,25 @@ Segs split_network(const Segs& in, double tol) {
         for (const auto& [k, t] : own) cuts[k].push_back(t);
     Segs pieces = cut_at(in, cuts, tol);
     // Snap the ends: every end takes the point of its cluster.
-    PointClusters clusters(tol, 2 * pieces.size());
-    Array<std::pair<int, int>> ends;
-    ends.reserve(pieces.size());
-    for (const QVGeCurveSegment& s : pieces) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
-    Segs out;
-    out.reserve(pieces.size());
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
-        if (a == b) continue;   // shrank to a point
-        out.emplace_back(clusters.point(a), clusters.point(b), pieces[k].GetArcAngle(), pieces[k].IsVisible());
-    }
-    return cut_at_nodes(out, tol);
+    // The ends are points 2k and 2k + 1, as they would be added one by one.
+    Array<TADSGePoint3d> ends(2 * pieces.size());
+    const std::size_t chunks_of_pieces = chunk_count(pieces.size());
+    in_chunks(pieces.size(), chunks_of_pieces, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) ends[2 * k] = pieces[k].StartPoint(), ends[2 * k + 1] = pieces[k].EndPoint();
+    });
+    const Array<int> root = cluster_roots(ends, tol);
+    Array<Segs> runs(chunks_of_pieces);
+    in_chunks(pieces.size(), chunks_of_pieces, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+        Segs& out = runs[chunk];
+        out.reserve(to - from);
+        for (std::size_t k = from; k < to; ++k) {
+            const int a = root[2 * k], b = root[2 * k + 1];
+            if (a == b) continue;   // shrank to a point
+            out.emplace_back(ends[static_cast<std::size_t>(a)], ends[static_cast<std::size_t>(b)], pieces[k].GetArcAngle(),
+                             pieces[k].IsVisible());
+        }
+    });
+    return cut_at_nodes(joined(runs), tol);
 }
 
 bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol) {
