@@ -972,34 +972,45 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
     for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
     Array<int> around(static_cast<std::size_t>(first[nodes]));
     {
+        // The directions side by side, then the lists in half-edge order.
+        in_chunks(edges.size(), chunk_count(edges.size()), [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                if (!edges[k].alive) continue;
+                const QVGeCurveSegment& s = *edges[k].seg;
+                for (int dir = 0; dir < 2; ++dir) {
+                    AcGeVector3d t = dir == 0 ? s.Tangent(false) : -s.Tangent(true);
+                    double k_sign = s.Is(QVGeCurveSegment::kLine) ? 0 : (s.GetArcAngle() > 0 ? 1 : -1) * (dir == 0 ? 1 : -1);
+                    double angle = std::atan2(t.y, t.x);
+                    if (angle < 0) angle += kTwoPi;
+                    halves[2 * k + static_cast<std::size_t>(dir)] =
+                        Half{dir == 0 ? edges[k].from : edges[k].to, dir == 0 ? edges[k].to : edges[k].from, angle,
+                             s.Is(QVGeCurveSegment::kLine) ? 0 : k_sign / s.Radius()};
+                }
+            }
+        });
         Array<int> fill(first.begin(), first.end() - 1);
         for (std::size_t k = 0; k < edges.size(); ++k) {
             if (!edges[k].alive) continue;
-            const QVGeCurveSegment& s = *edges[k].seg;
             for (int dir = 0; dir < 2; ++dir) {
-                AcGeVector3d t = dir == 0 ? s.Tangent(false) : -s.Tangent(true);
-                double k_sign = s.Is(QVGeCurveSegment::kLine) ? 0 : (s.GetArcAngle() > 0 ? 1 : -1) * (dir == 0 ? 1 : -1);
-                double angle = std::atan2(t.y, t.x);
-                if (angle < 0) angle += kTwoPi;
-                Half h{dir == 0 ? edges[k].from : edges[k].to, dir == 0 ? edges[k].to : edges[k].from, angle,
-                       s.Is(QVGeCurveSegment::kLine) ? 0 : k_sign / s.Radius()};
-                int id = static_cast<int>(2 * k) + dir;
-                halves[id] = h;
-                around[static_cast<std::size_t>(fill[static_cast<std::size_t>(h.from)]++)] = id;
+                const int id = static_cast<int>(2 * k) + dir;
+                around[static_cast<std::size_t>(fill[static_cast<std::size_t>(halves[static_cast<std::size_t>(id)].from)]++)] = id;
             }
         }
     }
     constexpr double kAngleTie = 1e-9;
     Array<int> slot(halves.size(), 0);   // half-edge -> position around its node
-    for (std::size_t n = 0; n < nodes; ++n) {
-        int* const list = around.data() + first[n];
-        const int size = first[n + 1] - first[n];
-        std::sort(list, list + size, [&](int a, int b) {
-            if (std::fabs(halves[a].angle - halves[b].angle) > kAngleTie) return halves[a].angle < halves[b].angle;
-            return halves[a].curvature < halves[b].curvature;   // curving left counts as further round
-        });
-        for (int i = 0; i < size; ++i) slot[list[i]] = i;
-    }
+    // Each node's half-edges sorted on their own, the nodes in runs side by side.
+    in_chunks(nodes, chunk_count(nodes), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t n = from; n < to; ++n) {
+            int* const list = around.data() + first[n];
+            const int size = first[n + 1] - first[n];
+            std::sort(list, list + size, [&](int a, int b) {
+                if (std::fabs(halves[a].angle - halves[b].angle) > kAngleTie) return halves[a].angle < halves[b].angle;
+                return halves[a].curvature < halves[b].curvature;   // curving left counts as further round
+            });
+            for (int i = 0; i < size; ++i) slot[list[i]] = i;
+        }
+    });
     // The walks first, as runs of half-edges; the outlines are built once their number is known.
     Array<char> used(halves.size(), 0);
     Array<int> walked;
