@@ -26,6 +26,7 @@
 
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbsymtb.h"
+#include "platform/host/memory_policy.h"
 #include "platform/mfc/ui/script_reader.h"
 
 #include <algorithm>
@@ -78,6 +79,8 @@ bool write_dxf(AcDbDatabase& db, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap policy of cadhost, whose users run the method.
+    platform::host::apply_memory_policy();
     // --dxf is this benchmark's own; the district's options go to their parser.
     std::string dxf;
     std::vector<char*> rest{argv[0]};

@@ -2,6 +2,7 @@
 // the commands of a script or the terminal, and writes the drawing, a plain copy and a plot.
 // Everything but argument handling lives in platform_host (hostsession.h).
 #include "platform/host/hostsession.h"
+#include "platform/host/memory_policy.h"
 
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    platform::host::apply_memory_policy();
     // Past the file-size limit a write fails (EFBIG) instead of ending the process: every save
     // then removes its temporary file, says why, and the run fails with the drawing as it was.
     std::signal(SIGXFSZ, SIG_IGN);

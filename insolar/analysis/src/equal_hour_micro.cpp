@@ -27,6 +27,7 @@
 #include "platform/host/aced.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbregion.h"
+#include "platform/host/memory_policy.h"
 #include "platform/win/codepage.h"
 
 #include <algorithm>
@@ -134,32 +135,80 @@ void nest_parts(TDPtrList<QVGeRegion>& found, const std::vector<int>& outside, T
     }
 }
 
-/// The edges of the regions `which` (their outlines, then their holes, region by region) into
-/// `edges`, less the straight ones that come more than once at the very same ends (either way
-/// round), all their copies: the edges that two of the regions share. The regions are faces of one
-/// division, whose nodes are either one point or further apart than the distance tolerance, so
-/// these are the straight edges that removing repeated curves would take out of the whole list;
-/// the rest goes on to it. No edge is made twice on the heap.
-void shared_edges_left_out(const std::vector<int>& which, const std::vector<const XBaseRegion*>& regions,
-                           TDPtrList<QVGeCurveSegment>& edges) {
-    std::vector<QVGeCurveSegment> all;
-    std::vector<const TADSGePoint3d*> nodes;
-    auto explode = [&](const QVGePoly2D& poly) {
-        // As VskExport2::ExplodePoly2D gives them.
-        const int total = poly.TotalSegments();
-        if (total <= 0) return;
-        nodes.clear();
-        poly.ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(p); });
-        for (int i = 0; i < total; ++i) {
-            const TADSGePoint3d* a = nodes[static_cast<std::size_t>(i)];
-            const TADSGePoint3d* b = nodes[(static_cast<std::size_t>(i) + 1) % nodes.size()];
-            if (a && b) all.emplace_back(*a, *b, poly.GetArc(i), poly.GetVisible(i));
+/// An edge of a micro-region as VskExport2::ExplodePoly2D would make it: its ends, arc value and
+/// visibility, without the curve's own fields.
+struct FlatEdge {
+    TADSGePoint3d start, end;
+    double arc = 0;
+    int visible = 1;
+    /// As the curve made of it would say: QVGeCurveSegment is straight without an arc value or
+    /// without a chord.
+    bool straight() const { return arc == 0 || std::hypot(end.x - start.x, end.y - start.y) == 0; }
+};
+
+/// The edges of every region (its outline, then its holes) in one array: region i's are
+/// edges[first[i]] .. edges[last[i] - 1]. Each region's nodes are walked once, the regions in
+/// slices side by side.
+struct RegionEdges {
+    std::vector<FlatEdge, platform::host::LargeArrayAllocator<FlatEdge>> edges;
+    std::vector<std::size_t> first, last;
+
+    RegionEdges(const std::vector<const XBaseRegion*>& regions, int threads) {
+        const std::size_t n = regions.size();
+        first.assign(n + 1, 0);
+        last.assign(n, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t count = static_cast<std::size_t>(std::max(regions[i]->TotalSegments(), 0));
+            for (const QVGePoly2D& hole : regions[i]->Holes) count += static_cast<std::size_t>(std::max(hole.TotalSegments(), 0));
+            first[i + 1] = first[i] + count;
         }
-    };
+        edges.resize(first[n]);
+        const std::size_t slices = std::min<std::size_t>(n, 256);
+        detail::watched_jobs(
+            slices, std::max(1, std::min(threads, static_cast<int>(slices))),
+            [&](int, std::size_t slice) {
+                std::vector<const TADSGePoint3d*> nodes;
+                for (std::size_t i = n * slice / slices; i < n * (slice + 1) / slices; ++i) {
+                    std::size_t at = first[i];
+                    auto explode = [&](const QVGePoly2D& poly) {
+                        const int total = poly.TotalSegments();
+                        if (total <= 0) return;
+                        nodes.clear();
+                        poly.ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(p); });
+                        for (int k = 0; k < total; ++k) {
+                            const TADSGePoint3d* a = nodes[static_cast<std::size_t>(k)];
+                            const TADSGePoint3d* b = nodes[(static_cast<std::size_t>(k) + 1) % nodes.size()];
+                            if (a && b) edges[at++] = FlatEdge{*a, *b, poly.GetArc(k), poly.GetVisible(k)};
+                        }
+                    };
+                    explode(*regions[i]);
+                    for (const QVGePoly2D& hole : regions[i]->Holes) explode(hole);
+                    last[i] = at;
+                }
+            },
+            [] { return true; });
+    }
+};
+
+/// The edges of the regions `which` (their outlines, then their holes, region by region) into
+/// `out` as curves, less the straight ones that come more than once at the very same ends (either
+/// way round), all their copies: the edges that two of the regions share. The regions are faces of
+/// one division, whose nodes are either one point or further apart than the distance tolerance,
+/// so these are the straight edges that removing repeated curves would take out of the whole
+/// list; the rest goes on to it. Only the curves that remain are made.
+void shared_edges_left_out(const std::vector<int>& which, const RegionEdges& regions, TDPtrList<QVGeCurveSegment>& out) {
+    std::vector<const FlatEdge*> all;
+    {
+        std::size_t count = 0;
+        for (int i : which) {
+            const std::size_t r = static_cast<std::size_t>(i);
+            count += regions.last[r] - regions.first[r];
+        }
+        all.reserve(count);
+    }
     for (int i : which) {
-        const XBaseRegion& region = *regions[static_cast<std::size_t>(i)];
-        explode(region);
-        for (const QVGePoly2D& hole : region.Holes) explode(hole);
+        const std::size_t r = static_cast<std::size_t>(i);
+        for (std::size_t k = regions.first[r]; k < regions.last[r]; ++k) all.push_back(&regions.edges[k]);
     }
     // Straight edges by their two ends in a fixed order, in an open-addressing table.
     auto less = [](const TADSGePoint3d& p, const TADSGePoint3d& q) {
@@ -178,11 +227,11 @@ void shared_edges_left_out(const std::vector<int>& which, const std::vector<cons
     std::vector<int> slots(size, -1);
     std::vector<char> repeated(all.size(), 0);
     for (std::size_t k = 0; k < all.size(); ++k) {
-        const QVGeCurveSegment& e = all[k];
-        if (!e.Is(QVGeCurveSegment::kLine)) continue;
-        const bool forward = !less(e.EndPoint(), e.StartPoint());
-        const TADSGePoint3d& lo = forward ? e.StartPoint() : e.EndPoint();
-        const TADSGePoint3d& hi = forward ? e.EndPoint() : e.StartPoint();
+        const FlatEdge& e = *all[k];
+        if (!e.straight()) continue;
+        const bool forward = !less(e.end, e.start);
+        const TADSGePoint3d& lo = forward ? e.start : e.end;
+        const TADSGePoint3d& hi = forward ? e.end : e.start;
         std::uint64_t h = 0;
         for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) h = mix(v, h);
         h ^= h >> 29;
@@ -190,10 +239,9 @@ void shared_edges_left_out(const std::vector<int>& which, const std::vector<cons
         h ^= h >> 32;
         std::size_t at = static_cast<std::size_t>(h) & (size - 1);
         for (; slots[at] >= 0; at = (at + 1) & (size - 1)) {
-            const QVGeCurveSegment& o = all[static_cast<std::size_t>(slots[at])];
-            const bool o_forward = !less(o.EndPoint(), o.StartPoint());
-            if (same(lo, o_forward ? o.StartPoint() : o.EndPoint()) && same(hi, o_forward ? o.EndPoint() : o.StartPoint()))
-                break;
+            const FlatEdge& o = *all[static_cast<std::size_t>(slots[at])];
+            const bool o_forward = !less(o.end, o.start);
+            if (same(lo, o_forward ? o.start : o.end) && same(hi, o_forward ? o.end : o.start)) break;
         }
         if (slots[at] >= 0) {
             repeated[static_cast<std::size_t>(slots[at])] = repeated[k] = 1;
@@ -202,7 +250,7 @@ void shared_edges_left_out(const std::vector<int>& which, const std::vector<cons
         slots[at] = static_cast<int>(k);
     }
     for (std::size_t k = 0; k < all.size(); ++k)
-        if (!repeated[k]) edges.Append(new QVGeCurveSegment(all[k]));
+        if (!repeated[k]) out.Append(new QVGeCurveSegment(all[k]->start, all[k]->end, all[k]->arc, all[k]->visible));
 }
 
 }  // namespace
@@ -407,13 +455,14 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
         bool failed = false;
     };
     std::vector<Merged> merges(static_cast<std::size_t>(levels.Length()));
+    const RegionEdges region_edges(regions, threads);
     detail::watched_jobs(
         merges.size(), std::min(4, insolar::core::EffectiveThreadCount(detail::grid_threads(), merges.size())),
         [&](int, std::size_t l) {
             // The holes' edges go with the region: they cancel against the nested parts that are
             // below the level as well, and outline the others.
             TDPtrList<QVGeCurveSegment> edges;
-            shared_edges_left_out(below[l], regions, edges);
+            shared_edges_left_out(below[l], region_edges, edges);
             TdSpecialRemoveDupCurve(edges);
             TDPtrList<QVGeRegion> merged;
             if (!find_regions(edges, /*with_outer=*/false, merged)) {

@@ -9,19 +9,26 @@
 #include "nexcore/kernel_globals.h"
 #include "nexcore/network_threads.h"
 #include "platform/host/acstatus.h"
+#include "platform/host/memory_policy.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <numeric>
+#include <type_traits>
 #include <thread>
 
 using namespace nexcore::geo;
 
 namespace {
-using Segs = std::vector<QVGeCurveSegment>;
+/// The large arrays of a network pass: in 2 MiB pages of their own from a few megabytes on.
+template <class T>
+using Array = std::vector<T, platform::host::LargeArrayAllocator<T>>;
+using Segs = Array<QVGeCurveSegment>;
 
 std::atomic<int> g_network_threads{1};
 
@@ -47,7 +54,7 @@ void in_chunks(std::size_t count, std::size_t chunks, F work) {
             }
         }
     };
-    std::vector<std::thread> pool;
+    Array<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
     run();
     for (std::thread& t : pool) t.join();
@@ -108,7 +115,7 @@ class CellIndex {
 public:
     /// `side`: the cells' side; 0 takes the median of the boxes' larger sides. The cells are made
     /// larger when there would be more than a few per box.
-    explicit CellIndex(const std::vector<Box>& boxes, double side = 0) : boxes_(boxes) {
+    explicit CellIndex(const Array<Box>& boxes, double side = 0) : boxes_(boxes) {
         if (boxes.empty()) return;
         x0_ = boxes[0].x0, y0_ = boxes[0].y0;
         double x1 = boxes[0].x1, y1 = boxes[0].y1;
@@ -117,7 +124,7 @@ public:
             x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
         }
         if (side <= 0) {
-            std::vector<double> sizes;
+            Array<double> sizes;
             sizes.reserve(boxes.size());
             for (const Box& b : boxes) sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
             std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
@@ -143,7 +150,7 @@ public:
         for (const Box& b : boxes) each_cell(b, [&](std::size_t c) { ++start_[c + 1]; });
         for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
         items_.resize(start_.back());
-        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+        Array<std::size_t> fill(start_.begin(), start_.end() - 1);
         for (std::size_t k = 0; k < boxes.size(); ++k) each_cell(boxes[k], [&](std::size_t c) { items_[fill[c]++] = k; });
     }
     /// Calls visit(i, j), i < j, once for every two boxes that overlap (their edges included) in
@@ -203,10 +210,10 @@ private:
             for (int c = c0; c <= c1; ++c)
                 f(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c));
     }
-    const std::vector<Box>& boxes_;
+    const Array<Box>& boxes_;
     double x0_ = 0, y0_ = 0, side_ = 1;
     int columns_ = 0, rows_ = 0;
-    std::vector<std::size_t> start_, items_;
+    Array<std::size_t> start_, items_;
 };
 
 /// Parameter (0..1 along the run) of a point known to lie on the segment's line or circle.
@@ -359,7 +366,7 @@ private:
         return at;
     }
     void grow() {
-        std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+        Array<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
         old.swap(slots_);
         for (const Slot& s : old)
             if (s.head >= 0) slots_[find(s.x, s.y)] = s;
@@ -370,21 +377,77 @@ private:
         if (a != b) parent_[std::max(a, b)] = std::min(a, b);   // the earliest point represents
     }
     double tol_;
-    std::vector<TADSGePoint3d> pts_;
-    std::vector<int> parent_, next_;
-    std::vector<Slot> slots_;
+    Array<TADSGePoint3d> pts_;
+    Array<int> parent_, next_;
+    Array<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+/// Ids of the ends of a network whose ends are snapped already (split_network's pieces: the ends
+/// at one place in plan are one point, and ends at different places lie further apart than the
+/// tolerance): the clusters that PointClusters would form there, found by one look-up a point
+/// instead of one a neighbouring cell. The first point of a place stands for it.
+class PlaceIds {
+public:
+    explicit PlaceIds(std::size_t expected) {
+        root_.reserve(expected);
+        std::size_t size = 64;
+        while (size < 2 * expected) size *= 2;
+        slots_.resize(size);
+    }
+    int add(const TADSGePoint3d& p) {
+        const int id = static_cast<int>(root_.size());
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        Slot& slot = slots_[find(p.x, p.y)];
+        if (slot.id < 0) {
+            slot = {p.x, p.y, id};
+            ++used_;
+        }
+        root_.push_back(slot.id);
+        return id;
+    }
+    int root(int i) const { return root_[static_cast<std::size_t>(i)]; }
+    /// One more than the largest point id.
+    int size() const { return static_cast<int>(root_.size()); }
+
+private:
+    struct Slot {
+        double x = 0, y = 0;
+        int id = -1;   // -1: free
+    };
+    static long long bits(double v) {
+        long long b;
+        v += 0.0;   // -0 and 0 are one place
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    }
+    /// The slot of the place (x, y), or the free slot where it would go.
+    std::size_t find(double x, double y) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = PairHash()({bits(x), bits(y)}) & mask;
+        while (slots_[at].id >= 0 && !(slots_[at].x == x && slots_[at].y == y)) at = (at + 1) & mask;
+        return at;
+    }
+    void grow() {
+        Array<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.id >= 0) slots_[find(s.x, s.y)] = s;
+    }
+    Array<int> root_;
+    Array<Slot> slots_;
     std::size_t used_ = 0;
 };
 
 /// The position of every index in `order` (a permutation).
-std::vector<std::size_t> ranks(const std::vector<std::size_t>& order) {
-    std::vector<std::size_t> rank(order.size());
+Array<std::size_t> ranks(const Array<std::size_t>& order) {
+    Array<std::size_t> rank(order.size());
     for (std::size_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
     return rank;
 }
 
 /// The runs one after the other.
-Segs joined(std::vector<Segs>& runs) {
+Segs joined(Array<Segs>& runs) {
     if (runs.size() == 1) return std::move(runs[0]);
     std::size_t total = 0;
     for (const Segs& r : runs) total += r.size();
@@ -398,9 +461,9 @@ Segs joined(std::vector<Segs>& runs) {
 /// `order` (the boxes by their left sides), in `chunks` runs side by side on the network threads:
 /// through a grid of cells, or where that does not pay by a sweep along the order.
 template <class F>
-void each_overlap_in_runs(const std::vector<Box>& boxes, const std::vector<std::size_t>& order, std::size_t chunks,
+void each_overlap_in_runs(const Array<Box>& boxes, const Array<std::size_t>& order, std::size_t chunks,
                           F visit) {
-    const std::vector<std::size_t> rank = ranks(order);
+    const Array<std::size_t> rank = ranks(order);
     const CellIndex grid(boxes);
     if (grid.usable()) {
         in_chunks(grid.cells(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
@@ -424,24 +487,18 @@ void each_overlap_in_runs(const std::vector<Box>& boxes, const std::vector<std::
     });
 }
 
-/// As each_overlap_in_runs, on the calling thread alone: visit(a, b).
-template <class F>
-void in_one_run(const std::vector<Box>& boxes, const std::vector<std::size_t>& order, F visit) {
-    each_overlap_in_runs(boxes, order, 1, [&](std::size_t, std::size_t a, std::size_t b) { visit(a, b); });
-}
-
 /// The pieces of every curve of `in` between its cuts (parameters, any order), pieces no longer
 /// than `tol` left out.
-Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) {
+Segs cut_at(const Segs& in, Array<Array<double>>& cuts, double tol) {
     const std::size_t chunks = chunk_count(in.size());
-    std::vector<Segs> runs(chunks);
+    Array<Segs> runs(chunks);
     in_chunks(in.size(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
         Segs& pieces = runs[chunk];
         std::size_t most = to - from;
         for (std::size_t k = from; k < to; ++k) most += cuts[k].size();
         pieces.reserve(most);
         for (std::size_t k = from; k < to; ++k) {
-            std::vector<double>& t = cuts[k];
+            Array<double>& t = cuts[k];
             t.push_back(0);
             t.push_back(1);
             std::sort(t.begin(), t.end());
@@ -455,11 +512,11 @@ Segs cut_at(const Segs& in, std::vector<std::vector<double>>& cuts, double tol) 
 /// Keeps the first point of each place (in plan) of `points`, in their order, and true; false,
 /// with `points` as they were, when two points at one place differ in height (or in the sign of a
 /// zero).
-bool distinct_places(std::vector<TADSGePoint3d>& points) {
+bool distinct_places(Array<TADSGePoint3d>& points) {
     std::size_t size = 64;
     while (size < 2 * points.size()) size *= 2;
-    std::vector<int> slots(size, -1);   // index in `kept`, -1 free
-    std::vector<TADSGePoint3d> kept;
+    Array<int> slots(size, -1);   // index in `kept`, -1 free
+    Array<TADSGePoint3d> kept;
     kept.reserve(points.size());
     auto bits = [](double v) {
         long long b;
@@ -495,7 +552,7 @@ bool distinct_places(std::vector<TADSGePoint3d>& points) {
 /// curve left running past such a node would overlap or cross the pieces ending there, and the faces
 /// traced on either side would leak into each other.
 Segs cut_at_nodes(const Segs& in, double tol) {
-    std::vector<TADSGePoint3d> nodes;
+    Array<TADSGePoint3d> nodes;
     nodes.reserve(2 * in.size());
     for (const QVGeCurveSegment& s : in) {
         nodes.push_back(s.StartPoint());
@@ -512,12 +569,12 @@ Segs cut_at_nodes(const Segs& in, double tol) {
     }
     // The nodes by cells of about the pieces' size; a piece's nodes are read from the cells under
     // its box and taken in the nodes' order.
-    std::vector<Box> points;
+    Array<Box> points;
     points.reserve(nodes.size());
     for (const TADSGePoint3d& p : nodes) points.push_back({p.x, p.y, p.x, p.y});
     double side = 0;
     {
-        std::vector<double> sizes;
+        Array<double> sizes;
         sizes.reserve(in.size());
         for (const QVGeCurveSegment& s : in) {
             const Box b = box_of(s, tol);
@@ -536,12 +593,12 @@ Segs cut_at_nodes(const Segs& in, double tol) {
     const bool strips = read > 8.0 * static_cast<double>(in.size() + nodes.size()) + 1024;
     if (strips) std::sort(nodes.begin(), nodes.end(), by_x);
     const std::size_t chunks = chunk_count(in.size());
-    std::vector<Segs> runs(chunks);
+    Array<Segs> runs(chunks);
     in_chunks(in.size(), chunks, [&](std::size_t chunk, std::size_t first, std::size_t last) {
-        std::vector<std::size_t> near;
+        Array<std::size_t> near;
         Segs& out = runs[chunk];
         out.reserve(last - first);
-        std::vector<std::pair<double, TADSGePoint3d>> cuts;
+        Array<std::pair<double, TADSGePoint3d>> cuts;
         for (std::size_t at_piece = first; at_piece < last; ++at_piece) {
             const QVGeCurveSegment& s = in[at_piece];
             const Box box = box_of(s, tol);
@@ -585,13 +642,78 @@ Segs cut_at_nodes(const Segs& in, double tol) {
     return joined(runs);
 }
 
+/// The cluster of every point of `points` as PointClusters gives it: the index of its cluster's
+/// earliest point. The clusters are the connected parts of the relation "within tol", so they and
+/// their earliest points do not depend on the order in which the close pairs are found: with
+/// network threads the points are clustered in strips of cell columns side by side, each strip
+/// with the column just before it, and the strips' clusters are then joined.
+Array<int> cluster_roots(const Array<TADSGePoint3d>& points, double tol) {
+    const std::size_t n = points.size();
+    Array<int> root(n);
+    const std::size_t chunks = chunk_count(n);
+    if (chunks <= 1) {
+        PointClusters clusters(tol, n);
+        for (const TADSGePoint3d& p : points) clusters.add(p);
+        for (std::size_t i = 0; i < n; ++i) root[i] = clusters.root(static_cast<int>(i));
+        return root;
+    }
+    // Columns as PointClusters bins them.
+    const double side = tol > 0 ? tol : 1e-12;
+    Array<long long> columns(n);
+    in_chunks(n, chunks, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) columns[i] = static_cast<long long>(std::floor(points[i].x / side));
+    });
+    // The strips start at columns spread over a sample of the points.
+    std::vector<long long> sample;
+    for (std::size_t i = 0; i < n; i += 64) sample.push_back(columns[i]);
+    std::sort(sample.begin(), sample.end());
+    const std::size_t wanted = static_cast<std::size_t>(std::clamp(g_network_threads.load(), 1, 256)) * 2;
+    std::vector<long long> starts;   // strip s > 0 starts at column starts[s - 1]
+    for (std::size_t s = 1; s < wanted; ++s) {
+        const long long c = sample[sample.size() * s / wanted];
+        if ((starts.empty() || c > starts.back()) && c > sample.front()) starts.push_back(c);
+    }
+    const std::size_t strips = starts.size() + 1;
+    // Each point's parent: the earliest point of its cluster within its own strip (a point of the
+    // column before the strip may be one). Close pairs across a strip's first column are found by
+    // that strip and joined afterwards.
+    std::vector<std::vector<std::pair<int, int>>> across(strips);
+    in_chunks(strips, strips, [&](std::size_t, std::size_t s, std::size_t) {
+        const long long lo = s == 0 ? std::numeric_limits<long long>::min() : starts[s - 1];
+        const long long hi = s + 1 == strips ? std::numeric_limits<long long>::max() : starts[s];
+        auto own = [&](long long c) { return c >= lo && (s + 1 == strips || c < hi); };
+        std::vector<int> ids;
+        for (std::size_t i = 0; i < n; ++i)
+            if (own(columns[i]) || (s > 0 && columns[i] == lo - 1)) ids.push_back(static_cast<int>(i));
+        PointClusters local(tol, ids.size());
+        for (int id : ids) local.add(points[static_cast<std::size_t>(id)]);
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            const int g = ids[k], r = ids[static_cast<std::size_t>(local.root(static_cast<int>(k)))];
+            if (own(columns[static_cast<std::size_t>(g)])) root[static_cast<std::size_t>(g)] = r;
+            else if (r != g) across[s].emplace_back(g, r);
+        }
+    });
+    // Every parent is an earlier point (or the point itself): joined by the earlier root.
+    auto find = [&](int i) {
+        while (root[static_cast<std::size_t>(i)] != i) i = root[static_cast<std::size_t>(i)] = root[static_cast<std::size_t>(root[static_cast<std::size_t>(i)])];
+        return i;
+    };
+    for (const auto& pairs : across)
+        for (const auto& [a, b] : pairs) {
+            const int ra = find(a), rb = find(b);
+            if (ra != rb) root[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
+        }
+    for (std::size_t i = 0; i < n; ++i) root[i] = root[static_cast<std::size_t>(root[i])];
+    return root;
+}
+
 /// Splits every segment where another crosses or touches it, and snaps the ends together.
 Segs split_network(const Segs& in, double tol) {
-    std::vector<std::vector<double>> cuts(in.size());
-    std::vector<Box> boxes;
+    Array<Array<double>> cuts(in.size());
+    Array<Box> boxes;
     boxes.reserve(in.size());
     for (const QVGeCurveSegment& s : in) boxes.push_back(box_of(s, tol));
-    std::vector<std::size_t> order(in.size());
+    Array<std::size_t> order(in.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
     // A point beyond a curve's box (widened by tol) and a further tol is farther than tol from it.
@@ -612,9 +734,9 @@ Segs split_network(const Segs& in, double tol) {
     // The cells' overlaps in runs side by side, each run's cuts kept apart and added afterwards
     // (a curve's cuts are sorted before use, so their order does not matter).
     const std::size_t chunks = chunk_count(in.size());
-    std::vector<std::vector<std::pair<std::size_t, double>>> found(chunks);
+    Array<Array<std::pair<std::size_t, double>>> found(chunks);
     each_overlap_in_runs(boxes, order, chunks, [&](std::size_t chunk, std::size_t a, std::size_t b) {
-        std::vector<std::pair<std::size_t, double>>& own = found[chunk];
+        Array<std::pair<std::size_t, double>>& own = found[chunk];
         auto cut = [&](std::size_t k, const TADSGePoint3d& p) {
             const double t = cut_param(k, p);
             if (t >= 0) own.emplace_back(k, t);
@@ -634,18 +756,25 @@ Segs split_network(const Segs& in, double tol) {
         for (const auto& [k, t] : own) cuts[k].push_back(t);
     Segs pieces = cut_at(in, cuts, tol);
     // Snap the ends: every end takes the point of its cluster.
-    PointClusters clusters(tol, 2 * pieces.size());
-    std::vector<std::pair<int, int>> ends;
-    ends.reserve(pieces.size());
-    for (const QVGeCurveSegment& s : pieces) ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
-    Segs out;
-    out.reserve(pieces.size());
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        int a = clusters.root(ends[k].first), b = clusters.root(ends[k].second);
-        if (a == b) continue;   // shrank to a point
-        out.emplace_back(clusters.point(a), clusters.point(b), pieces[k].GetArcAngle(), pieces[k].IsVisible());
-    }
-    return cut_at_nodes(out, tol);
+    // The ends are points 2k and 2k + 1, as they would be added one by one.
+    Array<TADSGePoint3d> ends(2 * pieces.size());
+    const std::size_t chunks_of_pieces = chunk_count(pieces.size());
+    in_chunks(pieces.size(), chunks_of_pieces, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) ends[2 * k] = pieces[k].StartPoint(), ends[2 * k + 1] = pieces[k].EndPoint();
+    });
+    const Array<int> root = cluster_roots(ends, tol);
+    Array<Segs> runs(chunks_of_pieces);
+    in_chunks(pieces.size(), chunks_of_pieces, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+        Segs& out = runs[chunk];
+        out.reserve(to - from);
+        for (std::size_t k = from; k < to; ++k) {
+            const int a = root[2 * k], b = root[2 * k + 1];
+            if (a == b) continue;   // shrank to a point
+            out.emplace_back(ends[static_cast<std::size_t>(a)], ends[static_cast<std::size_t>(b)], pieces[k].GetArcAngle(),
+                             pieces[k].IsVisible());
+        }
+    });
+    return cut_at_nodes(joined(runs), tol);
 }
 
 bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol) {
@@ -657,15 +786,21 @@ bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol
     return false;
 }
 
+template <class Clusters>
+Clusters make_clusters(double tol, std::size_t expected) {
+    if constexpr (std::is_same_v<Clusters, PlaceIds>) return PlaceIds(expected);
+    else return PointClusters(tol, expected);
+}
+
 /// The curves of `in` (those `take` accepts) grouped by their two end clusters (either way round):
 /// calls group(members) once a group with its curves' indices, ascending.
 inline const QVGeCurveSegment& segment_of(const QVGeCurveSegment& s) { return s; }
 inline const QVGeCurveSegment& segment_of(const QVGeCurveSegment* s) { return *s; }
 
-template <class Seq, class Take, class Group>
+template <class Clusters = PointClusters, class Seq, class Take, class Group>
 void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
-    PointClusters clusters(tol, 2 * in.size());
-    std::vector<std::pair<int, int>> ends;
+    Clusters clusters = make_clusters<Clusters>(tol, 2 * in.size());
+    Array<std::pair<int, int>> ends;
     ends.reserve(in.size());
     for (const auto& item : in) {
         const QVGeCurveSegment& s = segment_of(item);
@@ -676,7 +811,7 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
         std::size_t k;
         bool operator<(const Keyed& o) const { return a != o.a ? a < o.a : b != o.b ? b < o.b : k < o.k; }
     };
-    std::vector<Keyed> keyed;
+    Array<Keyed> keyed;
     keyed.reserve(in.size());
     for (std::size_t k = 0; k < in.size(); ++k) {
         if (!take(k)) continue;
@@ -686,10 +821,10 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
     // By the lower end first: a counting sort, which keeps the curves in order, then each run of
     // one lower end (a node's few curves) sorted on its own.
     {
-        std::vector<std::size_t> first(static_cast<std::size_t>(clusters.size()) + 1, 0);
+        Array<std::size_t> first(static_cast<std::size_t>(clusters.size()) + 1, 0);
         for (const Keyed& e : keyed) ++first[static_cast<std::size_t>(e.a) + 1];
         for (std::size_t c = 1; c < first.size(); ++c) first[c] += first[c - 1];
-        std::vector<Keyed> by_a(keyed.size());
+        Array<Keyed> by_a(keyed.size());
         for (const Keyed& e : keyed) by_a[first[static_cast<std::size_t>(e.a)]++] = e;
         keyed.swap(by_a);
         for (std::size_t i = 0; i < keyed.size();) {
@@ -710,26 +845,28 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
 }
 
 /// The curves of `in` without repeats (kept: the first of each); ends are matched through point
-/// clusters, so that only curves sharing both ends are compared.
-Segs remove_dups(const Segs& in, double tol, bool drop_short) {
-    std::vector<char> keep(in.size(), 0);
-    std::vector<std::size_t> kept;
-    for_each_end_group(
-        in, tol, [&](std::size_t k) { return !drop_short || in[k].GetLength() > tol; },
-        [&](const std::vector<std::size_t>& members) {
-            kept.clear();
-            for (std::size_t k : members) {
-                bool dup = false;
-                for (std::size_t j : kept)
-                    if (same_curve(in[k], in[j], tol)) {
-                        dup = true;
-                        break;
-                    }
-                if (dup) continue;
-                kept.push_back(k);
-                keep[k] = 1;
-            }
-        });
+/// clusters, so that only curves sharing both ends are compared. `snapped`: the ends of `in` are
+/// snapped already (split_network's pieces), so that ends match by their place alone.
+Segs remove_dups(const Segs& in, double tol, bool drop_short, bool snapped = false) {
+    Array<char> keep(in.size(), 0);
+    Array<std::size_t> kept;
+    auto take = [&](std::size_t k) { return !drop_short || in[k].GetLength() > tol; };
+    auto group = [&](const std::vector<std::size_t>& members) {
+        kept.clear();
+        for (std::size_t k : members) {
+            bool dup = false;
+            for (std::size_t j : kept)
+                if (same_curve(in[k], in[j], tol)) {
+                    dup = true;
+                    break;
+                }
+            if (dup) continue;
+            kept.push_back(k);
+            keep[k] = 1;
+        }
+    };
+    if (snapped) for_each_end_group<PlaceIds>(in, tol, take, group);
+    else for_each_end_group(in, tol, take, group);
     Segs out;
     out.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), 1)));
     for (std::size_t k = 0; k < in.size(); ++k)
@@ -739,11 +876,11 @@ Segs remove_dups(const Segs& in, double tol, bool drop_short) {
 
 /// Cuts straight pieces where a collinear piece that overlaps them ends.
 Segs split_overlaps(const Segs& in, double tol) {
-    std::vector<std::vector<double>> cuts(in.size());
-    std::vector<Box> boxes;
+    Array<Array<double>> cuts(in.size());
+    Array<Box> boxes;
     boxes.reserve(in.size());
     for (const QVGeCurveSegment& s : in) boxes.push_back(box_of(s, tol));
-    std::vector<std::size_t> order(in.size());
+    Array<std::size_t> order(in.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
     // Both ends of b lie on the line through a.
@@ -756,36 +893,45 @@ Segs split_overlaps(const Segs& in, double tol) {
         return a.Is(QVGeCurveSegment::kLine) && b.Is(QVGeCurveSegment::kLine) && off_line(a, b.StartPoint()) <= tol &&
                off_line(a, b.EndPoint()) <= tol;
     };
-    auto add_cut = [&](std::size_t k, const TADSGePoint3d& p) {
+    // The cut parameter of p on curve k; -1 where it does not cut it.
+    auto cut_param = [&](std::size_t k, const TADSGePoint3d& p) {
         const QVGeCurveSegment& s = in[k];
         double t = param_of(s, p), len = s.GetLength();
-        if (len > 0 && t * len > tol && (1 - t) * len > tol) cuts[k].push_back(t);
+        return len > 0 && t * len > tol && (1 - t) * len > tol ? t : -1.0;
     };
     // Every two curves whose boxes overlap, the one earlier in the order by the boxes' left sides
-    // first (collinearity is judged from its line).
-    in_one_run(boxes, order, [&](std::size_t a, std::size_t b) {
+    // first (collinearity is judged from its line), in runs side by side, each run's cuts kept
+    // apart and added afterwards (a curve's cuts are sorted before use).
+    const std::size_t chunks = chunk_count(in.size());
+    std::vector<std::vector<std::pair<std::size_t, double>>> found(chunks);
+    each_overlap_in_runs(boxes, order, chunks, [&](std::size_t chunk, std::size_t a, std::size_t b) {
         // Either may be the longer one: each end that lies on the other cuts it.
         if (!collinear(in[a], in[b])) return;
+        auto cut = [&](std::size_t k, const TADSGePoint3d& p) {
+            if (const double t = cut_param(k, p); t >= 0) found[chunk].emplace_back(k, t);
+        };
         for (const TADSGePoint3d& p : {in[b].StartPoint(), in[b].EndPoint()})
-            if (dist_to(in[a], p) <= tol) add_cut(a, p);
+            if (dist_to(in[a], p) <= tol) cut(a, p);
         for (const TADSGePoint3d& p : {in[a].StartPoint(), in[a].EndPoint()})
-            if (dist_to(in[b], p) <= tol) add_cut(b, p);
+            if (dist_to(in[b], p) <= tol) cut(b, p);
     });
+    for (const auto& own : found)
+        for (const auto& [k, t] : own) cuts[k].push_back(t);
     return cut_at(in, cuts, tol);
 }
 
-/// Faces of the planar graph of split, snapped, de-duplicated segments: every closed walk that
-/// keeps its face on the left. Bounded faces run counter-clockwise, the outer boundary of each
-/// connected part clockwise. Dangling edges are pruned first.
-std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
-    PointClusters clusters(tol, 2 * segs.size());
+/// Faces of the planar graph of split, snapped, de-duplicated segments (ends meet by their place
+/// alone): every closed walk that keeps its face on the left. Bounded faces run counter-clockwise,
+/// the outer boundary of each connected part clockwise. Dangling edges are pruned first.
+std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
+    PlaceIds clusters(2 * segs.size());
     struct Edge {
         int from, to;
         const QVGeCurveSegment* seg;
         bool forward;
         bool alive = true;
     };
-    std::vector<Edge> edges;
+    Array<Edge> edges;
     edges.reserve(segs.size());
     for (const QVGeCurveSegment& s : segs) {
         int a = clusters.add(s.StartPoint()), b = clusters.add(s.EndPoint());
@@ -797,7 +943,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         if (e.from == e.to) e.alive = false;
     }
     // Prune dangling edges until every node has at least two.
-    std::vector<int> degree(static_cast<std::size_t>(clusters.size()), 0);
+    Array<int> degree(static_cast<std::size_t>(clusters.size()), 0);
     for (const Edge& e : edges)
         if (e.alive) ++degree[e.from], ++degree[e.to];
     for (bool changed = true; changed;) {
@@ -815,49 +961,60 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         int from, to;
         double angle, curvature;
     };
-    std::vector<Half> halves(edges.size() * 2);
+    Array<Half> halves(edges.size() * 2);
     // The half-edges leaving each node (by cluster id; nodes are visited in ascending id), in one
     // array: node n's are around[first[n]] .. around[first[n + 1] - 1], by ascending half-edge
     // before they are sorted by angle.
     const std::size_t nodes = static_cast<std::size_t>(clusters.size());
-    std::vector<int> first(nodes + 1, 0);
+    Array<int> first(nodes + 1, 0);
     for (const Edge& e : edges)
         if (e.alive) ++first[static_cast<std::size_t>(e.from) + 1], ++first[static_cast<std::size_t>(e.to) + 1];
     for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
-    std::vector<int> around(static_cast<std::size_t>(first[nodes]));
+    Array<int> around(static_cast<std::size_t>(first[nodes]));
     {
-        std::vector<int> fill(first.begin(), first.end() - 1);
+        // The directions side by side, then the lists in half-edge order.
+        in_chunks(edges.size(), chunk_count(edges.size()), [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                if (!edges[k].alive) continue;
+                const QVGeCurveSegment& s = *edges[k].seg;
+                for (int dir = 0; dir < 2; ++dir) {
+                    AcGeVector3d t = dir == 0 ? s.Tangent(false) : -s.Tangent(true);
+                    double k_sign = s.Is(QVGeCurveSegment::kLine) ? 0 : (s.GetArcAngle() > 0 ? 1 : -1) * (dir == 0 ? 1 : -1);
+                    double angle = std::atan2(t.y, t.x);
+                    if (angle < 0) angle += kTwoPi;
+                    halves[2 * k + static_cast<std::size_t>(dir)] =
+                        Half{dir == 0 ? edges[k].from : edges[k].to, dir == 0 ? edges[k].to : edges[k].from, angle,
+                             s.Is(QVGeCurveSegment::kLine) ? 0 : k_sign / s.Radius()};
+                }
+            }
+        });
+        Array<int> fill(first.begin(), first.end() - 1);
         for (std::size_t k = 0; k < edges.size(); ++k) {
             if (!edges[k].alive) continue;
-            const QVGeCurveSegment& s = *edges[k].seg;
             for (int dir = 0; dir < 2; ++dir) {
-                AcGeVector3d t = dir == 0 ? s.Tangent(false) : -s.Tangent(true);
-                double k_sign = s.Is(QVGeCurveSegment::kLine) ? 0 : (s.GetArcAngle() > 0 ? 1 : -1) * (dir == 0 ? 1 : -1);
-                double angle = std::atan2(t.y, t.x);
-                if (angle < 0) angle += kTwoPi;
-                Half h{dir == 0 ? edges[k].from : edges[k].to, dir == 0 ? edges[k].to : edges[k].from, angle,
-                       s.Is(QVGeCurveSegment::kLine) ? 0 : k_sign / s.Radius()};
-                int id = static_cast<int>(2 * k) + dir;
-                halves[id] = h;
-                around[static_cast<std::size_t>(fill[static_cast<std::size_t>(h.from)]++)] = id;
+                const int id = static_cast<int>(2 * k) + dir;
+                around[static_cast<std::size_t>(fill[static_cast<std::size_t>(halves[static_cast<std::size_t>(id)].from)]++)] = id;
             }
         }
     }
     constexpr double kAngleTie = 1e-9;
-    std::vector<int> slot(halves.size(), 0);   // half-edge -> position around its node
-    for (std::size_t n = 0; n < nodes; ++n) {
-        int* const list = around.data() + first[n];
-        const int size = first[n + 1] - first[n];
-        std::sort(list, list + size, [&](int a, int b) {
-            if (std::fabs(halves[a].angle - halves[b].angle) > kAngleTie) return halves[a].angle < halves[b].angle;
-            return halves[a].curvature < halves[b].curvature;   // curving left counts as further round
-        });
-        for (int i = 0; i < size; ++i) slot[list[i]] = i;
-    }
+    Array<int> slot(halves.size(), 0);   // half-edge -> position around its node
+    // Each node's half-edges sorted on their own, the nodes in runs side by side.
+    in_chunks(nodes, chunk_count(nodes), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t n = from; n < to; ++n) {
+            int* const list = around.data() + first[n];
+            const int size = first[n + 1] - first[n];
+            std::sort(list, list + size, [&](int a, int b) {
+                if (std::fabs(halves[a].angle - halves[b].angle) > kAngleTie) return halves[a].angle < halves[b].angle;
+                return halves[a].curvature < halves[b].curvature;   // curving left counts as further round
+            });
+            for (int i = 0; i < size; ++i) slot[list[i]] = i;
+        }
+    });
     // The walks first, as runs of half-edges; the outlines are built once their number is known.
-    std::vector<char> used(halves.size(), 0);
-    std::vector<int> walked;
-    std::vector<std::pair<std::size_t, std::size_t>> walks;   // [first, last) in walked
+    Array<char> used(halves.size(), 0);
+    Array<int> walked;
+    Array<std::pair<std::size_t, std::size_t>> walks;   // [first, last) in walked
     for (const int start : around) {
         if (used[start]) continue;
         const std::size_t from = walked.size();
@@ -874,26 +1031,29 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs, double tol) {
         if (h == start && walked.size() - from >= 2) walks.emplace_back(from, walked.size());
         else walked.resize(from);
     }
+    // Each face's outline on its own, the faces in runs side by side.
     std::vector<QVGePoly2D> faces(walks.size(), QVGePoly2D(1));
-    for (std::size_t f = 0; f < walks.size(); ++f)
-        for (std::size_t i = walks[f].first; i < walks[f].second; ++i) {
-            const int h = walked[i];
-            const Edge& e = edges[static_cast<std::size_t>(h / 2)];
-            const bool fwd = h % 2 == 0;
-            const double arc = e.seg->GetArcAngle();
-            faces[f].AppendNode(fwd ? e.seg->StartPoint() : e.seg->EndPoint(), fwd ? arc : -arc, e.seg->IsVisible());
-        }
+    in_chunks(walks.size(), chunk_count(walks.size()), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t f = from; f < to; ++f)
+            for (std::size_t i = walks[f].first; i < walks[f].second; ++i) {
+                const int h = walked[i];
+                const Edge& e = edges[static_cast<std::size_t>(h / 2)];
+                const bool fwd = h % 2 == 0;
+                const double arc = e.seg->GetArcAngle();
+                faces[f].AppendNode(fwd ? e.seg->StartPoint() : e.seg->EndPoint(), fwd ? arc : -arc, e.seg->IsVisible());
+            }
+    });
     return faces;
 }
 
 Segs prepared(TDPtrList<QVGeCurveSegment>& curves, double tol) {
-    return remove_dups(split_network(take_all(curves), tol), tol, true);
+    return remove_dups(split_network(take_all(curves), tol), tol, true, /*snapped=*/true);
 }
 
 /// Outer outlines (counter-clockwise) of the connected parts of a prepared network.
-std::vector<QVGePoly2D> outer_outlines(const Segs& segs, double tol) {
+std::vector<QVGePoly2D> outer_outlines(const Segs& segs) {
     std::vector<QVGePoly2D> out;
-    for (QVGePoly2D& f : trace_faces(segs, tol))
+    for (QVGePoly2D& f : trace_faces(segs))
         if (f.SignedArea() < 0) {
             f.Reverse();
             out.push_back(std::move(f));
@@ -988,7 +1148,7 @@ int VskExport2::IntersectCurves(TDPtrList<QVGeCurveSegment>& curves, double tole
 int VskExport2::SearchOutRegions(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<QVGePoly2D>& out) {
     const double tol = VskGeLib::g_distZero;
     int n = 0;
-    for (QVGePoly2D& f : outer_outlines(prepared(curves, tol), tol)) {
+    for (QVGePoly2D& f : outer_outlines(prepared(curves, tol))) {
         out.Append(new QVGePoly2D(f));
         ++n;
     }
@@ -997,7 +1157,7 @@ int VskExport2::SearchOutRegions(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<
 
 int VskSubExport::SearchOutline(TDPtrList<QVGeCurveSegment>& curves, TDPtrList<QVGePoly2D>& out) {
     const double tol = VskGeLib::g_distZero;
-    std::vector<QVGePoly2D> outer = outer_outlines(prepared(curves, tol), tol);
+    std::vector<QVGePoly2D> outer = outer_outlines(prepared(curves, tol));
     // A part lying inside another part's outline is covered by it.
     int n = 0;
     for (std::size_t i = 0; i < outer.size(); ++i) {
@@ -1022,7 +1182,7 @@ void TSearchRegionFromCurve::InitStart(TDPtrList<QVGeCurveSegment>& curves) {
     const double tol = VskGeLib::g_distZero;
     regions_.clear();
     next_ = 0;
-    std::vector<QVGePoly2D> faces = trace_faces(prepared(curves, tol), tol);
+    std::vector<QVGePoly2D> faces = trace_faces(prepared(curves, tol));
     regions_.reserve(faces.size());
     for (QVGePoly2D& f : faces)
         if (with_outer_ || f.SignedArea() > 0) regions_.push_back(std::move(f));
@@ -1047,7 +1207,8 @@ namespace {
 /// The vertices of a closed outline from its lowest-leftmost vertex, counter-clockwise.
 std::vector<TADSGePoint3d> canonical_ring(const QVGePoly2D& poly) {
     std::vector<TADSGePoint3d> v;
-    for (int i = 0; i < poly.Length(); ++i) v.push_back(poly[i]);
+    v.reserve(static_cast<std::size_t>(poly.Length()));
+    poly.ForEachItem([&](const TADSGePoint3d* p) { v.push_back(*p); });
     if (poly.SignedArea() < 0) std::reverse(v.begin(), v.end());
     auto lowest = std::min_element(v.begin(), v.end(), [](const TADSGePoint3d& a, const TADSGePoint3d& b) {
         return a.y < b.y || (a.y == b.y && a.x < b.x);
@@ -1060,23 +1221,29 @@ std::vector<TADSGePoint3d> canonical_ring(const QVGePoly2D& poly) {
 int RemoveDupRegions(TDPtrList<QVGeRegion>& regions) {
     const double tol = VskGeLib::g_distZero;
     std::vector<std::vector<TADSGePoint3d>> kept;
+    // The kept rings by their vertex count and the x of their first vertex: a ring can repeat
+    // only one whose first vertex lies within the tolerance, so only those within a little more
+    // than it in x are compared.
+    std::multimap<std::pair<std::size_t, double>, std::size_t> by_first;
     int removed = 0;
     for (int i = 0; i < regions.Length();) {
-        QVGePoly2D outline;
-        regions[i]->CenterPoly2D(outline);
-        std::vector<TADSGePoint3d> ring = canonical_ring(outline);
-        const bool dup = std::any_of(kept.begin(), kept.end(), [&](const std::vector<TADSGePoint3d>& k) {
-            if (k.size() != ring.size()) return false;
-            for (std::size_t j = 0; j < k.size(); ++j)
-                if (plan_dist(k[j], ring[j]) > tol) return false;
-            return true;
-        });
+        std::vector<TADSGePoint3d> ring = canonical_ring(regions[i]->Outline());
+        const double x = ring.empty() ? 0.0 : ring.front().x;
+        const double reach = 2 * tol + 1e-9 * std::fabs(x);
+        bool dup = false;
+        for (auto at = by_first.lower_bound({ring.size(), x - reach});
+             !dup && at != by_first.end() && at->first.first == ring.size() && at->first.second <= x + reach; ++at) {
+            const std::vector<TADSGePoint3d>& k = kept[at->second];
+            dup = true;
+            for (std::size_t j = 0; j < k.size() && dup; ++j) dup = plan_dist(k[j], ring[j]) <= tol;
+        }
         if (dup) {
             regions[i];   // makes it current
             regions.RemoveCur();
             ++removed;
             continue;
         }
+        by_first.emplace(std::make_pair(ring.size(), x), kept.size());
         kept.push_back(std::move(ring));
         ++i;
     }

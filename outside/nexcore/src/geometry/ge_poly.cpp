@@ -649,10 +649,16 @@ bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TAD
     // them in pairs, and the runs between the pairs (even-odd) are inside.
     std::vector<AcGePoint3d> v;
     std::vector<std::pair<std::size_t, std::size_t>> edges;
+    {
+        std::size_t count = 0;
+        for (const QVGePoly2D* ring : rings) count += static_cast<std::size_t>(ring->Length());
+        v.reserve(count);
+        edges.reserve(count);
+    }
     auto add_ring = [&](const QVGePoly2D& ring) {
         if (!ring.IsClosed() || ring.Length() < 3) return;
         const std::size_t first = v.size();
-        for (int i = 0; i < ring.Length(); ++i) v.push_back(ring[i]);
+        ring.ForEachItem([&](const TADSGePoint3d* p) { v.push_back(*p); });
         for (std::size_t i = first, j = v.size() - 1; i < v.size(); j = i++) edges.emplace_back(j, i);
     };
     for (const QVGePoly2D* ring : rings) add_ring(*ring);
@@ -670,10 +676,13 @@ bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TAD
     // one farthest from the outline wins. Long outlines try a bounded number of lines.
     constexpr std::size_t kMaxLines = 64;
     double best = 0;
+    std::vector<double> levels, xs;   // reused from line to line
+    levels.reserve(v.size());
+    xs.reserve(edges.size());
     for (int axis = 0; axis < 2; ++axis) {
         auto across = [&](const AcGePoint3d& p) { return axis == 0 ? p.y : p.x; };
         auto along = [&](const AcGePoint3d& p) { return axis == 0 ? p.x : p.y; };
-        std::vector<double> levels;
+        levels.clear();
         for (const AcGePoint3d& p : v) levels.push_back(across(p));
         std::sort(levels.begin(), levels.end());
         levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
@@ -681,7 +690,7 @@ bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TAD
         const std::size_t stride = std::max<std::size_t>(1, gaps / kMaxLines);
         for (std::size_t k = 0; k < gaps; k += stride) {
             const double c = (levels[k] + levels[k + 1]) / 2;
-            std::vector<double> xs;
+            xs.clear();
             for (auto [j, i] : edges)
                 if ((across(v[i]) > c) != (across(v[j]) > c))
                     xs.push_back(along(v[j]) + (c - across(v[j])) * (along(v[i]) - along(v[j])) /

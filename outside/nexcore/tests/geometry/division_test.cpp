@@ -395,6 +395,55 @@ TEST(DivisionRegions, NetworkThreadsGiveTheSameCurvesAndRegions) {
     }
 }
 
+// Ends that nearly meet, snapped on the network threads: the cells are binned in strips side by
+// side, so clusters that cross a strip's edge, and a chain of ends each within the tolerance of
+// the next that runs across every strip, must come out as on one thread. Every end of the chain
+// takes the chain's first point.
+TEST(DivisionRegions, NearlyMeetingEndsSnapAlikeOnAnyThreads) {
+    constexpr double kTol = 1.0;
+    auto make = [](TDPtrList<QVGeCurveSegment>& out) {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+        // A grid of short lines between nodes 10 apart, each end placed near its node afresh.
+        auto near = [&](double x, double y) { return TADSGePoint3d(x + jitter(rng), y + jitter(rng), 0); };
+        for (int i = 0; i < 60; ++i)
+            for (int j = 0; j < 60; ++j) {
+                out.Append(new QVGeCurveSegment(near(10.0 * i, 10.0 * j), near(10.0 * i + 10, 10.0 * j)));
+                out.Append(new QVGeCurveSegment(near(10.0 * i, 10.0 * j), near(10.0 * i, 10.0 * j + 10)));
+            }
+        // Upright lines 0.9 apart far above the grid: their lower ends form one chain.
+        for (int i = 0; i < 1500; ++i)
+            out.Append(new QVGeCurveSegment(TADSGePoint3d(0.9 * i, 5000, 0), TADSGePoint3d(0.9 * i + 0.25 * (i % 3), 5100 + 2.0 * i, 0)));
+    };
+    auto run = [&](int threads) {
+        nexcore::geo::NetworkThreadsScope scope(threads);
+        TDPtrList<QVGeCurveSegment> curves;
+        make(curves);
+        VskExport2::IntersectCurves(curves, kTol);
+        std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>> split;
+        curves.ForEachItem([&](const QVGeCurveSegment* s) { split.emplace_back(s->StartPoint(), s->EndPoint()); });
+        return split;
+    };
+    const auto one = run(1);
+    ASSERT_GT(one.size(), 7000u);
+    int chained = 0;
+    for (const auto& [a, b] : one)
+        for (const TADSGePoint3d& p : {a, b})
+            if (p.y == 5000) {
+                EXPECT_EQ(p.x, 0.0);
+                ++chained;
+            }
+    EXPECT_GT(chained, 1000);
+    auto same = [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    for (int threads : {3, 8}) {
+        SCOPED_TRACE(threads);
+        const auto many = run(threads);
+        ASSERT_EQ(many.size(), one.size());
+        for (std::size_t i = 0; i < one.size(); ++i)
+            ASSERT_TRUE(same(many[i].first, one[i].first) && same(many[i].second, one[i].second)) << i;
+    }
+}
+
 // An outline moved into another keeps its nodes, arcs and visibility and leaves the source empty.
 TEST(DivisionRegions, MovedOutlinesKeepTheirNodes) {
     QVGePoly2D p(1);

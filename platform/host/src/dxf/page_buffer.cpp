@@ -1,6 +1,8 @@
 // Large transient buffers of the DXF reader, and reading a whole file into one.
 #include "dxf_internal.h"
 
+#include "platform/host/memory_policy.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <malloc.h>
@@ -55,15 +57,11 @@ PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
     return *this;
 }
 
-namespace {
-constexpr int kDefaultTopPad = 128 * 1024;   // the C library's own
-}
-
 HeapGrowth::HeapGrowth(size_t step) : brk_(static_cast<char*>(::sbrk(0))) {
     ::mallopt(M_TOP_PAD, static_cast<int>(step));
 }
 
-HeapGrowth::~HeapGrowth() { ::mallopt(M_TOP_PAD, kDefaultTopPad); }
+HeapGrowth::~HeapGrowth() { ::mallopt(M_TOP_PAD, static_cast<int>(current_top_pad())); }
 
 void HeapGrowth::populate() {
     char* now = static_cast<char*>(::sbrk(0));
