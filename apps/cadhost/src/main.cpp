@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
                      platform::host::session_usage().c_str());
         return 2;
     }
+    // The process's end frees the last drawing at once; under the leak checker it is freed as
+    // every other drawing is.
+#if !defined(__SANITIZE_ADDRESS__)
     options->process_exit = true;
+#endif
     return platform::host::run_cadhost(*options);
 }

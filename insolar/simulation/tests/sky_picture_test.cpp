@@ -63,7 +63,8 @@ std::vector<unsigned char> three_by_two() {
 class SkyFile : public ::testing::Test {
 protected:
     fs::path write(const std::string& bytes) {
-        const fs::path dir = temp_dir("sky");
+        // A folder of each test's own: ctest runs the tests of this file side by side.
+        const fs::path dir = temp_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         const fs::path file = dir / "sky.bmp";
         std::ofstream(file, std::ios::binary) << bytes;
         return file;

@@ -258,13 +258,13 @@ TEST_F(AnnotationTest, ArrowsDrawTheirPathAHeadAndATextAtTheMiddleOfTheirLength)
             }
             if (auto* t = AcDbText::cast(e)) {
                 ++texts;
-                EXPECT_EQ(std::wstring(t->textString()), L"容积率");
+                EXPECT_EQ(std::wstring(t->textStringConst()), L"容积率");
                 EXPECT_DOUBLE_EQ(t->height(), 5);
                 EXPECT_NEAR(t->rotation(), 3.14159265358979323846 / 2, 1e-12);
                 EXPECT_EQ(t->horizontalMode(), AcDb::kTextCenter);
                 EXPECT_EQ(t->verticalMode(), AcDb::kTextTop);
                 EXPECT_EQ(t->alignmentPoint(), AcGePoint3d(28, 5, 0));
-                EXPECT_EQ(std::wstring(t->layer()), LAY_TEXT);
+                EXPECT_EQ(t->layer_name(), LAY_TEXT);
             }
             delete e;
         }
@@ -369,7 +369,7 @@ TEST_F(AnnotationTest, LeaderNotesDrawALeaderAndATextLineLongEnoughForTheirText)
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(std::wstring(text->textStringConst()), L"日照:2");
         EXPECT_DOUBLE_EQ(text->height(), kH);
-        EXPECT_EQ(std::wstring(text->layer()), LAY_TEXT);
+        EXPECT_EQ(text->layer_name(), LAY_TEXT);
         EXPECT_EQ(text->style_name(), L"VSK_TEXT8");
         // Where the text's box lies: on the line between its ends, or beyond the far end.
         const double lo = std::min(turn.x, lineEnd), hi = std::max(turn.x, lineEnd);

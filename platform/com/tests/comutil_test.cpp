@@ -82,8 +82,9 @@ struct Thing final : IUnknown {
     }
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override {
-        if (--refs == 0) delete this;
-        return refs;
+        const ULONG left = --refs;
+        if (left == 0) delete this;
+        return left;
     }
 };
 
