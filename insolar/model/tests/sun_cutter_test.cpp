@@ -528,7 +528,7 @@ Drawn explode(const TDbSunCutter& cutter, bool model = false) {
         if (AcDbLine::cast(e)) ++d.lines;
         else if (AcDbPolyline::cast(e)) ++d.polylines;
         else if (AcDbFace::cast(e)) ++d.faces;
-        else if (auto* t = AcDbText::cast(e)) d.texts.push_back(t->textString());
+        else if (auto* t = AcDbText::cast(e)) d.texts.push_back(t->textStringConst());
     }
     VskExport::ReleaseEntSet(parts);
     return d;

@@ -11,7 +11,10 @@
 // large blocks are aligned to 2 MiB and start zero-filled.
 TEST(MemoryPolicy, LargeArraysKeepTheirValuesAcrossTheThreshold) {
     platform::host::apply_memory_policy();
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's own allocator takes none of the C library's settings.
     EXPECT_EQ(platform::host::current_top_pad(), platform::host::kPolicyTopPad);
+#endif
     using Array = std::vector<std::uint32_t, platform::host::LargeArrayAllocator<std::uint32_t>>;
     Array values;
     const std::size_t large = 3 * platform::host::kLargeArrayBytes / sizeof(std::uint32_t);
