@@ -27,10 +27,11 @@ public:
     char* data() const { return data_; }
 
 private:
-    static constexpr size_t kHugePage = size_t{2} << 20;
+    static constexpr size_t kLargeFrom = size_t{2} << 20;   // one huge page
+    void release() noexcept;
     char* data_ = nullptr;
-    char* map_ = nullptr;   // the mapping, when `data_` was aligned inside it
-    size_t size_ = 0;       // of the mapping
+    size_t size_ = 0;
+    bool large_ = false;    // from allocate_large_array
 };
 
 /// While it lives, the heap grows in steps of `step` bytes, and `populate` makes the pages of

@@ -18,7 +18,7 @@ PageBuffer::PageBuffer(size_t size) : size_(size) {
     if (size == 0) return;
     // MAP_POPULATE makes every page present in this one call: touching them one by one costs a
     // page fault each 4 KiB, which took about half the time of loading a large drawing.
-    if (size < kHugePage) {
+    if (size < kLargeFrom) {
         void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
         data_ = static_cast<char*>(p);
@@ -26,33 +26,33 @@ PageBuffer::PageBuffer(size_t size) : size_(size) {
     }
     // Large buffers in 2 MiB pages where the system lends them: filling them page by page of
     // 4 KiB spent most of its time in address translation.
-    size_ = size + kHugePage;
-    void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    map_ = static_cast<char*>(p);
-    auto at = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
-    data_ = reinterpret_cast<char*>(at);
-    (void)::madvise(data_, size, MADV_HUGEPAGE);
+    data_ = static_cast<char*>(allocate_large_array(size));
+    if (!data_) throw std::bad_alloc();
+    large_ = true;
     if (::madvise(data_, size, MADV_POPULATE_WRITE) != 0) {
         // Older kernels: fault the pages in now, one write each.
         for (size_t i = 0; i < size; i += 4096) data_[i] = 0;
     }
 }
 
-PageBuffer::~PageBuffer() {
-    if (data_) ::munmap(map_ ? map_ : data_, size_);
+void PageBuffer::release() noexcept {
+    if (!data_) return;
+    if (large_) free_large_array(data_, size_);
+    else ::munmap(data_, size_);
 }
 
+PageBuffer::~PageBuffer() { release(); }
+
 PageBuffer::PageBuffer(PageBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), map_(std::exchange(other.map_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      large_(std::exchange(other.large_, false)) {}
 
 PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
     if (this != &other) {
-        if (data_) ::munmap(map_ ? map_ : data_, size_);
+        release();
         data_ = std::exchange(other.data_, nullptr);
-        map_ = std::exchange(other.map_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        large_ = std::exchange(other.large_, false);
     }
     return *this;
 }
