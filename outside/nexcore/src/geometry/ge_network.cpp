@@ -943,31 +943,71 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
 /// The curves of `in` without repeats (kept: the first of each); ends are matched through point
 /// clusters, so that only curves sharing both ends are compared. `snapped`: the ends of `in` are
 /// snapped already (split_network's pieces), so that ends match by their place alone.
-Segs remove_dups(const Segs& in, double tol, bool drop_short, bool snapped = false) {
-    Array<char> keep(in.size(), 0);
-    Array<std::size_t> kept;
-    auto take = [&](std::size_t k) { return !drop_short || in[k].GetLength() > tol; };
-    auto group = [&](const std::vector<std::size_t>& members) {
-        kept.clear();
-        for (std::size_t k : members) {
-            bool dup = false;
-            for (std::size_t j : kept)
-                if (same_curve(in[k], in[j], tol)) {
-                    dup = true;
-                    break;
-                }
-            if (dup) continue;
-            kept.push_back(k);
-            keep[k] = 1;
+Segs remove_dups(Segs in, double tol, bool drop_short, bool snapped = false) {
+    const std::size_t n = in.size();
+    const std::size_t chunks = chunk_count(n);
+    // The ends are points 2k and 2k + 1, each known by the earliest point of its cluster (of its
+    // place, when snapped).
+    Array<int> end_id;
+    if (snapped) {
+        end_id = first_at_place(2 * n, [&](std::size_t i) -> const TADSGePoint3d& {
+            return i % 2 == 0 ? in[i / 2].StartPoint() : in[i / 2].EndPoint();
+        });
+    } else {
+        Array<TADSGePoint3d> ends(2 * n);
+        in_chunks(n, chunks, [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) ends[2 * k] = in[k].StartPoint(), ends[2 * k + 1] = in[k].EndPoint();
+        });
+        end_id = cluster_roots(ends, tol);
+    }
+    // The curves that share both end clusters form a group; of each group the first curve is kept
+    // and every later one that repeats none kept before it. The groups are shared out by their
+    // ends' hash, each share's curves sorted by their ends and then their order.
+    const std::size_t shares = chunks > 1 ? static_cast<std::size_t>(std::clamp(g_network_threads.load(), 1, 256)) : 1;
+    Array<char> keep(n, 0);
+    in_chunks(shares, shares, [&](std::size_t, std::size_t own, std::size_t) {
+        struct Keyed {
+            int a, b;
+            std::size_t k;
+            bool operator<(const Keyed& o) const { return a != o.a ? a < o.a : b != o.b ? b < o.b : k < o.k; }
+        };
+        Array<Keyed> keyed;
+        for (std::size_t k = 0; k < n; ++k) {
+            const int ra = end_id[2 * k], rb = end_id[2 * k + 1];
+            const int a = std::min(ra, rb), b = std::max(ra, rb);
+            if (shares > 1 && PairHash()({a, b}) % shares != own) continue;
+            if (drop_short && !(in[k].GetLength() > tol)) continue;
+            keyed.push_back({a, b, k});
         }
-    };
-    if (snapped) for_each_end_group<PlaceIds>(in, tol, take, group);
-    else for_each_end_group(in, tol, take, group);
-    Segs out;
-    out.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), 1)));
-    for (std::size_t k = 0; k < in.size(); ++k)
-        if (keep[k]) out.push_back(in[k]);
-    return out;
+        std::sort(keyed.begin(), keyed.end());
+        Array<std::size_t> kept;
+        for (std::size_t i = 0; i < keyed.size();) {
+            kept.clear();
+            std::size_t j = i;
+            for (; j < keyed.size() && keyed[j].a == keyed[i].a && keyed[j].b == keyed[i].b; ++j) {
+                const std::size_t k = keyed[j].k;
+                bool dup = false;
+                for (std::size_t m : kept)
+                    if (same_curve(in[k], in[m], tol)) {
+                        dup = true;
+                        break;
+                    }
+                if (dup) continue;
+                kept.push_back(k);
+                keep[k] = 1;
+            }
+            i = j;
+        }
+    });
+    // The kept curves move up in place.
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!keep[k]) continue;
+        if (at != k) in[at] = in[k];
+        ++at;
+    }
+    in.erase(in.begin() + static_cast<std::ptrdiff_t>(at), in.end());
+    return in;
 }
 
 /// Cuts straight pieces where a collinear piece that overlaps them ends.
