@@ -1147,8 +1147,19 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
         }
     });
     // The walks first, as runs of half-edges; the outlines are built once their number is known.
+    // The half-edge after each: at the far node, the next edge clockwise from the way back.
+    Array<int> after(halves.size(), -1);
+    in_chunks(around.size(), chunk_count(around.size()), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const int h = around[i];
+            const std::size_t far = static_cast<std::size_t>(halves[static_cast<std::size_t>(h)].to);
+            const int size = first[far + 1] - first[far];
+            after[static_cast<std::size_t>(h)] = around[static_cast<std::size_t>(first[far] + (slot[h ^ 1] + size - 1) % size)];
+        }
+    });
     Array<char> used(halves.size(), 0);
     Array<int> walked;
+    walked.reserve(around.size());
     Array<std::pair<std::size_t, std::size_t>> walks;   // [first, last) in walked
     for (const int start : around) {
         if (used[start]) continue;
@@ -1158,10 +1169,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
         while (!used[h] && guard++ <= halves.size()) {
             used[h] = 1;
             walked.push_back(h);
-            // At the far node, the next edge clockwise from the way back.
-            const std::size_t to = static_cast<std::size_t>(halves[h].to);
-            const int size = first[to + 1] - first[to];
-            h = around[static_cast<std::size_t>(first[to] + (slot[h ^ 1] + size - 1) % size)];
+            h = after[static_cast<std::size_t>(h)];
         }
         if (h == start && walked.size() - from >= 2) walks.emplace_back(from, walked.size());
         else walked.resize(from);
