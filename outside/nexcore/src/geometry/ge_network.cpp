@@ -567,14 +567,19 @@ void each_overlap_in_runs(const Array<Box>& boxes, const Array<std::size_t>& ord
         });
         return;
     }
+    // The boxes in the order, side by side in memory: the sweep reads them one after the other.
+    Array<Box> sorted(order.size());
+    in_chunks(order.size(), chunk_count(order.size()), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t oi = from; oi < to; ++oi) sorted[oi] = boxes[order[oi]];
+    });
     in_chunks(order.size(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
         for (std::size_t oi = from; oi < to; ++oi) {
-            const std::size_t a = order[oi];
-            for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
-                const std::size_t b = order[oj];
-                if (boxes[b].x0 > boxes[a].x1) break;
-                if (boxes[b].y0 > boxes[a].y1 || boxes[b].y1 < boxes[a].y0) continue;
-                visit(chunk, a, b);
+            const Box& a = sorted[oi];
+            for (std::size_t oj = oi + 1; oj < sorted.size(); ++oj) {
+                const Box& b = sorted[oj];
+                if (b.x0 > a.x1) break;
+                if (b.y0 > a.y1 || b.y1 < a.y0) continue;
+                visit(chunk, order[oi], order[oj]);
             }
         }
     });
@@ -1175,9 +1180,10 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
         else walked.resize(from);
     }
     // Each face's outline on its own, the faces in runs side by side.
-    std::vector<QVGePoly2D> faces(walks.size(), QVGePoly2D(1));
+    std::vector<QVGePoly2D> faces(walks.size());
     in_chunks(walks.size(), chunk_count(walks.size()), [&](std::size_t, std::size_t from, std::size_t to) {
-        for (std::size_t f = from; f < to; ++f)
+        for (std::size_t f = from; f < to; ++f) {
+            faces[f].SetFlag(1);
             for (std::size_t i = walks[f].first; i < walks[f].second; ++i) {
                 const int h = walked[i];
                 const Edge& e = edges[static_cast<std::size_t>(h / 2)];
@@ -1185,6 +1191,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
                 const double arc = e.seg->GetArcAngle();
                 faces[f].AppendNode(fwd ? e.seg->StartPoint() : e.seg->EndPoint(), fwd ? arc : -arc, e.seg->IsVisible());
             }
+        }
     });
     return faces;
 }
@@ -1326,9 +1333,13 @@ void TSearchRegionFromCurve::InitStart(TDPtrList<QVGeCurveSegment>& curves) {
     regions_.clear();
     next_ = 0;
     std::vector<QVGePoly2D> faces = trace_faces(prepared(curves, tol));
+    if (with_outer_) {
+        regions_ = std::move(faces);
+        return;
+    }
     regions_.reserve(faces.size());
     for (QVGePoly2D& f : faces)
-        if (with_outer_ || f.SignedArea() > 0) regions_.push_back(std::move(f));
+        if (f.SignedArea() > 0) regions_.push_back(std::move(f));
 }
 
 QVGeRegion* TSearchRegionFromCurve::SearchRegions() {
