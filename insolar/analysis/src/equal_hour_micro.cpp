@@ -109,30 +109,38 @@ bool search_regions(TDPtrList<QVGeCurveSegment>& curves, bool with_outer, TDPtrL
 /// without touching it (`found[outside[k]]`) as its holes: a part belongs to the smallest region
 /// that holds its first vertex strictly inside.
 void nest_parts(TDPtrList<QVGeRegion>& found, const std::vector<int>& outside, TDPtrList<XBaseRegion>& micro) {
-    struct Box {
-        TADSGePoint3d min, max;
-        double area = 0;
+    struct Part {
+        QVGePoly2D boundary;
+        TADSGePoint3d first;
+        int parent = -1;
+        double parent_area = 0;
     };
-    std::vector<Box> boxes(static_cast<std::size_t>(micro.Length()));
-    for (int i = 0; i < micro.Length(); ++i) {
-        Box& b = boxes[static_cast<std::size_t>(i)];
-        if (!micro[i]->GetExtend(b.min, b.max)) b.min = TADSGePoint3d(1, 1, 0), b.max = TADSGePoint3d(0, 0, 0);
-        b.area = std::fabs(micro[i]->SignedArea());
-    }
+    std::vector<Part> parts;
     for (int o : outside) {
         QVGePoly2D boundary(1);
         found[o]->CenterPoly2D(boundary);
         if (boundary.Length() < 3) continue;
         const TADSGePoint3d first = static_cast<const QVGePoly2D&>(boundary)[0];
-        int parent = -1;
-        for (int i = 0; i < micro.Length(); ++i) {
-            const Box& b = boxes[static_cast<std::size_t>(i)];
-            if (first.x <= b.min.x || first.x >= b.max.x || first.y <= b.min.y || first.y >= b.max.y) continue;
-            if (parent >= 0 && b.area >= boxes[static_cast<std::size_t>(parent)].area) continue;
-            if (PtInPoly2D(first, *micro[i]) == 3) parent = i;
-        }
-        if (parent >= 0) micro[parent]->Holes.push_back(boundary);
+        parts.push_back({std::move(boundary), first});
     }
+    if (parts.empty()) return;
+    // The regions in order, each one's box read once and its area only where a part's first
+    // vertex lies strictly inside the box.
+    for (int i = 0; i < micro.Length(); ++i) {
+        XBaseRegion* region = micro[i];
+        TADSGePoint3d min, max;
+        if (!region->GetExtend(min, max)) continue;
+        double area = -1;
+        for (Part& part : parts) {
+            const TADSGePoint3d& first = part.first;
+            if (first.x <= min.x || first.x >= max.x || first.y <= min.y || first.y >= max.y) continue;
+            if (area < 0) area = std::fabs(region->SignedArea());
+            if (part.parent >= 0 && area >= part.parent_area) continue;
+            if (PtInPoly2D(first, *region) == 3) part.parent = i, part.parent_area = area;
+        }
+    }
+    for (Part& part : parts)
+        if (part.parent >= 0) micro[part.parent]->Holes.push_back(std::move(part.boundary));
 }
 
 /// An edge of a micro-region as VskExport2::ExplodePoly2D would make it: its ends, arc value and

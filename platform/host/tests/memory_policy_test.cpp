@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -31,4 +32,24 @@ TEST(MemoryPolicy, LargeArraysKeepTheirValuesAcrossTheThreshold) {
     EXPECT_EQ(std::accumulate(bytes, bytes + (5 << 20), 0u), 0u);
     platform::host::free_large_array(block, 5 << 20);
     EXPECT_EQ(platform::host::allocate_large_array(0), nullptr);
+}
+
+// A freed block is kept for the next one (cut to its size) and comes back zero-filled when asked.
+TEST(MemoryPolicy, FreedLargeArraysComeBackZeroFilled) {
+    constexpr std::size_t kBig = std::size_t{9} << 20, kSmall = std::size_t{3} << 20;
+    auto* first = static_cast<unsigned char*>(platform::host::allocate_large_array(kBig));
+    ASSERT_NE(first, nullptr);
+    std::fill(first, first + kBig, static_cast<unsigned char>(0xAB));
+    platform::host::free_large_array(first, kBig);
+    auto* again = static_cast<unsigned char*>(platform::host::allocate_large_array(kSmall));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again) % (std::size_t{2} << 20), 0u);
+    EXPECT_EQ(std::accumulate(again, again + kSmall, 0u), 0u);
+    std::fill(again, again + kSmall, static_cast<unsigned char>(1));
+    platform::host::free_large_array(again, kSmall);
+    // Larger than anything kept: a fresh block.
+    auto* larger = static_cast<unsigned char*>(platform::host::allocate_large_array(kBig * 2));
+    ASSERT_NE(larger, nullptr);
+    EXPECT_EQ(std::accumulate(larger, larger + kBig * 2, 0u), 0u);
+    platform::host::free_large_array(larger, kBig * 2);
 }

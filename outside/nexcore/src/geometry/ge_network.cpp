@@ -19,10 +19,12 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <type_traits>
 #include <thread>
 
 using namespace nexcore::geo;
+
 
 namespace {
 /// The large arrays of a network pass: in 2 MiB pages of their own from a few megabytes on.
@@ -409,6 +411,8 @@ public:
     int root(int i) const { return root_[static_cast<std::size_t>(i)]; }
     /// One more than the largest point id.
     int size() const { return static_cast<int>(root_.size()); }
+    /// The hash of a place, as the slots are found by it (the high bits are free for other uses).
+    static std::size_t hash(const TADSGePoint3d& p) { return PairHash()({bits(p.x), bits(p.y)}) >> 32; }
 
 private:
     struct Slot {
@@ -439,6 +443,93 @@ private:
     std::size_t used_ = 0;
 };
 
+/// For every one of `n` points (point(i)), the index of the first point at its place in plan, as
+/// PlaceIds gives it. With network threads the places are shared out by their hash: each run finds
+/// the first points of its share, walking the points in order.
+template <class At>
+Array<int> first_at_place(std::size_t n, At point) {
+    Array<int> first(n);
+    const std::size_t chunks = chunk_count(n);
+    // One table of point ids, at most half full, cut into as many ranges as runs: a place goes to the
+    // range of its home slot and is probed for within that range alone.
+    std::size_t shares = 1, size = 64;
+    while (shares < static_cast<std::size_t>(std::clamp(g_network_threads.load(), 1, 256))) shares *= 2;
+    while (size < 2 * n || size < 64 * shares) size *= 2;
+    const std::size_t range = size / shares;
+    Array<unsigned> home;
+    Array<std::size_t> per_share(shares, 0);
+    if (chunks > 1) {
+        home.resize(n);
+        Array<Array<std::size_t>> counts(chunks, Array<std::size_t>(shares, 0));
+        in_chunks(n, chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                home[i] = static_cast<unsigned>(PlaceIds::hash(point(i)) & (size - 1));
+                ++counts[chunk][home[i] / range];
+            }
+        });
+        for (const auto& c : counts)
+            for (std::size_t s = 0; s < shares; ++s) per_share[s] += c[s];
+    }
+    // A range that could fill (places crowding into one share) has the points walked on one thread.
+    const bool side_by_side = chunks > 1 && *std::max_element(per_share.begin(), per_share.end()) < range / 2 + 1;
+    if (!side_by_side) {
+        PlaceIds ids(n);
+        for (std::size_t i = 0; i < n; ++i) first[i] = ids.root(ids.add(point(i)));
+        return first;
+    }
+    Array<int> slots(size, -1);
+    in_chunks(shares, shares, [&](std::size_t, std::size_t own, std::size_t) {
+        const std::size_t lo = own * range;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (home[i] / range != own) continue;
+            const TADSGePoint3d& p = point(i);
+            std::size_t at = home[i];
+            for (;;) {
+                const int id = slots[at];
+                if (id < 0) {
+                    slots[at] = first[i] = static_cast<int>(i);
+                    break;
+                }
+                const TADSGePoint3d& q = point(static_cast<std::size_t>(id));
+                if (q.x == p.x && q.y == p.y) {
+                    first[i] = id;
+                    break;
+                }
+                at = lo + (at + 1 - lo) % range;
+            }
+        }
+    });
+    return first;
+}
+
+/// item(i) of every i < n that keep(i) accepts, in order: counted and copied in runs side by side.
+template <class T, class Keep, class Item>
+Array<T> kept_in_order(std::size_t n, Keep keep, Item item) {
+    const std::size_t chunks = chunk_count(n);
+    Array<std::size_t> start(chunks + 1, 0);
+    in_chunks(n, chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+        std::size_t count = 0;
+        for (std::size_t i = from; i < to; ++i) count += keep(i) ? 1 : 0;
+        start[chunk + 1] = count;
+    });
+    for (std::size_t c = 0; c < chunks; ++c) start[c + 1] += start[c];
+    Array<T> out;
+    out.reserve(start[chunks]);
+    if (chunks <= 1) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (keep(i)) out.push_back(item(i));
+        return out;
+    }
+    // Every item is made in its place: the array takes the right size before the runs fill it.
+    out.resize(start[chunks]);
+    in_chunks(n, chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+        std::size_t at = start[chunk];
+        for (std::size_t i = from; i < to; ++i)
+            if (keep(i)) out[at++] = item(i);
+    });
+    return out;
+}
+
 /// The position of every index in `order` (a permutation).
 Array<std::size_t> ranks(const Array<std::size_t>& order) {
     Array<std::size_t> rank(order.size());
@@ -449,11 +540,13 @@ Array<std::size_t> ranks(const Array<std::size_t>& order) {
 /// The runs one after the other.
 Segs joined(Array<Segs>& runs) {
     if (runs.size() == 1) return std::move(runs[0]);
-    std::size_t total = 0;
-    for (const Segs& r : runs) total += r.size();
-    Segs out;
-    out.reserve(total);
-    for (const Segs& r : runs) out.insert(out.end(), r.begin(), r.end());
+    Array<std::size_t> start(runs.size() + 1, 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) start[r + 1] = start[r] + runs[r].size();
+    Segs out(start.back());
+    in_chunks(runs.size(), runs.size(), [&](std::size_t, std::size_t r, std::size_t) {
+        std::copy(runs[r].begin(), runs[r].end(), out.begin() + static_cast<std::ptrdiff_t>(start[r]));
+        Segs().swap(runs[r]);
+    });
     return out;
 }
 
@@ -474,14 +567,19 @@ void each_overlap_in_runs(const Array<Box>& boxes, const Array<std::size_t>& ord
         });
         return;
     }
+    // The boxes in the order, side by side in memory: the sweep reads them one after the other.
+    Array<Box> sorted(order.size());
+    in_chunks(order.size(), chunk_count(order.size()), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t oi = from; oi < to; ++oi) sorted[oi] = boxes[order[oi]];
+    });
     in_chunks(order.size(), chunks, [&](std::size_t chunk, std::size_t from, std::size_t to) {
         for (std::size_t oi = from; oi < to; ++oi) {
-            const std::size_t a = order[oi];
-            for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
-                const std::size_t b = order[oj];
-                if (boxes[b].x0 > boxes[a].x1) break;
-                if (boxes[b].y0 > boxes[a].y1 || boxes[b].y1 < boxes[a].y0) continue;
-                visit(chunk, a, b);
+            const Box& a = sorted[oi];
+            for (std::size_t oj = oi + 1; oj < sorted.size(); ++oj) {
+                const Box& b = sorted[oj];
+                if (b.x0 > a.x1) break;
+                if (b.y0 > a.y1 || b.y1 < a.y0) continue;
+                visit(chunk, order[oi], order[oj]);
             }
         }
     });
@@ -513,34 +611,19 @@ Segs cut_at(const Segs& in, Array<Array<double>>& cuts, double tol) {
 /// with `points` as they were, when two points at one place differ in height (or in the sign of a
 /// zero).
 bool distinct_places(Array<TADSGePoint3d>& points) {
-    std::size_t size = 64;
-    while (size < 2 * points.size()) size *= 2;
-    Array<int> slots(size, -1);   // index in `kept`, -1 free
-    Array<TADSGePoint3d> kept;
-    kept.reserve(points.size());
-    auto bits = [](double v) {
-        long long b;
-        v += 0.0;   // -0 and 0 are one place
-        std::memcpy(&b, &v, sizeof b);
-        return b;
-    };
-    for (const TADSGePoint3d& p : points) {
-        std::size_t at = PairHash()({bits(p.x), bits(p.y)}) & (size - 1);
-        bool seen = false;
-        for (; slots[at] >= 0; at = (at + 1) & (size - 1)) {
-            const TADSGePoint3d& q = kept[static_cast<std::size_t>(slots[at])];
-            if (q.x == p.x && q.y == p.y) {
-                // Which one stands for the place would matter: a height or a sign of zero apart.
-                if (!(q.z == p.z) || std::signbit(q.x) != std::signbit(p.x) || std::signbit(q.y) != std::signbit(p.y))
-                    return false;
-                seen = true;
-                break;
-            }
+    const Array<int> first = first_at_place(points.size(), [&](std::size_t i) -> const TADSGePoint3d& { return points[i]; });
+    // Which one stands for a place would matter: a height or a sign of zero apart.
+    std::atomic<bool> mixed{false};
+    in_chunks(points.size(), chunk_count(points.size()), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to && !mixed; ++i) {
+            const TADSGePoint3d &p = points[i], &q = points[static_cast<std::size_t>(first[i])];
+            if (!(q.z == p.z) || std::signbit(q.x) != std::signbit(p.x) || std::signbit(q.y) != std::signbit(p.y)) mixed = true;
         }
-        if (seen) continue;
-        slots[at] = static_cast<int>(kept.size());
-        kept.push_back(p);
-    }
+    });
+    if (mixed) return false;
+    Array<TADSGePoint3d> kept = kept_in_order<TADSGePoint3d>(
+        points.size(), [&](std::size_t i) { return first[i] == static_cast<int>(i); },
+        [&](std::size_t i) -> const TADSGePoint3d& { return points[i]; });
     points.swap(kept);
     return true;
 }
@@ -551,13 +634,11 @@ bool distinct_places(Array<TADSGePoint3d>& points) {
 /// tangentially it passes within tol of the next vertices, and snapping moves ends by up to tol. A
 /// curve left running past such a node would overlap or cross the pieces ending there, and the faces
 /// traced on either side would leak into each other.
-Segs cut_at_nodes(const Segs& in, double tol) {
-    Array<TADSGePoint3d> nodes;
-    nodes.reserve(2 * in.size());
-    for (const QVGeCurveSegment& s : in) {
-        nodes.push_back(s.StartPoint());
-        nodes.push_back(s.EndPoint());
-    }
+Segs cut_at_nodes(Segs in, double tol) {
+    Array<TADSGePoint3d> nodes(2 * in.size());
+    in_chunks(in.size(), chunk_count(in.size()), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) nodes[2 * k] = in[k].StartPoint(), nodes[2 * k + 1] = in[k].EndPoint();
+    });
     // The nodes once each place (in plan); a piece takes its nodes in the order of x, then y.
     auto by_x = [](const TADSGePoint3d& a, const TADSGePoint3d& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
     if (!distinct_places(nodes)) {
@@ -585,11 +666,12 @@ Segs cut_at_nodes(const Segs& in, double tol) {
             side = sizes[sizes.size() / 2];
         }
     }
-    const CellIndex cells(points, side);
+    std::optional<CellIndex> cells;
+    cells.emplace(points, side);
     // Long slanting pieces would read many cells: then the nodes in order of x, each piece reading
     // the strip under its box.
     double read = 0;
-    for (const QVGeCurveSegment& s : in) read += cells.cells_under(box_of(s, tol));
+    for (const QVGeCurveSegment& s : in) read += cells->cells_under(box_of(s, tol));
     const bool strips = read > 8.0 * static_cast<double>(in.size() + nodes.size()) + 1024;
     if (strips) std::sort(nodes.begin(), nodes.end(), by_x);
     const std::size_t chunks = chunk_count(in.size());
@@ -610,7 +692,7 @@ Segs cut_at_nodes(const Segs& in, double tol) {
                 for (; at != nodes.end() && at->x <= box.x1; ++at)
                     if (at->y >= box.y0 && at->y <= box.y1) near.push_back(static_cast<std::size_t>(at - nodes.begin()));
             } else {
-                cells.each_near(box, [&](std::size_t k) {
+                cells->each_near(box, [&](std::size_t k) {
                     const TADSGePoint3d& p = nodes[k];
                     if (p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1) near.push_back(k);
                 });
@@ -639,6 +721,11 @@ Segs cut_at_nodes(const Segs& in, double tol) {
             }
         }
     });
+    // What the pieces are read from goes first: the joined pieces may take its place.
+    cells.reset();
+    Array<Box>().swap(points);
+    Segs().swap(in);
+    Array<TADSGePoint3d>().swap(nodes);
     return joined(runs);
 }
 
@@ -755,26 +842,40 @@ Segs split_network(const Segs& in, double tol) {
     for (const auto& own : found)
         for (const auto& [k, t] : own) cuts[k].push_back(t);
     Segs pieces = cut_at(in, cuts, tol);
-    // Snap the ends: every end takes the point of its cluster.
-    // The ends are points 2k and 2k + 1, as they would be added one by one.
-    Array<TADSGePoint3d> ends(2 * pieces.size());
-    const std::size_t chunks_of_pieces = chunk_count(pieces.size());
-    in_chunks(pieces.size(), chunks_of_pieces, [&](std::size_t, std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k) ends[2 * k] = pieces[k].StartPoint(), ends[2 * k + 1] = pieces[k].EndPoint();
-    });
-    const Array<int> root = cluster_roots(ends, tol);
-    Array<Segs> runs(chunks_of_pieces);
-    in_chunks(pieces.size(), chunks_of_pieces, [&](std::size_t chunk, std::size_t from, std::size_t to) {
-        Segs& out = runs[chunk];
-        out.reserve(to - from);
-        for (std::size_t k = from; k < to; ++k) {
-            const int a = root[2 * k], b = root[2 * k + 1];
-            if (a == b) continue;   // shrank to a point
-            out.emplace_back(ends[static_cast<std::size_t>(a)], ends[static_cast<std::size_t>(b)], pieces[k].GetArcAngle(),
-                             pieces[k].IsVisible());
+    cuts = {};
+    // Snap the ends: every end takes the point of its cluster, each piece made again in its place
+    // (those that shrink to a point are then left out).
+    {
+        // The ends are points 2k and 2k + 1, as they would be added one by one.
+        Array<TADSGePoint3d> ends(2 * pieces.size());
+        const std::size_t chunks_of_pieces = chunk_count(pieces.size());
+        in_chunks(pieces.size(), chunks_of_pieces, [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) ends[2 * k] = pieces[k].StartPoint(), ends[2 * k + 1] = pieces[k].EndPoint();
+        });
+        const Array<int> root = cluster_roots(ends, tol);
+        std::atomic<bool> shrank{false};
+        in_chunks(pieces.size(), chunks_of_pieces, [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                const int a = root[2 * k], b = root[2 * k + 1];
+                if (a == b) {
+                    shrank = true;
+                    continue;
+                }
+                pieces[k] = QVGeCurveSegment(ends[static_cast<std::size_t>(a)], ends[static_cast<std::size_t>(b)],
+                                             pieces[k].GetArcAngle(), pieces[k].IsVisible());
+            }
+        });
+        if (shrank) {
+            std::size_t at = 0;
+            for (std::size_t k = 0; k < pieces.size(); ++k)
+                if (root[2 * k] != root[2 * k + 1]) {
+                    if (at != k) pieces[at] = pieces[k];
+                    ++at;
+                }
+            pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(at), pieces.end());
         }
-    });
-    return cut_at_nodes(joined(runs), tol);
+    }
+    return cut_at_nodes(std::move(pieces), tol);
 }
 
 bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol) {
@@ -847,31 +948,71 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
 /// The curves of `in` without repeats (kept: the first of each); ends are matched through point
 /// clusters, so that only curves sharing both ends are compared. `snapped`: the ends of `in` are
 /// snapped already (split_network's pieces), so that ends match by their place alone.
-Segs remove_dups(const Segs& in, double tol, bool drop_short, bool snapped = false) {
-    Array<char> keep(in.size(), 0);
-    Array<std::size_t> kept;
-    auto take = [&](std::size_t k) { return !drop_short || in[k].GetLength() > tol; };
-    auto group = [&](const std::vector<std::size_t>& members) {
-        kept.clear();
-        for (std::size_t k : members) {
-            bool dup = false;
-            for (std::size_t j : kept)
-                if (same_curve(in[k], in[j], tol)) {
-                    dup = true;
-                    break;
-                }
-            if (dup) continue;
-            kept.push_back(k);
-            keep[k] = 1;
+Segs remove_dups(Segs in, double tol, bool drop_short, bool snapped = false) {
+    const std::size_t n = in.size();
+    const std::size_t chunks = chunk_count(n);
+    // The ends are points 2k and 2k + 1, each known by the earliest point of its cluster (of its
+    // place, when snapped).
+    Array<int> end_id;
+    if (snapped) {
+        end_id = first_at_place(2 * n, [&](std::size_t i) -> const TADSGePoint3d& {
+            return i % 2 == 0 ? in[i / 2].StartPoint() : in[i / 2].EndPoint();
+        });
+    } else {
+        Array<TADSGePoint3d> ends(2 * n);
+        in_chunks(n, chunks, [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) ends[2 * k] = in[k].StartPoint(), ends[2 * k + 1] = in[k].EndPoint();
+        });
+        end_id = cluster_roots(ends, tol);
+    }
+    // The curves that share both end clusters form a group; of each group the first curve is kept
+    // and every later one that repeats none kept before it. The groups are shared out by their
+    // ends' hash, each share's curves sorted by their ends and then their order.
+    const std::size_t shares = chunks > 1 ? static_cast<std::size_t>(std::clamp(g_network_threads.load(), 1, 256)) : 1;
+    Array<char> keep(n, 0);
+    in_chunks(shares, shares, [&](std::size_t, std::size_t own, std::size_t) {
+        struct Keyed {
+            int a, b;
+            std::size_t k;
+            bool operator<(const Keyed& o) const { return a != o.a ? a < o.a : b != o.b ? b < o.b : k < o.k; }
+        };
+        Array<Keyed> keyed;
+        for (std::size_t k = 0; k < n; ++k) {
+            const int ra = end_id[2 * k], rb = end_id[2 * k + 1];
+            const int a = std::min(ra, rb), b = std::max(ra, rb);
+            if (shares > 1 && PairHash()({a, b}) % shares != own) continue;
+            if (drop_short && !(in[k].GetLength() > tol)) continue;
+            keyed.push_back({a, b, k});
         }
-    };
-    if (snapped) for_each_end_group<PlaceIds>(in, tol, take, group);
-    else for_each_end_group(in, tol, take, group);
-    Segs out;
-    out.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), 1)));
-    for (std::size_t k = 0; k < in.size(); ++k)
-        if (keep[k]) out.push_back(in[k]);
-    return out;
+        std::sort(keyed.begin(), keyed.end());
+        Array<std::size_t> kept;
+        for (std::size_t i = 0; i < keyed.size();) {
+            kept.clear();
+            std::size_t j = i;
+            for (; j < keyed.size() && keyed[j].a == keyed[i].a && keyed[j].b == keyed[i].b; ++j) {
+                const std::size_t k = keyed[j].k;
+                bool dup = false;
+                for (std::size_t m : kept)
+                    if (same_curve(in[k], in[m], tol)) {
+                        dup = true;
+                        break;
+                    }
+                if (dup) continue;
+                kept.push_back(k);
+                keep[k] = 1;
+            }
+            i = j;
+        }
+    });
+    // The kept curves move up in place.
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!keep[k]) continue;
+        if (at != k) in[at] = in[k];
+        ++at;
+    }
+    in.erase(in.begin() + static_cast<std::ptrdiff_t>(at), in.end());
+    return in;
 }
 
 /// Cuts straight pieces where a collinear piece that overlaps them ends.
@@ -924,26 +1065,25 @@ Segs split_overlaps(const Segs& in, double tol) {
 /// alone): every closed walk that keeps its face on the left. Bounded faces run counter-clockwise,
 /// the outer boundary of each connected part clockwise. Dangling edges are pruned first.
 std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
-    PlaceIds clusters(2 * segs.size());
+    // The ends are points 2k and 2k + 1; a node is the first end at its place.
+    const Array<int> place = first_at_place(2 * segs.size(), [&](std::size_t i) -> const TADSGePoint3d& {
+        return i % 2 == 0 ? segs[i / 2].StartPoint() : segs[i / 2].EndPoint();
+    });
     struct Edge {
         int from, to;
         const QVGeCurveSegment* seg;
         bool forward;
         bool alive = true;
     };
-    Array<Edge> edges;
-    edges.reserve(segs.size());
-    for (const QVGeCurveSegment& s : segs) {
-        int a = clusters.add(s.StartPoint()), b = clusters.add(s.EndPoint());
-        edges.push_back({a, b, &s, true});
-    }
-    for (Edge& e : edges) {
-        e.from = clusters.root(e.from);
-        e.to = clusters.root(e.to);
-        if (e.from == e.to) e.alive = false;
-    }
+    Array<Edge> edges(segs.size());
+    in_chunks(segs.size(), chunk_count(segs.size()), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            const int a = place[2 * k], b = place[2 * k + 1];
+            edges[k] = Edge{a, b, &segs[k], true, a != b};
+        }
+    });
     // Prune dangling edges until every node has at least two.
-    Array<int> degree(static_cast<std::size_t>(clusters.size()), 0);
+    Array<int> degree(place.size(), 0);
     for (const Edge& e : edges)
         if (e.alive) ++degree[e.from], ++degree[e.to];
     for (bool changed = true; changed;) {
@@ -965,7 +1105,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
     // The half-edges leaving each node (by cluster id; nodes are visited in ascending id), in one
     // array: node n's are around[first[n]] .. around[first[n + 1] - 1], by ascending half-edge
     // before they are sorted by angle.
-    const std::size_t nodes = static_cast<std::size_t>(clusters.size());
+    const std::size_t nodes = place.size();
     Array<int> first(nodes + 1, 0);
     for (const Edge& e : edges)
         if (e.alive) ++first[static_cast<std::size_t>(e.from) + 1], ++first[static_cast<std::size_t>(e.to) + 1];
@@ -1012,8 +1152,19 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
         }
     });
     // The walks first, as runs of half-edges; the outlines are built once their number is known.
+    // The half-edge after each: at the far node, the next edge clockwise from the way back.
+    Array<int> after(halves.size(), -1);
+    in_chunks(around.size(), chunk_count(around.size()), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const int h = around[i];
+            const std::size_t far = static_cast<std::size_t>(halves[static_cast<std::size_t>(h)].to);
+            const int size = first[far + 1] - first[far];
+            after[static_cast<std::size_t>(h)] = around[static_cast<std::size_t>(first[far] + (slot[h ^ 1] + size - 1) % size)];
+        }
+    });
     Array<char> used(halves.size(), 0);
     Array<int> walked;
+    walked.reserve(around.size());
     Array<std::pair<std::size_t, std::size_t>> walks;   // [first, last) in walked
     for (const int start : around) {
         if (used[start]) continue;
@@ -1023,18 +1174,16 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
         while (!used[h] && guard++ <= halves.size()) {
             used[h] = 1;
             walked.push_back(h);
-            // At the far node, the next edge clockwise from the way back.
-            const std::size_t to = static_cast<std::size_t>(halves[h].to);
-            const int size = first[to + 1] - first[to];
-            h = around[static_cast<std::size_t>(first[to] + (slot[h ^ 1] + size - 1) % size)];
+            h = after[static_cast<std::size_t>(h)];
         }
         if (h == start && walked.size() - from >= 2) walks.emplace_back(from, walked.size());
         else walked.resize(from);
     }
     // Each face's outline on its own, the faces in runs side by side.
-    std::vector<QVGePoly2D> faces(walks.size(), QVGePoly2D(1));
+    std::vector<QVGePoly2D> faces(walks.size());
     in_chunks(walks.size(), chunk_count(walks.size()), [&](std::size_t, std::size_t from, std::size_t to) {
-        for (std::size_t f = from; f < to; ++f)
+        for (std::size_t f = from; f < to; ++f) {
+            faces[f].SetFlag(1);
             for (std::size_t i = walks[f].first; i < walks[f].second; ++i) {
                 const int h = walked[i];
                 const Edge& e = edges[static_cast<std::size_t>(h / 2)];
@@ -1042,6 +1191,7 @@ std::vector<QVGePoly2D> trace_faces(const Segs& segs) {
                 const double arc = e.seg->GetArcAngle();
                 faces[f].AppendNode(fwd ? e.seg->StartPoint() : e.seg->EndPoint(), fwd ? arc : -arc, e.seg->IsVisible());
             }
+        }
     });
     return faces;
 }
@@ -1183,9 +1333,13 @@ void TSearchRegionFromCurve::InitStart(TDPtrList<QVGeCurveSegment>& curves) {
     regions_.clear();
     next_ = 0;
     std::vector<QVGePoly2D> faces = trace_faces(prepared(curves, tol));
+    if (with_outer_) {
+        regions_ = std::move(faces);
+        return;
+    }
     regions_.reserve(faces.size());
     for (QVGePoly2D& f : faces)
-        if (with_outer_ || f.SignedArea() > 0) regions_.push_back(std::move(f));
+        if (f.SignedArea() > 0) regions_.push_back(std::move(f));
 }
 
 QVGeRegion* TSearchRegionFromCurve::SearchRegions() {

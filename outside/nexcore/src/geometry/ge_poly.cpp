@@ -267,14 +267,21 @@ bool QVGePoly2D::Polar2d(double distance, TADSGePoint3d& point, double& angle) c
 double QVGePoly2D::PathArea() const {
     int n = Length();
     if (n < 2) return 0;
+    // The nodes walked once (reading one by index walks from an end of the list).
+    std::vector<const TADSGePoint3d*> nodes;
+    nodes.reserve(static_cast<std::size_t>(n));
+    ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(p); });
+    auto node = [&](int i) -> const TADSGePoint3d& { return *nodes[static_cast<std::size_t>(i)]; };
     double ccw = 0;
     for (int i = 0; i < n; ++i) {
-        const TADSGePoint3d &a = (*this)[i], &b = (*this)[(i + 1) % n];
+        const TADSGePoint3d &a = node(i), &b = node((i + 1) % n);
         ccw += cross2d(a.x, a.y, b.x, b.y) / 2;
     }
-    QVGeCurveSegment seg;
-    for (int i = 0; i < TotalSegments(); ++i) {
-        if (GetArc(i) == 0 || Nth(i, seg) != RTNORM || !seg.Is(QVGeCurveSegment::kArc)) continue;
+    const int total = TotalSegments();
+    for (int i = 0; i < total; ++i) {
+        if (GetArc(i) == 0) continue;
+        const QVGeCurveSegment seg(node(i), node((i + 1) % n), GetArc(i), GetVisible(i));
+        if (!seg.Is(QVGeCurveSegment::kArc)) continue;
         double t = std::fabs(seg.GetArcAngle()), r = seg.Radius();
         double cap = r * r / 2 * (t - std::sin(t));
         ccw += seg.GetArcAngle() > 0 ? cap : -cap;

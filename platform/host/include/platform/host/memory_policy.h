@@ -27,10 +27,16 @@ inline constexpr std::size_t kLargeArrayBytes = std::size_t{32} << 20;
 
 /// Memory for a large array: a mapping of its own, aligned to and backed by 2 MiB pages where
 /// the system lends them (a fresh page costs one fault each 2 MiB instead of each 4 KiB, and
-/// walking the array misses the address cache far less). Zero-filled. nullptr when the system
-/// has no memory. Give it back with free_large_array and the same size.
-[[nodiscard]] void* allocate_large_array(std::size_t bytes) noexcept;
+/// walking the array misses the address cache far less). Zero-filled unless `zero_filled` is
+/// false. nullptr when the system has no memory. Give it back with free_large_array and the same
+/// size.
+[[nodiscard]] void* allocate_large_array(std::size_t bytes, bool zero_filled = true) noexcept;
+/// Gives a large array back. The last ones freed, up to `kKeptBytes` in all, stay with the
+/// process for the next large arrays, which then find their pages in place.
 void free_large_array(void* memory, std::size_t bytes) noexcept;
+
+/// How many bytes of freed large arrays the process keeps.
+inline constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
 
 /// A standard allocator that takes arrays of kLargeArrayBytes or more from allocate_large_array
 /// and smaller ones from the heap, for the large transient arrays of geometry passes.
@@ -43,7 +49,7 @@ struct LargeArrayAllocator {
     T* allocate(std::size_t n) {
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
         if (n * sizeof(T) < kLargeArrayBytes) return std::allocator<T>().allocate(n);
-        if (void* p = allocate_large_array(n * sizeof(T))) return static_cast<T*>(p);
+        if (void* p = allocate_large_array(n * sizeof(T), /*zero_filled=*/false)) return static_cast<T*>(p);
         throw std::bad_alloc();
     }
     void deallocate(T* p, std::size_t n) noexcept {
