@@ -26,7 +26,7 @@ PageBuffer::PageBuffer(size_t size) : size_(size) {
     }
     // Large buffers in 2 MiB pages where the system lends them: filling them page by page of
     // 4 KiB spent most of its time in address translation.
-    data_ = static_cast<char*>(allocate_large_array(size));
+    data_ = static_cast<char*>(allocate_large_array(size, /*zero_filled=*/false));   // read over at once
     if (!data_) throw std::bad_alloc();
     large_ = true;
     if (::madvise(data_, size, MADV_POPULATE_WRITE) != 0) {
