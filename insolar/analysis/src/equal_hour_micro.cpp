@@ -31,6 +31,7 @@
 #include "platform/win/codepage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -253,6 +254,68 @@ void shared_edges_left_out(const std::vector<int>& which, const RegionEdges& reg
         if (!repeated[k]) out.Append(new QVGeCurveSegment(all[k]->start, all[k]->end, all[k]->arc, all[k]->visible));
 }
 
+/// The minutes of sunlight of the patterns of shaded steps met so far (bit k of a pattern: step k
+/// shades the point): the periods depend on nothing else, and most micro-regions share their
+/// pattern with others. One a thread.
+class SunlightByPattern {
+public:
+    explicit SunlightByPattern(std::size_t words) : words_(words) {}
+
+    /// The minutes of `pattern` (words_ words), from `compute(pattern)` the first time it is met.
+    template <class Compute>
+    double Get(const std::uint64_t* pattern, const Compute& compute) {
+        if (2 * (count_ + 1) > values_.size()) grow();
+        std::size_t at = slot(pattern);
+        if (!used_[at]) {
+            used_[at] = 1;
+            std::copy(pattern, pattern + words_, keys_.begin() + static_cast<std::ptrdiff_t>(at * words_));
+            values_[at] = compute(pattern);
+            ++count_;
+        }
+        return values_[at];
+    }
+
+private:
+    std::size_t words_;
+    std::size_t count_ = 0;
+    std::vector<std::uint64_t> keys_;
+    std::vector<double> values_;
+    std::vector<char> used_;
+
+    /// The slot that holds `pattern`, or the free slot where it goes.
+    std::size_t slot(const std::uint64_t* pattern) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+        for (std::size_t w = 0; w < words_; ++w) {
+            h ^= pattern[w];
+            h *= 0xBF58476D1CE4E5B9ULL;
+            h ^= h >> 31;
+        }
+        const std::size_t mask = values_.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(h) & mask;; at = (at + 1) & mask)
+            if (!used_[at] || std::equal(pattern, pattern + words_, keys_.begin() + static_cast<std::ptrdiff_t>(at * words_)))
+                return at;
+    }
+    void grow() {
+        std::vector<std::uint64_t> keys;
+        std::vector<double> values;
+        std::vector<char> used;
+        keys.swap(keys_), values.swap(values_), used.swap(used_);
+        const std::size_t size = std::max<std::size_t>(64, 2 * values.size());
+        keys_.assign(size * words_, 0);
+        values_.assign(size, 0);
+        used_.assign(size, 0);
+        for (std::size_t k = 0; k < used.size(); ++k) {
+            if (!used[k]) continue;
+            const std::size_t at = slot(&keys[k * words_]);
+            used_[at] = 1;
+            std::copy(keys.begin() + static_cast<std::ptrdiff_t>(k * words_),
+                      keys.begin() + static_cast<std::ptrdiff_t>((k + 1) * words_),
+                      keys_.begin() + static_cast<std::ptrdiff_t>(at * words_));
+            values_[at] = values[k];
+        }
+    }
+};
+
 }  // namespace
 
 detail::MicroRegionTimes& detail::micro_region_times() {
@@ -399,41 +462,100 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     }
 
     // The sunlight of every micro-region, from one point strictly inside it, on every core: the
-    // regions in slices of a hundredth, the break tested and the meter moved before each slice.
+    // regions in runs taken by the threads as they come free, the break tested and the meter moved
+    // on the calling thread.
     const int n = micro.Length();
     std::vector<const XBaseRegion*> regions;
     regions.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) regions.push_back(micro[i]);
     const int threads = insolar::core::EffectiveThreadCount(detail::grid_threads(), static_cast<std::size_t>(n));
-    // The point tests move the outlines' cursors: every further thread reads copies of its own.
+    // The point tests move the outlines' cursors: every further thread reads copies of its own,
+    // made by that thread before its first test.
     std::vector<TStepShadowStore> copies(static_cast<std::size_t>(std::max(threads - 1, 0)));
-    for (TStepShadowStore& copy : copies)
-        for (const StepShadows& shadows : store.steps) copy.steps.push_back(shadows.Copy());
     // Minutes of sunlight of each region; NaN where no inside point was found.
     std::vector<double> sunlight(static_cast<std::size_t>(n), std::nan(""));
     acutPrintf(L"\n求阴影次数...");
     {
         StatusBar bar(L"计算微区的日照时间", n);
         const int update = std::max(1, n / 100);
-        auto job = [&](int worker, std::size_t i) {
-            const TStepShadowStore& own = worker == 0 ? store : copies[static_cast<std::size_t>(worker - 1)];
-            TADSGePoint3d p;
-            if (!regions[i]->GetInsidePoint(p)) return;
-            p.z = 0;
+        const std::size_t words = (store.steps.size() + 63) / 64;
+        // The minutes of a pattern of shaded steps, as the periods of those steps give them.
+        auto minutes_of = [&](const std::uint64_t* shaded) {
             LitPeriods periods(s.start, s.end, step);
-            for (const StepShadows& shadows : own.steps) periods.Add(shadows.minute, shadows.Shades(p));
+            for (std::size_t k = 0; k < store.steps.size(); ++k)
+                periods.Add(store.steps[k].minute, ((shaded[k >> 6] >> (k & 63)) & 1) != 0);
             TTimeList list;
             periods.Finish(list);
-            sunlight[i] = s.rule == 1 ? list.GetLongestEffective() : list.GetTotalEffective();
+            return s.rule == 1 ? list.GetLongestEffective() : list.GetTotalEffective();
         };
-        for (int from = 0; from < n; from += update) {
+        std::vector<SunlightByPattern> memo(static_cast<std::size_t>(threads), SunlightByPattern(words));
+        // A job takes a run of regions and tests their inside points step by step: one step's
+        // shadows at a time stay in the cache.
+        constexpr std::size_t kRun = 64;
+        std::vector<std::vector<TADSGePoint3d>> points(static_cast<std::size_t>(threads));
+        std::vector<std::vector<std::size_t>> which(static_cast<std::size_t>(threads));
+        std::vector<std::vector<std::uint64_t>> patterns(static_cast<std::size_t>(threads));
+        auto job = [&](int worker, std::size_t first, std::size_t last) {
+            const std::size_t w = static_cast<std::size_t>(worker);
+            if (worker > 0) {
+                TStepShadowStore& copy = copies[w - 1];
+                if (copy.steps.size() != store.steps.size()) {
+                    copy.steps.clear();
+                    copy.steps.reserve(store.steps.size());
+                    for (const StepShadows& shadows : store.steps) copy.steps.push_back(shadows.Copy());
+                }
+            }
+            const TStepShadowStore& own = worker == 0 ? store : copies[w - 1];
+            std::vector<TADSGePoint3d>& at = points[w];
+            std::vector<std::size_t>& held = which[w];
+            at.clear();
+            held.clear();
+            for (std::size_t i = first; i < last; ++i) {
+                TADSGePoint3d p;
+                if (!regions[i]->GetInsidePoint(p)) continue;
+                p.z = 0;
+                at.push_back(p);
+                held.push_back(i);
+            }
+            std::vector<std::uint64_t>& shaded = patterns[w];
+            shaded.assign(at.size() * words, 0);
+            for (std::size_t k = 0; k < own.steps.size(); ++k) {
+                const StepShadows& shadows = own.steps[k];
+                const std::uint64_t bit = std::uint64_t{1} << (k & 63);
+                std::uint64_t* word = shaded.data() + (k >> 6);
+                for (std::size_t j = 0; j < at.size(); ++j)
+                    if (shadows.Shades(at[j])) word[j * words] |= bit;
+            }
+            for (std::size_t j = 0; j < at.size(); ++j)
+                sunlight[held[j]] = memo[w].Get(shaded.data() + j * words, minutes_of);
+        };
+        // The break is tested and the meter moved once a hundredth of the regions, as the runs
+        // are done (and the tests left over once all are).
+        const std::size_t total = static_cast<std::size_t>(n);
+        const std::size_t slices = (total + static_cast<std::size_t>(update) - 1) / static_cast<std::size_t>(update);
+        std::atomic<std::size_t> done{0};
+        std::size_t tested = 0;
+        auto watch = [&] {
+            const std::size_t reached = done.load();
+            for (; tested < slices && tested * static_cast<std::size_t>(update) <= reached; ++tested) {
+                if (acedUsrBrk()) return false;
+                acedSetStatusBarProgressMeterPos(static_cast<int>(tested) * update);
+            }
+            return true;
+        };
+        const std::size_t runs = (total + kRun - 1) / kRun;
+        const bool finished = detail::watched_jobs(
+            runs, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), runs)),
+            [&](int worker, std::size_t r) {
+                const std::size_t first = r * kRun, last = std::min(total, first + kRun);
+                job(worker, first, last);
+                done += last - first;
+            },
+            watch);
+        if (!finished) return;
+        for (; tested < slices; ++tested) {
             if (acedUsrBrk()) return;
-            acedSetStatusBarProgressMeterPos(from);
-            const int to = std::min(n, from + update);
-            detail::watched_jobs(
-                static_cast<std::size_t>(to - from), std::min(threads, to - from),
-                [&](int worker, std::size_t k) { job(worker, static_cast<std::size_t>(from) + k); },
-                [] { return true; });
+            acedSetStatusBarProgressMeterPos(static_cast<int>(tested) * update);
         }
     }
     std::vector<std::vector<int>> below(static_cast<std::size_t>(levels.Length()));
