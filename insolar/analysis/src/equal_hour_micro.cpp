@@ -37,7 +37,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace insolar::analysis {
@@ -136,25 +138,101 @@ void nest_parts(TDPtrList<QVGeRegion>& found, const std::vector<int>& outside, T
     }
 }
 
+/// A zero-filled array of a trivial type in a mapping of its own, backed by 2 MiB pages where the
+/// system lends them: a fresh heap array of some megabytes faults page by page, which costs more
+/// than filling it.
+template <class T>
+class PagedArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    explicit PagedArray(std::size_t count) : count_(count) {
+        if (count_ == 0) return;
+        data_ = static_cast<T*>(platform::host::allocate_large_array(count_ * sizeof(T)));
+        if (!data_) throw std::bad_alloc();
+    }
+    ~PagedArray() { platform::host::free_large_array(data_, count_ * sizeof(T)); }
+    PagedArray(const PagedArray&) = delete;
+    PagedArray& operator=(const PagedArray&) = delete;
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    std::size_t count_;
+    T* data_ = nullptr;
+};
+
 /// An edge of a micro-region as VskExport2::ExplodePoly2D would make it: its ends, arc value and
-/// visibility, without the curve's own fields.
+/// visibility, without the curve's own fields; and the region it comes from.
 struct FlatEdge {
+    static constexpr std::uint32_t kNoRegion = UINT32_MAX;
+
     TADSGePoint3d start, end;
     double arc = 0;
     int visible = 1;
+    std::uint32_t owner = kNoRegion;
     /// As the curve made of it would say: QVGeCurveSegment is straight without an arc value or
     /// without a chord.
     bool straight() const { return arc == 0 || std::hypot(end.x - start.x, end.y - start.y) == 0; }
 };
 
+/// Straight edges by their two ends in a fixed order (lower end first): equal when the ends are
+/// the very same points, either way round.
+struct EdgeKey {
+    const TADSGePoint3d* lo;
+    const TADSGePoint3d* hi;
+
+    static bool less(const TADSGePoint3d& p, const TADSGePoint3d& q) {
+        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
+    }
+    static bool same(const TADSGePoint3d& p, const TADSGePoint3d& q) { return p.x == q.x && p.y == q.y && p.z == q.z; }
+
+    explicit EdgeKey(const FlatEdge& e) {
+        const bool forward = !less(e.end, e.start);
+        lo = forward ? &e.start : &e.end;
+        hi = forward ? &e.end : &e.start;
+    }
+    bool operator==(const EdgeKey& o) const { return same(*lo, *o.lo) && same(*hi, *o.hi); }
+    /// Never 0. Equal keys hash alike: -0 and +0 are one coordinate.
+    std::uint64_t hash() const {
+        auto mix = [](double v, std::uint64_t h) {
+            std::uint64_t b;
+            v += 0.0;
+            std::memcpy(&b, &v, sizeof b);
+            h ^= b + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+            return h;
+        };
+        std::uint64_t h = 0;
+        for (double v : {lo->x, lo->y, lo->z, hi->x, hi->y, hi->z}) h = mix(v, h);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 32;
+        return h | 1;
+    }
+};
+
 /// The edges of every region (its outline, then its holes) in one array: region i's are
 /// edges[first[i]] .. edges[last[i] - 1]. Each region's nodes are walked once, the regions in
-/// slices side by side.
+/// slices side by side. The straight edges with the very same ends (either way round) are linked
+/// in rings by `same`: same[k] is the next edge of k's ring, k itself for an edge with no copy
+/// (and for every edge with an arc).
 struct RegionEdges {
-    std::vector<FlatEdge, platform::host::LargeArrayAllocator<FlatEdge>> edges;
+    std::size_t total;
+    PagedArray<FlatEdge> edges;
+    PagedArray<std::size_t> same;
     std::vector<std::size_t> first, last;
 
-    RegionEdges(const std::vector<const XBaseRegion*>& regions, int threads) {
+    static std::size_t count(const std::vector<const XBaseRegion*>& regions) {
+        std::size_t n = 0;
+        for (const XBaseRegion* r : regions) {
+            n += static_cast<std::size_t>(std::max(r->TotalSegments(), 0));
+            for (const QVGePoly2D& hole : r->Holes) n += static_cast<std::size_t>(std::max(hole.TotalSegments(), 0));
+        }
+        return n;
+    }
+
+    RegionEdges(const std::vector<const XBaseRegion*>& regions, int threads)
+        : total(count(regions)), edges(total), same(total) {
         const std::size_t n = regions.size();
         first.assign(n + 1, 0);
         last.assign(n, 0);
@@ -163,28 +241,62 @@ struct RegionEdges {
             for (const QVGePoly2D& hole : regions[i]->Holes) count += static_cast<std::size_t>(std::max(hole.TotalSegments(), 0));
             first[i + 1] = first[i] + count;
         }
-        edges.resize(first[n]);
+        // The hash of each straight edge; 0 for an edge with an arc or one that no region filled.
+        PagedArray<std::uint64_t> hashes(total);
         const std::size_t slices = std::min<std::size_t>(n, 256);
+        const int workers = std::max(1, std::min(threads, static_cast<int>(std::max<std::size_t>(slices, 1))));
         detail::watched_jobs(
-            slices, std::max(1, std::min(threads, static_cast<int>(slices))),
+            slices, workers,
             [&](int, std::size_t slice) {
                 std::vector<const TADSGePoint3d*> nodes;
                 for (std::size_t i = n * slice / slices; i < n * (slice + 1) / slices; ++i) {
                     std::size_t at = first[i];
                     auto explode = [&](const QVGePoly2D& poly) {
-                        const int total = poly.TotalSegments();
-                        if (total <= 0) return;
+                        const int count = poly.TotalSegments();
+                        if (count <= 0) return;
                         nodes.clear();
                         poly.ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(p); });
-                        for (int k = 0; k < total; ++k) {
+                        for (int k = 0; k < count; ++k) {
                             const TADSGePoint3d* a = nodes[static_cast<std::size_t>(k)];
                             const TADSGePoint3d* b = nodes[(static_cast<std::size_t>(k) + 1) % nodes.size()];
-                            if (a && b) edges[at++] = FlatEdge{*a, *b, poly.GetArc(k), poly.GetVisible(k)};
+                            if (a && b)
+                                edges[at++] = FlatEdge{*a, *b, poly.GetArc(k), poly.GetVisible(k), static_cast<std::uint32_t>(i)};
                         }
                     };
                     explode(*regions[i]);
                     for (const QVGePoly2D& hole : regions[i]->Holes) explode(hole);
                     last[i] = at;
+                    for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
+                        same[k] = k;
+                        if (k < at && edges[k].straight()) hashes[k] = EdgeKey(edges[k]).hash();
+                    }
+                }
+            },
+            [] { return true; });
+        // The rings, a share of the hashes a thread, each share in a table of its own.
+        const std::size_t shares = static_cast<std::size_t>(workers);
+        detail::watched_jobs(
+            shares, workers,
+            [&](int, std::size_t share) {
+                std::size_t count = 0;
+                for (std::size_t k = 0; k < total; ++k) count += hashes[k] != 0 && hashes[k] % shares == share;
+                std::size_t size = 64;
+                while (size < 2 * count) size *= 2;
+                // Edge k + 1 in a slot; 0 is a free slot.
+                PagedArray<std::size_t> slots(size);
+                for (std::size_t k = 0; k < total; ++k) {
+                    if (hashes[k] == 0 || hashes[k] % shares != share) continue;
+                    const EdgeKey key(edges[k]);
+                    std::size_t at = static_cast<std::size_t>(hashes[k] >> 7) & (size - 1);
+                    for (; slots[at] != 0; at = (at + 1) & (size - 1))
+                        if (EdgeKey(edges[slots[at] - 1]) == key) break;
+                    if (slots[at] == 0) {
+                        slots[at] = k + 1;
+                        continue;
+                    }
+                    const std::size_t head = slots[at] - 1;
+                    same[k] = same[head];
+                    same[head] = k;
                 }
             },
             [] { return true; });
@@ -198,60 +310,19 @@ struct RegionEdges {
 /// so these are the straight edges that removing repeated curves would take out of the whole
 /// list; the rest goes on to it. Only the curves that remain are made.
 void shared_edges_left_out(const std::vector<int>& which, const RegionEdges& regions, TDPtrList<QVGeCurveSegment>& out) {
-    std::vector<const FlatEdge*> all;
-    {
-        std::size_t count = 0;
-        for (int i : which) {
-            const std::size_t r = static_cast<std::size_t>(i);
-            count += regions.last[r] - regions.first[r];
-        }
-        all.reserve(count);
-    }
+    std::vector<char> chosen(regions.last.size(), 0);
+    for (int i : which) chosen[static_cast<std::size_t>(i)] = 1;
     for (int i : which) {
         const std::size_t r = static_cast<std::size_t>(i);
-        for (std::size_t k = regions.first[r]; k < regions.last[r]; ++k) all.push_back(&regions.edges[k]);
-    }
-    // Straight edges by their two ends in a fixed order, in an open-addressing table.
-    auto less = [](const TADSGePoint3d& p, const TADSGePoint3d& q) {
-        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
-    };
-    auto same = [](const TADSGePoint3d& p, const TADSGePoint3d& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
-    auto mix = [](double v, std::uint64_t h) {
-        std::uint64_t b;
-        v += 0.0;
-        std::memcpy(&b, &v, sizeof b);
-        h ^= b + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-        return h;
-    };
-    std::size_t size = 64;
-    while (size < 2 * all.size()) size *= 2;
-    std::vector<int> slots(size, -1);
-    std::vector<char> repeated(all.size(), 0);
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        const FlatEdge& e = *all[k];
-        if (!e.straight()) continue;
-        const bool forward = !less(e.end, e.start);
-        const TADSGePoint3d& lo = forward ? e.start : e.end;
-        const TADSGePoint3d& hi = forward ? e.end : e.start;
-        std::uint64_t h = 0;
-        for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) h = mix(v, h);
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ULL;
-        h ^= h >> 32;
-        std::size_t at = static_cast<std::size_t>(h) & (size - 1);
-        for (; slots[at] >= 0; at = (at + 1) & (size - 1)) {
-            const FlatEdge& o = *all[static_cast<std::size_t>(slots[at])];
-            const bool o_forward = !less(o.end, o.start);
-            if (same(lo, o_forward ? o.start : o.end) && same(hi, o_forward ? o.end : o.start)) break;
+        for (std::size_t k = regions.first[r]; k < regions.last[r]; ++k) {
+            bool repeated = false;
+            for (std::size_t j = regions.same[k]; j != k && !repeated; j = regions.same[j])
+                repeated = chosen[regions.edges[j].owner] != 0;
+            if (repeated) continue;
+            const FlatEdge& e = regions.edges[k];
+            out.Append(new QVGeCurveSegment(e.start, e.end, e.arc, e.visible));
         }
-        if (slots[at] >= 0) {
-            repeated[static_cast<std::size_t>(slots[at])] = repeated[k] = 1;
-            continue;
-        }
-        slots[at] = static_cast<int>(k);
     }
-    for (std::size_t k = 0; k < all.size(); ++k)
-        if (!repeated[k]) out.Append(new QVGeCurveSegment(all[k]->start, all[k]->end, all[k]->arc, all[k]->visible));
 }
 
 /// The minutes of sunlight of the patterns of shaded steps met so far (bit k of a pattern: step k

@@ -361,24 +361,46 @@ void QVGePoly2D::Compress(bool merge_lines) {
         info.pop_back();
     }
     if (merge_lines && pts.size() > 2) {
-        bool changed = true;
-        while (changed && pts.size() > 2) {
-            changed = false;
-            std::size_t n = pts.size();
-            for (std::size_t k = 0; k < n; ++k) {
-                if (!IsClosed() && (k == 0 || k == n - 1)) continue;
-                std::size_t prev = (k + n - 1) % n, next = (k + 1) % n;
-                if (info[prev].arc != 0 || info[k].arc != 0) continue;
-                QVGeLine chord(pts[prev], pts[next]);
-                const TADSGePoint3d& p = pts[k];
-                double along = (p - pts[prev]).asVector().dotProduct((pts[next] - pts[prev]).asVector());
-                if (pts[k].Distance(chord) <= tol && along > 0 && along < (pts[next] - pts[prev]).asVector().lengthSqrd()) {
-                    pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(k));
-                    info.erase(info.begin() + static_cast<std::ptrdiff_t>(k));
-                    changed = true;
-                    break;
-                }
-            }
+        // Over and over, the first node in order that lies on the chord of its neighbours goes. A
+        // removal changes the tests of its two neighbours only, so the search goes on from the
+        // node before it (from the first node when the last went, the first node's neighbour),
+        // never again over the nodes before that, whose tests stand; the nodes stay linked in
+        // their order.
+        const bool closed = IsClosed();
+        const std::size_t n = pts.size();
+        std::vector<std::size_t> prev(n), next(n);
+        for (std::size_t k = 0; k < n; ++k) prev[k] = (k + n - 1) % n, next[k] = (k + 1) % n;
+        std::vector<char> gone(n, 0);
+        std::size_t count = n, head = 0, tail = n - 1, at = 0;
+        auto on_chord = [&](std::size_t k) {
+            if (!closed && (k == head || k == tail)) return false;
+            const std::size_t before = prev[k], after = next[k];
+            if (info[before].arc != 0 || info[k].arc != 0) return false;
+            QVGeLine chord(pts[before], pts[after]);
+            const TADSGePoint3d& p = pts[k];
+            double along = (p - pts[before]).asVector().dotProduct((pts[after] - pts[before]).asVector());
+            return pts[k].Distance(chord) <= tol && along > 0 && along < (pts[after] - pts[before]).asVector().lengthSqrd();
+        };
+        while (count > 2) {
+            std::size_t k = at;
+            bool found = on_chord(k);
+            while (!found && k != tail) found = on_chord(k = next[k]);
+            if (!found) break;
+            const std::size_t before = prev[k], after = next[k];
+            next[before] = after;
+            prev[after] = before;
+            gone[k] = 1;
+            --count;
+            if (k == head) at = head = after;
+            else if (k == tail) tail = before, at = head;
+            else at = before;
+        }
+        if (count < n) {
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < n; ++k)
+                if (!gone[k]) pts[kept] = pts[k], info[kept] = info[k], ++kept;
+            pts.resize(kept);
+            info.resize(kept);
         }
     }
     TDPtrList::Reset();
