@@ -267,11 +267,15 @@ bool QVGePoly2D::Polar2d(double distance, TADSGePoint3d& point, double& angle) c
 double QVGePoly2D::PathArea() const {
     int n = Length();
     if (n < 2) return 0;
+    // Node i to node i + 1 (the last to the first), in one walk of the nodes.
     double ccw = 0;
-    for (int i = 0; i < n; ++i) {
-        const TADSGePoint3d &a = (*this)[i], &b = (*this)[(i + 1) % n];
-        ccw += cross2d(a.x, a.y, b.x, b.y) / 2;
-    }
+    const TADSGePoint3d *first = nullptr, *a = nullptr;
+    ForEachItem([&](const TADSGePoint3d* b) {
+        if (a) ccw += cross2d(a->x, a->y, b->x, b->y) / 2;
+        else first = b;
+        a = b;
+    });
+    ccw += cross2d(a->x, a->y, first->x, first->y) / 2;
     QVGeCurveSegment seg;
     for (int i = 0; i < TotalSegments(); ++i) {
         if (GetArc(i) == 0 || Nth(i, seg) != RTNORM || !seg.Is(QVGeCurveSegment::kArc)) continue;
@@ -522,12 +526,16 @@ void QVGePoly2D::MapToPolygon1(QVGePoly& out) const {
 }
 
 double QVGePoly::SignedArea() const {
-    int n = Length();
+    if (Length() == 0) return 0;
+    // Node i to node i + 1 (the last to the first), in one walk of the nodes.
     double a = 0;
-    for (int i = 0; i < n; ++i) {
-        const TADSGePoint3d &p = (*this)[i], &q = (*this)[(i + 1) % n];
-        a += cross2d(p.x, p.y, q.x, q.y);
-    }
+    const TADSGePoint3d *first = nullptr, *p = nullptr;
+    ForEachItem([&](const TADSGePoint3d* q) {
+        if (p) a += cross2d(p->x, p->y, q->x, q->y);
+        else first = q;
+        p = q;
+    });
+    a += cross2d(p->x, p->y, first->x, first->y);
     return a / 2;
 }
 
