@@ -649,6 +649,8 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     };
     std::vector<Merged> merges(static_cast<std::size_t>(levels.Length()));
     const RegionEdges region_edges(regions, threads);
+    // The searches of the levels spread their passes over the cores as well.
+    const nexcore::geo::NetworkThreadsScope merge_threads(threads);
     detail::watched_jobs(
         merges.size(), std::min(4, insolar::core::EffectiveThreadCount(detail::grid_threads(), merges.size())),
         [&](int, std::size_t l) {
