@@ -668,7 +668,8 @@ void TSortedVertexList::AsPoly2D(QVGePoly2D& out) const {
 bool QVGePoly2D::GetInsidePoint(TADSGePoint3d& point) const { return nexcore::geo::inside_point({this}, point); }
 
 bool XBaseRegion::GetInsidePoint(TADSGePoint3d& point) const {
-    std::vector<const QVGePoly2D*> rings{this};
+    thread_local std::vector<const QVGePoly2D*> rings;
+    rings.assign(1, this);
     for (const QVGePoly2D& hole : Holes) rings.push_back(&hole);
     return nexcore::geo::inside_point(rings, point);
 }
@@ -677,8 +678,11 @@ bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TAD
     if (rings.empty() || !rings.front()->IsClosed() || rings.front()->Length() < 3) return false;
     // The edges of the outline and of its holes as (start, end) pairs of vertices; a line crosses
     // them in pairs, and the runs between the pairs (even-odd) are inside.
-    std::vector<AcGePoint3d> v;
-    std::vector<std::pair<std::size_t, std::size_t>> edges;
+    // The buffers stay with the thread from call to call.
+    thread_local std::vector<AcGePoint3d> v;
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> edges;
+    v.clear();
+    edges.clear();
     {
         std::size_t count = 0;
         for (const QVGePoly2D* ring : rings) count += static_cast<std::size_t>(ring->Length());
@@ -692,12 +696,19 @@ bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TAD
         for (std::size_t i = first, j = v.size() - 1; i < v.size(); j = i++) edges.emplace_back(j, i);
     };
     for (const QVGePoly2D* ring : rings) add_ring(*ring);
-    auto clearance = [&](double x, double y) {
+    // The distance from (x, y) to the nearest edge, or any value no more than `beat` once it is
+    // clear that the nearest is no farther than that (the candidate loses then). An edge whose
+    // offset on either axis already reaches the nearest so far cannot come nearer: the distance is
+    // at least either offset, rounding included.
+    auto clearance = [&](double x, double y, double beat) {
         double best = HUGE_VAL;
         for (auto [j, i] : edges) {
             const double ex = v[i].x - v[j].x, ey = v[i].y - v[j].y, len2 = ex * ex + ey * ey;
             const double t = len2 > 0 ? std::clamp(((x - v[j].x) * ex + (y - v[j].y) * ey) / len2, 0.0, 1.0) : 0;
-            best = std::min(best, std::hypot(x - v[j].x - t * ex, y - v[j].y - t * ey));
+            const double dx = x - v[j].x - t * ex, dy = y - v[j].y - t * ey;
+            if (std::max(std::fabs(dx), std::fabs(dy)) >= best) continue;
+            best = std::min(best, std::hypot(dx, dy));
+            if (best <= beat) return best;
         }
         return best;
     };
@@ -706,7 +717,9 @@ bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TAD
     // one farthest from the outline wins. Long outlines try a bounded number of lines.
     constexpr std::size_t kMaxLines = 64;
     double best = 0;
-    std::vector<double> levels, xs;   // reused from line to line
+    thread_local std::vector<double> levels, xs;   // reused from line to line
+    levels.clear();
+    xs.clear();
     levels.reserve(v.size());
     xs.reserve(edges.size());
     for (int axis = 0; axis < 2; ++axis) {
@@ -729,7 +742,7 @@ bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TAD
             for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
                 const double m = (xs[i] + xs[i + 1]) / 2;
                 const double x = axis == 0 ? m : c, y = axis == 0 ? c : m;
-                const double d = clearance(x, y);
+                const double d = clearance(x, y, best);
                 if (d > best) {
                     best = d;
                     point = TADSGePoint3d(x, y, v.front().z);
