@@ -165,12 +165,10 @@ private:
 /// An edge of a micro-region as VskExport2::ExplodePoly2D would make it: its ends, arc value and
 /// visibility, without the curve's own fields; and the region it comes from.
 struct FlatEdge {
-    static constexpr std::uint32_t kNoRegion = UINT32_MAX;
-
     TADSGePoint3d start, end;
     double arc = 0;
     int visible = 1;
-    std::uint32_t owner = kNoRegion;
+    std::uint32_t owner = 0;
     /// As the curve made of it would say: QVGeCurveSegment is straight without an arc value or
     /// without a chord.
     bool straight() const { return arc == 0 || std::hypot(end.x - start.x, end.y - start.y) == 0; }
@@ -217,30 +215,26 @@ struct EdgeKey {
 /// in rings by `same`: same[k] is the next edge of k's ring, k itself for an edge with no copy
 /// (and for every edge with an arc).
 struct RegionEdges {
+    std::vector<std::size_t> first, last;
     std::size_t total;
     PagedArray<FlatEdge> edges;
     PagedArray<std::size_t> same;
-    std::vector<std::size_t> first, last;
 
-    static std::size_t count(const std::vector<const XBaseRegion*>& regions) {
-        std::size_t n = 0;
-        for (const XBaseRegion* r : regions) {
-            n += static_cast<std::size_t>(std::max(r->TotalSegments(), 0));
-            for (const QVGePoly2D& hole : r->Holes) n += static_cast<std::size_t>(std::max(hole.TotalSegments(), 0));
+    /// Where each region's edges start, and past the last region's the count of all.
+    static std::vector<std::size_t> starts(const std::vector<const XBaseRegion*>& regions) {
+        std::vector<std::size_t> at(regions.size() + 1, 0);
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            std::size_t count = static_cast<std::size_t>(std::max(regions[i]->TotalSegments(), 0));
+            for (const QVGePoly2D& hole : regions[i]->Holes) count += static_cast<std::size_t>(std::max(hole.TotalSegments(), 0));
+            at[i + 1] = at[i] + count;
         }
-        return n;
+        return at;
     }
 
     RegionEdges(const std::vector<const XBaseRegion*>& regions, int threads)
-        : total(count(regions)), edges(total), same(total) {
+        : first(starts(regions)), total(first.back()), edges(total), same(total) {
         const std::size_t n = regions.size();
-        first.assign(n + 1, 0);
         last.assign(n, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::size_t count = static_cast<std::size_t>(std::max(regions[i]->TotalSegments(), 0));
-            for (const QVGePoly2D& hole : regions[i]->Holes) count += static_cast<std::size_t>(std::max(hole.TotalSegments(), 0));
-            first[i + 1] = first[i] + count;
-        }
         // The hash of each straight edge; 0 for an edge with an arc or one that no region filled.
         PagedArray<std::uint64_t> hashes(total);
         const std::size_t slices = std::min<std::size_t>(n, 256);
