@@ -31,12 +31,15 @@
 #include "platform/win/codepage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace insolar::analysis {
@@ -143,55 +146,159 @@ void nest_parts(TDPtrList<QVGeRegion>& found, const std::vector<int>& outside, T
         if (part.parent >= 0) micro[part.parent]->Holes.push_back(std::move(part.boundary));
 }
 
+/// A zero-filled array of a trivial type in a mapping of its own, backed by 2 MiB pages where the
+/// system lends them: a fresh heap array of some megabytes faults page by page, which costs more
+/// than filling it.
+template <class T>
+class PagedArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    explicit PagedArray(std::size_t count) : count_(count) {
+        if (count_ == 0) return;
+        data_ = static_cast<T*>(platform::host::allocate_large_array(count_ * sizeof(T)));
+        if (!data_) throw std::bad_alloc();
+    }
+    ~PagedArray() { platform::host::free_large_array(data_, count_ * sizeof(T)); }
+    PagedArray(const PagedArray&) = delete;
+    PagedArray& operator=(const PagedArray&) = delete;
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    std::size_t count_;
+    T* data_ = nullptr;
+};
+
 /// An edge of a micro-region as VskExport2::ExplodePoly2D would make it: its ends, arc value and
-/// visibility, without the curve's own fields.
+/// visibility, without the curve's own fields; and the region it comes from.
 struct FlatEdge {
     TADSGePoint3d start, end;
     double arc = 0;
     int visible = 1;
+    std::uint32_t owner = 0;
     /// As the curve made of it would say: QVGeCurveSegment is straight without an arc value or
     /// without a chord.
     bool straight() const { return arc == 0 || std::hypot(end.x - start.x, end.y - start.y) == 0; }
 };
 
+/// Straight edges by their two ends in a fixed order (lower end first): equal when the ends are
+/// the very same points, either way round.
+struct EdgeKey {
+    const TADSGePoint3d* lo;
+    const TADSGePoint3d* hi;
+
+    static bool less(const TADSGePoint3d& p, const TADSGePoint3d& q) {
+        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
+    }
+    static bool same(const TADSGePoint3d& p, const TADSGePoint3d& q) { return p.x == q.x && p.y == q.y && p.z == q.z; }
+
+    explicit EdgeKey(const FlatEdge& e) {
+        const bool forward = !less(e.end, e.start);
+        lo = forward ? &e.start : &e.end;
+        hi = forward ? &e.end : &e.start;
+    }
+    bool operator==(const EdgeKey& o) const { return same(*lo, *o.lo) && same(*hi, *o.hi); }
+    /// Never 0. Equal keys hash alike: -0 and +0 are one coordinate.
+    std::uint64_t hash() const {
+        auto mix = [](double v, std::uint64_t h) {
+            std::uint64_t b;
+            v += 0.0;
+            std::memcpy(&b, &v, sizeof b);
+            h ^= b + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+            return h;
+        };
+        std::uint64_t h = 0;
+        for (double v : {lo->x, lo->y, lo->z, hi->x, hi->y, hi->z}) h = mix(v, h);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 32;
+        return h | 1;
+    }
+};
+
 /// The edges of every region (its outline, then its holes) in one array: region i's are
 /// edges[first[i]] .. edges[last[i] - 1]. Each region's nodes are walked once, the regions in
-/// slices side by side.
+/// slices side by side. The straight edges with the very same ends (either way round) are linked
+/// in rings by `same`: same[k] is the next edge of k's ring, k itself for an edge with no copy
+/// (and for every edge with an arc).
 struct RegionEdges {
-    std::vector<FlatEdge, platform::host::LargeArrayAllocator<FlatEdge>> edges;
     std::vector<std::size_t> first, last;
+    std::size_t total;
+    PagedArray<FlatEdge> edges;
+    PagedArray<std::size_t> same;
 
-    RegionEdges(const std::vector<const XBaseRegion*>& regions, int threads) {
-        const std::size_t n = regions.size();
-        first.assign(n + 1, 0);
-        last.assign(n, 0);
-        for (std::size_t i = 0; i < n; ++i) {
+    /// Where each region's edges start, and past the last region's the count of all.
+    static std::vector<std::size_t> starts(const std::vector<const XBaseRegion*>& regions) {
+        std::vector<std::size_t> at(regions.size() + 1, 0);
+        for (std::size_t i = 0; i < regions.size(); ++i) {
             std::size_t count = static_cast<std::size_t>(std::max(regions[i]->TotalSegments(), 0));
             for (const QVGePoly2D& hole : regions[i]->Holes) count += static_cast<std::size_t>(std::max(hole.TotalSegments(), 0));
-            first[i + 1] = first[i] + count;
+            at[i + 1] = at[i] + count;
         }
-        edges.resize(first[n]);
+        return at;
+    }
+
+    RegionEdges(const std::vector<const XBaseRegion*>& regions, int threads)
+        : first(starts(regions)), total(first.back()), edges(total), same(total) {
+        const std::size_t n = regions.size();
+        last.assign(n, 0);
+        // The hash of each straight edge; 0 for an edge with an arc or one that no region filled.
+        PagedArray<std::uint64_t> hashes(total);
         const std::size_t slices = std::min<std::size_t>(n, 256);
+        const int workers = std::max(1, std::min(threads, static_cast<int>(std::max<std::size_t>(slices, 1))));
         detail::watched_jobs(
-            slices, std::max(1, std::min(threads, static_cast<int>(slices))),
+            slices, workers,
             [&](int, std::size_t slice) {
                 std::vector<const TADSGePoint3d*> nodes;
                 for (std::size_t i = n * slice / slices; i < n * (slice + 1) / slices; ++i) {
                     std::size_t at = first[i];
                     auto explode = [&](const QVGePoly2D& poly) {
-                        const int total = poly.TotalSegments();
-                        if (total <= 0) return;
+                        const int count = poly.TotalSegments();
+                        if (count <= 0) return;
                         nodes.clear();
                         poly.ForEachItem([&](const TADSGePoint3d* p) { nodes.push_back(p); });
-                        for (int k = 0; k < total; ++k) {
+                        for (int k = 0; k < count; ++k) {
                             const TADSGePoint3d* a = nodes[static_cast<std::size_t>(k)];
                             const TADSGePoint3d* b = nodes[(static_cast<std::size_t>(k) + 1) % nodes.size()];
-                            if (a && b) edges[at++] = FlatEdge{*a, *b, poly.GetArc(k), poly.GetVisible(k)};
+                            if (a && b)
+                                edges[at++] = FlatEdge{*a, *b, poly.GetArc(k), poly.GetVisible(k), static_cast<std::uint32_t>(i)};
                         }
                     };
                     explode(*regions[i]);
                     for (const QVGePoly2D& hole : regions[i]->Holes) explode(hole);
                     last[i] = at;
+                    for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
+                        same[k] = k;
+                        if (k < at && edges[k].straight()) hashes[k] = EdgeKey(edges[k]).hash();
+                    }
+                }
+            },
+            [] { return true; });
+        // The rings, a share of the hashes a thread, each share in a table of its own.
+        const std::size_t shares = static_cast<std::size_t>(workers);
+        detail::watched_jobs(
+            shares, workers,
+            [&](int, std::size_t share) {
+                std::size_t count = 0;
+                for (std::size_t k = 0; k < total; ++k) count += hashes[k] != 0 && hashes[k] % shares == share;
+                std::size_t size = 64;
+                while (size < 2 * count) size *= 2;
+                // Edge k + 1 in a slot; 0 is a free slot.
+                PagedArray<std::size_t> slots(size);
+                for (std::size_t k = 0; k < total; ++k) {
+                    if (hashes[k] == 0 || hashes[k] % shares != share) continue;
+                    const EdgeKey key(edges[k]);
+                    std::size_t at = static_cast<std::size_t>(hashes[k] >> 7) & (size - 1);
+                    for (; slots[at] != 0; at = (at + 1) & (size - 1))
+                        if (EdgeKey(edges[slots[at] - 1]) == key) break;
+                    if (slots[at] == 0) {
+                        slots[at] = k + 1;
+                        continue;
+                    }
+                    const std::size_t head = slots[at] - 1;
+                    same[k] = same[head];
+                    same[head] = k;
                 }
             },
             [] { return true; });
@@ -205,61 +312,82 @@ struct RegionEdges {
 /// so these are the straight edges that removing repeated curves would take out of the whole
 /// list; the rest goes on to it. Only the curves that remain are made.
 void shared_edges_left_out(const std::vector<int>& which, const RegionEdges& regions, TDPtrList<QVGeCurveSegment>& out) {
-    std::vector<const FlatEdge*> all;
-    {
-        std::size_t count = 0;
-        for (int i : which) {
-            const std::size_t r = static_cast<std::size_t>(i);
-            count += regions.last[r] - regions.first[r];
-        }
-        all.reserve(count);
-    }
+    std::vector<char> chosen(regions.last.size(), 0);
+    for (int i : which) chosen[static_cast<std::size_t>(i)] = 1;
     for (int i : which) {
         const std::size_t r = static_cast<std::size_t>(i);
-        for (std::size_t k = regions.first[r]; k < regions.last[r]; ++k) all.push_back(&regions.edges[k]);
-    }
-    // Straight edges by their two ends in a fixed order, in an open-addressing table.
-    auto less = [](const TADSGePoint3d& p, const TADSGePoint3d& q) {
-        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
-    };
-    auto same = [](const TADSGePoint3d& p, const TADSGePoint3d& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
-    auto mix = [](double v, std::uint64_t h) {
-        std::uint64_t b;
-        v += 0.0;
-        std::memcpy(&b, &v, sizeof b);
-        h ^= b + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-        return h;
-    };
-    std::size_t size = 64;
-    while (size < 2 * all.size()) size *= 2;
-    std::vector<int> slots(size, -1);
-    std::vector<char> repeated(all.size(), 0);
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        const FlatEdge& e = *all[k];
-        if (!e.straight()) continue;
-        const bool forward = !less(e.end, e.start);
-        const TADSGePoint3d& lo = forward ? e.start : e.end;
-        const TADSGePoint3d& hi = forward ? e.end : e.start;
-        std::uint64_t h = 0;
-        for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) h = mix(v, h);
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ULL;
-        h ^= h >> 32;
-        std::size_t at = static_cast<std::size_t>(h) & (size - 1);
-        for (; slots[at] >= 0; at = (at + 1) & (size - 1)) {
-            const FlatEdge& o = *all[static_cast<std::size_t>(slots[at])];
-            const bool o_forward = !less(o.end, o.start);
-            if (same(lo, o_forward ? o.start : o.end) && same(hi, o_forward ? o.end : o.start)) break;
+        for (std::size_t k = regions.first[r]; k < regions.last[r]; ++k) {
+            bool repeated = false;
+            for (std::size_t j = regions.same[k]; j != k && !repeated; j = regions.same[j])
+                repeated = chosen[regions.edges[j].owner] != 0;
+            if (repeated) continue;
+            const FlatEdge& e = regions.edges[k];
+            out.Append(new QVGeCurveSegment(e.start, e.end, e.arc, e.visible));
         }
-        if (slots[at] >= 0) {
-            repeated[static_cast<std::size_t>(slots[at])] = repeated[k] = 1;
-            continue;
-        }
-        slots[at] = static_cast<int>(k);
     }
-    for (std::size_t k = 0; k < all.size(); ++k)
-        if (!repeated[k]) out.Append(new QVGeCurveSegment(all[k]->start, all[k]->end, all[k]->arc, all[k]->visible));
 }
+
+/// The minutes of sunlight of the patterns of shaded steps met so far (bit k of a pattern: step k
+/// shades the point): the periods depend on nothing else, and most micro-regions share their
+/// pattern with others. One a thread.
+class SunlightByPattern {
+public:
+    explicit SunlightByPattern(std::size_t words) : words_(words) {}
+
+    /// The minutes of `pattern` (words_ words), from `compute(pattern)` the first time it is met.
+    template <class Compute>
+    double Get(const std::uint64_t* pattern, const Compute& compute) {
+        if (2 * (count_ + 1) > values_.size()) grow();
+        std::size_t at = slot(pattern);
+        if (!used_[at]) {
+            used_[at] = 1;
+            std::copy(pattern, pattern + words_, keys_.begin() + static_cast<std::ptrdiff_t>(at * words_));
+            values_[at] = compute(pattern);
+            ++count_;
+        }
+        return values_[at];
+    }
+
+private:
+    std::size_t words_;
+    std::size_t count_ = 0;
+    std::vector<std::uint64_t> keys_;
+    std::vector<double> values_;
+    std::vector<char> used_;
+
+    /// The slot that holds `pattern`, or the free slot where it goes.
+    std::size_t slot(const std::uint64_t* pattern) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+        for (std::size_t w = 0; w < words_; ++w) {
+            h ^= pattern[w];
+            h *= 0xBF58476D1CE4E5B9ULL;
+            h ^= h >> 31;
+        }
+        const std::size_t mask = values_.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(h) & mask;; at = (at + 1) & mask)
+            if (!used_[at] || std::equal(pattern, pattern + words_, keys_.begin() + static_cast<std::ptrdiff_t>(at * words_)))
+                return at;
+    }
+    void grow() {
+        std::vector<std::uint64_t> keys;
+        std::vector<double> values;
+        std::vector<char> used;
+        keys.swap(keys_), values.swap(values_), used.swap(used_);
+        const std::size_t size = std::max<std::size_t>(64, 2 * values.size());
+        keys_.assign(size * words_, 0);
+        values_.assign(size, 0);
+        used_.assign(size, 0);
+        for (std::size_t k = 0; k < used.size(); ++k) {
+            if (!used[k]) continue;
+            const std::size_t at = slot(&keys[k * words_]);
+            used_[at] = 1;
+            std::copy(keys.begin() + static_cast<std::ptrdiff_t>(k * words_),
+                      keys.begin() + static_cast<std::ptrdiff_t>((k + 1) * words_),
+                      keys_.begin() + static_cast<std::ptrdiff_t>(at * words_));
+            values_[at] = values[k];
+        }
+    }
+};
 
 }  // namespace
 
@@ -407,41 +535,100 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     }
 
     // The sunlight of every micro-region, from one point strictly inside it, on every core: the
-    // regions in slices of a hundredth, the break tested and the meter moved before each slice.
+    // regions in runs taken by the threads as they come free, the break tested and the meter moved
+    // on the calling thread.
     const int n = micro.Length();
     std::vector<const XBaseRegion*> regions;
     regions.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) regions.push_back(micro[i]);
     const int threads = insolar::core::EffectiveThreadCount(detail::grid_threads(), static_cast<std::size_t>(n));
-    // The point tests move the outlines' cursors: every further thread reads copies of its own.
+    // The point tests move the outlines' cursors: every further thread reads copies of its own,
+    // made by that thread before its first test.
     std::vector<TStepShadowStore> copies(static_cast<std::size_t>(std::max(threads - 1, 0)));
-    for (TStepShadowStore& copy : copies)
-        for (const StepShadows& shadows : store.steps) copy.steps.push_back(shadows.Copy());
     // Minutes of sunlight of each region; NaN where no inside point was found.
     std::vector<double> sunlight(static_cast<std::size_t>(n), std::nan(""));
     acutPrintf(L"\n求阴影次数...");
     {
         StatusBar bar(L"计算微区的日照时间", n);
         const int update = std::max(1, n / 100);
-        auto job = [&](int worker, std::size_t i) {
-            const TStepShadowStore& own = worker == 0 ? store : copies[static_cast<std::size_t>(worker - 1)];
-            TADSGePoint3d p;
-            if (!regions[i]->GetInsidePoint(p)) return;
-            p.z = 0;
+        const std::size_t words = (store.steps.size() + 63) / 64;
+        // The minutes of a pattern of shaded steps, as the periods of those steps give them.
+        auto minutes_of = [&](const std::uint64_t* shaded) {
             LitPeriods periods(s.start, s.end, step);
-            for (const StepShadows& shadows : own.steps) periods.Add(shadows.minute, shadows.Shades(p));
+            for (std::size_t k = 0; k < store.steps.size(); ++k)
+                periods.Add(store.steps[k].minute, ((shaded[k >> 6] >> (k & 63)) & 1) != 0);
             TTimeList list;
             periods.Finish(list);
-            sunlight[i] = s.rule == 1 ? list.GetLongestEffective() : list.GetTotalEffective();
+            return s.rule == 1 ? list.GetLongestEffective() : list.GetTotalEffective();
         };
-        for (int from = 0; from < n; from += update) {
+        std::vector<SunlightByPattern> memo(static_cast<std::size_t>(threads), SunlightByPattern(words));
+        // A job takes a run of regions and tests their inside points step by step: one step's
+        // shadows at a time stay in the cache.
+        constexpr std::size_t kRun = 64;
+        std::vector<std::vector<TADSGePoint3d>> points(static_cast<std::size_t>(threads));
+        std::vector<std::vector<std::size_t>> which(static_cast<std::size_t>(threads));
+        std::vector<std::vector<std::uint64_t>> patterns(static_cast<std::size_t>(threads));
+        auto job = [&](int worker, std::size_t first, std::size_t last) {
+            const std::size_t w = static_cast<std::size_t>(worker);
+            if (worker > 0) {
+                TStepShadowStore& copy = copies[w - 1];
+                if (copy.steps.size() != store.steps.size()) {
+                    copy.steps.clear();
+                    copy.steps.reserve(store.steps.size());
+                    for (const StepShadows& shadows : store.steps) copy.steps.push_back(shadows.Copy());
+                }
+            }
+            const TStepShadowStore& own = worker == 0 ? store : copies[w - 1];
+            std::vector<TADSGePoint3d>& at = points[w];
+            std::vector<std::size_t>& held = which[w];
+            at.clear();
+            held.clear();
+            for (std::size_t i = first; i < last; ++i) {
+                TADSGePoint3d p;
+                if (!regions[i]->GetInsidePoint(p)) continue;
+                p.z = 0;
+                at.push_back(p);
+                held.push_back(i);
+            }
+            std::vector<std::uint64_t>& shaded = patterns[w];
+            shaded.assign(at.size() * words, 0);
+            for (std::size_t k = 0; k < own.steps.size(); ++k) {
+                const StepShadows& shadows = own.steps[k];
+                const std::uint64_t bit = std::uint64_t{1} << (k & 63);
+                std::uint64_t* word = shaded.data() + (k >> 6);
+                for (std::size_t j = 0; j < at.size(); ++j)
+                    if (shadows.Shades(at[j])) word[j * words] |= bit;
+            }
+            for (std::size_t j = 0; j < at.size(); ++j)
+                sunlight[held[j]] = memo[w].Get(shaded.data() + j * words, minutes_of);
+        };
+        // The break is tested and the meter moved once a hundredth of the regions, as the runs
+        // are done (and the tests left over once all are).
+        const std::size_t total = static_cast<std::size_t>(n);
+        const std::size_t slices = (total + static_cast<std::size_t>(update) - 1) / static_cast<std::size_t>(update);
+        std::atomic<std::size_t> done{0};
+        std::size_t tested = 0;
+        auto watch = [&] {
+            const std::size_t reached = done.load();
+            for (; tested < slices && tested * static_cast<std::size_t>(update) <= reached; ++tested) {
+                if (acedUsrBrk()) return false;
+                acedSetStatusBarProgressMeterPos(static_cast<int>(tested) * update);
+            }
+            return true;
+        };
+        const std::size_t runs = (total + kRun - 1) / kRun;
+        const bool finished = detail::watched_jobs(
+            runs, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), runs)),
+            [&](int worker, std::size_t r) {
+                const std::size_t first = r * kRun, last = std::min(total, first + kRun);
+                job(worker, first, last);
+                done += last - first;
+            },
+            watch);
+        if (!finished) return;
+        for (; tested < slices; ++tested) {
             if (acedUsrBrk()) return;
-            acedSetStatusBarProgressMeterPos(from);
-            const int to = std::min(n, from + update);
-            detail::watched_jobs(
-                static_cast<std::size_t>(to - from), std::min(threads, to - from),
-                [&](int worker, std::size_t k) { job(worker, static_cast<std::size_t>(from) + k); },
-                [] { return true; });
+            acedSetStatusBarProgressMeterPos(static_cast<int>(tested) * update);
         }
     }
     std::vector<std::vector<int>> below(static_cast<std::size_t>(levels.Length()));
@@ -464,6 +651,8 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     };
     std::vector<Merged> merges(static_cast<std::size_t>(levels.Length()));
     const RegionEdges region_edges(regions, threads);
+    // The searches of the levels spread their passes over the cores as well.
+    const nexcore::geo::NetworkThreadsScope merge_threads(threads);
     detail::watched_jobs(
         merges.size(), std::min(4, insolar::core::EffectiveThreadCount(detail::grid_threads(), merges.size())),
         [&](int, std::size_t l) {

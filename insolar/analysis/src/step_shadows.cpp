@@ -19,6 +19,15 @@ bool strictly_inside(const TADSGePoint3d& p, const TADSGePoint3d& lo, const TADS
     return lo.x < p.x && p.x < hi.x && lo.y < p.y && p.y < hi.y;
 }
 
+/// `p` transformed by `m` as TADSGePoint3d::TransformAs does it, operation for operation (the same
+/// results), without the call.
+inline TADSGePoint3d turned_point(const TADSGePoint3d& p, const double m[16]) {
+    double w = m[12] * p.x + m[13] * p.y + m[14] * p.z + m[15];
+    if (w == 0) w = 1;
+    return {(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3]) / w, (m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7]) / w,
+            (m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]) / w};
+}
+
 /// The vertices of a closed outline of straight edges in plan; empty when it has an arc or is open.
 std::vector<TADSGePoint3d> straight_ring(const QVGePoly2D& outline) {
     std::vector<TADSGePoint3d> ring;
@@ -46,6 +55,23 @@ int parity_inside(const TADSGePoint3d& p, const std::vector<TADSGePoint3d>& ring
     }
     return inside ? 1 : 0;
 }
+/// parity_inside without its division for the edges that lie well beyond the margin of `p`: an
+/// edge whose line is farther than `reach` (the margin and more than every rounding of either
+/// test) cannot be within the margin, so only its crossing counts; at the first edge whose line
+/// comes nearer, parity_inside itself answers. The same answers, with one division an edge fewer.
+int parity_inside_far(const TADSGePoint3d& p, const std::vector<TADSGePoint3d>& ring, double margin, double reach) {
+    const double reach2 = reach * reach;
+    bool inside = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const TADSGePoint3d &a = ring[j], &b = ring[i];
+        const double ex = b.x - a.x, ey = b.y - a.y, px = p.x - a.x, py = p.y - a.y;
+        const double cross = px * ey - py * ex;
+        if (!(cross * cross > reach2 * (ex * ex + ey * ey))) return parity_inside(p, ring, margin);
+        if ((a.y > p.y) != (b.y > p.y) && px < ex * py / ey) inside = !inside;
+    }
+    return inside ? 1 : 0;
+}
+
 /// Fills `grid` with `boxes`: about two cells a box along each side of a square grid.
 void fill_grid(const std::vector<std::pair<TADSGePoint3d, TADSGePoint3d>>& boxes, StepShadows::BoxGrid& grid) {
     grid = {};
@@ -196,7 +222,7 @@ bool StepShadows::Shades(const TADSGePoint3d& point, bool prefilter) const {
             if (PtInPoly2D(point, *outline) == 3) return true;
         return false;
     }
-    const TADSGePoint3d turned = point.TransformAs(turn);
+    const TADSGePoint3d turned = turned_point(point, turn);
     // Beyond a few distance precisions from every edge the exact test can only agree with the parity.
     const double margin = 4 * VskGeLib::_DIST_SNAP;
     const bool in_plan = VskGeLib::g_bFastCalMode != 0;
@@ -208,7 +234,13 @@ bool StepShadows::Shades(const TADSGePoint3d& point, bool prefilter) const {
     for (int at = grid.start[cell]; at < grid.start[cell + 1]; ++at) {
         const std::size_t m = static_cast<std::size_t>(grid.items[static_cast<std::size_t>(at)]);
         if (!strictly_inside(turned, boxes[m].first, boxes[m].second)) continue;
-        const int quick = in_plan && !rings[m].empty() ? parity_inside(point, rings[m], margin) : -1;
+        int quick = -1;
+        if (in_plan && !rings[m].empty()) {
+            const TADSGePoint3d &lo = plan_boxes[m].first, &hi = plan_boxes[m].second;
+            const double scale = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(hi.x), std::fabs(hi.y),
+                                           std::fabs(point.x), std::fabs(point.y), 1.0});
+            quick = parity_inside_far(point, rings[m], margin, margin * 1.01 + scale * 1e-9);
+        }
         if (quick == 1 || (quick < 0 && PtInPoly2D(point, *outlines[m]) == 3)) return true;
     }
     return false;

@@ -368,24 +368,46 @@ void QVGePoly2D::Compress(bool merge_lines) {
         info.pop_back();
     }
     if (merge_lines && pts.size() > 2) {
-        bool changed = true;
-        while (changed && pts.size() > 2) {
-            changed = false;
-            std::size_t n = pts.size();
-            for (std::size_t k = 0; k < n; ++k) {
-                if (!IsClosed() && (k == 0 || k == n - 1)) continue;
-                std::size_t prev = (k + n - 1) % n, next = (k + 1) % n;
-                if (info[prev].arc != 0 || info[k].arc != 0) continue;
-                QVGeLine chord(pts[prev], pts[next]);
-                const TADSGePoint3d& p = pts[k];
-                double along = (p - pts[prev]).asVector().dotProduct((pts[next] - pts[prev]).asVector());
-                if (pts[k].Distance(chord) <= tol && along > 0 && along < (pts[next] - pts[prev]).asVector().lengthSqrd()) {
-                    pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(k));
-                    info.erase(info.begin() + static_cast<std::ptrdiff_t>(k));
-                    changed = true;
-                    break;
-                }
-            }
+        // Over and over, the first node in order that lies on the chord of its neighbours goes. A
+        // removal changes the tests of its two neighbours only, so the search goes on from the
+        // node before it (from the first node when the last went, the first node's neighbour),
+        // never again over the nodes before that, whose tests stand; the nodes stay linked in
+        // their order.
+        const bool closed = IsClosed();
+        const std::size_t n = pts.size();
+        std::vector<std::size_t> prev(n), next(n);
+        for (std::size_t k = 0; k < n; ++k) prev[k] = (k + n - 1) % n, next[k] = (k + 1) % n;
+        std::vector<char> gone(n, 0);
+        std::size_t count = n, head = 0, tail = n - 1, at = 0;
+        auto on_chord = [&](std::size_t k) {
+            if (!closed && (k == head || k == tail)) return false;
+            const std::size_t before = prev[k], after = next[k];
+            if (info[before].arc != 0 || info[k].arc != 0) return false;
+            QVGeLine chord(pts[before], pts[after]);
+            const TADSGePoint3d& p = pts[k];
+            double along = (p - pts[before]).asVector().dotProduct((pts[after] - pts[before]).asVector());
+            return pts[k].Distance(chord) <= tol && along > 0 && along < (pts[after] - pts[before]).asVector().lengthSqrd();
+        };
+        while (count > 2) {
+            std::size_t k = at;
+            bool found = on_chord(k);
+            while (!found && k != tail) found = on_chord(k = next[k]);
+            if (!found) break;
+            const std::size_t before = prev[k], after = next[k];
+            next[before] = after;
+            prev[after] = before;
+            gone[k] = 1;
+            --count;
+            if (k == head) at = head = after;
+            else if (k == tail) tail = before, at = head;
+            else at = before;
+        }
+        if (count < n) {
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < n; ++k)
+                if (!gone[k]) pts[kept] = pts[k], info[kept] = info[k], ++kept;
+            pts.resize(kept);
+            info.resize(kept);
         }
     }
     TDPtrList::Reset();
@@ -507,12 +529,16 @@ void QVGePoly2D::MapToPolygon1(QVGePoly& out) const {
 }
 
 double QVGePoly::SignedArea() const {
-    int n = Length();
+    if (Length() == 0) return 0;
+    // Node i to node i + 1 (the last to the first), in one walk of the nodes.
     double a = 0;
-    for (int i = 0; i < n; ++i) {
-        const TADSGePoint3d &p = (*this)[i], &q = (*this)[(i + 1) % n];
-        a += cross2d(p.x, p.y, q.x, q.y);
-    }
+    const TADSGePoint3d *first = nullptr, *p = nullptr;
+    ForEachItem([&](const TADSGePoint3d* q) {
+        if (p) a += cross2d(p->x, p->y, q->x, q->y);
+        else first = q;
+        p = q;
+    });
+    a += cross2d(p->x, p->y, first->x, first->y);
     return a / 2;
 }
 
@@ -645,7 +671,8 @@ void TSortedVertexList::AsPoly2D(QVGePoly2D& out) const {
 bool QVGePoly2D::GetInsidePoint(TADSGePoint3d& point) const { return nexcore::geo::inside_point({this}, point); }
 
 bool XBaseRegion::GetInsidePoint(TADSGePoint3d& point) const {
-    std::vector<const QVGePoly2D*> rings{this};
+    thread_local std::vector<const QVGePoly2D*> rings;
+    rings.assign(1, this);
     for (const QVGePoly2D& hole : Holes) rings.push_back(&hole);
     return nexcore::geo::inside_point(rings, point);
 }
@@ -654,8 +681,11 @@ bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TAD
     if (rings.empty() || !rings.front()->IsClosed() || rings.front()->Length() < 3) return false;
     // The edges of the outline and of its holes as (start, end) pairs of vertices; a line crosses
     // them in pairs, and the runs between the pairs (even-odd) are inside.
-    std::vector<AcGePoint3d> v;
-    std::vector<std::pair<std::size_t, std::size_t>> edges;
+    // The buffers stay with the thread from call to call.
+    thread_local std::vector<AcGePoint3d> v;
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> edges;
+    v.clear();
+    edges.clear();
     {
         std::size_t count = 0;
         for (const QVGePoly2D* ring : rings) count += static_cast<std::size_t>(ring->Length());
@@ -669,12 +699,19 @@ bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TAD
         for (std::size_t i = first, j = v.size() - 1; i < v.size(); j = i++) edges.emplace_back(j, i);
     };
     for (const QVGePoly2D* ring : rings) add_ring(*ring);
-    auto clearance = [&](double x, double y) {
+    // The distance from (x, y) to the nearest edge, or any value no more than `beat` once it is
+    // clear that the nearest is no farther than that (the candidate loses then). An edge whose
+    // offset on either axis already reaches the nearest so far cannot come nearer: the distance is
+    // at least either offset, rounding included.
+    auto clearance = [&](double x, double y, double beat) {
         double best = HUGE_VAL;
         for (auto [j, i] : edges) {
             const double ex = v[i].x - v[j].x, ey = v[i].y - v[j].y, len2 = ex * ex + ey * ey;
             const double t = len2 > 0 ? std::clamp(((x - v[j].x) * ex + (y - v[j].y) * ey) / len2, 0.0, 1.0) : 0;
-            best = std::min(best, std::hypot(x - v[j].x - t * ex, y - v[j].y - t * ey));
+            const double dx = x - v[j].x - t * ex, dy = y - v[j].y - t * ey;
+            if (std::max(std::fabs(dx), std::fabs(dy)) >= best) continue;
+            best = std::min(best, std::hypot(dx, dy));
+            if (best <= beat) return best;
         }
         return best;
     };
@@ -683,7 +720,9 @@ bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TAD
     // one farthest from the outline wins. Long outlines try a bounded number of lines.
     constexpr std::size_t kMaxLines = 64;
     double best = 0;
-    std::vector<double> levels, xs;   // reused from line to line
+    thread_local std::vector<double> levels, xs;   // reused from line to line
+    levels.clear();
+    xs.clear();
     levels.reserve(v.size());
     xs.reserve(edges.size());
     for (int axis = 0; axis < 2; ++axis) {
@@ -706,7 +745,7 @@ bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TAD
             for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
                 const double m = (xs[i] + xs[i + 1]) / 2;
                 const double x = axis == 0 ? m : c, y = axis == 0 ? c : m;
-                const double d = clearance(x, y);
+                const double d = clearance(x, y, best);
                 if (d > best) {
                     best = d;
                     point = TADSGePoint3d(x, y, v.front().z);

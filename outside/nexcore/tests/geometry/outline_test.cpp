@@ -179,6 +179,91 @@ TEST(QVGePoly2D, CompressAndSelfIntersection) {
     }
 }
 
+// Merging collinear nodes takes, over and over, the first node in order that lies on the chord of
+// its neighbours: checked against that rule written out, on outlines full of runs of collinear and
+// nearly collinear nodes, spikes and arcs, closed and open.
+TEST(QVGePoly2D, CompressMergesCollinearNodesInTheOrderOfTheRule) {
+    struct Node {
+        TADSGePoint3d p;
+        double arc;
+        int visible;
+    };
+    const double tol = VskGeLib::g_distZero;
+    // The rule, node by node: the repeats go first (as Compress(false) leaves them), then the
+    // first node on its neighbours' chord, again from the start after each removal.
+    auto reference = [&](std::vector<Node> v, bool closed) {
+        std::size_t n = v.size();
+        for (bool changed = true; changed && v.size() > 2;) {
+            changed = false;
+            n = v.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                if (!closed && (k == 0 || k == n - 1)) continue;
+                const std::size_t prev = (k + n - 1) % n, next = (k + 1) % n;
+                if (v[prev].arc != 0 || v[k].arc != 0) continue;
+                const QVGeLine chord(v[prev].p, v[next].p);
+                const double along = (v[k].p - v[prev].p).asVector().dotProduct((v[next].p - v[prev].p).asVector());
+                if (v[k].p.Distance(chord) <= tol && along > 0 &&
+                    along < (v[next].p - v[prev].p).asVector().lengthSqrd()) {
+                    v.erase(v.begin() + static_cast<std::ptrdiff_t>(k));
+                    changed = true;
+                    break;
+                }
+            }
+        }
+        return v;
+    };
+    auto nodes = [](const QVGePoly2D& p) {
+        std::vector<Node> v;
+        for (int i = 0; i < p.Length(); ++i) v.push_back({p[i], p.GetArc(i), p.GetVisible(i)});
+        return v;
+    };
+    std::mt19937 rng(20241);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE(trial);
+        const bool closed = trial % 2 == 0;
+        std::vector<Node> made;
+        // Corners of a rough outline, each side cut into runs of collinear nodes in no order (so
+        // some double back), some nudged off the side within or beyond the tolerance, a few arcs;
+        // the outline starts anywhere, mostly inside a run.
+        const int corners = 3 + trial % 5;
+        for (int c = 0; c < corners; ++c) {
+            const double a0 = 2 * kPi * c / corners, a1 = 2 * kPi * (c + 1) / corners;
+            const TADSGePoint3d from(100 * std::cos(a0), 100 * std::sin(a0), 0), to(100 * std::cos(a1), 100 * std::sin(a1), 0);
+            const int cuts = static_cast<int>(unit(rng) * 6);
+            for (int k = 0; k <= cuts; ++k) {
+                const double t = k == 0 ? 0 : unit(rng);
+                TADSGePoint3d q(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), 0);
+                // Off the side by up to 0.9 of the tolerance either way, or well beyond it.
+                const double nudge = unit(rng), side = std::hypot(to.x - from.x, to.y - from.y);
+                const double off = nudge < 0.5 ? tol * (1.8 * unit(rng) - 0.9) : nudge < 0.6 ? 3 * tol : 0;
+                q.x -= off * (to.y - from.y) / side;
+                q.y += off * (to.x - from.x) / side;
+                const double arc = unit(rng) < 0.08 ? 0.3 : 0;
+                made.push_back({q, arc, unit(rng) < 0.9 ? 1 : 0});
+            }
+        }
+        QVGePoly2D p(closed ? 1 : 0);
+        const std::size_t start = static_cast<std::size_t>(unit(rng) * static_cast<double>(made.size()));
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            const Node& m = made[(start + k) % made.size()];
+            p.AppendNode(m.p, m.arc, m.visible);
+        }
+        QVGePoly2D once(p);
+        once.Compress(false);
+        const std::vector<Node> want = reference(nodes(once), closed);
+        p.Compress(true);
+        const std::vector<Node> got = nodes(p);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].p.x, want[k].p.x) << k;
+            EXPECT_EQ(got[k].p.y, want[k].p.y) << k;
+            EXPECT_EQ(got[k].arc, want[k].arc) << k;
+            EXPECT_EQ(got[k].visible, want[k].visible) << k;
+        }
+    }
+}
+
 TEST(QVGePoly2D, FromEntitiesAndAsRegion) {
     AcDbPolyline pl;
     pl.addVertexAt(0, {0, 0}, 1.0);   // bulge 1: a half circle to the next vertex
