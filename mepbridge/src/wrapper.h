@@ -422,12 +422,14 @@ class ScaledWrapper : public EntityWrapper<Interface> {
 public:
     using Base::Base;
 
-    HRESULT get_PScale(double* scale) override { return read_scaled(scale, &TDbMepEntity::GetPScale, 1.0); }
+    HRESULT get_PScale(double* scale) override {
+        return read_scaled(scale, [](const TDbMepEntity* e) { return e->GetPScale(); });
+    }
     HRESULT put_PScale(double scale) override {
         return write_scaled([&](TDbMepEntity* e) { e->SetPScale(scale); });
     }
     HRESULT get_LRotation(double* degrees) override {
-        return read_scaled(degrees, &TDbMepEntity::GetLRotation, kDegreesPerRadian);
+        return read_scaled(degrees, [](const TDbMepEntity* e) { return e->GetLRotation() * kDegreesPerRadian; });
     }
     HRESULT put_LRotation(double degrees) override {
         return write_scaled([&](TDbMepEntity* e) { e->SetLRotation(degrees * kRadiansPerDegree); });
@@ -445,11 +447,15 @@ protected:
     }
 
 private:
-    HRESULT read_scaled(double* out, double (TDbMepEntity::*get)() const, double factor) {
+    // The open has checked the entity against the class's own entity class, a TDbMepEntity. The
+    // getters are called through plain functions: GetPScale is TEntityBase's, and a member
+    // pointer to it called on the entity trips GCC's vptr check on the adjusted address.
+    template <class Get>
+    HRESULT read_scaled(double* out, Get get) {
         if (!out) return E_POINTER;
         EntityOpen e(this->id_, own_entity_class(this->cls_), AcDb::kForRead, /*open_erased=*/false);
         if (!e) return E_ACCESSDENIED;
-        *out = (e.template as<TDbMepEntity>()->*get)() * factor;
+        *out = get(e.template as<TDbMepEntity>());
         return S_OK;
     }
     template <class Fn>

@@ -198,6 +198,23 @@ TEST_F(Wrappers, PrintScaleAndRotationPassToTheEntityInItsUnits) {
     EXPECT_EQ(label->get_PScale(&scale), S_OK);
     EXPECT_EQ(scale, 100);
 
+    // A label object bound to a run reads and writes neither, and the run keeps its values.
+    Ref<IECabletrayDim> misbound;
+    misbound.p = label_object(run_);
+    EXPECT_EQ(misbound->put_PScale(50), E_ACCESSDENIED);
+    EXPECT_EQ(misbound->put_LRotation(30), E_ACCESSDENIED);
+    scale = degrees = -1;
+    EXPECT_EQ(misbound->get_PScale(&scale), E_ACCESSDENIED);
+    EXPECT_EQ(misbound->get_LRotation(&degrees), E_ACCESSDENIED);
+    EXPECT_EQ(scale, -1);
+    EXPECT_EQ(degrees, -1);
+    EXPECT_FALSE(take_error().present);
+    TDbECabletry* run_entity = nullptr;
+    ASSERT_EQ(acdbOpenObject(run_entity, run_, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(run_entity->GetPScale(), 1) << "the run's own scale";
+    EXPECT_EQ(run_entity->GetLRotation(), 0);
+    run_entity->close();
+
     // Null out-pointers, and an erased entity: gone for the label's methods.
     EXPECT_EQ(label->get_PScale(nullptr), E_POINTER);
     EXPECT_EQ(label->get_LRotation(nullptr), E_POINTER);

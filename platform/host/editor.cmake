@@ -23,6 +23,11 @@ add_library(edtestplug SHARED tests/editor/test_plugin.cpp)
 target_link_libraries(edtestplug PRIVATE platform_host)
 set_target_properties(edtestplug PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/testplug)
 
+# Test programs that load plug-ins into their own process link this object library: the plug-ins
+# unload once all tests have run (it has to be objects, not an archive, for nothing calls it).
+add_library(platform_host_unload_plugins OBJECT tests/support/unload_plugins.cpp)
+target_link_libraries(platform_host_unload_plugins PRIVATE platform_host GTest::gtest)
+
 suite_tests(NAME platform_host_editor_tests
   SOURCES
     tests/editor/input_test.cpp

@@ -195,11 +195,11 @@ ChartContents read_chart(AcDbObjectId block) {
     for (const AcDbObjectId& id : ids) {
         AcDbEntity* e = nullptr;
         if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
-        std::wstring layer = e->layer();
+        const std::wstring layer = e->layer_name();
         if (auto* l = AcDbLine::cast(e)) {
             c.lines.push_back({l->startPoint(), l->endPoint(), layer});
         } else if (auto* t = AcDbText::cast(e)) {
-            c.texts.emplace_back(t->textString(), layer);
+            c.texts.emplace_back(t->textStringConst(), layer);
         } else if (auto* p = AcDbPolyline::cast(e)) {
             std::vector<AcGePoint2d> pts;
             for (unsigned i = 0; i < p->numVerts(); ++i) {

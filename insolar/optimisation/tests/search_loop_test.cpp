@@ -42,7 +42,7 @@ std::vector<SlabRow> slabs(AcDbDatabase& db) {
     for (const AcDbObjectId& id : ids) {
         AcDbEntity* e = nullptr;
         if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
-        if (auto* s = TDbSlab::cast(e)) out.push_back({id, s->layer(), s->colorIndex(), s->GetElevation(), s->GetThickness()});
+        if (auto* s = TDbSlab::cast(e)) out.push_back({id, s->layer_name(), s->colorIndex(), s->GetElevation(), s->GetThickness()});
         e->close();
     }
     return out;

@@ -18,9 +18,11 @@ int row_count(std::span<const STArxCommandTable> table) { return static_cast<int
 }  // namespace
 
 ui::ResourceModule& resources() {
-    // Kept for the life of the process: the host may still hold its handle while a dialog closes.
-    static ui::ResourceModule* module = new ui::ResourceModule("paintwork");
-    return *module;
+    // Lives as long as the plug-in's code: it goes when the host unloads the plug-in, after the
+    // unload message has taken its windows down; a handle the host still holds then names no
+    // module. Left on the heap, it would outlive the code that filled it, once per load.
+    static ui::ResourceModule module("paintwork");
+    return module;
 }
 
 AcRx::AppRetCode material_entry_point(const MaterialApplication& app, AcRx::AppMsgCode msg, void* app_id) {

@@ -114,7 +114,9 @@ TEST_F(DrawingMaterials, ListsModelSpaceMaterialsInOrderWithoutTheGlobalOne) {
     acutRelRb(data);
     AcDbObjectId none;
     EXPECT_EQ(FindMaterialReference("IN_A_BLOCK", none), nullptr);
-    EXPECT_NE(FindMaterialReference(gbk(L"玻璃").c_str(), none), nullptr);
+    data = FindMaterialReference(gbk(L"玻璃").c_str(), none);
+    EXPECT_NE(data, nullptr);
+    acutRelRb(data);
 }
 
 // A lookup compares as the GBK texts compare without regard to case: ASCII letters fold, other

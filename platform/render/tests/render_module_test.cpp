@@ -26,14 +26,6 @@ namespace {
 
 using namespace render_module;
 
-/// The module stays loaded from one test to the next; it unloads, and gives back what it
-/// registered, once they are all done.
-class UnloadModules : public ::testing::Environment {
-public:
-    void TearDown() override { platform::host::unload_all_plugins(); }
-};
-const ::testing::Environment* const kUnloadModules = ::testing::AddGlobalTestEnvironment(new UnloadModules);
-
 /// A drawing, a reader that keeps what the host prints, and the module's entry.
 class Module : public ::testing::Test {
 protected:
