@@ -25,7 +25,6 @@
 
 using namespace nexcore::geo;
 
-
 namespace {
 /// The large arrays of a network pass: in 2 MiB pages of their own from a few megabytes on.
 template <class T>
@@ -887,32 +886,29 @@ bool same_curve(const QVGeCurveSegment& a, const QVGeCurveSegment& b, double tol
     return false;
 }
 
-template <class Clusters>
-Clusters make_clusters(double tol, std::size_t expected) {
-    if constexpr (std::is_same_v<Clusters, PlaceIds>) return PlaceIds(expected);
-    else return PointClusters(tol, expected);
-}
+/// A curve by its two end clusters, the lower first, and its place in the list: sorted, the curves
+/// that share both ends come together in their order.
+struct EndPairKey {
+    int a, b;
+    std::size_t k;
+    bool operator<(const EndPairKey& o) const { return a != o.a ? a < o.a : b != o.b ? b < o.b : k < o.k; }
+};
 
 /// The curves of `in` (those `take` accepts) grouped by their two end clusters (either way round):
 /// calls group(members) once a group with its curves' indices, ascending.
 inline const QVGeCurveSegment& segment_of(const QVGeCurveSegment& s) { return s; }
 inline const QVGeCurveSegment& segment_of(const QVGeCurveSegment* s) { return *s; }
 
-template <class Clusters = PointClusters, class Seq, class Take, class Group>
+template <class Seq, class Take, class Group>
 void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
-    Clusters clusters = make_clusters<Clusters>(tol, 2 * in.size());
+    PointClusters clusters(tol, 2 * in.size());
     Array<std::pair<int, int>> ends;
     ends.reserve(in.size());
     for (const auto& item : in) {
         const QVGeCurveSegment& s = segment_of(item);
         ends.emplace_back(clusters.add(s.StartPoint()), clusters.add(s.EndPoint()));
     }
-    struct Keyed {
-        int a, b;
-        std::size_t k;
-        bool operator<(const Keyed& o) const { return a != o.a ? a < o.a : b != o.b ? b < o.b : k < o.k; }
-    };
-    Array<Keyed> keyed;
+    Array<EndPairKey> keyed;
     keyed.reserve(in.size());
     for (std::size_t k = 0; k < in.size(); ++k) {
         if (!take(k)) continue;
@@ -923,10 +919,10 @@ void for_each_end_group(const Seq& in, double tol, Take take, Group group) {
     // one lower end (a node's few curves) sorted on its own.
     {
         Array<std::size_t> first(static_cast<std::size_t>(clusters.size()) + 1, 0);
-        for (const Keyed& e : keyed) ++first[static_cast<std::size_t>(e.a) + 1];
+        for (const EndPairKey& e : keyed) ++first[static_cast<std::size_t>(e.a) + 1];
         for (std::size_t c = 1; c < first.size(); ++c) first[c] += first[c - 1];
-        Array<Keyed> by_a(keyed.size());
-        for (const Keyed& e : keyed) by_a[first[static_cast<std::size_t>(e.a)]++] = e;
+        Array<EndPairKey> by_a(keyed.size());
+        for (const EndPairKey& e : keyed) by_a[first[static_cast<std::size_t>(e.a)]++] = e;
         keyed.swap(by_a);
         for (std::size_t i = 0; i < keyed.size();) {
             std::size_t j = i + 1;
@@ -971,12 +967,7 @@ Segs remove_dups(Segs in, double tol, bool drop_short, bool snapped = false) {
     const std::size_t shares = chunks > 1 ? static_cast<std::size_t>(std::clamp(g_network_threads.load(), 1, 256)) : 1;
     Array<char> keep(n, 0);
     in_chunks(shares, shares, [&](std::size_t, std::size_t own, std::size_t) {
-        struct Keyed {
-            int a, b;
-            std::size_t k;
-            bool operator<(const Keyed& o) const { return a != o.a ? a < o.a : b != o.b ? b < o.b : k < o.k; }
-        };
-        Array<Keyed> keyed;
+        Array<EndPairKey> keyed;
         for (std::size_t k = 0; k < n; ++k) {
             const int ra = end_id[2 * k], rb = end_id[2 * k + 1];
             const int a = std::min(ra, rb), b = std::max(ra, rb);
