@@ -97,7 +97,7 @@ public:
     /// 1-based number of the first segment within `tolerance` of `point`; 0 when none.
     int HitTestOnCurve(const TADSGePoint3d& point, double tolerance) const;
     /// A new planar region of the closed outline (caller owns); null when it gives none (open,
-    /// fewer than three distinct nodes, no area).
+    /// fewer than two distinct nodes, no area: two nodes joined by arcs, as a circle, give one).
     AcDbRegion* AsRegion() const;
     /// A new host polyline (lightweight, at the first node's elevation, bulges from the arcs) the
     /// caller owns; null below two nodes.
