@@ -724,9 +724,9 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
     times.merge = lap(mark);
     print_time(started);
     // Beside the analysed area, as the fitting method writes it at its grid's corner: its top left
-    // at the lower left corner of the curves drawn (of the buildings when none was). (Part 5.110
-    // writes it at the origin, centred: on a site in survey coordinates that stretches the
-    // drawing's extents thousands of kilometres, and near the origin it lies on a building.)
+    // at the lower left corner of the curves drawn (of the buildings when none was). Not at the
+    // origin: on a site in survey coordinates that would stretch the drawing's extents thousands of
+    // kilometres, and near the origin the note would lie on a building.
     AddReferenceNote(note_corner(drawn, outlines), /*attachment=*/1, /*pageWidth=*/100);
 }
 
