@@ -389,6 +389,27 @@ private:
     }
 };
 
+/// Where the note goes: the lower left corner of the results, the box of the curves drawn for every
+/// level (`curves`), or of the buildings' plan outlines when no level drew any; the origin when
+/// there is neither.
+AcGePoint3d note_corner(const std::vector<const QVGePoly2D*>& curves, TDPtrList<QVGePoly2D>& outlines) {
+    bool found = false;
+    TADSGePoint3d lo, hi;
+    auto take = [&](const QVGePoly2D& outline) {
+        TADSGePoint3d a, b;
+        if (!outline.GetExtend(a, b)) return;
+        lo = found ? MinPoint(lo, a) : a;
+        hi = found ? MaxPoint(hi, b) : b;
+        found = true;
+    };
+    for (const QVGePoly2D* curve : curves)
+        if (curve) take(*curve);
+    if (!found)
+        for (int i = 0; i < outlines.Length(); ++i)
+            if (const QVGePoly2D* outline = outlines[i]) take(*outline);
+    return found ? AcGePoint3d(lo.x, lo.y, lo.z) : AcGePoint3d(0, 0, 0);
+}
+
 }  // namespace
 
 detail::MicroRegionTimes& detail::micro_region_times() {
@@ -676,6 +697,7 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
         },
         [] { return true; });
     const TSunStdSet* standard = GetCurSunStd();
+    std::vector<const QVGePoly2D*> drawn;
     for (int l = 0; l < levels.Length(); ++l) {
         const double level = *levels[l];
         const Merged& merged = merges[static_cast<std::size_t>(l)];
@@ -695,12 +717,17 @@ void DrawMicroRegionCurves(TDPtrList<double>& levels, TDPtrList<QVGePoly2D>& out
             WriteEqualHourAttribute(*added, level, s.rule);
             added->close();
             group += TEntitySet(id);
+            drawn.push_back(&polygon);
         }
         group.MakeUnnamedGroup();
     }
     times.merge = lap(mark);
     print_time(started);
-    AddReferenceNote(AcGePoint3d(0, 0, 0), /*attachment=*/5, /*pageWidth=*/100);
+    // Beside the analysed area, as the fitting method writes it at its grid's corner: its top left
+    // at the lower left corner of the curves drawn (of the buildings when none was). Not at the
+    // origin: on a site in survey coordinates that would stretch the drawing's extents thousands of
+    // kilometres, and near the origin the note would lie on a building.
+    AddReferenceNote(note_corner(drawn, outlines), /*attachment=*/1, /*pageWidth=*/100);
 }
 
 }  // namespace insolar::analysis

@@ -99,10 +99,13 @@ bool draw_run(TDPtrList<TSunBuilding>& buildings, TDPtrList<TShadowSource>& sour
     graph.Fit(run.level, -1);
     auto pieces = std::make_unique<QVObjectList>();
     graph.CreateCurve(*pieces);
+    // The footprints with their arcs followed, as the equal-hour curves cut theirs: a round
+    // building's two nodes and two half arcs would leave only a chord.
+    const double unit = DocGetCurMeterUnitDraw() ? 0.001 : 1.0;
     for (int i = 0; i < buildings.Length(); ++i) {
         const TSunBuilding* b = buildings[i];
-        if (!b || b->Outline.Length() < 3) continue;
-        std::unique_ptr<QVPLine2D> outline(VskSubExport::QVGePoly2DToQVPLine2D(b->Outline));
+        if (!b || b->Outline.Length() < 2) continue;
+        std::unique_ptr<QVPLine2D> outline(VskSubExport::QVGePoly2DToQVPLine2D(b->Outline.Disperse1(SunDivPrec * unit)));
         if (!outline) continue;
         QVObjectList scratch;
         auto kept = std::make_unique<QVObjectList>();

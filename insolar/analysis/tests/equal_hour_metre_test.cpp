@@ -280,7 +280,7 @@ label_verdict(b["labels"], 300, random.Random(3))
 
 // The micro-region method, levels of 2 and 4 hours: each level's polygons in the metre drawing
 // cover the millimetre drawing's scaled by 1000 (areas times 1e6, the symmetric difference a
-// sliver), on SUN_SHADOW with the note at the origin, its text 0.35 m high; and random points of
+// sliver), on SUN_SHADOW with the note beside them, its text 0.35 m high; and random points of
 // the metre drawing farther than a millimetre from every curve lie inside a level's polygons
 // exactly when the step loop gives them fewer hours.
 TEST(SunEqCurveMetres, MicroRegionPolygonsScaleWithTheDrawingUnitAndHoldTheClosedForm) {

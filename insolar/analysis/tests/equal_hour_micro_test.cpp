@@ -362,6 +362,88 @@ TEST(SunEqCurveMicro, WithTheSunDownAtSomeStepsNoPlaceReachesTheWholePeriod) {
     EXPECT_EQ(starting(out, "NOTE").size(), 1u);
 }
 
+// A site drawn in survey coordinates, 500 km east and 3,400 km north of the origin, as Chinese
+// site plans are: the note lies beside the analysed area, its top left corner at the lower left
+// corner of the curves drawn (as the fitting method writes it at its grid's corner), not at the
+// origin; so the drawing's extents stay round the site and a plot of the whole drawing shows it at
+// full size. Near the origin the note no longer lies on a building either.
+TEST(SunEqCurveMicro, TheNoteLiesBesideTheAnalysedAreaOfASiteInSurveyCoordinates) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    struct Case {
+        const char* name;
+        double east, north;   // millimetres
+    } cases[] = {{"near the origin", 0, 0}, {"500 km east, 3,400 km north", 500e6, 3400e6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("analysis", "eqmicro_note");
+        char offset[128];
+        std::snprintf(offset, sizeof offset, "E, N = %.1f, %.1f\n", c.east, c.north);
+        const std::string boxes = std::string(offset) +
+                                  "BOXES = [(E + 0, N + 0, E + 20000, N + 10000, 30000), "
+                                  "(E + 40000, N - 5000, E + 50000, N + 15000, 20000)]\n";
+        python(dir, boxes + kFootprint + kSite);
+        auto r = cadhost(dir, "site.dxf", script("2", 5), fs::path(SUITE_SOURCE_DIR) / "support", "--plot site.svg");
+        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_NE(r.output.find("共耗时"), std::string::npos) << r.output;
+        // The box of every step's shadow (steps of 10 minutes), from the closed-form sun; the lower
+        // left corner of the curves; the note's place and attachment; the plot.
+        const std::string found = python(dir, boxes + kFootprint + kShadows + R"py(
+u = unary_union([p for t in steps(10) for p in step_shadows(t)])
+print("AREA %.3f %.3f %.3f %.3f" % u.bounds)
+doc = ezdxf.readfile("out.dxf")
+for e in doc.audit().errors: print("AUDIT", e.message)
+pts = [p for e in doc.modelspace().query("LWPOLYLINE") if e.dxf.layer == "SUN_SHADOW" for p in e.get_points("xy")]
+print("CURVES %d %.3f %.3f" % (len(pts), min(x for x, y in pts), min(y for x, y in pts)))
+for e in doc.modelspace().query("VSK_MTEXT"):
+    v = dict((t.code, t.value) for t in e.xtags.get_subclass("TDbMText"))
+    print("NOTE %.3f %.3f %d" % (v[10][0], v[10][1], v.get(71, 0)))
+# The plot of the whole drawing: the span of its drawn lines (the buildings and curves; the note's
+# glyphs are placed symbols) against the page.
+import re
+svg = open("site.svg").read()
+w, h = [float(v) for v in re.search(r'viewBox="0 0 ([0-9.]+) ([0-9.]+)"', svg).groups()]
+xs, ys = [], []
+for d in re.findall(r'<path [^>]*d="([^"]*)"', re.sub(r"<defs>.*?</defs>", "", svg, flags=re.S)):
+    v = [float(n) for n in re.findall(r"-?[0-9]+(?:[.][0-9]+)?", d)]
+    xs += v[0::2]
+    ys += v[1::2]
+print("PLOT %.3f %.3f" % ((max(xs) - min(xs)) / w, (max(ys) - min(ys)) / h))
+)py");
+        const auto out = lines_of(found);
+        EXPECT_TRUE(starting(out, "AUDIT").empty()) << found;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_EQ(std::sscanf(found.substr(found.find("AREA ")).c_str(), "AREA %lf %lf %lf %lf", &x0, &y0, &x1, &y1), 4)
+            << found;
+        const auto notes = starting(out, "NOTE ");
+        ASSERT_EQ(notes.size(), 1u) << found;
+        double nx = 0, ny = 0;
+        int attachment = 0;
+        ASSERT_EQ(std::sscanf(notes[0].c_str(), "NOTE %lf %lf %d", &nx, &ny, &attachment), 3) << found;
+        // At the lower left corner of the curves, hanging from it (top left); that corner lies
+        // between the buildings' (the footprints are below every level) and that of all the step
+        // shadows (within a millimetre: the curves follow the shadows within the kernel's
+        // tolerance).
+        double cx = 0, cy = 0;
+        int vertices = 0;
+        ASSERT_EQ(std::sscanf(found.substr(found.find("CURVES ")).c_str(), "CURVES %d %lf %lf", &vertices, &cx, &cy), 3)
+            << found;
+        ASSERT_GT(vertices, 0) << found;
+        EXPECT_NEAR(nx, cx, 1e-3) << found;
+        EXPECT_NEAR(ny, cy, 1e-3) << found;
+        EXPECT_EQ(attachment, 1) << found;
+        EXPECT_GE(nx, x0 - 1.0) << found;
+        EXPECT_GE(ny, y0 - 1.0) << found;
+        EXPECT_LE(nx, c.east + 1e-3) << found;
+        EXPECT_LE(ny, c.north - 5000 + 1e-3) << found;
+        // The plot of the whole drawing shows the site at full size: its lines span a good part of
+        // the page both ways (with the note at the origin they shrank to a dot).
+        double span_x = 0, span_y = 0;
+        ASSERT_EQ(std::sscanf(found.substr(found.find("PLOT ")).c_str(), "PLOT %lf %lf", &span_x, &span_y), 2) << found;
+        EXPECT_GT(span_x, 0.25) << found;
+        EXPECT_GT(span_y, 0.25) << found;
+    }
+}
+
 TEST(SunEqCurveMicro, BreakAndRefusals) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     struct Case {

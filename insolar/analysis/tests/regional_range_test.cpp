@@ -1,10 +1,12 @@
 // The regional range outlines vertex by vertex for sun lines at 45 degrees (where every point is
-// a closed form), checked as polygons by shapely (valid, covering the building); and the union of
-// range outlines with its failure path.
+// a closed form), checked as polygons by shapely (valid, covering the building), round and
+// arc-sided buildings with the arcs they walk; and the union of range outlines with its failure
+// path.
 #include "insolar/analysis/regional_range.h"
 #include "insolar/analysis/regional_scope.h"
 
 #include "nexcore/drawing.h"
+#include "nexcore/ge_poly.h"
 
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
@@ -156,6 +158,48 @@ TEST(RegionalRange, SubjectRangesVertexByVertex) {
     }
 }
 
+// Round and arc-sided buildings: the walk along the building keeps the arcs of the sides it
+// follows, so that the range holds the whole building. A round tower of radius 9 m as the host
+// gives a CIRCLE (two nodes joined by two half arcs: its chords enclose nothing) walks its south
+// half arc in the object range and its north one in the subject range; a 20 x 10 m block whose
+// south side bulges 5 m out keeps that bulge. Shapely checks each range, its arcs followed by
+// chords of at most 10 mm, against the building followed the same way.
+TEST(RegionalRange, RoundAndArcSidedBuildingsKeepTheirArcsInTheirRanges) {
+    QVGePoly2D tower(1);
+    QVGeCircle(TADSGePoint3d(0, 0, 0), 9000).AsPoly2D(tower);
+    ASSERT_EQ(tower.Length(), 2);
+    QVGePoly2D bulged = outline(kBox);
+    bulged.SetArc(0, 4 * std::atan(0.5));   // sagitta 5 m over the 10 m half chord, southward
+    struct Case {
+        const char* name;
+        QVGePoly2D building;
+        bool object;
+        Points range;
+        double first_arc;   // of the range's first side; the others are straight
+    } cases[] = {
+        // The sun lines leave the circle's west and east nodes (nearest to them): e = 30 m; the
+        // north edge 78 m beyond the circle's top.
+        {"round tower, object range", tower, true,
+         {{-9000, 0}, {9000, 0}, {39000, 30000}, {39000, 87000}, {-39000, 87000}, {-39000, 30000}}, kPi},
+        // The 60 m high-rise: e = 50 m; the south edge 78 m before the circle's bottom.
+        {"round tower, subject range", tower, false,
+         {{9000, 0}, {-9000, 0}, {-59000, -50000}, {-59000, -87000}, {59000, -87000}, {59000, -50000}}, kPi},
+        {"south side bulging, object range", bulged, true,
+         {{0, 0}, {20000, 0}, {50000, 30000}, {50000, 88000}, {-30000, 88000}, {-30000, 30000}}, 4 * std::atan(0.5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVGePoly2D got =
+            c.object ? insolar::analysis::ClientRangeOutline(c.building, 60000, kMorning, kEvening, kDefaults, kRatio, kCap)
+                     : insolar::analysis::SubjectRangeOutline(c.building, 60000, kToSunStart, kToSunEnd, kDefaults,
+                                                              kRatio, kCap);
+        EXPECT_TRUE(got.IsClosed());
+        expect_points(got, c.range);
+        for (int i = 0; i < got.Length(); ++i) EXPECT_NEAR(got.GetArc(i), i == 0 ? c.first_arc : 0, 1e-12) << "side " << i;
+        EXPECT_EQ(shapely_says(points_of(got.Disperse1(10)), points_of(c.building.Disperse1(10))), "valid covers");
+    }
+}
+
 TEST(RegionalRange, LowBuildingsWithSteepSunLinesStayValidAndNorthSouthLinesStayFinite) {
     // A 20 x 10 m building 8 m tall: the north edge (10.4 m beyond) lies below the ends of the
     // sun lines (30 m up at the reach); kept there, the outline would cross itself.
@@ -171,7 +215,7 @@ TEST(RegionalRange, LowBuildingsWithSteepSunLinesStayValidAndNorthSouthLinesStay
                                                                    kRatio, kCap);
     for (const auto& [x, y] : points_of(north)) EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
     EXPECT_EQ(shapely_says(points_of(north), kBox), "valid covers");
-    // Fewer than three vertices give nothing.
+    // Fewer than three vertices give nothing, unless an arc joins two.
     EXPECT_EQ(insolar::analysis::ClientRangeOutline(outline({{0, 0}, {1, 0}}), 1, kMorning, kEvening, kDefaults,
                                                     kRatio, kCap)
                   .Length(),

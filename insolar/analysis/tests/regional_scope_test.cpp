@@ -96,6 +96,80 @@ TEST(RegionalScope, ObjectAndSubjectRangesOfABuildingInMillimetresAndMetres) {
     }
 }
 
+// A round tower drawn as a CIRCLE (radius 9 m, 60 m high): its outline is two nodes joined by two
+// half arcs, whose chords enclose nothing. Its object range and its subject range are regions that
+// walk its half arc between the nodes nearest the sun lines (west and east of the centre): the
+// south half in the object range, the north half in the subject range, as one curved edge each
+// (ezdxf cannot read the curve of an arc's edge; the other edges are straight); the reaches are
+// 30 m (60 m x 0.5) and 50 m (the default high-rise 100 m), the far edges 78 m beyond the top and
+// 130 m before the bottom. The control lines keep off the tower's footprint.
+TEST(RegionalScope, ARoundTowersRangesWalkItsArcsAndItsControlLinesKeepOffIt) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const std::string tower = R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4
+doc.layers.add("SUN_BUILD")
+doc.modelspace().add_circle((0, 0), 9000, dxfattribs={"layer": "SUN_BUILD", "thickness": 60000})
+doc.saveas("site.dxf")
+)";
+    struct Case {
+        const char* command;
+        const char* loop;   // the loop's edges: "C" curved or "S" straight, and the end vertices
+    } cases[] = {
+        {"TNJClientScope", "C -9000,0 S 9000,0 S 39000,? S 39000,87000 S -39000,87000 S -39000,?"},
+        {"TNJShadowScope", "C 9000,0 S -9000,0 S -59000,? S -59000,-139000 S 59000,-139000 S 59000,?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto dir = fresh_dir("regional_scope", std::string("round_") + c.command);
+        python(dir, tower);
+        fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", dir / "config" / "zone.dbf");
+        auto r = cadhost(dir, "site.dxf",
+                         std::string(c.command) + "\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@OK\n"
+                                                  "W -10000,-10000 10000,10000\n\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        // The sun lines' ends (marked ?) depend on the sun of the day; the rest is exact.
+        const std::string out = python(dir, R"(
+from ezdxf.acis import api
+doc = ezdxf.readfile("out.dxf")
+for e in doc.audit().errors:
+    print("AUDIT", e.message)
+for e in doc.modelspace().query("REGION"):
+    for body in api.load_dxf(e):
+        for lump in body.lumps():
+            for shell in lump.shells():
+                for face in shell.faces():
+                    for loop in face.loops():
+                        edges = []
+                        for co in loop.coedges():
+                            v = (co.edge.end_vertex if co.sense else co.edge.start_vertex).point.location
+                            y = "%.0f" % v.y if abs(v.x) < 10000 or abs(v.y) > 80000 else "?"
+                            kind = "S" if type(co.edge.curve).__name__ == "StraightCurve" else "C"
+                            edges.append("%s %.0f,%s" % (kind, v.x, y))
+                        print("LOOP", e.dxf.layer, " ".join(edges))
+)");
+        EXPECT_EQ(out, std::string("LOOP SUN_SHADOW ") + c.loop + "\n") << r.output;
+    }
+    // The control lines: no vertex inside the tower.
+    auto dir = fresh_dir("regional_scope", "round_curve");
+    python(dir, tower);
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", dir / "config" / "zone.dbf");
+    auto r = cadhost(dir, "site.dxf",
+                     "TNJTimeCurve\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@1275=0\n@OK\n"
+                     "W -10000,-10000 10000,10000\n\n-40000,-40000\n40000,60000\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string out = python(dir, R"(
+import math
+doc = ezdxf.readfile("out.dxf")
+for e in doc.audit().errors:
+    print("AUDIT", e.message)
+lines = [e for e in doc.modelspace().query("LWPOLYLINE") if e.dxf.layer == "SUN_SHADOW"]
+inside = sum(1 for e in lines for x, y in e.get_points("xy") if math.hypot(x, y) < 9000 - 1)
+print("LINES", len(lines), "INSIDE", inside)
+)");
+    EXPECT_EQ(out, "LINES 2 INSIDE 0\n") << r.output;
+}
+
 TEST(RegionalScope, AnObstructionWithoutARoofOutlineIsSkippedWithItsWarning) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     // Beside the building a lone upright face 40 m east: in plan it is a line, no outline. The

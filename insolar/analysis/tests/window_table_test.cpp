@@ -384,6 +384,64 @@ TEST(WinSunAna, ARoundTowerShadesTheWindowsBehindIt) {
     EXPECT_DOUBLE_EQ(std::stod(spacing[2].str()), 0.875);
 }
 
+// Chord windows round a lone round tower drawn as a CIRCLE (radius 9 m, 45 m high; its outline is
+// two half arcs that meet east and west of the centre), each 1.5 m wide between two points of the
+// circle, facing every 45 degrees, under the sill-midpoint rule: the windows facing east and west
+// have their centres and test points on the line between the arcs' ends. Each total agrees within
+// one step with an exact ray test against the cylinder from the wall's point at the window's facing.
+TEST(WinSunAna, ChordWindowsFacingEveryWayRoundACircleTowerSeeTheSunOfTheExactCylinder) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    constexpr double r = 9000, h = 45000, sill = 1500;
+    const int facings[] = {0, 45, 90, 135, 180, 225, 270, 315};
+    std::string code = R"(
+import math
+msp.add_circle((0, 0), 9000, dxfattribs={"layer": "SUN_BUILD", "thickness": 45000})
+d = math.sqrt(9000 ** 2 - 750 ** 2)
+def chord_window(facing, pos):
+    f = math.radians(facing)
+    turn = f + math.pi / 2
+    x, y = d * math.cos(f) - 750 * math.cos(turn), d * math.sin(f) - 750 * math.sin(turn)
+    ref = msp.add_blockref("_SUNWD", (x, y, 1500), dxfattribs={"layer": "SUN_WINDOW", "xscale": 1500, "yscale": 200,
+                                                             "zscale": 1500, "rotation": math.degrees(turn)})
+    ref.add_attrib("FW", "1-%d" % pos, (x, y))
+    ref.add_attrib("W", str(pos), (x, y))
+)";
+    for (int k = 0; k < 8; ++k) code += "chord_window(" + std::to_string(facings[k]) + ", " + std::to_string(k + 1) + ")\n";
+    fs::path dir = fresh_dir("analysis", "winsunana_circle_chords");
+    // The national standard switched to the sill-midpoint rule in the configuration manager.
+    auto r_run = run(dir, code, "TWinSunAna\nW -10000,-10000 10000,10000\n\nW -10000,-10000 10000,10000\n\n"
+                                "@日照标准=国家标准\n@1244=配置管理器...\n@1233\n@OK\n@当前地点=北京\n@节气=冬至\n"
+                                "@计算精度=10\n@OK\n0,-30000\n");
+    ASSERT_EQ(r_run.status, 0) << r_run.output;
+    Table t = read_table(dir);
+    ASSERT_TRUE(t.present) << r_run.output;
+    EXPECT_TRUE(t.audit.empty());
+    std::map<int, double> found;
+    for (int row = 2; row < t.rows; ++row) found[std::atoi(t.at(row, 0).c_str())] = minutes_of(t.at(row, 4));
+    ASSERT_EQ(found.size(), 8u) << r_run.output;
+    int sunny = 0;
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(testing::Message() << "facing " << facings[k] << "°");
+        const double f = facings[k] * M_PI / 180;
+        // The wall's point at the facing, a hair outside the cylinder; the ray toward the sun is
+        // blocked where it meets the side below the top.
+        const double px = r * (1 + 1e-12) * std::cos(f), py = r * (1 + 1e-12) * std::sin(f);
+        const double expected = lit_minutes([&](double alt, double az, double) {
+            const double dx = -std::sin(az), dy = -std::cos(az);
+            const double b = px * dx + py * dy, c = px * px + py * py - r * r, disc = b * b - c;
+            if (disc <= 0) return true;
+            const double near = -b - std::sqrt(disc), far = -b + std::sqrt(disc);
+            return !(far > 0 && near > 0 && sill + near * std::tan(alt) < h);
+        });
+        EXPECT_NEAR(found[k + 1], expected, kStep + 0.5);
+        sunny += expected > 60;
+    }
+    // East, south-east, south, south-west and west see the sun; the facing east (the one on the
+    // arcs' dividing line) most of the morning.
+    EXPECT_GE(sunny, 5);
+    EXPECT_GT(found[1], 120) << "facing east";
+}
+
 // The table samples the range as far as its end and no further: a range that is not a whole
 // number of steps ends half a step after its last sample; a whole one ends at its end.
 TEST(WinSunAna, TheLastPeriodEndsHalfAStepAfterTheLastSample) {

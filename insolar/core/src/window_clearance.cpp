@@ -9,12 +9,15 @@
 #include "nexcore/kernel_globals.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cmath>
 #include <vector>
 
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kPi = 3.14159265358979323846;
 
 double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
@@ -53,6 +56,45 @@ void ray_hits(const QVGeCurveSegment& seg, double ox, double oy, double dx, doub
     }
 }
 
+/// The crossings of the ray from (px, py) along +x with the arc or circle `seg`, counted as a
+/// polygon test counts its sides: the arc is cut at its highest and lowest points into pieces
+/// along which y only rises or only falls, and a piece counts when py lies in the half-open range
+/// of its two ends' y (the arc's own ends at their nodes' y, so that neighbouring sides agree) and
+/// its point at py lies beyond px. A ray that only touches the arc counts twice or not at all.
+int arc_crossings(const QVGeCurveSegment& seg, double px, double py) {
+    const TADSGePoint3d c = seg.Center();
+    const double r = seg.Radius();
+    if (seg.Is(QVGeCurveSegment::kCircle)) return std::hypot(px - c.x, py - c.y) < r ? 1 : 0;
+    const double sweep = seg.GetArcAngle();
+    const double a0 = std::atan2(seg.StartPoint().y - c.y, seg.StartPoint().x - c.x), a1 = a0 + sweep;
+    // The angles pi/2 + k pi strictly inside the run (at most two for less than a whole turn), in
+    // the arc's own order.
+    std::array<double, 4> cuts{};
+    std::size_t n = 0;
+    const double lo = std::min(a0, a1), hi = std::max(a0, a1);
+    for (double a = std::ceil((lo - kHalfPi) / kPi) * kPi + kHalfPi; a < hi && n < cuts.size(); a += kPi)
+        if (a > lo) cuts[n++] = a;
+    if (sweep < 0) std::reverse(cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(n));
+    int count = 0;
+    double from_angle = a0, from_y = seg.StartPoint().y;
+    for (std::size_t k = 0; k <= n; ++k) {
+        const bool last = k == n;
+        const double to_angle = last ? a1 : cuts[k];
+        // At a cut the arc is at its top or bottom: the circle's own y there.
+        const double to_y = last ? seg.EndPoint().y : c.y + (std::sin(to_angle) > 0 ? r : -r);
+        if ((from_y > py) != (to_y > py)) {
+            const double dy = py - c.y;
+            const double half = std::sqrt(std::max(r * r - dy * dy, 0.0));
+            // The piece lies on the circle's east half when its middle does.
+            const double x = std::cos((from_angle + to_angle) / 2) > 0 ? c.x + half : c.x - half;
+            if (px < x) ++count;
+        }
+        from_angle = to_angle;
+        from_y = to_y;
+    }
+    return count;
+}
+
 }  // namespace
 
 namespace insolar::core {
@@ -60,27 +102,23 @@ namespace insolar::core {
 bool IsInsideOutline(const QVGePoly2D& outline, const TADSGePoint3d& point) {
     const int n = outline.Length();
     if (n < 2 || !outline.IsClosed()) return false;
-    // Even-odd over the chords, then each arc flips the points between its chord and itself.
+    // Even-odd over the outline itself: the crossings of the ray from the point along +x with the
+    // straight sides (half-open in y, as a polygon test takes them), and with each arc cut into
+    // pieces along which y only rises or only falls, each taken the same way. An arc's chord plays
+    // no part, so a point on it (on the dividing line of a circle's two half arcs) is decided by
+    // the arcs alone.
     bool inside = false;
+    QVGeCurveSegment seg;
     for (int i = 0, k = n - 1; i < n; k = i++) {
+        // Side k runs from node k to node i (the last side closes the outline).
         const TADSGePoint3d& p = outline[i];
         const TADSGePoint3d& q = outline[k];
-        if ((p.y > point.y) != (q.y > point.y) && point.x < (q.x - p.x) * (point.y - p.y) / (q.y - p.y) + p.x)
-            inside = !inside;
-    }
-    QVGeCurveSegment seg;
-    for (int i = 0, segments = outline.TotalSegments(); i < segments; ++i) {
-        if (outline.GetArc(i) == 0) continue;   // a straight segment
-        if (outline.Nth(i, seg) != RTNORM || seg.Is(QVGeCurveSegment::kLine)) continue;
-        const TADSGePoint3d c = seg.Center();
-        if (!(std::hypot(point.x - c.x, point.y - c.y) < seg.Radius())) continue;
-        if (seg.Is(QVGeCurveSegment::kCircle)) {
-            inside = !inside;
+        if (outline.GetArc(k) != 0 && outline.Nth(k, seg) == RTNORM && !seg.Is(QVGeCurveSegment::kLine)) {
+            if (arc_crossings(seg, point.x, point.y) % 2) inside = !inside;
             continue;
         }
-        const TADSGePoint3d mid = seg.MidPoint();
-        const double arc_side = side_of(seg.StartPoint(), seg.EndPoint(), mid.x, mid.y);
-        if (side_of(seg.StartPoint(), seg.EndPoint(), point.x, point.y) * arc_side > 0) inside = !inside;
+        if ((p.y > point.y) != (q.y > point.y) && point.x < (q.x - p.x) * (point.y - p.y) / (q.y - p.y) + p.x)
+            inside = !inside;
     }
     return inside;
 }

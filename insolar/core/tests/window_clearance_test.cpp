@@ -1,6 +1,7 @@
-// A window's test point kept out of its own building: the inside test of outlines with arcs
-// against circle and half-plane geometry written here, the chord window of a round tower against
-// an exact ray/cylinder test, and straight walls, neighbours and inward windows left bit for bit.
+// A window's test point kept out of its own building: the inside test of outlines with arcs (two
+// vertices and points on chords included) against circle and half-plane geometry written here,
+// chord windows of a round tower facing every way against an exact ray/cylinder test, and
+// straight walls, neighbours and inward windows left bit for bit.
 #include "insolar/core/window_clearance.h"
 
 #include "insolar/core/sun_building.h"
@@ -12,6 +13,7 @@
 #include "model_fixtures.h"
 #include "nexcore/ge_poly.h"
 #include "nexcore/guards.h"
+#include "platform/host/dbents.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,30 +90,95 @@ TEST(WindowClearance, InsideTestOfOutlinesWithArcs) {
     EXPECT_FALSE(insolar::core::IsInsideOutline(QVGePoly2D(1), TADSGePoint3d(0, 0, 0)));
 }
 
-// Lit minutes of the point p (plan x, y, height z) beside a vertical cylinder of radius r about the
-// origin, h high, each lit step standing for half a step either side within start .. end: the ray
-// toward the sun is blocked when it meets the cylinder's side below its top.
+// Outlines of two vertices with arcs on both sides: a circle (as CIRCLE makes it and as a polyline
+// of two half arcs), a lens and a crescent, turned to several angles. A point exactly on the chord
+// between the two vertices, where the outline's two arcs meet in the middle, is decided by the
+// arcs: inside the circle and the lens, outside the crescent (the chord lies in its bite). Checked
+// against circle geometry written here, on random points and on points of the chord itself.
+TEST(WindowClearance, InsideTestOfTwoVertexOutlinesDecidesPointsOnTheChordByTheArcs) {
+    // Before turning: vertices A (9, 0) and B (-9, 0); the side A -> B (bulge 1) passes north, the
+    // side B -> A (bulge b) passes south when b > 0 and north when b < 0. For |b| < 1 the side
+    // B -> A is an arc of sagitta 9 |b| and radius 9 (1 + b²) / (2 |b|).
+    struct Shape {
+        const char* name;
+        double back;   // bulge of B -> A
+    } shapes[] = {{"circle", 1}, {"lens", 0.3}, {"crescent", -0.3}};
+    auto exact = [](double back, double x, double y) {
+        const bool north_half = y > 0 && std::hypot(x, y) < 9;
+        if (back == 1) return std::hypot(x, y) < 9;
+        const double s = 9 * std::fabs(back), r = 9 * (1 + back * back) / (2 * std::fabs(back));
+        if (back > 0) return north_half || (y <= 0 && std::hypot(x, y - (r - s)) < r);   // a cap south of the chord
+        return north_half && !(std::hypot(x, y + (r - s)) < r);                         // a bite north of it
+    };
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-11, 11), along(-1, 1);
+    for (double turn : {0.0, 90.0, 180.0, 270.0, 30.0, -63.7}) {
+        const double c = std::cos(turn * kDeg), s = std::sin(turn * kDeg);
+        const double cx = 1234.5, cy = -678.25;   // away from the origin
+        auto world = [&](double x, double y) { return TADSGePoint3d(cx + c * x - s * y, cy + s * x + c * y, 0); };
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << shape.name << " turned " << turn << "°");
+            QVGePoly2D outline(1);
+            outline.AppendNode(world(9, 0), 4 * std::atan(1.0));
+            outline.AppendNode(world(-9, 0), 4 * std::atan(shape.back));
+            for (int k = 0; k < 3000; ++k) {
+                const double x = u(rng), y = u(rng);
+                // Off the arcs: within rounding of a circle either answer may come.
+                if (std::fabs(std::hypot(x, y) - 9) < 1e-9) continue;
+                if (shape.back != 1) {
+                    const double sg = 9 * std::fabs(shape.back), r = 9 * (1 + shape.back * shape.back) / (2 * std::fabs(shape.back));
+                    if (std::fabs(std::hypot(x, y - (shape.back > 0 ? r - sg : sg - r)) - r) < 1e-9) continue;
+                }
+                ASSERT_EQ(insolar::core::IsInsideOutline(outline, world(x, y)), exact(shape.back, x, y)) << x << "," << y;
+            }
+            // On the chord: its inner points, and its line beyond the vertices.
+            for (int k = 0; k < 200; ++k) {
+                const double t = 8.999 * along(rng);
+                EXPECT_EQ(insolar::core::IsInsideOutline(outline, world(t, 0)), shape.back > 0) << t;
+            }
+            for (double t : {-15.0, -9.5, 9.5, 40.0}) EXPECT_FALSE(insolar::core::IsInsideOutline(outline, world(t, 0))) << t;
+        }
+    }
+    // The circle as the host's CIRCLE gives it, its dividing points east and west of the centre:
+    // the centre and points of the dividing line inside, as for any other diameter.
+    QVGePoly2D circle(1);
+    QVGeCircle(TADSGePoint3d(500000, 3400000, 0), 9000).AsPoly2D(circle);
+    ASSERT_EQ(circle.Length(), 2);
+    for (double x : {-8999.0, -4000.0, 0.0, 31.5, 8968.695557, 8973.695557, 8994.9})
+        EXPECT_TRUE(insolar::core::IsInsideOutline(circle, TADSGePoint3d(500000 + x, 3400000, 0))) << x;
+    for (double x : {9005.0, 9000.001, -9000.001}) EXPECT_FALSE(insolar::core::IsInsideOutline(circle, TADSGePoint3d(500000 + x, 3400000, 0))) << x;
+    EXPECT_TRUE(insolar::core::IsInsideOutline(circle, TADSGePoint3d(500000, 3400000 + 8999, 0)));
+}
+
+// Whether the point p (plan x, y, height z) beside a vertical cylinder of radius r about the origin,
+// h high, sees the sun at minute t of solar time: the sun stands above the horizon and the ray
+// toward it does not meet the cylinder's side below its top.
+bool cylinder_sees(double px, double py, double pz, double r, double h, double latitude, double declination, int t) {
+    const double w = (t / 60.0 - 12) * 15 * kDeg, phi = latitude * kDeg, d = declination * kDeg;
+    const double sin_alt = std::sin(phi) * std::sin(d) + std::cos(phi) * std::cos(d) * std::cos(w);
+    const double alt = std::asin(sin_alt);
+    const double az = std::atan2(std::cos(d) * std::sin(w), (sin_alt * std::sin(phi) - std::sin(d)) / std::cos(phi));
+    if (alt <= 0) return false;
+    // Toward the sun in plan: azimuth from the south, west positive.
+    const double dx = -std::sin(az), dy = -std::cos(az);
+    const double b = px * dx + py * dy, c = px * px + py * py - r * r;
+    if (b * b - c > 0) {
+        const double t_in = -b - std::sqrt(b * b - c), t_out = -b + std::sqrt(b * b - c);
+        const double enter = std::max(t_in, 0.0);
+        // Inside the cylinder already (c < 0), or entering it ahead, below the top.
+        if (t_out > 0 && (c < 0 || t_in > 0)) return !(pz + enter * std::tan(alt) < h);
+    }
+    return true;
+}
+
+// Lit minutes of that point from start to end, each lit step standing for half a step either side
+// within start .. end.
 double cylinder_lit_minutes(double px, double py, double pz, double r, double h, double latitude, double declination,
                             int start, int end, int step) {
     double lit = 0;
-    for (int t = start; t - end <= 0; t += step) {
-        const double w = (t / 60.0 - 12) * 15 * kDeg, phi = latitude * kDeg, d = declination * kDeg;
-        const double sin_alt = std::sin(phi) * std::sin(d) + std::cos(phi) * std::cos(d) * std::cos(w);
-        const double alt = std::asin(sin_alt);
-        const double az = std::atan2(std::cos(d) * std::sin(w), (sin_alt * std::sin(phi) - std::sin(d)) / std::cos(phi));
-        if (alt <= 0) continue;
-        // Toward the sun in plan: azimuth from the south, west positive.
-        const double dx = -std::sin(az), dy = -std::cos(az);
-        const double b = px * dx + py * dy, c = px * px + py * py - r * r;
-        bool blocked = false;
-        if (b * b - c > 0) {
-            const double t_in = -b - std::sqrt(b * b - c), t_out = -b + std::sqrt(b * b - c);
-            const double enter = std::max(t_in, 0.0);
-            // Inside the cylinder already (c < 0), or entering it ahead, below the top.
-            if (t_out > 0 && (c < 0 || t_in > 0)) blocked = pz + enter * std::tan(alt) < h;
-        }
-        if (!blocked) lit += std::min(t + step / 2.0, double(end)) - std::max(t - step / 2.0, double(start));
-    }
+    for (int t = start; t - end <= 0; t += step)
+        if (cylinder_sees(px, py, pz, r, h, latitude, declination, t))
+            lit += std::min(t + step / 2.0, double(end)) - std::max(t - step / 2.0, double(start));
     return lit;
 }
 
@@ -188,6 +257,97 @@ TEST(WindowClearance, ChordWindowOfARoundTowerSeesTheSunOfTheExactCylinder) {
             EXPECT_EQ(indexed.GetAt(k).End, out.GetAt(k).End);
         }
         model.DropRayIndex();
+    }
+}
+
+/// The lit samples of `lit_at`(minute) from start to end by step, as runs (first sample, last
+/// sample) in minutes.
+template <class Lit>
+std::vector<std::pair<int, int>> lit_runs(int start, int end, int step, const Lit& lit_at) {
+    std::vector<std::pair<int, int>> runs;
+    bool open = false;
+    for (int t = start; t <= end; t += step) {
+        if (!lit_at(t)) {
+            open = false;
+            continue;
+        }
+        if (open) runs.back().second = t;
+        else runs.push_back({t, t});
+        open = true;
+    }
+    return runs;
+}
+
+// Chord windows all round a lone round tower (radius 9 m, 45 m high, a CIRCLE: its two half arcs
+// meet east and west of the centre), each 1.5 m wide, laid between two points of the circle as
+// TInsWin2p lays them: facing east and west the window's centre and test point lie on the line
+// between the two arcs' ends. Each window's periods, at a step of one minute, agree within one
+// step with an exact ray test against the cylinder from the point of the wall at the window's
+// facing: the sun is seen while the ray toward it leaves the cylinder. Millimetre and metre
+// drawings alike.
+TEST(WindowClearance, ChordWindowsFacingEveryWayRoundATowerSeeTheSunOfTheExactCylinder) {
+    CurrentStandard standard(Rules{.effective_rule = 1, .min_wall_angle = 0, .win_method = 0, .time_basis = 0});
+    BuildSTermTables();
+    double declination = 0;
+    for (POSITION pos = g_STermTable.GetHeadPosition(); pos;) {
+        const CSTerm* term = g_STermTable.GetNext(pos);
+        if (term->Name == L"冬至") declination = term->Declination.GetValue();
+    }
+    ASSERT_LT(declination, -23);
+    constexpr double kLatitude = 32;
+    constexpr int kStart = 540, kEnd = 900, kStep = 1;
+    const double facings[] = {0, 0.5, -0.5, 15, 30, 45, 60, 89.5, 90, 135, 179.5, 180, 180.5, 200, 225, 247.5, 270, 292.5, 315, 337.5};
+    for (double unit : {1.0, 0.001}) {
+        SCOPED_TRACE(unit < 1 ? "metres" : "millimetres");
+        Drawing dwg;
+        if (unit < 1) dwg.db().setInsunits(AcDb::kUnitsMeters);
+        const double r = 9000 * unit, half = 750 * unit, sill = 1500 * unit, h = 45000 * unit;
+        const double d = std::sqrt(r * r - half * half);
+        TSunBuildingEx model(true);
+        auto* round = new TSunBuilding;
+        {
+            auto* circle = new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, r);
+            circle->setThickness(h);
+            round->InitFromEntity(dwg.add(circle), 0);
+        }
+        ASSERT_EQ(round->Outline.Length(), 2);
+        model.Buildings.Append(round);
+        model.CalcExtents();
+        int sunny = 0;
+        for (double facing : facings) {
+            SCOPED_TRACE(testing::Message() << "facing " << facing << "°");
+            const double f = facing * kDeg, rotation = f + kPi / 2;
+            // The chord's left end seen from outside, as the window's insertion point.
+            const AcGePoint3d left(d * std::cos(f) - half * std::cos(rotation), d * std::sin(f) - half * std::sin(rotation), sill);
+            TWinSunlightInfo window(dwg.add_window(left, rotation, 2 * half, 1500 * unit, {L"1-1"}), 0);
+            ASSERT_NEAR(std::hypot(window.Center.x, window.Center.y), d, 1e-9 * r);
+            TSunAnaParam p;
+            p.Latitude = kLatitude;
+            p.Longitude = 120;
+            p.Declination = declination;
+            p.StartMinute = kStart;
+            p.EndMinute = kEnd;
+            p.Step = kStep;
+            TTimeList out;
+            model.GetWindowSunPeriods(p, window, out);
+            double engine = 0;
+            for (const TTimeSeg* s = out.GetFirst(); s; s = out.GetNext(s)) engine += s->End - s->Start;
+            // The wall's point at the facing, a hair outside the cylinder.
+            const double wx = r * (1 + 1e-12) * std::cos(f), wy = r * (1 + 1e-12) * std::sin(f);
+            const double exact = cylinder_lit_minutes(wx, wy, sill, r, h, kLatitude, declination, kStart, kEnd, kStep);
+            EXPECT_NEAR(engine, exact, kStep);
+            const auto runs = lit_runs(kStart, kEnd, kStep, [&](int t) {
+                return cylinder_sees(wx, wy, sill, r, h, kLatitude, declination, t);
+            });
+            ASSERT_EQ(out.GetLength(), static_cast<int>(runs.size())) << engine << " against " << exact;
+            for (int k = 0; k < out.GetLength(); ++k) {
+                EXPECT_NEAR(out.GetAt(k).Start, runs[static_cast<std::size_t>(k)].first, kStep);
+                EXPECT_NEAR(out.GetAt(k).End, runs[static_cast<std::size_t>(k)].second, kStep);
+            }
+            sunny += exact > 60;
+        }
+        // Most of the table sees the sun for an hour or more; north-facing windows none.
+        EXPECT_GE(sunny, 12);
     }
 }
 

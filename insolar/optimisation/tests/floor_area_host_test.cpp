@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -155,6 +156,61 @@ TEST(FloorArea, RatioCountsWholeFloorsPlusARemainderOverAMetreInMillimetresAndMe
         for (const char* figure : {"\"10000.00\"", "\"1600.00\"", "\"3.00\"", "\"0.16\""})
             EXPECT_NE(r.output.find(figure), std::string::npos) << figure << "\n" << r.output;
         EXPECT_EQ(python(dir, kNotes), "");
+    }
+}
+
+// A round slab of radius 9 m, 31 m high (10 floors of 3 m, the last metre no floor), in a 100 m
+// square boundary: drawn as a CIRCLE, as a polyline of four quarter arcs and as one of two half
+// arcs (its two vertices north and south of the centre), each made a slab by TPoly2Slab. Every
+// drawing gives 10 x pi x 81 = 2,544.69 m² (worked out here from the closed form) and the ratio
+// 0.25, in millimetres and in metres.
+TEST(FloorArea, ARoundSlabCountsTheAreaOfItsCircleHoweverItIsDrawn) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const double pi = 3.14159265358979323846;
+    const double area = 10 * pi * 81;
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "\"%.2f\"", area);
+    ASSERT_EQ(std::string(figure), "\"2544.69\"");
+    std::snprintf(figure, sizeof figure, "\"%.2f\"", area / 10000);
+    ASSERT_EQ(std::string(figure), "\"0.25\"");
+    const char* shapes[] = {
+        "msp.add_circle((50000 * unit, 50000 * unit), 9000 * unit, dxfattribs=building)",
+        "q = math.tan(math.pi / 8)\n"
+        "msp.add_lwpolyline([(x * unit, y * unit, q) for x, y in ((59000, 50000), (50000, 59000), (41000, 50000), (50000, 41000))],"
+        " format='xyb', close=True, dxfattribs=building)",
+        "msp.add_lwpolyline([(50000 * unit, 41000 * unit, 1), (50000 * unit, 59000 * unit, 1)], format='xyb', close=True,"
+        " dxfattribs=building)",
+    };
+    for (double unit : {1.0, 0.001}) {
+        const bool metres = unit < 1;
+        for (const char* shape : shapes) {
+            SCOPED_TRACE(std::string(metres ? "metres: " : "millimetres: ") + shape);
+            fs::path dir = fresh_dir("optimisation", metres ? "ratio_round_m" : "ratio_round_mm");
+            python(dir, R"(
+import math
+unit = )" + std::to_string(unit) + R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 6 if unit < 1 else 4
+doc.header["$LUPREC"] = 0
+msp = doc.modelspace()
+msp.add_lwpolyline([(x * unit, y * unit) for x, y in ((0, 0), (100000, 0), (100000, 100000), (0, 100000))], close=True)
+building = {"layer": "SUN_BUILD", "thickness": 31000 * unit}
+)" + shape + R"(
+doc.saveas("site.dxf")
+)");
+            auto r = cadhost(dir, "site.dxf",
+                             std::string("TPoly2Slab\nALL\n\nTVolRatio\n") + (metres ? "0,50\n" : "0,50000\n") + "ALL\n\n\n@OK\n");
+            ASSERT_EQ(r.status, 0) << r.output;
+            for (const char* figure : {"\"10000.00\"", "\"2544.69\"", "\"3.00\"", "\"0.25\""})
+                EXPECT_NE(r.output.find(figure), std::string::npos) << figure << "\n" << r.output;
+            // One slab, two vertices or four, as drawn.
+            const std::string slabs = python(dir, R"(
+doc = ezdxf.readfile("out.dxf")
+for e in doc.audit().errors: print("AUDIT", e)
+print(len(doc.modelspace().query("VSK_SLAB")), len(doc.modelspace().query("CIRCLE LWPOLYLINE[layer=='SUN_BUILD']")))
+)");
+            EXPECT_EQ(slabs, "1 0\n") << r.output;
+        }
     }
 }
 

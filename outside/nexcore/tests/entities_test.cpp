@@ -633,6 +633,58 @@ TEST_F(EntitiesTest, BalconyRailsOnlyWhereSetAndSurviveTheDrawing) {
     EXPECT_NE(again->find("\n  3\nSUN_GROUND\n"), std::string::npos);
 }
 
+// Outlines of two vertices joined by arcs enclose area: a circle of radius 9 as two half arcs
+// (either way round, at a site far from the origin), as four quarter arcs and as a half disc (a
+// half arc and its diameter) against the closed forms; the same circle's slab is valid, gives the
+// kernel's outline with the same area, and draws a closed prism of that area in plan. Two vertices
+// joined straight, and one vertex, enclose nothing; a balcony of two vertices is valid just when
+// they enclose an area.
+TEST_F(EntitiesTest, TwoVertexOutlinesWithArcsEncloseTheAreaOfTheirArcs) {
+    const double r = 9, x0 = 500000, y0 = 3400000;
+    const double disc = kPi * r * r;
+    const double quarter = std::tan(kPi / 8);
+    struct Case {
+        const char* name;
+        TBulgeOutline outline;
+        double area;
+    } cases[] = {
+        {"circle as two half arcs", {{x0 + r, y0, 1}, {x0 - r, y0, 1}}, disc},
+        {"the same, clockwise", {{x0 + r, y0, -1}, {x0 - r, y0, -1}}, -disc},
+        {"the same, dividing points north and south", {{x0, y0 - r, 1}, {x0, y0 + r, 1}}, disc},
+        {"circle as four quarter arcs",
+         {{x0 + r, y0, quarter}, {x0, y0 + r, quarter}, {x0 - r, y0, quarter}, {x0, y0 - r, quarter}}, disc},
+        {"half disc", {{x0 + r, y0, 1}, {x0 - r, y0, 0}}, disc / 2},
+        {"a lens of two thirds of a turn", {{x0 + r, y0, std::tan(kPi / 6)}, {x0 - r, y0, std::tan(kPi / 6)}},
+         // Two caps of a circle through both ends with included angle 2pi/3: radius r / sin(pi/3).
+         2 * (std::pow(r / std::sin(kPi / 3), 2) / 2 * (2 * kPi / 3 - std::sin(2 * kPi / 3)))},
+        {"two vertices joined straight", {{x0 + r, y0, 0}, {x0 - r, y0, 0}}, 0},
+        {"one vertex", {{x0 + r, y0, 1}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(OutlineArea(c.outline), c.area, 1e-9 * disc);
+        TDbSlab slab(c.outline, 0, 31000);
+        EXPECT_EQ(slab.IsValid(), c.area != 0);
+        TDbBalcony balcony;
+        balcony.SetOutline(c.outline);
+        EXPECT_EQ(balcony.IsValid(), c.outline.size() >= 3 || c.area != 0);
+        QVGePoly2D poly;
+        slab.GetOutline(poly);
+        EXPECT_EQ(poly.Length(), static_cast<int>(c.outline.size()));
+        EXPECT_NEAR(poly.SignedArea(), c.area, 1e-9 * disc);
+        if (c.area == 0) continue;
+        // The flattened ring (what the model's faces follow) holds nearly the whole area.
+        const std::vector<AcGePoint3d> ring = FlattenOutline(c.outline, true, 0);
+        double flat = 0;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const AcGePoint3d& a = ring[i];
+            const AcGePoint3d& b = ring[(i + 1) % ring.size()];
+            flat += ((a.x - x0) * (b.y - y0) - (b.x - x0) * (a.y - y0)) / 2;
+        }
+        EXPECT_NEAR(flat / c.area, 1, 5e-3);
+    }
+}
+
 TEST_F(EntitiesTest, TransformsGripsAndLayers) {
     AcDbDatabase db;
     auto* slab = new TDbSlab(arc_slab_outline(), 0, 3000);

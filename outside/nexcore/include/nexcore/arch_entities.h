@@ -5,6 +5,7 @@
 #include "nexcore/entity_base.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 class QVGePoly2D;
@@ -22,7 +23,8 @@ using TBulgeOutline = std::vector<TBulgeVertex>;
 void OutlineToPoly(const TBulgeOutline& outline, double z, QVGePoly2D& out);
 TBulgeOutline PolyToOutline(const QVGePoly2D& poly);
 
-/// Area of a closed outline with arcs (positive when counter-clockwise).
+/// Area of a closed outline with arcs (positive when counter-clockwise); two vertices joined by
+/// arcs (a circle as two half arcs) enclose the area of their arcs, fewer than two none.
 double OutlineArea(const TBulgeOutline& outline);
 /// Length of a closed outline with arcs.
 double OutlinePerimeter(const TBulgeOutline& outline);
@@ -49,7 +51,7 @@ public:
     const TWCString& GetName() const { return name_; }
     void SetSubText(const wchar_t* text) override { assertWriteEnabled(); name_ = text ? text : L""; }
 
-    /// Three or more vertices and an outline that encloses an area.
+    /// Two or more vertices (two joined by arcs, as a circle) and an outline that encloses an area.
     bool IsValid() const override;
     int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
     int GetTips(std::vector<TObjInfoUnit>& tips) const override;
@@ -103,7 +105,10 @@ public:
     /// name it was filed with in the balcony's drawing (null when that drawing lacks it).
     AcDbObjectId GetRefLayerId() const;
 
-    bool IsValid() const override { return outline_.size() >= 3; }
+    /// Three or more vertices, or two joined by an arc (a round balcony) that enclose an area.
+    bool IsValid() const override {
+        return outline_.size() >= 3 || (outline_.size() == 2 && std::fabs(OutlineArea(outline_)) > 1e-9);
+    }
     int OnExplodeOrDraw(QVGiDrawStreamBase& stream, int mode) const override;
 
 protected:

@@ -87,8 +87,9 @@ public:
     QVGePoly2D Disperse1(double chord) const;
     /// Box corners of the outline, arcs' extreme points included. False for an empty outline.
     bool GetExtend(TADSGePoint3d& min, TADSGePoint3d& max) const;
-    /// A point strictly inside the closed outline, also for thin and concave ones (arcs taken as
-    /// their chords): of the middles of the inside runs of horizontal and vertical lines between
+    /// A point strictly inside the closed outline, also for thin and concave ones (arcs followed by
+    /// chords within the kernel's circle deviation, so that two nodes joined by arcs, as a circle,
+    /// have their area): of the middles of the inside runs of horizontal and vertical lines between
     /// vertices, the one farthest from the outline. False for an open outline or one without area.
     bool GetInsidePoint(TADSGePoint3d& point) const;
     /// True when two segments that are not neighbours meet, or neighbours overlap.
@@ -96,7 +97,7 @@ public:
     /// 1-based number of the first segment within `tolerance` of `point`; 0 when none.
     int HitTestOnCurve(const TADSGePoint3d& point, double tolerance) const;
     /// A new planar region of the closed outline (caller owns); null when it gives none (open,
-    /// fewer than three distinct nodes, no area).
+    /// fewer than two distinct nodes, no area: two nodes joined by arcs, as a circle, give one).
     AcDbRegion* AsRegion() const;
     /// A new host polyline (lightweight, at the first node's elevation, bulges from the arcs) the
     /// caller owns; null below two nodes.

@@ -169,8 +169,10 @@ void transform_outline(TBulgeOutline& o, const AcGeMatrix3d& m) {
 using namespace nexcore::entities;
 
 double OutlineArea(const TBulgeOutline& o) {
+    // Two vertices enclose an area when an arc joins them (a circle is two half arcs); the chord
+    // terms of such an outline cancel and its arcs' caps remain.
     size_t n = o.size();
-    if (n < 3) return 0;
+    if (n < 2) return 0;
     double a = 0;
     for (size_t i = 0; i < n; ++i) {
         const auto& p = o[i];
@@ -245,7 +247,7 @@ ACRX_DXF_DEFINE_MEMBERS(TDbSlab, TDbEntity, 0, 0, 1, VSK_SLAB, NEXCORE)
 TDbSlab::TDbSlab(const TBulgeOutline& outline, double elevation, double thickness)
     : outline_(outline), elevation_(elevation), thickness_(thickness) {}
 
-bool TDbSlab::IsValid() const { return outline_.size() >= 3 && std::fabs(OutlineArea(outline_)) > 1e-9; }
+bool TDbSlab::IsValid() const { return outline_.size() >= 2 && std::fabs(OutlineArea(outline_)) > 1e-9; }
 
 int TDbSlab::OnExplodeOrDraw(QVGiDrawStreamBase& s, int mode) const {
     if (outline_.size() < 2) return 0;

@@ -677,7 +677,28 @@ bool XBaseRegion::GetInsidePoint(TADSGePoint3d& point) const {
     return nexcore::geo::inside_point(rings, point);
 }
 
-bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& rings, TADSGePoint3d& point) {
+bool nexcore::geo::inside_point(const std::vector<const QVGePoly2D*>& given, TADSGePoint3d& point) {
+    // A ring with arcs is followed along its arcs, within the kernel's circle deviation: its chords
+    // alone may lose the area (a circle is two nodes joined by two half arcs) or take in the bites
+    // of arcs that bulge inward.
+    bool arcs = false;
+    for (const QVGePoly2D* ring : given) arcs = arcs || ring->HasArcSegment();
+    thread_local std::vector<QVGePoly2D> dispersed;
+    thread_local std::vector<const QVGePoly2D*> followed;
+    if (arcs) {
+        dispersed.clear();
+        dispersed.reserve(given.size());
+        followed.clear();
+        for (const QVGePoly2D* ring : given) {
+            if (!ring->HasArcSegment()) {
+                followed.push_back(ring);
+                continue;
+            }
+            dispersed.push_back(ring->Disperse1(0));
+            followed.push_back(&dispersed.back());
+        }
+    }
+    const std::vector<const QVGePoly2D*>& rings = arcs ? followed : given;
     if (rings.empty() || !rings.front()->IsClosed() || rings.front()->Length() < 3) return false;
     // The edges of the outline and of its holes as (start, end) pairs of vertices; a line crosses
     // them in pairs, and the runs between the pairs (even-odd) are inside.

@@ -53,6 +53,54 @@ TEST(GetInsidePoint, StrictlyInsideThinAndConcavePolygons) {
     EXPECT_FALSE(open.GetInsidePoint(p)) << "open";
 }
 
+// Outlines with arcs: a circle as two nodes joined by two half arcs (its chords have no area), the
+// same with a round hole of two nodes, and a strip whose side bulges inward so far that the middle
+// of its chords lies outside it. Each point is strictly inside by the kernel's exact test.
+TEST(GetInsidePoint, OutlinesWithArcsOfTwoNodesAndInwardBulges) {
+    auto circle = [](double cx, double cy, double r, double arc) {
+        QVGePoly2D c(1);
+        c.AppendNode(TADSGePoint3d(cx + r, cy, 0), arc);
+        c.AppendNode(TADSGePoint3d(cx - r, cy, 0), arc);
+        return c;
+    };
+    const double pi = 3.14159265358979323846;
+    struct Case {
+        const char* name;
+        QVGePoly2D outline;
+        std::vector<QVGePoly2D> holes;
+    };
+    // The strip 0..10 x 0..2 whose south side bulges 1.5 inward (bulge 1.5 / 5): the middle of its
+    // chords, (5, 1), lies in the bite.
+    QVGePoly2D bitten(1);
+    bitten.AppendNode(TADSGePoint3d(0, 0, 0), -4 * std::atan(0.3));
+    bitten.AppendNode(TADSGePoint3d(10, 0, 0));
+    bitten.AppendNode(TADSGePoint3d(10, 2, 0));
+    bitten.AppendNode(TADSGePoint3d(0, 2, 0));
+    const Case cases[] = {
+        {"circle of two half arcs, far from the origin", circle(500000, 3400000, 9, pi), {}},
+        {"the same, clockwise", circle(500000, 3400000, 9, -pi), {}},
+        {"a ring: a round hole of two nodes", circle(0, 0, 9, pi), {circle(0.5, 0, 7, -pi)}},
+        {"a strip bitten by an inward arc", bitten, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XBaseRegion region(c.outline);
+        region.Holes = c.holes;
+        TADSGePoint3d p;
+        ASSERT_TRUE(region.GetInsidePoint(p));
+        QVGePoly2D copy(c.outline);
+        EXPECT_EQ(PtInPoly2D(p, copy), 3) << p.x << "," << p.y;
+        for (QVGePoly2D hole : c.holes) EXPECT_EQ(PtInPoly2D(p, hole), 0) << p.x << "," << p.y;
+        if (c.holes.empty()) {
+            ASSERT_TRUE(c.outline.GetInsidePoint(p));
+            EXPECT_EQ(PtInPoly2D(p, copy), 3) << p.x << "," << p.y;
+        }
+    }
+    // Two nodes joined straight have no area.
+    TADSGePoint3d p;
+    EXPECT_FALSE(circle(0, 0, 9, 0).GetInsidePoint(p));
+}
+
 // A point of a region with holes lies outside them, also where a hole takes the middle that the
 // outline alone would give.
 TEST(GetInsidePoint, OutsideTheHolesOfARegion) {

@@ -13,8 +13,11 @@ class TWinSunlightInfo;
 
 namespace insolar::core {
 
-/// True when `point` lies inside the closed outline `outline` (plan; arcs exact). Points on the
-/// outline count as outside. False for an open outline or one of fewer than two nodes.
+/// True when `point` lies inside the closed outline `outline` (plan; arcs exact, an outline of two
+/// nodes joined by two arcs, as a circle is, included). An arc's chord is no side: a point on it is
+/// decided by the arcs alone. A point on the outline itself may count either way. False for an
+/// open outline or one of fewer than two nodes. Outlines of straight sides answer as the plain
+/// even-odd test of their sides, bit for bit.
 bool IsInsideOutline(const QVGePoly2D& outline, const TADSGePoint3d& point);
 
 /// The test point `test` of `window` (the point `offset` in front of its centre), moved out of the
