@@ -281,8 +281,7 @@ for pts, h in BLOCKS:
 doc.saveas("site.dxf")
 )";
 
-const std::string kRoundRead = std::string(kSunPy) + R"(
-from ezdxf.acis import api as acis
+const std::string kRoundRead = std::string(kSunPy) + kRegionAreaPy + R"(
 from shapely.geometry import MultiPolygon, Point, Polygon
 from shapely.ops import unary_union
 def arc_points(p0, p1, b, n=512):
@@ -333,28 +332,19 @@ for e in doc.modelspace():
     want = exact(int(hh) * 60 + int(mm))
     pieces = 1 if want.geom_type == "Polygon" else len(want.geoms)
     faces, area, far, invalid, repeated = 0, 0.0, 0.0, 0, 0
-    for body in acis.load_dxf(e):
-        for lump in body.lumps():
-            for shell in lump.shells():
-                for face in shell.faces():
-                    faces += 1
-                    rings = []
-                    for loop in face.loops():
-                        ring = []
-                        for co in loop.coedges():
-                            v = co.edge.end_vertex if co.sense else co.edge.start_vertex
-                            ring.append((v.point.location.x, v.point.location.y))
-                        seen = set()
-                        for x, y in ring:
-                            key = (round(x / U, 3), round(y / U, 3))
-                            repeated += key in seen
-                            seen.add(key)
-                            far = max(far, want.boundary.distance(Point(x, y)))
-                        rings.append(ring)
-                    rings.sort(key=lambda r: -Polygon(r).area)
-                    poly = Polygon(rings[0], rings[1:])
-                    invalid += not poly.is_valid
-                    area += poly.area
+    for rings in region_faces(e):
+        faces += 1
+        for ring in rings:
+            seen = set()
+            for x, y in ring:
+                key = (round(x / U, 3), round(y / U, 3))
+                repeated += key in seen
+                seen.add(key)
+                far = max(far, want.boundary.distance(Point(x, y)))
+        rings.sort(key=lambda r: -Polygon(r).area)
+        poly = Polygon(rings[0], rings[1:])
+        invalid += not poly.is_valid
+        area += poly.area
     print("REGION %s %d %d %.1f %.1f %.6f %d %d" % (clock, faces, pieces, area, want.area, far, invalid, repeated))
 )";
 
