@@ -1,5 +1,5 @@
-// A bounding-volume tree over face boxes: split at the middle of the longest side of the boxes'
-// centres, a few faces a leaf; a ray walks it with the slab test on widened boxes.
+// A bounding-volume tree over face boxes: halved at the median centre along the longest side of
+// the boxes' centres, a few faces a leaf; a ray walks it with the slab test on widened boxes.
 #include "insolar/core/face_ray_index.h"
 
 #include "nexcore/kernel_globals.h"
