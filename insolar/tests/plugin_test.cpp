@@ -423,6 +423,47 @@ TEST(InsolarPlugin, CtrlCAndEscDuringALongGridBreakItAndLeaveTheDrawingAsItWas) 
     }
 }
 
+namespace {
+
+// A round slab (a CIRCLE 6 m in radius, 30 m high) whose walls and roof the surface analysis
+// divides into triangles of at most 0.25 m: some 180,000 of them, seconds of work.
+const char* kRoundSite = R"(
+import ezdxf
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4
+doc.layers.add("SUN_BUILD")
+doc.modelspace().add_circle((0, 0), 6000, dxfattribs={"layer": "SUN_BUILD", "thickness": 30000})
+doc.saveas("site.dxf")
+)";
+
+}  // namespace
+
+TEST(InsolarPlugin, CtrlCAndEscDuringSurfaceSunlightBreakItAndLeaveTheDrawingAsItWas) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    fs::path dir = temp_dir("surface_break");
+    ASSERT_EQ(python(dir, kRoundSite).status, 0);
+    ASSERT_EQ(cadhost(dir, "--load insolar", "").status, 0);
+    for (const char* keys : {"\\c", "\\e"}) {
+        SCOPED_TRACE(keys);
+        fs::remove(dir / "before.dxf");
+        fs::remove(dir / "after.dxf");
+        HostRun r = capture(
+            "cd " + q(dir) + " && CADHOST_REGISTRY=" + q(dir / "registry.reg") + " XDG_CONFIG_HOME=" + q(dir / "config") +
+            " /usr/bin/python3 " SUITE_SOURCE_DIR "/platform/host/tests/editor/pty_session.py " CADHOST_PROGRAM
+            " site.dxf --steps 'Command: ' 'SAVEAS\\r' 'file name: ' 'before\\r' 'Command: ' 'TSunSurface\\r'"
+            " '> ' '@建筑表面分析=1\\r' '> ' '@网格大小=250\\r' '> ' '@显示网格=1\\r' '> ' '\\r'"
+            " '遮挡物:' 'ALL\\r' '遮挡物:' '\\r' '模型:' 'ALL\\r' '模型:' '\\r' '多点计算' '" +
+            std::string(keys) + "' 'Command: ' 'SAVEAS\\r' 'file name: ' 'after\\r' 'Command: ' 'QUIT\\r' 2>&1");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("*Break*\nCommand: SAVEAS\nEnter file name: after\nSaved after.dxf\n"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("EXIT 0"), std::string::npos) << r.out;
+        const std::string before = read_file(dir / "before.dxf");
+        ASSERT_FALSE(before.empty());
+        EXPECT_TRUE(before == read_file(dir / "after.dxf")) << "the break left results in the drawing";
+    }
+}
+
 TEST(InsolarPlugin, KeysTypedDuringLongWorkShowAfterTheNextPromptNotInsideItsMessages) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     fs::path dir = temp_dir("grid_typeahead");

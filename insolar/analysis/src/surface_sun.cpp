@@ -190,26 +190,30 @@ void TSunSurface() {
         }
     }
 
-    const AcDbObjectId layer = InitLayer(LAY_SUN_SHADOW, 1);
+    // Everything is computed before anything is written, so that a break (tested where the meters
+    // move) leaves the drawing as it was.
     TDPtrList<QVGe3DFace> triangles;
     {
         StatusBar meter(L"模型分解", faces.Length());
         for (int f = 0; f < faces.Length(); ++f) {
+            if (acedUsrBrk()) return;
             acedSetStatusBarProgressMeterPos(f);
             SplitFaceToTriangles(*faces[f], triangles, grid);
         }
     }
 
     const double offset = SunWinOffset * unit;
+    std::vector<int> analysed;   // the triangles that got hours, in order
     std::vector<double> hours;
     std::vector<TADSGePoint3d> points, normals;
     TPGeFitGraph3D graph;
-    TPickEntSet written;
     {
         StatusBar meter(L"多点计算", triangles.Length());
-        written.IncludeBegin();
         for (int i = 0; i < triangles.Length(); ++i) {
-            if (i % 50 == 0) acedSetStatusBarProgressMeterPos(i + 1);
+            if (i % 50 == 0) {
+                if (acedUsrBrk()) return;
+                acedSetStatusBarProgressMeterPos(i + 1);
+            }
             const QVGe3DFace& tri = *triangles[i];
             if (!on_building) {
                 const TADSGePoint3d& a = tri.GetVertex(0);
@@ -224,6 +228,7 @@ void TSunSurface() {
             const TADSGePoint3d p = SurfaceTestPoint(tri, on_building != 0, offset, height, normal);
             TTimeList list;
             const double h = SurfacePointHours(model, sun, p, list);
+            analysed.push_back(i);
             hours.push_back(h);
             points.push_back(p);
             normals.push_back(normal);
@@ -232,10 +237,42 @@ void TSunSurface() {
                 return TPGeDscPoint3D{v.x, v.y, v.z, h};
             };
             graph.AppendTriangle(corner(0), corner(1), corner(2));
-            if (show_grid) add_result(tri.AsDbFace(), layer, h, sun.rule);
         }
-        written.IncludeEnd();
     }
+
+    // The equal-hour lines of every level, traced before anything is written.
+    struct Line {
+        double level;
+        AcGePoint3dArray vertices;
+        bool closed;
+    };
+    std::vector<Line> lines;
+    TDPtrList<double> levels;
+    const bool levels_taken = EqualHourLevels(std::wstring(series.GetString()), minutes, levels, /*lowest=*/-0.01);
+    if (levels_taken) {
+        StatusBar meter(L"曲线拟合", levels.Length());
+        for (int n = 0; n < levels.Length(); ++n) {
+            if (acedUsrBrk()) return;
+            const double level = *levels[n];
+            graph.Fit(level, -1);
+            for (int k = 0; k < graph.PathCount(); ++k) {
+                std::unique_ptr<QVMLine3D> curve(graph.GetPath(k).CreateCurve());
+                Line line{level, {}, curve->IsClosed()};
+                for (const AcGePoint3d& p : curve->Points()) line.vertices.append(p);
+                lines.push_back(std::move(line));
+            }
+            graph.ClearPaths();
+            acedSetStatusBarProgressMeterPos(n + 1);
+        }
+    }
+
+    const AcDbObjectId layer = InitLayer(LAY_SUN_SHADOW, 1);
+    TPickEntSet written;
+    written.IncludeBegin();
+    if (show_grid)
+        for (std::size_t k = 0; k < analysed.size(); ++k)
+            add_result(triangles[analysed[k]]->AsDbFace(), layer, hours[k], sun.rule);
+    written.IncludeEnd();
 
     for (std::size_t i = 0; i < hours.size(); ++i) {
         if (!show_digits) continue;
@@ -249,26 +286,12 @@ void TSunSurface() {
         add_result(text, layer, hours[i], sun.rule);
     }
 
-    TDPtrList<double> levels;
-    if (!EqualHourLevels(std::wstring(series.GetString()), minutes, levels, /*lowest=*/-0.01)) {
+    if (!levels_taken) {
         acutPrintf(L"\n最多允许同时绘制16条等照时线!");
         return;
     }
-    {
-        StatusBar meter(L"曲线拟合", levels.Length());
-        for (int n = 0; n < levels.Length(); ++n) {
-            const double level = *levels[n];
-            graph.Fit(level, -1);
-            for (int k = 0; k < graph.PathCount(); ++k) {
-                std::unique_ptr<QVMLine3D> curve(graph.GetPath(k).CreateCurve());
-                AcGePoint3dArray vertices;
-                for (const AcGePoint3d& p : curve->Points()) vertices.append(p);
-                add_result(new AcDb3dPolyline(AcDb::k3dSimplePoly, vertices, curve->IsClosed()), layer, level, sun.rule);
-            }
-            graph.ClearPaths();
-            acedSetStatusBarProgressMeterPos(n + 1);
-        }
-    }
+    for (const Line& line : lines)
+        add_result(new AcDb3dPolyline(AcDb::k3dSimplePoly, line.vertices, line.closed), layer, line.level, sun.rule);
 
     if (manual_grid && show_grid && written.Length() > 0) {
         AcGePoint3d low, high;

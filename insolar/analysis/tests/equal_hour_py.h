@@ -49,21 +49,28 @@ inline constexpr const char* kRegionAreaPy = R"(
 from ezdxf.acis import api as acis
 from shapely.geometry import Polygon
 
-def region_area(region):
-    total = 0
+def region_faces(region):
+    """Per face of a REGION entity, its loops as lists of (x, y) vertices."""
+    faces = []
     for body in acis.load_dxf(region):
         for lump in body.lumps():
             for shell in lump.shells():
                 for face in shell.faces():
-                    rings = []
+                    loops = []
                     for loop in face.loops():
                         ring = []
                         for co in loop.coedges():
                             v = co.edge.end_vertex if co.sense else co.edge.start_vertex
                             ring.append((v.point.location.x, v.point.location.y))
-                        rings.append(Polygon(ring))
-                    rings.sort(key=lambda r: -r.area)
-                    total += rings[0].area - sum(r.area for r in rings[1:])
+                        loops.append(ring)
+                    faces.append(loops)
+    return faces
+
+def region_area(region):
+    total = 0
+    for loops in region_faces(region):
+        rings = sorted((Polygon(r) for r in loops), key=lambda r: -r.area)
+        total += rings[0].area - sum(r.area for r in rings[1:])
     return total
 )";
 

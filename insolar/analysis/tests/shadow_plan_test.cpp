@@ -256,4 +256,146 @@ TEST(Shadow2d, ABreakKeepsTheMomentsWrittenAndACancelOrAZeroIntervalWritesNothin
     for (const std::string& line : dump(dir)) EXPECT_EQ(line.find("SUN_SHADOW"), std::string::npos) << line;
 }
 
+// Round buildings in Beijing, the plane at the ground: a CIRCLE tower, the same
+// tower as a polyline of two half circles, the tower in a metre drawing, and a block with an arc
+// side beside a round tower. Each moment's region must be a clean outline of the exact shadow
+// less the footprints: one face per connected piece (shapely's count), every face a valid polygon
+// without repeated vertices, every loop vertex within 0.1 m of the exact outline, and the area
+// within 0.02 m² of the exact one.
+const char* kRoundSite = R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4 if U == 1 else 6
+doc.layers.add("SUN_BUILD")
+msp = doc.modelspace()
+for kind, x, y, r, h in TOWERS:
+    if kind == "circle":
+        msp.add_circle((x * U, y * U), r * U, dxfattribs={"layer": "SUN_BUILD", "thickness": h * U})
+    else:
+        p = msp.add_lwpolyline([((x - r) * U, y * U, 0, 0, -1), ((x + r) * U, y * U, 0, 0, -1)], format="xyseb",
+                               close=True, dxfattribs={"layer": "SUN_BUILD"})
+        p.dxf.thickness = h * U
+for pts, h in BLOCKS:
+    p = msp.add_lwpolyline([(x * U, y * U, 0, 0, b) for x, y, b in pts], format="xyseb", close=True,
+                           dxfattribs={"layer": "SUN_BUILD"})
+    p.dxf.thickness = h * U
+doc.saveas("site.dxf")
+)";
+
+const std::string kRoundRead = std::string(kSunPy) + kRegionAreaPy + R"(
+from shapely.geometry import MultiPolygon, Point, Polygon
+from shapely.ops import unary_union
+def arc_points(p0, p1, b, n=512):
+    theta = 4 * math.atan(b)
+    mx, my = (p0[0] + p1[0]) / 2, (p0[1] + p1[1]) / 2
+    c = math.dist(p0, p1)
+    ux, uy = (p1[0] - p0[0]) / c, (p1[1] - p0[1]) / c
+    d = c / 2 / math.tan(theta / 2)
+    cx, cy = mx - uy * d, my + ux * d
+    out = []
+    for k in range(1, n):
+        t = theta * k / n
+        x, y = p0[0] - cx, p0[1] - cy
+        out.append((cx + x * math.cos(t) - y * math.sin(t), cy + x * math.sin(t) + y * math.cos(t)))
+    return out
+def footprints():
+    out = []
+    for kind, x, y, r, h in TOWERS:
+        out.append((Point(x * U, y * U).buffer(r * U, 1024), h * U))
+    for pts, h in BLOCKS:
+        ring = []
+        for i, (x, y, b) in enumerate(pts):
+            x1, y1, _ = pts[(i + 1) % len(pts)]
+            ring.append((x * U, y * U))
+            if b:
+                ring.extend(arc_points((x * U, y * U), (x1 * U, y1 * U), b))
+        out.append((Polygon(ring), h * U))
+    return out
+# Every footprint here is convex: its shadow is the hull of it and its copy moved to the roof's
+# shadow.
+def exact(minute):
+    h, a = sun(minute)
+    shadows, cuts = [], []
+    for foot, height in footprints():
+        d = height / math.tan(h)
+        moved = Polygon([(x + d * math.sin(a), y + d * math.cos(a)) for x, y in foot.exterior.coords])
+        shadows.append(MultiPolygon([foot, moved]).convex_hull)
+        cuts.append(foot)
+    return unary_union(shadows).difference(unary_union(cuts))
+doc = ezdxf.readfile("out.dxf")
+for e in doc.audit().errors:
+    print("AUDIT", e.message)
+for e in doc.modelspace():
+    if e.dxftype() != "REGION":
+        continue
+    clock = e.get_xdata("_INSOLAR")[1].value
+    hh, mm = clock.split(":")
+    want = exact(int(hh) * 60 + int(mm))
+    pieces = 1 if want.geom_type == "Polygon" else len(want.geoms)
+    faces, area, far, invalid, repeated = 0, 0.0, 0.0, 0, 0
+    for rings in region_faces(e):
+        faces += 1
+        for ring in rings:
+            seen = set()
+            for x, y in ring:
+                key = (round(x / U, 3), round(y / U, 3))
+                repeated += key in seen
+                seen.add(key)
+                far = max(far, want.boundary.distance(Point(x, y)))
+        rings.sort(key=lambda r: -Polygon(r).area)
+        poly = Polygon(rings[0], rings[1:])
+        invalid += not poly.is_valid
+        area += poly.area
+    print("REGION %s %d %d %.1f %.1f %.6f %d %d" % (clock, faces, pieces, area, want.area, far, invalid, repeated))
+)";
+
+TEST(Shadow2d, RoundBuildingsGiveOneCleanFaceAPieceOnTheExactOutline) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    struct Case {
+        const char* name;
+        double unit;
+        std::string site;
+    };
+    const std::string no_blocks = "BLOCKS = []\n";
+    const Case cases[] = {
+        {"a CIRCLE tower", 1, "TOWERS = [(\"circle\", 0, 0, 9000, 45000)]\n" + no_blocks},
+        {"the tower as two half circles", 1, "TOWERS = [(\"arcs\", 0, 0, 9000, 45000)]\n" + no_blocks},
+        {"the CIRCLE tower in a metre drawing", 0.001, "TOWERS = [(\"circle\", 0, 0, 9000, 45000)]\n" + no_blocks},
+        // A 30 x 15 m block 20 m high whose east side bulges 5 m, a round tower 60 m high east of it.
+        {"an arc-sided block beside a round tower", 1,
+         "TOWERS = [(\"circle\", 48000, 7500, 6000, 60000)]\n"
+         "BLOCKS = [([(0, 0, 0), (30000, 0, 0.6667), (30000, 15000, 0), (0, 15000, 0)], 20000)]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fresh_dir("analysis", "shadow2d_round");
+        const std::string head = "U = " + std::to_string(c.unit) + "\n" + c.site;
+        python(dir, head + kRoundSite);
+        auto r = cadhost(dir, "site.dxf",
+                         "TShadow2d\nALL\n\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算多个时刻=1\n@开始=0900\n"
+                         "@结束=1500\n@1116=90\n@计算高度=0\n@OK\n",
+                         fs::path(SUITE_SOURCE_DIR) / "support");
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::istringstream in(python(dir, head + kRoundRead));
+        int regions = 0;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream l(line);
+            std::string tag, clock;
+            l >> tag;
+            EXPECT_NE(tag, "AUDIT") << line;
+            if (tag != "REGION") continue;
+            ++regions;
+            int faces = 0, pieces = 0, invalid = 0, repeated = 0;
+            double area = 0, expected = 0, far = 0;
+            l >> clock >> faces >> pieces >> area >> expected >> far >> invalid >> repeated;
+            SCOPED_TRACE(clock);
+            EXPECT_EQ(faces, pieces);
+            EXPECT_EQ(invalid, 0);
+            EXPECT_EQ(repeated, 0);
+            EXPECT_LT(far, 100 * c.unit);
+            EXPECT_NEAR(area, expected, 0.02e6 * c.unit * c.unit);
+        }
+        EXPECT_EQ(regions, 5) << r.output;
+    }
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -253,6 +255,39 @@ TEST(SunSurface, ACancelledDialogOrSelectionWritesNothing) {
         auto r = cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
         ASSERT_EQ(r.status, 0) << r.output;
         for (const std::string& line : dump(dir)) EXPECT_EQ(line.find("SUN_SHADOW"), std::string::npos) << line;
+    }
+}
+
+// A break in any pass ends the command with "*Break*" and leaves the drawing as it was: no face,
+// number or line, not even the result layer. The ground case tests the break once while the one
+// ground face is split, every 50 triangles (200 of them) while the hours are found, and once a
+// level (two) while the lines are traced; "@BREAK n" lets the first n - 1 tests pass.
+TEST(SunSurface, ABreakInAnyPassWritesNothing) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    struct Case {
+        const char* name;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"splitting the faces", "@BREAK\n"},
+        {"finding the hours", "@BREAK 3\n"},
+        {"tracing the last line", "@BREAK 7\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = run("break", kGround, "ALL\n\n", c.line);
+        ASSERT_EQ(o.run.status, 0) << o.run.output;
+        EXPECT_NE(o.run.output.find("*Break*"), std::string::npos) << o.run.output;
+        EXPECT_TRUE(o.audit.empty()) << o.audit.front();
+        EXPECT_TRUE(o.faces.empty());
+        EXPECT_TRUE(o.numbers.empty());
+        EXPECT_TRUE(o.lines.empty());
+        // Not even the layer: the file the run wrote holds no trace of the command.
+        const fs::path out = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "analysis" / "surface_break" / "out.dxf";
+        std::ifstream file(out, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.find("SUN_SHADOW"), std::string::npos);
     }
 }
 

@@ -17,33 +17,34 @@ double top_of(const QVGe3DFace& f) {
 }
 }  // namespace
 
-int IsPointShadedByFaces(const TADSGePoint3d& point, TDPtrList<QVGe3DFace>& faces, const double* light) {
+int IsPointShadedByFace(const TADSGePoint3d& point, const QVGe3DFace& face, const double* light) {
     const AcGeVector3d l(light[0], light[1], light[2]);
-    const double snap = VskGeLib::_DIST_SNAP;
-    for (int i = 0; i < faces.Length(); ++i) {
-        const QVGe3DFace* f = faces[i];
-        if (!f || point.z + snap > top_of(*f)) continue;
-        AcGeVector3d n = f->GetNormal();
-        if (n.dotProduct(l) > kDotTol) continue;   // turned away from the sun
-        TPlaneEquation plane;
-        VskExport::GetPlaneEquation(f->GetVertex(0), n, plane);
-        TADSGePoint3d at;
-        if (!VskExport::LineIntersectWithPlaneB(point, l, plane, at)) continue;
-        if ((at - point).asVector().dotProduct(l) > kDotTol) continue;   // met beyond the point
-        // Seen along the light: the point against the face's outline in a plane across the light.
-        AcGeMatrix3d m;
-        m.setToIdentity();
-        m.setToWorldToPlane(l);
-        TADSGePoint3d seen = point;
-        seen.TransformBy(m);
-        seen.z = 0;   // the test is in plan; the kernel's boundary test measures in 3D
-        QVGePoly3D poly(1);
-        for (int k = 0; k < 4; ++k) poly.AppendNode(f->GetVertex(k), 0);
-        poly.TransformBy(m);
-        poly.SetElevation(0);
-        poly.Compress(true);
-        if (PtInPoly2D(seen, poly) == 3) return 1;
-    }
+    if (point.z + VskGeLib::_DIST_SNAP > top_of(face)) return 0;
+    AcGeVector3d n = face.GetNormal();
+    if (n.dotProduct(l) > kDotTol) return 0;   // turned away from the sun
+    TPlaneEquation plane;
+    VskExport::GetPlaneEquation(face.GetVertex(0), n, plane);
+    TADSGePoint3d at;
+    if (!VskExport::LineIntersectWithPlaneB(point, l, plane, at)) return 0;
+    if ((at - point).asVector().dotProduct(l) > kDotTol) return 0;   // met beyond the point
+    // Seen along the light: the point against the face's outline in a plane across the light.
+    AcGeMatrix3d m;
+    m.setToIdentity();
+    m.setToWorldToPlane(l);
+    TADSGePoint3d seen = point;
+    seen.TransformBy(m);
+    seen.z = 0;   // the test is in plan; the kernel's boundary test measures in 3D
+    QVGePoly3D poly(1);
+    for (int k = 0; k < 4; ++k) poly.AppendNode(face.GetVertex(k), 0);
+    poly.TransformBy(m);
+    poly.SetElevation(0);
+    poly.Compress(true);
+    return PtInPoly2D(seen, poly) == 3 ? 1 : 0;
+}
+
+int IsPointShadedByFaces(const TADSGePoint3d& point, TDPtrList<QVGe3DFace>& faces, const double* light) {
+    for (int i = 0; i < faces.Length(); ++i)
+        if (faces[i] && IsPointShadedByFace(point, *faces[i], light)) return 1;
     return 0;
 }
 

@@ -8,6 +8,7 @@
 //   any other (roofs, solids, terrain, ...)          primitives, one-sided, vertices as they come
 #include "insolar/core/shadow_source.h"
 
+#include "insolar/core/face_ray_index.h"
 #include "insolar/core/face_shadow.h"
 #include "insolar/core/shadow_outline.h"
 #include "insolar/core/sun_building.h"
@@ -77,7 +78,14 @@ TShadowSource::TShadowSource()
     : TDPtrList<QVGe3DFace>(/*own_items=*/1), ExtMin(insolar::core_detail::unbounded_min()),
       ExtMax(insolar::core_detail::unbounded_max()) {}
 
+TShadowSource::~TShadowSource() = default;
+
+void TShadowSource::BuildFaceIndex() { faceIndex_ = std::make_unique<insolar::core::FaceRayIndex>(*this); }
+
+void TShadowSource::DropFaceIndex() { faceIndex_.reset(); }
+
 void TShadowSource::InitFromOutline(const TSunBuilding& b) {
+    DropFaceIndex();
     const double c = chord_length();
     TPushValue<double> deviation(VskGeLib::g_nCirDeviation, c);
     QVGePoly2D w = b.Outline.HasArcSegment() ? b.Outline.Disperse1(c) : b.Outline;
@@ -105,6 +113,7 @@ void TShadowSource::InitFromOutline(const TSunBuilding& b) {
 }
 
 void TShadowSource::InitFromEntity(TEntitySet entity, int readXData) {
+    DropFaceIndex();
     const double c = chord_length();
     TPushValue<double> deviation(VskGeLib::g_nCirDeviation, c);
     AcDbVoidPtrArray parts;
@@ -180,6 +189,7 @@ void TShadowSource::InitFromEntity(TEntitySet entity, int readXData) {
 }
 
 void TShadowSource::UpdateExtents() {
+    DropFaceIndex();
     ExtMin = insolar::core_detail::unbounded_min();
     ExtMax = insolar::core_detail::unbounded_max();
     for (int i = 0; i < Length(); ++i) {
@@ -194,7 +204,15 @@ int TShadowSource::IsPointShaded(const TADSGePoint3d& point, const TADSGePoint3d
     if (!*this) return 0;
     if (sunVector.z >= 0) return 0;   // the sun is not up
     if (!SegmentHitsBox(point, sunVector, ExtMin, ExtMax)) return 0;
-    return IsPointShadedByFaces(point, *this, sunVector);
+    if (!faceIndex_) return IsPointShadedByFaces(point, *this, sunVector);
+    // A ray meets a face it is shaded by (in exact arithmetic, and the index widens every box far
+    // beyond the rounding), so the faces whose box it misses need no test. The candidate list is
+    // per thread, as the faces are read by index from any thread that asks.
+    thread_local std::vector<int> candidates;
+    faceIndex_->Candidates(point, &sunVector.x, candidates);
+    for (int i : candidates)
+        if (IsPointShadedByFace(point, *(*this)[i], &sunVector.x)) return 1;
+    return 0;
 }
 
 int TShadowSource::GetPlanOutline(QVGePoly2D& out) {
@@ -237,6 +255,7 @@ double TShadowSource::GetMinZ() { return face_height_bound(*this, /*upper=*/fals
 double TShadowSource::GetMaxZ() { return face_height_bound(*this, /*upper=*/true); }
 
 void TShadowSource::Scale(double factor) {
+    DropFaceIndex();
     for (int i = 0; i < Length(); ++i) {
         QVGe3DFace* f = (*this)[i];
         for (int k = 0; k < 4; ++k) {

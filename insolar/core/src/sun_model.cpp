@@ -35,6 +35,7 @@ void nexcore::DPtrItemDeleter<TSunGlassWall>::destroy(TSunGlassWall* item) {
 
 namespace {
 constexpr double kFarScale = 1e15;          // the sun ray as a segment: far beyond any model
+constexpr int kFewFaces = 16;               // obstructions of more faces get a face index
 using insolar::core_detail::unbounded_max;
 using insolar::core_detail::unbounded_min;
 
@@ -292,6 +293,8 @@ void TSunBuildingEx::BuildRayIndex() {
     for (int i = 0; i < Sources.Length(); ++i) {
         sources.push_back(Sources[i]);
         boxes.push_back({sources.back()->ExtMin, sources.back()->ExtMax});
+        // Few faces are tested faster one after another than through a tree.
+        if (sources.back()->Length() > kFewFaces) sources.back()->BuildFaceIndex();
     }
     rayIndex_ = std::make_unique<RayIndexState>(boxes);
     rayIndex_->buildings = std::move(buildings);
@@ -321,7 +324,10 @@ void TSunBuildingEx::BuildRayIndex() {
     }
 }
 
-void TSunBuildingEx::DropRayIndex() { rayIndex_.reset(); }
+void TSunBuildingEx::DropRayIndex() {
+    rayIndex_.reset();
+    for (int i = 0; i < Sources.Length(); ++i) Sources[i]->DropFaceIndex();
+}
 
 const std::vector<const TSunBuilding*>* TSunBuildingEx::BuildingsAt(const TADSGePoint3d& point) {
     if (!rayIndex_) return nullptr;

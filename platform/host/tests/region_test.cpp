@@ -108,4 +108,33 @@ TEST(Region, HoleSurvivesDxfRoundTrip) {
     }
 }
 
+// The same arc flattened in two operands (a disc less its own half, then the half united back)
+// leaves no sliver: one face, no repeated vertex, the exact area within the flattening's error.
+TEST(Region, AnArcSharedByBothOperandsLeavesOneCleanFace) {
+    auto half_disc = [] {
+        auto* pl = new AcDbPolyline();
+        pl->addVertexAt(0, AcGePoint2d(-10, 0), 1);   // a half circle, then the diameter
+        pl->addVertexAt(1, AcGePoint2d(10, 0), 0);
+        pl->setClosed(true);
+        return region_of(pl);
+    };
+    auto disc = region_of(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 10));
+    auto half = half_disc();
+    ASSERT_TRUE(disc && half);
+    ASSERT_EQ(disc->booleanOper(AcDb::kBoolSubtract, half.get()), Acad::eOk);
+    ASSERT_EQ(disc->host_faces().size(), 1u);
+    EXPECT_TRUE(disc->host_faces()[0].holes.empty());
+    EXPECT_NEAR(area(*disc), kPi * 50, 0.01);
+    const auto& points = disc->host_faces()[0].outer.points;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t j = i + 1; j < points.size(); ++j)
+            EXPECT_GT(points[i].distanceTo(points[j]), 1e-9) << "vertices " << i << " and " << j;
+    // Unite them back: one face, the whole disc.
+    auto whole = half_disc();
+    ASSERT_EQ(whole->booleanOper(AcDb::kBoolUnite, disc.get()), Acad::eOk);
+    EXPECT_EQ(whole->host_faces().size(), 1u);
+    EXPECT_TRUE(whole->host_faces()[0].holes.empty());
+    EXPECT_NEAR(area(*whole), kPi * 100, 0.02);
+}
+
 }  // namespace

@@ -63,6 +63,48 @@ std::vector<AcGePoint2d> flatten(const Loop& l, double tol) {
     return out;
 }
 
+// Corners sharper than 2 asin(1 / limit), about 0.1 degree, lose their tip to the opening and closing.
+constexpr double kOpeningMiterLimit = 1000;
+
+bool has_arcs(const std::vector<Face>& faces) {
+    auto bulged = [](const Loop& l) {
+        return std::any_of(l.bulges.begin(), l.bulges.end(), [](double b) { return b != 0; });
+    };
+    return std::any_of(faces.begin(), faces.end(), [&](const Face& f) {
+        return bulged(f.outer) || std::any_of(f.holes.begin(), f.holes.end(), bulged);
+    });
+}
+
+/// Whether a result of Clipper has a loop narrower than `width` on average (twice its area below
+/// `width` times its perimeter) or a loop that passes one point twice (a spur or a pinch).
+bool needs_cleaning(const ClipperLib::Paths& paths, double width) {
+    for (const ClipperLib::Path& path : paths) {
+        double perimeter = 0;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const ClipperLib::IntPoint& a = path[i];
+            const ClipperLib::IntPoint& b = path[(i + 1) % path.size()];
+            perimeter += std::hypot(static_cast<double>(b.X - a.X), static_cast<double>(b.Y - a.Y));
+        }
+        if (2 * std::fabs(ClipperLib::Area(path)) < width * perimeter) return true;
+        std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> points;
+        for (const ClipperLib::IntPoint& p : path) points.emplace_back(p.X, p.Y);
+        std::sort(points.begin(), points.end());
+        if (std::adjacent_find(points.begin(), points.end()) != points.end()) return true;
+    }
+    return false;
+}
+
+/// The larger side of the box of the faces' vertices; 0 without faces.
+double span_of(const std::vector<Face>& faces) {
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const Face& f : faces)
+        for (const auto& p : f.outer.points) {
+            lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+            lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+        }
+    return hi[0] < lo[0] ? 0 : std::max(hi[0] - lo[0], hi[1] - lo[1]);
+}
+
 double max_abs(const std::vector<Face>& faces) {
     double m = 1;
     for (const Face& f : faces) {
@@ -164,7 +206,10 @@ Acad::ErrorStatus AcDbRegion::booleanOper(AcDb::BoolOperType op, AcDbRegion* oth
     double extent = std::max(max_abs(faces_), max_abs(theirs));
     // Integer coordinates for Clipper: about 1e15 units across the drawing's extent.
     double scale = 1e15 / extent;
-    double tol = extent * 1e-6;
+    // Arcs are flattened to within a millionth of the operands' size (not of their distance from
+    // the origin: a site in survey coordinates keeps its detail).
+    const double span = std::max(span_of(faces_), span_of(theirs));
+    double tol = (span > 0 ? span : extent) * 1e-6;
     auto to_paths = [&](const std::vector<Face>& faces) {
         ClipperLib::Paths paths;
         for (const Face& f : faces) {
@@ -193,6 +238,24 @@ Acad::ErrorStatus AcDbRegion::booleanOper(AcDb::BoolOperType op, AcDbRegion* oth
                               : op == AcDb::kBoolIntersect ? ClipperLib::ctIntersection : ClipperLib::ctDifference;
     ClipperLib::PolyTree tree;
     if (!clipper.Execute(type, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) return Acad::eInvalidInput;
+    ClipperLib::Paths solution;
+    ClipperLib::PolyTreeToPaths(tree, solution);
+    if (has_arcs(faces_) || has_arcs(theirs) || needs_cleaning(solution, tol * scale)) {
+        // The same arc flattened twice (a building's wall in its shadow and in its section) gives
+        // two chord chains up to `tol` apart, and the operation leaves slivers, zero-width spurs
+        // and cracks between them where an exact operation would leave nothing; so do edges that
+        // meet again after an earlier operation flattened them. An opening then a closing by `tol`
+        // (shrink, grow twice as far, shrink back) takes away every part and every gap narrower
+        // than twice that, and gives the rest back.
+        ClipperLib::Paths shrunk, grown;
+        ClipperLib::ClipperOffset shrink(kOpeningMiterLimit), grow(kOpeningMiterLimit), back(kOpeningMiterLimit);
+        shrink.AddPaths(solution, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        shrink.Execute(shrunk, -tol * scale);
+        grow.AddPaths(shrunk, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        grow.Execute(grown, 2 * tol * scale);
+        back.AddPaths(grown, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        back.Execute(tree, -tol * scale);
+    }
     std::vector<Face> result;
     auto to_loop = [&](const ClipperLib::Path& path) {
         Loop l;

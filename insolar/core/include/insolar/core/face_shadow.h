@@ -13,6 +13,9 @@
 /// covered by it. The list is read by index (its cursor moves).
 int IsPointShadedByFaces(const TADSGePoint3d& point, TDPtrList<QVGe3DFace>& faces, const double* light);
 
+/// IsPointShadedByFaces for the one face `face`.
+int IsPointShadedByFace(const TADSGePoint3d& point, const QVGe3DFace& face, const double* light);
+
 /// Appends to `target` the part of `face` that lies above the plane z = z0: nothing when the face
 /// lies at or below it (its top within VskGeLib::_DIST_SNAP of the plane counts as below), a copy of
 /// the whole face when its bottom is at or above it, else the pieces of the face cut by the plane.

@@ -4,7 +4,13 @@
 #include "nexcore/ge_face.h"
 #include "nexcore/wcstring.h"
 
+#include <memory>
+#include <vector>
+
 class TEntitySet;
+namespace insolar::core {
+class FaceRayIndex;
+}
 class TSunBuilding;
 
 /// An obstruction: an owning list of faces with the _INSOLAR names and a box of extents.
@@ -12,6 +18,7 @@ class TShadowSource final : public TDPtrList<QVGe3DFace> {
 public:
     /// No faces, empty texts, flag 0, unbounded extents.
     TShadowSource();
+    ~TShadowSource();
 
     /// Faces of an extruded building: one side face per outline segment (arcs as chords of
     /// SunDivPrec) and the triangulated top; no bottom.
@@ -24,6 +31,13 @@ public:
     /// Non-zero when the ray from `point` toward the sun meets a face; 0 without faces or with the
     /// sun at or below the horizon.
     int IsPointShaded(const TADSGePoint3d& point, const TADSGePoint3d& sunVector);
+    /// Indexes the faces by their boxes, so that IsPointShaded tests exactly only the faces a ray
+    /// may meet (same answers). The index holds until the faces change: InitFromOutline,
+    /// InitFromEntity, UpdateExtents and Scale drop it; whoever changes the faces otherwise calls
+    /// DropFaceIndex. Building it is not thread-safe; asking an indexed source is as safe as
+    /// asking one without.
+    void BuildFaceIndex();
+    void DropFaceIndex();
     /// The plan outline of all faces; 1 when found.
     int GetPlanOutline(QVGePoly2D& out);
     /// The shadow outline on the plane z = `height` for light direction `light`, at elevation 0;
@@ -41,4 +55,7 @@ public:
     int Balcony = 0;
     TADSGePoint3d ExtMin;
     TADSGePoint3d ExtMax;
+
+private:
+    std::unique_ptr<insolar::core::FaceRayIndex> faceIndex_;
 };

@@ -82,9 +82,11 @@ public:
     int IsSegmentBlocked(const TADSGePoint3d& from, const TADSGePoint3d& to, TWinSunlightInfo* window);
     /// Files Buildings and Sources, as they are now, in a spatial index that IsRayBlocked then uses
     /// while g_bRayBoxTest is set, testing only the items whose box the ray can meet: the answers
-    /// stay those of the full scan. Call again after changing the lists or their items' outlines or extents.
+    /// stay those of the full scan. Obstructions of more than 16 faces get their face index
+    /// (TShadowSource::BuildFaceIndex), whatever g_bRayBoxTest says. Call again after changing the
+    /// lists or their items' outlines or extents.
     void BuildRayIndex();
-    /// Back to the full scan.
+    /// Back to the full scan, the obstructions' face indexes dropped too.
     void DropRayIndex();
     bool HasRayIndex() const { return rayIndex_ != nullptr; }
     /// With a ray index: the buildings, in list order, whose indexed extents may hold the plan

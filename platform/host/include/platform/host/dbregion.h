@@ -26,7 +26,10 @@ public:
     /// owned by the caller.
     static Acad::ErrorStatus createFromCurves(const AcDbVoidPtrArray& curveSegments, AcDbVoidPtrArray& regions);
     /// Unites, intersects or subtracts `other` into this region; `other` is left empty. Both must
-    /// lie in one plane (eInvalidInput otherwise). Circular edges are flattened by the operation.
+    /// lie in one plane (eInvalidInput otherwise). Circular edges are flattened by the operation, to
+    /// within a millionth of the operands' size; when either has them, parts and gaps of the result
+    /// narrower than twice that are taken away (what flattening one arc twice leaves), so that
+    /// each connected piece is one face.
     Acad::ErrorStatus booleanOper(AcDb::BoolOperType operation, AcDbRegion* other);
     bool isNull() const { return faces_.empty(); }
     Acad::ErrorStatus getArea(double& area) const;
