@@ -197,6 +197,55 @@ TEST(WallFaceShadow, AWallBelowThePlaneSaysSoAndTheNextFollows) {
     EXPECT_NE(up.output.find("未找到阴影区域!"), std::string::npos) << up.output;
 }
 
+// A wall is drawn as its two sides, 100 mm either side of its base curve; a pick on the base curve
+// itself, anywhere along an arc or a straight run, selects the wall, in either unit. A pick 1 m
+// off the wall selects nothing.
+TEST(WallPick, APointOnTheBaseCurveSelectsTheWall) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    for (const int insunits : {4, 6}) {
+        SCOPED_TRACE(insunits == 4 ? "millimetres" : "metres");
+        const double k = insunits == 4 ? 1 : 0.001, R = 15000;
+        const fs::path dir = fresh_dir("insolar-wall-face-rays", "pick-" + std::to_string(insunits));
+        char walls[320];
+        // A semicircle of radius 15 m counter-clockwise from (15, 0) m over the north to (-15, 0) m,
+        // and a straight wall 30 m south.
+        std::snprintf(walls, sizeof walls,
+                      "dict(start=(%.17g, 0), end=(%.17g, 0), bulge=1.0, height=%.17g, half_width=%.17g, "
+                      "layer='SUN_CURTWALL'), dict(start=(0, %.17g), end=(%.17g, %.17g), height=%.17g, half_width=%.17g)",
+                      R * k, -R * k, 30000 * k, 100 * k, -30000 * k, 20000 * k, -30000 * k, 30000 * k, 100 * k);
+        python(dir, "import sys\nsys.path.insert(0, " + quoted(kData) + ")\nimport wall_fixture\n"
+                    "doc = ezdxf.new('R2010')\ndoc.header['$INSUNITS'] = " + std::to_string(insunits) + "\n"
+                    "wall_fixture.save(doc, 'site.dxf', [" + walls + "])\n");
+        struct Pick {
+            double x, y;
+            int found;
+        };
+        std::vector<Pick> picks;
+        for (const double a : {10.0, 45.0, 90.0, 137.0, 170.0})
+            picks.push_back({R * std::cos(a * M_PI / 180), R * std::sin(a * M_PI / 180), 1});
+        picks.push_back({5000, -30000, 1});
+        picks.push_back({17321, -30000, 1});
+        picks.push_back({0, R + 1000, 0});
+        picks.push_back({0, R - 1000, 0});
+        std::string script;
+        for (const Pick& p : picks) {
+            char line[96];
+            std::snprintf(line, sizeof line, "LIST\n%.9f,%.9f\n\n", p.x * k, p.y * k);
+            script += line;
+        }
+        auto r = cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
+        ASSERT_EQ(r.status, 0) << r.output;
+        size_t at = 0;
+        for (const Pick& p : picks) {
+            SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+            at = r.output.find(" found", r.output.find("Select objects: ", at));
+            ASSERT_NE(at, std::string::npos) << r.output;
+            const size_t line = r.output.rfind('\n', at);
+            EXPECT_EQ(r.output.substr(line + 1, at - line - 1), std::to_string(p.found)) << r.output;
+        }
+    }
+}
+
 TEST(WallFaceReflect, StraightWallsMirrorTheirTwoTopCornersDownToTheGround) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
     // From each top corner (z = 3000) along h = (1, -2, -2) / 3 down to z = 0: 4500 along h.
