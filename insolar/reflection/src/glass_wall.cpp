@@ -67,7 +67,10 @@ void add_standing_face(TSunGlassWall& wall, const QVGeCurveSegment& segment, dou
     }
     TDPtrList<QVGePFace3D> pieces(0);   // each piece goes to a glass face that owns it
     face->CreatePFace3D(pieces, division());
-    for (int i = 0; i < pieces.Length(); ++i) wall.AddFace(pieces[i]);
+    for (int i = 0; i < pieces.Length(); ++i) {
+        wall.AddFace(pieces[i]);
+        wall.Faces[wall.Faces.Length() - 1]->JoinsNext = i + 1 < pieces.Length();
+    }
 }
 
 std::unique_ptr<TSunBuilding> building_of(const TEntitySet& entity, int read_names) {
@@ -281,11 +284,12 @@ bool mirrored_down(const QVGePFace3D& f, const AcGeVector3d& direction, AcGeVect
 }
 
 /// The wedge of light at the upright edge that face `i` of the wall shares with the next one,
-/// when both are pieces of one standing face (foot start, foot end, head end, head start) and
-/// both mirror the light downward; appended to `out`.
+/// when both are pieces of one curved standing face (foot start, foot end, head end, head start)
+/// and both mirror the light downward; appended to `out`. Faces that merely meet (the corner of
+/// two flat faces) light nothing between them.
 void add_shared_edge_fan(TSunGlassWall& wall, int i, const AcGeVector3d& direction, double height,
                          TDPtrList<QVGeRegion2D>& out) {
-    if (i + 1 >= wall.Faces.Length()) return;
+    if (i + 1 >= wall.Faces.Length() || !wall.Faces[i]->JoinsNext) return;
     const auto* left = dynamic_cast<const QVGePFace3D*>(wall.Faces[i]->Surface);
     const auto* right = dynamic_cast<const QVGePFace3D*>(wall.Faces[i + 1]->Surface);
     if (!left || !right || left->VertexCount() != 4 || right->VertexCount() != 4) return;

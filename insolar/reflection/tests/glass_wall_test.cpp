@@ -533,7 +533,10 @@ TEST(GlassWallRelation, TheRegionOfACurvedWallIsOneRegionOfItsCurve) {
     TDPtrList<QVGePFace3D> pieces(0);
     QVGeAFace3D(QVGeCurveSegment(TADSGePoint3d(-R, 0, 0), TADSGePoint3d(R, 0, 0), kPi), H).CreatePFace3D(pieces, kDiv);
     ASSERT_EQ(pieces.Length(), static_cast<int>(std::ceil(kPi * R / kDiv)));
-    for (int i = 0; i < pieces.Length(); ++i) wall.AddFace(pieces[i]);
+    for (int i = 0; i < pieces.Length(); ++i) {
+        wall.AddFace(pieces[i]);
+        wall.Faces[i]->JoinsNext = i + 1 < pieces.Length();   // as a wall object's arc gives them
+    }
 
     const double s = 1 / std::sqrt(2.0);
     const TADSGePoint3d d(0, s, -s);
