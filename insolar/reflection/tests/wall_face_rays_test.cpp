@@ -92,7 +92,7 @@ void expect_same_points(const std::vector<P2>& got, const std::vector<P2>& want,
     }
 }
 
-TEST(WallFaceShadow, OutlineOnThePlaneAtElevation1000) {
+TEST(WallFaceShadow, OutlineOnThePlaneOneMetreUp) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
     // The part of the face above z = 1000 projected along d: the base corners stay, the top ones
     // move by d × (1000 - 3000) / d.z.
