@@ -26,9 +26,10 @@ void write_outputs(const Params& p, double* longitude, double* latitude, double*
     *stepMinutes = p.step;
 }
 
-// The first two lines of the header; hours are whole (8:30 prints as 8).
+// The first two lines of the header; hours are whole (8:30 prints as 8). The date is the one the
+// dialog chose (the analysis date the parameters come from), not the standard's own day.
 void echo_header(const Params& p, const wchar_t* height_text) {
-    const CString date = GetCurStdDate().Format();
+    const CString date = TSunSettings::AnaDate.Format();
     if (height_text) {
         acutPrintf(L"\n%ls：%ls\n测试时间：%d～%d；时间间隔：%d分；计算高度：%ls\n", TSunSettings::CurCity.GetString(),
                    date.GetString(), p.start / 60, p.end / 60, p.step, height_text);

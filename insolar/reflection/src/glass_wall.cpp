@@ -67,7 +67,10 @@ void add_standing_face(TSunGlassWall& wall, const QVGeCurveSegment& segment, dou
     }
     TDPtrList<QVGePFace3D> pieces(0);   // each piece goes to a glass face that owns it
     face->CreatePFace3D(pieces, division());
-    for (int i = 0; i < pieces.Length(); ++i) wall.AddFace(pieces[i]);
+    for (int i = 0; i < pieces.Length(); ++i) {
+        wall.AddFace(pieces[i]);
+        wall.Faces[wall.Faces.Length() - 1]->JoinsNext = i + 1 < pieces.Length();
+    }
 }
 
 std::unique_ptr<TSunBuilding> building_of(const TEntitySet& entity, int read_names) {
@@ -247,11 +250,82 @@ void TSunGlassWall::GetReflectRegionsOnPath(TDPtrList<TADSGePoint3d>& directions
     for (int i = 0; i < Faces.Length(); ++i) Faces[i]->GetReflectRegionOnPath(directions, height, model, out);
 }
 
+namespace {
+
+/// Where the point lands on the plane z = `height` along `along` (which descends).
+TADSGePoint3d land(const TADSGePoint3d& p, const AcGeVector3d& along, double height) {
+    const double t = (height - p.z) / along.z;
+    return TADSGePoint3d(p.x + t * along.x, p.y + t * along.y, height);
+}
+
+/// The mirrored light of the upright edge `foot`..`head` (the part above z = `height`) between the
+/// directions `a` and `b` that its two faces mirror: the plan region between the edge's landing
+/// along a and along b. False when nothing of the edge stands above the plane.
+bool edge_fan(TADSGePoint3d foot, const TADSGePoint3d& head, const AcGeVector3d& a, const AcGeVector3d& b,
+              double height, TDPtrList<QVGeRegion2D>& out) {
+    if (!(head.z > height)) return false;
+    if (foot.z < height) foot.z = height;
+    QVGePoly2D outline(1);
+    for (const TADSGePoint3d& p : {land(foot, a, height), land(head, a, height), land(head, b, height),
+                                   land(foot, b, height)})
+        if (outline.Length() == 0 || outline[outline.Length() - 1]->Distance2d(p) > VskGeLib::g_distZero)
+            outline.AppendNode(p);
+    if (outline.Length() < 3) return false;
+    if (outline.SignedArea() < 0) outline.Reverse();
+    auto region = std::make_unique<QVGeRegion2D>(outline);
+    if (region->IsEmpty()) return false;
+    out.Append(region.release());
+    return true;
+}
+
+/// The direction face `f` mirrors light along `direction` to, when it descends.
+bool mirrored_down(const QVGePFace3D& f, const AcGeVector3d& direction, AcGeVector3d& r) {
+    return f.Reflect(direction, r) && r.z < 0;
+}
+
+/// The wedge of light at the upright edge that face `i` of the wall shares with the next one,
+/// when both are pieces of one curved standing face (foot start, foot end, head end, head start)
+/// and both mirror the light downward; appended to `out`. Faces that merely meet (the corner of
+/// two flat faces) light nothing between them.
+void add_shared_edge_fan(TSunGlassWall& wall, int i, const AcGeVector3d& direction, double height,
+                         TDPtrList<QVGeRegion2D>& out) {
+    if (i + 1 >= wall.Faces.Length() || !wall.Faces[i]->JoinsNext) return;
+    const auto* left = dynamic_cast<const QVGePFace3D*>(wall.Faces[i]->Surface);
+    const auto* right = dynamic_cast<const QVGePFace3D*>(wall.Faces[i + 1]->Surface);
+    if (!left || !right || left->VertexCount() != 4 || right->VertexCount() != 4) return;
+    const TADSGePoint3d& foot = left->GetVertex(1);
+    const TADSGePoint3d& head = left->GetVertex(2);
+    const double tol = VskGeLib::g_distZero;
+    if (foot.Distance(right->GetVertex(0)) > tol || head.Distance(right->GetVertex(3)) > tol) return;
+    AcGeVector3d a, b;
+    if (mirrored_down(*left, direction, a) && mirrored_down(*right, direction, b))
+        edge_fan(foot, head, a, b, height, out);
+}
+
+/// Pieces united at a time: a union's cost grows faster than the count of the outlines it takes.
+constexpr int kPiecesAtATime = 32;
+
+}  // namespace
+
 void GetGlassReflectRegion(TSunGlassWall& wall, const TADSGePoint3d& direction, double height) {
-    {
-        TSunBuildingEx empty(true);
-        wall.GetReflectRegions(direction, height, empty, wall.Regions);
+    // A curved glass face is held as planar pieces in the run's order. Neighbours mirror the light
+    // along different directions, so their regions leave a wedge apart (or overlap) at the shared
+    // edge, where the curved glass itself lights the plane without a gap: the wedge between the
+    // edge's two landings joins them. Without it the pieces stay hundreds of slivers a moment, and
+    // over the span the wall's regions grow into tens of thousands.
+    const AcGeVector3d d = vec(direction);
+    TSunBuildingEx empty(true);
+    TDPtrList<QVGeRegion2D> lit(1), run(1);
+    for (int i = 0; i < wall.Faces.Length(); ++i) {
+        wall.Faces[i]->GetReflectRegion(direction, height, empty, run);
+        add_shared_edge_fan(wall, i, d, height, run);
+        if ((i + 1) % kPiecesAtATime == 0 || i + 1 == wall.Faces.Length()) {
+            VskSubExport::Union(run);
+            lit.AppendList(run);
+        }
     }
+    VskSubExport::Union(lit);
+    wall.Regions.AppendList(lit);
     VskSubExport::Union(wall.Regions);
 }
 

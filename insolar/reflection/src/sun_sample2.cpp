@@ -4,6 +4,7 @@
 #include "insolar/core/model_filters.h"
 #include "insolar/core/shadow_source.h"
 #include "insolar/core/sun_building.h"
+#include "insolar/reflection/curtain_wall_data.h"
 #include "insolar/shell/sun_config.h"
 #include "nexcore/drawing.h"
 #include "nexcore/ge_curve.h"
@@ -167,10 +168,10 @@ void CSunSample2::BuildScene() {
     TRBList filter(BuildSunModelFilter());
     TPickEntSet set(TPickEntSet::kAutoFree);
     set.Get(L"X", nullptr, nullptr, filter);
-    // The glass of curtain walls drawn as 3D faces or meshes on their own layer: the model filter
+    // The curtain walls on their own layer, whatever they are made of (3D faces, meshes, walls
+    // straight or curved, slab buildings and other models made curtain walls): the model filter
     // leaves that layer out, and without them the scene would mirror no light.
-    TRBList glass_filter;
-    glass_filter.Append(0, L"3DFACE,POLYLINE").Append(8, LAY_CURTWALL);
+    TRBList glass_filter(BuildCurtainWallFilter());
     TPickEntSet glass(TPickEntSet::kAutoFree);
     if (glass.Get(L"X", nullptr, nullptr, glass_filter) == RTNORM) {
         ads_name name;

@@ -8,6 +8,7 @@
 #include "nexcore/ge_face.h"
 #include "nexcore/ge_poly.h"
 #include "nexcore/ge_region.h"
+#include "nexcore/guards.h"
 #include "nexcore/kernel_globals.h"
 #include "nexcore/object_ptr.h"
 #include "nexcore/resbuf_lists.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-/// The shadows fall on this plane, in drawing units whatever the drawing's unit.
-constexpr double kShadowElevation = 1000;
+/// The shadows fall on this plane, in millimetres (1 m up in either unit).
+constexpr double kShadowElevationMm = 1000;
 
 /// The light direction from a picked line and the walls to test; false when either pick fails.
 bool pick_light_and_walls(AcGeVector3d& light, TPickEntSet& walls) {
@@ -71,9 +72,15 @@ void TWallFaceShadow() {
     AcGeVector3d light;
     TPickEntSet walls;
     if (!pick_light_and_walls(light, walls)) return;
+    const double u = insolar::reflection::ReflectionUnitFactor();
+    const double elevation = kShadowElevationMm * u;
+    // An arc's face casts its shadow in chords of the analysis's division length, as the glass of
+    // curtain walls does: the kernel's circle deviation (half a millimetre) taken as a chord length
+    // would cut a 1 m arc into thousands of pieces.
+    TPushValue<double> chord(VskGeLib::g_nCirDeviation, SunDivPrec * u);
     for_each_wall_face(walls, [&](const QVGeAFace3D& face) {
         TDPtrList<QVGeRegion2D> regions(1);
-        if (!face.GetShadow(light, kShadowElevation, regions, 0)) {
+        if (!face.GetShadow(light, elevation, regions, 0)) {
             acutPrintf(L"\n未找到阴影区域!");
             return;
         }

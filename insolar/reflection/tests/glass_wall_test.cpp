@@ -515,3 +515,55 @@ TEST_F(GlassWallTest, LitAreaOverTheDayAndSharedWalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A semicircle of glass, radius R = 15 m, H = 30 m high, counter-clockwise from (-R, 0) through
+// (0, -R) to (R, 0): it looks south, out of its circle, held as pieces of 50 mm as curtain walls
+// are. Light d = (0, 1, -1) / sqrt 2 meets all of it. Where the curved glass at angle a (normal
+// n = (cos a, sin a, 0)) stands on the plane z = 0, its foot lights the plane at once and its head
+// lands H / -d.z further along r = d - 2 (d . n) n: the lit region is bounded by the arc and the
+// curve of the heads' landings, and its area is that outline's, sampled finely here (3,727.4 m²).
+// The pieces' regions join into one region within 0.1 % of it (shapely's union of the same pieces
+// and wedges: 3,724.41 m²); without the light at their shared edges they would stay 943 slivers
+// of 900 m² in all.
+TEST(GlassWallRelation, TheRegionOfACurvedWallIsOneRegionOfItsCurve) {
+    constexpr double R = 15000, H = 30000, kDiv = 50, kPi = std::numbers::pi;
+    TSunGlassWall wall{TEntitySet()};
+    TDPtrList<QVGePFace3D> pieces(0);
+    QVGeAFace3D(QVGeCurveSegment(TADSGePoint3d(-R, 0, 0), TADSGePoint3d(R, 0, 0), kPi), H).CreatePFace3D(pieces, kDiv);
+    ASSERT_EQ(pieces.Length(), static_cast<int>(std::ceil(kPi * R / kDiv)));
+    for (int i = 0; i < pieces.Length(); ++i) {
+        wall.AddFace(pieces[i]);
+        wall.Faces[i]->JoinsNext = i + 1 < pieces.Length();   // as a wall object's arc gives them
+    }
+
+    const double s = 1 / std::sqrt(2.0);
+    const TADSGePoint3d d(0, s, -s);
+    GetGlassReflectRegion(wall, d, 0);
+    ASSERT_EQ(wall.Regions.Length(), 1);
+
+    constexpr int kSamples = 20000;
+    std::vector<std::pair<double, double>> outline;
+    for (int k = 0; k <= kSamples; ++k) {
+        const double a = kPi + kPi * k / kSamples;
+        outline.emplace_back(R * std::cos(a), R * std::sin(a));
+    }
+    for (int k = kSamples; k >= 0; --k) {
+        const double a = kPi + kPi * k / kSamples, nx = std::cos(a), ny = std::sin(a);
+        const double dn = d.y * ny;
+        const double rx = -2 * dn * nx, ry = d.y - 2 * dn * ny, t = H / s;
+        outline.emplace_back(R * nx + rx * t, R * ny + ry * t);
+    }
+    double want = 0;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const auto& [x0, y0] = outline[i];
+        const auto& [x1, y1] = outline[(i + 1) % outline.size()];
+        want += x0 * y1 - x1 * y0;
+    }
+    want = std::fabs(want) / 2;
+    EXPECT_NEAR(wall.Regions[0]->Area(), want, 1e-3 * want);
+    EXPECT_NEAR(wall.Regions[0]->Area(), 3724.4141510e6, 0.01e6) << "shapely's union of the pieces and wedges";
+}
+
+}  // namespace

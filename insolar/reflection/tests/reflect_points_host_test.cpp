@@ -27,17 +27,19 @@ constexpr double kBox[5] = {2000, -22000, 8000, -20000, 3000};   // x0, y0, x1, 
 constexpr int kStart = 540, kEnd = 900;
 constexpr double kRho = 0.3;   // "镀膜玻璃" of support/glass.dbf
 
+// K: drawing units per millimetre (1, or 0.001 for the same site drawn in metres).
 const char* kDrawing = R"(
 doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = 4
+doc.header["$INSUNITS"] = 4 if K == 1 else 6
 doc.appids.new("_VSK_TLEA")
 doc.layers.add("SUN_CURTWALL")
 doc.layers.add("SUN_BUILD")
 msp = doc.modelspace()
-f = msp.add_3dface([(0, 0, 0), (10000, 0, 0), (10000, 0, 30000), (0, 0, 30000)], dxfattribs={"layer": "SUN_CURTWALL"})
+f = msp.add_3dface([(0, 0, 0), (10000 * K, 0, 0), (10000 * K, 0, 30000 * K), (0, 0, 30000 * K)],
+                   dxfattribs={"layer": "SUN_CURTWALL"})
 f.set_xdata("_VSK_TLEA", [(1000, "镀膜玻璃"), (1000, "1")])
-msp.add_lwpolyline([(2000, -22000), (8000, -22000), (8000, -20000), (2000, -20000)], close=True,
-                   dxfattribs={"layer": "SUN_BUILD", "thickness": 3000})
+msp.add_lwpolyline([(2000 * K, -22000 * K), (8000 * K, -22000 * K), (8000 * K, -20000 * K), (2000 * K, -20000 * K)],
+                   close=True, dxfattribs={"layer": "SUN_BUILD", "thickness": 3000 * K})
 doc.saveas("site.dxf")
 )";
 
@@ -108,11 +110,11 @@ double reflected(const Vec& p, double minute) {
 
 using Periods = std::vector<std::pair<double, double>>;
 
-Periods expected_periods(const Vec& p, int start = kStart, int end = kEnd) {
+Periods expected_periods(const Vec& p, int start = kStart, int end = kEnd, int step = kStep) {
     Periods out;
-    for (int t = start; t <= end; t += kStep) {
+    for (int t = start; t <= end; t += step) {
         if (reflected(p, t) < 0) continue;
-        const double from = std::max<double>(start, t - kStep / 2.0), to = std::min<double>(end, t + kStep / 2.0);
+        const double from = std::max<double>(start, t - step / 2.0), to = std::min<double>(end, t + step / 2.0);
         if (!out.empty() && std::abs(out.back().second - from) < 1e-9) out.back().second = to;
         else if (to > from) out.emplace_back(from, to);
     }
@@ -145,11 +147,11 @@ Periods parse_periods(const std::string& text) {
 }
 
 /// The periods agree with the closed form, each end within one step.
-void expect_periods(const Periods& got, const Periods& want, const std::string& where) {
+void expect_periods(const Periods& got, const Periods& want, const std::string& where, int step = kStep) {
     ASSERT_EQ(got.size(), want.size()) << where;
     for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_NEAR(got[i].first, want[i].first, kStep) << where;
-        EXPECT_NEAR(got[i].second, want[i].second, kStep) << where;
+        EXPECT_NEAR(got[i].first, want[i].first, step) << where;
+        EXPECT_NEAR(got[i].second, want[i].second, step) << where;
     }
 }
 
@@ -176,10 +178,14 @@ struct Outcome {
     std::vector<std::string> numbers, marks, audit;
 };
 
-Outcome run(const std::string& name, const std::string& script) {
+/// Runs `script` on the site (drawn in metres when `metres`), with `config_ini` as a config.ini
+/// beside the drawing when it is not empty.
+Outcome run(const std::string& name, const std::string& script, bool metres = false,
+            const std::string& config_ini = "") {
     Outcome out;
     const fs::path dir = fresh_dir("insolar-reflect-points", name);
-    python(dir, kDrawing);
+    python(dir, std::string(metres ? "K = 0.001\n" : "K = 1\n") + kDrawing);
+    if (!config_ini.empty()) write_text(dir / "config.ini", config_ini);
     auto r = cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
     EXPECT_EQ(r.status, 0) << r.output;
     out.output = r.output;
@@ -405,6 +411,68 @@ TEST(ReflectSPoint, DynamicAndPointQueriesWithTipsAndMarks) {
     EXPECT_NE(r.marks[1].find("; 影响时段："), std::string::npos) << r.marks[1];
     EXPECT_NE(r.marks[1].find("；亮度："), std::string::npos) << r.marks[1];
     EXPECT_EQ(r.marks[1].substr(r.marks[1].size() - 6), " Cd/m2") << r.marks[1];
+}
+
+/// The text of the first answer box ("** ..." up to the question) in `output`; empty when none.
+std::string first_box(const std::string& output) {
+    const size_t box = output.find("** 累计影响时间");
+    if (box == std::string::npos) return "";
+    const size_t ask = output.find("\n是否标注在图上?", box);
+    return ask == std::string::npos ? "" : output.substr(box + 3, ask - box - 3);
+}
+
+/// The periods of a box text ("...; 影响时段：a～b；...").
+Periods box_periods(const std::string& text) {
+    const std::string lead = "; 影响时段：";
+    const size_t at = text.find(lead);
+    return at == std::string::npos ? Periods{} : parse_periods(text.substr(at + lead.size()));
+}
+
+// TReflectSPoint takes its height in drawing units: the same site in millimetres and in metres,
+// the point behind the box 10 m up (10000 and 10 typed), gives the same answer, and it is the
+// closed form's 10 m up, above the box's shade (at the ground the box shades it all day).
+TEST(ReflectSPoint, TheHeightIsTypedInDrawingUnitsInEitherUnit) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    const Vec p{5000, -25000, 10000};
+    const Periods want = expected_periods(p);
+    ASSERT_FALSE(want.empty()) << "the fixture's closed form";
+    ASSERT_TRUE(expected_periods({5000, -25000, 10}).empty()) << "the fixture's closed form 10 mm up";
+    const Outcome mm = run("spoint-height-mm", "TReflectSPoint\n" + kSelect + kDay +
+                                                  "@计算高度=10000\n@OK\nD\n5000,-25000\n@NO\n\n");
+    const Outcome m = run("spoint-height-m", "TReflectSPoint\n" + kSelect + kDay + "@计算高度=10\n@OK\nD\n5,-25\n@NO\n\n",
+                          /*metres=*/true);
+    const std::string text = first_box(mm.output);
+    ASSERT_FALSE(text.empty()) << mm.output;
+    EXPECT_EQ(first_box(m.output), text) << m.output;
+    expect_periods(box_periods(text), want, text);
+    ASSERT_EQ(m.marks.size(), 1u) << m.output;
+    EXPECT_EQ(m.marks[0].rfind("MARK 5 -25 10 SUN_SHADOW", 0), 0u) << m.marks[0];
+}
+
+// 是否计算精度等同计算间隔 in a config.ini beside the drawing counts from the first command on, as
+// after TLoadConfig: the step is the interval shown (10 min, not 20), in the settings echo and in
+// the periods.
+TEST(ReflectSPoint2, AConfigIniBesideTheDrawingIsReadOnOpening) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    const std::string config = "[分析/高级设置]\n是否计算精度等同计算间隔=1\n";
+    const std::string query = "TReflectSPoint2\n" + kSelect + kDay + "@OK\n5000,-30000\n0\n@NO\n@ESC\n";
+    const Outcome beside = run("config-beside", query, false, config);
+    const Outcome loaded = run("config-loaded", "TLoadConfig\n" + query, false, config);
+    const Outcome none = run("config-none", query);
+    const Vec p{5000, -30000, 0};
+    struct Case {
+        const char* name;
+        const Outcome& r;
+        int step;
+    } cases[] = {{"beside the drawing", beside, 10}, {"read by TLoadConfig", loaded, 10}, {"none", none, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(c.r.output.find("时间间隔：" + std::to_string(c.step) + "分"), std::string::npos) << c.r.output;
+        const std::string text = first_box(c.r.output);
+        expect_periods(box_periods(text), expected_periods(p, kStart, kEnd, c.step), text, c.step);
+    }
+    EXPECT_EQ(first_box(beside.output), first_box(loaded.output));
+    EXPECT_NE(first_box(beside.output), first_box(none.output));
 }
 
 // One reflecting moment (noon alone) shows one luminance; the sun due south at 26.65 degrees.

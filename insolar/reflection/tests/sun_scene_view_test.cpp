@@ -13,6 +13,7 @@
 #include "insolar/shell/ui/ui_resources.h"
 #include "platform/win/codepage.h"
 #include "nexcore/drawing.h"
+#include "nexcore/entity_base.h"
 #include "nexcore/ge_face_plane.h"
 #include "nexcore/kernel_globals.h"
 #include "nexcore/selection.h"
@@ -560,6 +561,71 @@ TEST_F(SunSceneDialogTest, TheCommandPlacesTheEyeAtEyeHeightInMetres) {
     start("\n");
     TSunScene();
     EXPECT_EQ(CSunRender2::s_open, nullptr);
+}
+
+// Glass that is no straight wall: a slab building moved to the curtain-wall layer (as
+// MakeCurtainWallFromModel leaves it) and an arc curtain wall, beside a building (data/sun_scene_site.py
+// "glass"). Both stand in the scene as glass: their upright faces add up to the slab's four sides
+// and to the arc's chords (of SunDivPrec, 50 mm), and a frame at noon shows them as it shows a
+// straight glass face, unlike the building.
+TEST_F(SunSceneDialogTest, SlabAndArcCurtainWallsAreGlass) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf, PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ezdxf or Pillow";
+    VskSubExport::RegisterEntityClasses();   // the walls, as the plug-in registers them
+    use_site("mm", "glass");
+    TSunSettings::AnaDate = TSunDate(2026, 12, 22);
+    CSunRender2& d = open();
+    double slab = 0, arc = 0, face = 0, other = 0;
+    TRenderFaceList& glass = d.m_view.Scene.CurtainWallFaces;
+    for (int i = 0; i < glass.GetLength(); ++i) {
+        const QVGePFace3D& f = glass.GetAt(i)->Polygon();
+        if (std::fabs(glass.GetAt(i)->Normal().z) > 1e-9) continue;   // the slab's top and bottom
+        const P c = centroid(f);
+        const bool on_arc = std::fabs(std::hypot(c.x, c.y - 30) - 10) < 0.01;
+        (on_arc ? arc : c.x > 9 ? slab : c.y < -9 ? face : other) += area(f);
+    }
+    EXPECT_NEAR(slab, 2 * (20 + 10) * 20.0, 1e-6) << "the slab's four sides, 20 m high";
+    const int chords = static_cast<int>(std::ceil(kPi * 10000 / 50));
+    EXPECT_NEAR(arc, chords * 2 * 10 * std::sin(kPi / 2 / chords) * 20, 1e-3) << "the arc's chords, 20 m high";
+    EXPECT_NEAR(face, 10 * 4.0, 1e-6) << "the straight glass face";
+    EXPECT_EQ(other, 0) << "the building is no glass";
+
+    d.m_view.SetEyeAndTarget(P(0, -90, 12), P(0, 20, 8));
+    d.m_view.UpdateView();
+    const fs::path dir = fs::path(SUITE_BINARY_DIR) / "test-tmp" / "insolar-sun-scene" / std::to_string(::getpid());
+    fs::create_directories(dir);
+    const fs::path png = dir / "sun_scene_glass.png";
+    lines("@1075=12:00\n@1093\n@298:snapshot=" + png.string() + "\n");
+    ASSERT_TRUE(fs::exists(png));
+    double projection[16], modelview[16];
+    GLint viewport[4];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // The middle of the building's south side, of the slab's, of the arc's southmost part and of
+    // the straight glass face.
+    const P spots[] = {{-20, -0.01, 10}, {20, -0.01, 10}, {0, 19.99, 10}, {0, -10.01, 2}};
+    std::string points;
+    for (const P& p : spots) {
+        double wx = 0, wy = 0, wz = 0;
+        gluProject(p.x, p.y, p.z, modelview, projection, viewport, &wx, &wy, &wz);
+        points += std::to_string(static_cast<int>(wx)) + "," + std::to_string(viewport[3] - 1 - static_cast<int>(wy)) + ";";
+    }
+    const auto read = platform::run_command(
+        "/usr/bin/python3 -c \"import sys\nfrom PIL import Image\na = Image.open(sys.argv[1]).convert('RGB')\n"
+        "for p in sys.argv[2].strip(';').split(';'):\n    x, y = map(int, p.split(','))\n    print(*a.getpixel((x, y)))\" '" +
+        png.string() + "' '" + points + "' 2>&1");
+    ASSERT_EQ(read.status, 0) << read.output;
+    std::istringstream in(read.output);
+    int rgb[4][3] = {};
+    for (auto& c : rgb) ASSERT_TRUE(in >> c[0] >> c[1] >> c[2]) << read.output;
+    auto apart = [](const int* a, const int* b) { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); };
+    const int *building = rgb[0], *straight = rgb[3];
+    ASSERT_GT(apart(straight, building), 90) << "the fixture: glass and building apart: " << read.output;
+    for (int k : {1, 2}) {
+        SCOPED_TRACE(k == 1 ? "slab" : "arc");
+        EXPECT_GT(apart(rgb[k], building), 90) << read.output;
+        EXPECT_LT(apart(rgb[k], straight), 30) << read.output;
+    }
 }
 
 /// The ground shadow of the 20 x 20 m, 60 m tower at the origin in light travelling along `sun`:

@@ -51,6 +51,10 @@ AcRx::AppRetCode sun_entry_point(const SunApplication& app, AcRx::AppMsgCode msg
         LoadSunSettings();
         if (app.on_load) app.on_load();
         break;
+    case AcRx::kLoadDwgMsg:
+        // A config.ini beside the drawing comes before the user's and the installed ones.
+        if (LoadDrawingSunConfig()) report_config_problems();
+        break;
     case AcRx::kUnloadAppMsg:
         SaveSunSettings();
         UnloadSunApplication();

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
@@ -36,6 +37,44 @@ const RegDouble kRegDoubles[] = {
     {L"SunNJZtWEMaxScope", &SunNJZtWEMaxScope},
     {L"SunNJZtWERatio", &SunNJZtWERatio},
 };
+
+/// The options config.ini sets, as they stand: what a newly found copy starts from.
+struct ConfigOptions {
+    double win_thick = TSunConfig::SunWinThick;
+    bool extruded_slab = TSunConfig::UseExtrudedSlab;
+    int sim_max_faces = TSunConfig::SimMaxFaces;
+    bool opengl_accel = TSunConfig::UseOpenGLAccel;
+    double build_limit_height = TSunConfig::BuildLimitHeight;
+    double obj_scope_radius = TSunConfig::ObjScopeRadius;
+    double obj_scope_ratio = TSunConfig::ObjScopeRatio;
+    int alarm_minutes = TSunConfig::AlarmMinutes;
+    double cutter_time_prec = TSunConfig::CutterTimePrec;
+    double min_ray_altitude = TSunConfig::MinRayAltitude;
+    bool mpoint_detail = TSunConfig::MPointDetail;
+    int flags = TSunConfig::Flags;
+    double main_scope_radius = MainScopeRadius;
+
+    void restore() const {
+        TSunConfig::SunWinThick = win_thick;
+        TSunConfig::UseExtrudedSlab = extruded_slab;
+        TSunConfig::SimMaxFaces = sim_max_faces;
+        TSunConfig::UseOpenGLAccel = opengl_accel;
+        TSunConfig::BuildLimitHeight = build_limit_height;
+        TSunConfig::ObjScopeRadius = obj_scope_radius;
+        TSunConfig::ObjScopeRatio = obj_scope_ratio;
+        TSunConfig::AlarmMinutes = alarm_minutes;
+        TSunConfig::CutterTimePrec = cutter_time_prec;
+        TSunConfig::MinRayAltitude = min_ray_altitude;
+        TSunConfig::MPointDetail = mpoint_detail;
+        TSunConfig::Flags = flags;
+        MainScopeRadius = main_scope_radius;
+    }
+};
+
+/// The copy of config.ini read last (empty before any), and the options as they stood before it
+/// was read.
+std::wstring g_config_read;
+std::optional<ConfigOptions> g_before_config;
 
 /// A length in metres from config.ini, into millimetres; only when the key is present.
 void read_metres(const TWDict& d, const wchar_t* key, double& mm, double fallback_m) {
@@ -108,6 +147,8 @@ void SaveRegSettings() {
 void LoadSunConfig() {
     std::wstring path;
     if (!VskExport::FindFile(kConfigFile, path)) return;
+    if (!g_before_config) g_before_config.emplace();
+    g_config_read = path;
 
     bool precision_locked = true;
     bool ignore_own_balconies = true;
@@ -169,6 +210,15 @@ void LoadSunConfig() {
     if (limit_range_occlusion) flags |= TSunConfig::kLimitObjectRangeOcclusion;
     if (precision_is_interval) flags |= TSunConfig::kPrecisionIsInterval;
     TSunConfig::Flags = flags;
+}
+
+bool LoadDrawingSunConfig() {
+    std::wstring path;
+    if (!VskExport::FindFile(kConfigFile, path) || path == g_config_read) return false;
+    // The copy found first is the only one read: keys it leaves out do not come from another.
+    if (g_before_config) g_before_config->restore();
+    LoadSunConfig();
+    return true;
 }
 
 void TLoadConfig() { LoadSunConfig(); }

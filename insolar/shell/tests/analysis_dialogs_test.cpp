@@ -307,6 +307,24 @@ TEST_F(FamilyTest, LengthsShowInMetresInAMetreDrawing) {
     r = run(small, "@网格大小=0\n\n@OK\n@CANCEL\n");
     EXPECT_EQ(r.code, IDCANCEL) << r.out;
     EXPECT_DOUBLE_EQ(CMultiPointDlg::GridSize, 2000);
+    // The height of the single-point and range dialogs too: typed 1.5 (metres) it is 1.5 drawing
+    // units, kept as 1500 mm, and shown again in metres.
+    for (UINT id : {1080u, 1131u}) {
+        SCOPED_TRACE(id);
+        Probe<CClientScopeDlg> heights(nullptr, id);
+        heights.watch = {1180};
+        r = run(heights, "@计算高度=1.5\n\n");
+        ASSERT_EQ(r.code, IDOK) << r.out;
+        double lon, lat, decl, teq, height;
+        int start, end, step, orient;
+        heights.GetSunParams(lon, lat, decl, teq, start, end, step, orient, height);
+        EXPECT_DOUBLE_EQ(height, 1.5);
+        EXPECT_DOUBLE_EQ(CDlgSunSetup::AnaHeight, 1500);
+        Probe<CClientScopeDlg> again(nullptr, id);
+        again.watch = {1180};
+        ASSERT_EQ(run(again, "\n").code, IDOK);
+        EXPECT_EQ(std::wstring(again.text[1180].GetString()), L"1.5");
+    }
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
 }
 

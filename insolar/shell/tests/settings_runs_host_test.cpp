@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -39,35 +40,58 @@ protected:
                                        " --script run.scr </dev/null 2>&1");
         return {r.status, r.output};
     }
-    static std::string standard_date() {
-        // The default standard's date: 22 December of the current year, as "%4d年%2d月%2d日".
+    static std::string year() {
         std::time_t now = std::time(nullptr);
-        return std::to_string(std::localtime(&now)->tm_year + 1900) + "年12月22日";
+        return std::to_string(std::localtime(&now)->tm_year + 1900);
+    }
+    /// Stands in an expected header for the date the dialog showed.
+    inline static const std::string kShownDate = "<shown date>";
+    /// The date of the dialog's date control as its dump lists it ("1243 date = 2026-12-16"), as
+    /// "%4d年%2d月%2d日".
+    static std::string dialog_date(const std::string& out) {
+        int y = 0, m = 0, d = 0;
+        const size_t at = out.find("1243 date      = ");
+        if (at == std::string::npos || std::sscanf(out.c_str() + at, "1243 date      = %d-%d-%d", &y, &m, &d) != 3)
+            return "(no date control)";
+        char text[32];
+        std::snprintf(text, sizeof text, "%4d年%2d月%2d日", y, m, d);
+        return text;
     }
     fs::path dir_;
 };
 
-TEST_F(SettingsRunsHostTest, HeaderStatesCityStandardDateWholeHoursAndStep) {
+TEST_F(SettingsRunsHostTest, HeaderStatesCityChosenDateWholeHoursAndStep) {
     struct Case {
         const char* name;
-        const char* script;
+        std::string script;
         std::string header;
         const char* result;
     };
+    // The date is the one the dialog shows (its date control as the dump lists it), which is not
+    // the standard's 22 December unless chosen.
+    const std::string shown = "\n北京：" + kShownDate;
     const Case cases[] = {
         {"defaults: the step is twice the interval", "TSUNRUNPROBE\n\n",
-         "\n北京：" + standard_date() + "\n测试时间：9～15；时间间隔：20分\n", "RUNRESULT ok 540 900 20 -1"},
+         shown + "\n测试时间：9～15；时间间隔：20分\n", "RUNRESULT ok 540 900 20 -1"},
         {"8:30 prints as 8", "TSUNRUNPROBE\n@开始=0830\n@1116=5\n\n",
-         "\n北京：" + standard_date() + "\n测试时间：8～15；时间间隔：10分\n", "RUNRESULT ok 510 900 10 -1"},
+         shown + "\n测试时间：8～15；时间间隔：10分\n", "RUNRESULT ok 510 900 10 -1"},
         {"window run passes the orientation flag", "TWINDOWRUNPROBE\n\n",
-         "\n北京：" + standard_date() + "\n测试时间：9～15；时间间隔：20分\n", "RUNRESULT ok 540 900 20 "},
+         shown + "\n测试时间：9～15；时间间隔：20分\n", "RUNRESULT ok 540 900 20 "},
+        // The header tells the day and step the run uses, not the standard's own.
+        {"a date and interval chosen in the dialog", "TSUNRUNPROBE\n@1243=" + year() + "-06-21\n@1116=5\n\n",
+         "\n北京：" + year() + "年 6月21日\n测试时间：9～15；时间间隔：10分\n", "RUNRESULT ok 540 900 10 -1"},
+        {"the same in a window run", "TWINDOWRUNPROBE\n@1243=" + year() + "-03-05\n@1116=15\n\n",
+         "\n北京：" + year() + "年 3月 5日\n测试时间：9～15；时间间隔：30分\n", "RUNRESULT ok 540 900 30 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir_ / "config" / "cadhost" / "sunSet.dat");   // each case from the defaults
         HostRun r = cadhost("", c.script);
         ASSERT_EQ(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find(c.header), std::string::npos) << r.out;
+        std::string header = c.header;
+        if (const size_t at = header.find(kShownDate); at != std::string::npos)
+            header.replace(at, kShownDate.size(), dialog_date(r.out));
+        EXPECT_NE(r.out.find(header), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.result), std::string::npos) << r.out;
     }
 }

@@ -1,7 +1,14 @@
 """Writes the sun scene tests' site as DXF: python3 sun_scene_site.py OUT.dxf UNIT [tower]
 
 With "tower" the drawing holds one tower only: a closed 20 x 20 m outline at the origin on
-SUN_BUILD, 60 m thick. Otherwise:
+SUN_BUILD, 60 m thick. With "glass" it holds glass that is no straight wall, beside a building:
+  0  a closed 20 x 10 m outline on SUN_BUILD from (-30, 0) m, 20 m thick (the building)
+  1  the same outline at x + 40 m on SUN_CURTWALL (a slab made a curtain wall)
+  2  an arc curtain wall (VSK_WALL on SUN_CURTWALL) of radius 10 m about (0, 30) m, 20 m high,
+     counter-clockwise from (-10, 30) m through (0, 20) m to (10, 30) m: its glass looks south
+  3  a straight glass 3D face on SUN_CURTWALL, 10 x 4 m, facing south at y = -10 m (glass as
+     the scene has always shown it)
+Otherwise:
 
 UNIT is mm or m; the metre site is the millimetre site with every length divided by 1000.
 Entities, in this order:
@@ -22,6 +29,24 @@ out, unit = sys.argv[1], sys.argv[2]
 k = 1.0 if unit == "mm" else 0.001
 doc = ezdxf.new("R2010")
 doc.header["$INSUNITS"] = 4 if unit == "mm" else 6
+if len(sys.argv) > 3 and sys.argv[3] == "glass":
+    import math
+    import os
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import wall_fixture
+    for name in ("SUN_BUILD", "SUN_CURTWALL"):
+        doc.layers.add(name)
+    msp = doc.modelspace()
+    box = [(-30000, 0), (-10000, 0), (-10000, 10000), (-30000, 10000)]
+    msp.add_lwpolyline([(x * k, y * k) for x, y in box], close=True,
+                       dxfattribs={"layer": "SUN_BUILD", "thickness": 20000 * k})
+    msp.add_lwpolyline([((x + 40000) * k, y * k) for x, y in box], close=True,
+                       dxfattribs={"layer": "SUN_CURTWALL", "thickness": 20000 * k})
+    msp.add_3dface([(-5000 * k, -10000 * k, 0), (5000 * k, -10000 * k, 0), (5000 * k, -10000 * k, 4000 * k),
+                    (-5000 * k, -10000 * k, 4000 * k)], dxfattribs={"layer": "SUN_CURTWALL"})
+    wall_fixture.save(doc, out, [dict(start=(-10000 * k, 30000 * k), end=(10000 * k, 30000 * k), bulge=1.0,
+                                      height=20000 * k, layer="SUN_CURTWALL")])
+    sys.exit(0)
 if len(sys.argv) > 3 and sys.argv[3] == "tower":
     doc.layers.add("SUN_BUILD")
     square = [(-10000, -10000), (10000, -10000), (10000, 10000), (-10000, 10000)]

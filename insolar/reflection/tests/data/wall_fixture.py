@@ -2,8 +2,8 @@
 drawing with a placeholder POINT for each wall, and each placeholder is then replaced by the
 wall's record (same handle and owner), with the class listed in the CLASSES section.
 save(doc, path, walls): walls are dicts with the keys start, end (x, y), and optionally bulge,
-elevation, height, flags (bit 2: the wall runs against its base), layer, xdata (a list of
-(application, [strings]))."""
+elevation, height, half_width (either side of the base, 100 unless given), flags (bit 2: the wall
+runs against its base), layer, xdata (a list of (application, [strings]))."""
 
 
 def _tags(pairs):
@@ -13,9 +13,10 @@ def _tags(pairs):
 def _body(w):
     (x0, y0), (x1, y1) = w["start"], w["end"]
     z = float(w.get("elevation", 0.0))
+    half = float(w.get("half_width", 100.0))
     body = [(10, float(x0)), (20, float(y0)), (30, z), (11, float(x1)), (21, float(y1)), (31, z),
-            (42, float(w.get("bulge", 0.0))), (40, 100.0), (38, z), (41, float(w.get("height", 3000.0))),
-            (90, int(w.get("flags", 0))), (91, 0), (71, 1), (141, 100.0), (93, 0), (94, 0)]
+            (42, float(w.get("bulge", 0.0))), (40, half), (38, z), (41, float(w.get("height", 3000.0))),
+            (90, int(w.get("flags", 0))), (91, 0), (71, 1), (141, half), (93, 0), (94, 0)]
     for app, strings in w.get("xdata", []):
         body.append((1001, app))
         body += [(1000, s) for s in strings]

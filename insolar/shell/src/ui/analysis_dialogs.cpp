@@ -199,7 +199,8 @@ CClientScopeDlg::CClientScopeDlg(CWnd* parent, UINT template_id) : CDlgSunSetup2
 
 void CClientScopeDlg::DoDataExchange(CDataExchange* dx) {
     CDlgSunSetup::DoDataExchange(dx);
-    DDX_Text(dx, kHeightEdit, Height);
+    // Typed in drawing units, as every other height of the analyses; kept in millimetres.
+    exchange_length(dx, kHeightEdit, Height);
 }
 
 void CClientScopeDlg::GetSunParams(double& longitude, double& latitude, double& declination, double& time_equation,

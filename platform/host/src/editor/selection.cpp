@@ -1,6 +1,6 @@
 // Selection sets, interactive selection (ALL, W, C, F, L, P, R, A, picks) and entity picking.
 // Entities are tested through the outlines they draw (GiRecorder), so custom entities select like
-// host ones. The headless host has no view: PICKBOX is read in drawing units (millimetres in metric drawings).
+// host ones; a pick also finds a curve entity on the curve it stands for (getClosestPointTo). The headless host has no view: PICKBOX is read in drawing units (millimetres in metric drawings).
 #include "platform/host/ssget.h"
 
 #include "editor_internal.h"
@@ -220,6 +220,16 @@ PickShape pick_shape(AcDbEntity* ent) {
     }
     if (shape.segs.empty() && shape.arcs.empty()) shape.segs = extents_box(ent);
     return shape;
+}
+
+/// How far in plan the point lies from the curve the entity stands for, where that curve is not
+/// what it draws (a wall drawn as its two sides stands on its base curve); infinite for entities
+/// that are no curves or cannot say.
+double curve_distance(AcDbEntity* ent, const AcGePoint3d& p) {
+    const auto* curve = AcDbCurve::cast(ent);
+    AcGePoint3d on;
+    if (!curve || curve->getClosestPointTo(p, on) != Acad::eOk) return std::numeric_limits<double>::infinity();
+    return on.convert2d().distanceTo(p.convert2d());
 }
 
 struct Rect {
@@ -553,7 +563,7 @@ AcDbObjectId pick_entity(const AcGePoint3d& p, const resbuf* filter) {
             }
         }
         if (passes.matches(ent)) {
-            double d = pick_shape(ent).distance(q);
+            double d = std::min(pick_shape(ent).distance(q), curve_distance(ent, p));
             // The entity drawn last wins a tie, as the one on top.
             if (d <= reach && d <= best_d) { best_d = d; best = id; }
         }

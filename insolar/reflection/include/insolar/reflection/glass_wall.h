@@ -56,6 +56,9 @@ public:
                              TDPtrList<QVGeRegion2D>& out);
 
     QVGeSurface3D* Surface = nullptr;   // owned
+    /// A planar piece of a curved face that the wall's next face continues: the curve lights the
+    /// plane between their regions too (GetGlassReflectRegion).
+    bool JoinsNext = false;
 };
 
 /// A curtain wall of the drawing. Kept by the selections only when it has faces.

@@ -3,8 +3,9 @@
 // toward its end): the shadow outlines the walls cast, and the rays their top edges mirror.
 
 /// Asks for a line ("\n请选择入射光线:") and walls ("\n请选择墙面:"), and writes for each wall the
-/// outlines of the shadow its face casts on the plane z = 1000 (drawing units), on the current
-/// layer; "\n未找到阴影区域!" for a wall that casts none. Other entities are passed over.
+/// outlines of the shadow its face casts on the plane 1 m up (z = 1000 in a millimetre drawing,
+/// 1 in a metre drawing), on the current layer, arcs divided at SunDivPrec; "\n未找到阴影区域!"
+/// for a wall that casts none. Other entities are passed over.
 void TWallFaceShadow();
 
 /// Asks for a line and walls as TWallFaceShadow does, and draws, on the current layer, the light

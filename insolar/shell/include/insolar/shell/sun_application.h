@@ -29,8 +29,9 @@ struct SunApplication {
     void (*on_unload)() = nullptr;
 };
 
-/// Answers a host message: 1 runs the start-up, 2 the shutdown; every other message (a drawing
-/// opened, a LISP call...) changes nothing. Always returns AcRx::kRetOK: a step that fails says so
+/// Answers a host message: 1 runs the start-up, 2 the shutdown, 3 (a drawing opened) reads the
+/// config.ini beside the drawing when that is not the copy read at start-up; every other message
+/// (a LISP call...) changes nothing. Always returns AcRx::kRetOK: a step that fails says so
 /// itself and never stops the sequence.
 AcRx::AppRetCode sun_entry_point(const SunApplication& app, AcRx::AppMsgCode msg, void* app_id);
 

@@ -1,8 +1,8 @@
 #pragma once
 // Numeric settings of the sunlight plug-in: eleven doubles and a file name in the registry (key
 // "Settings" below the kernel's location, read at start-up and written at unload), and the
-// analysis and model options of config.ini (read at start-up and by the command TLoadConfig,
-// never written), packed partly into the flags word TSunConfig::Flags.
+// analysis and model options of config.ini (read at start-up, again when a drawing opens beside
+// another copy, and by the command TLoadConfig; never written), packed partly into the flags word TSunConfig::Flags.
 #include "platform/mfc/cstring.h"
 
 #include <string>
@@ -60,5 +60,10 @@ void SaveRegSettings();
 /// from them (0x12 when the file sets none), while a numeric option whose key is missing keeps
 /// its value; out-of-range numbers are replaced by their fallbacks. Prints nothing.
 void LoadSunConfig();
+/// Reads config.ini again once a drawing is open, since the drawing's folder comes first on the
+/// support path: when the copy found now is not the one read last, the options go back to where
+/// they stood before any copy was read and this copy is read (LoadSunConfig). True when it read
+/// one.
+bool LoadDrawingSunConfig();
 /// The command TLoadConfig: rereads config.ini.
 void TLoadConfig();
