@@ -2,7 +2,8 @@
 // of them glass on the north, where the sun falls, and two roof triangles each on a jittered 25 m grid; canopy triangles for the
 // rest), drawn offscreen at 400 x 300: the sun scene's whole frame, a plain frame of the same faces
 // without the stencil passes, and the 3D simulation view's ground-shadow frame of the same boxes.
-// Then the scene built from a drawing of slab buildings, against the model collection alone.
+// Then the scene built from a drawing of slab buildings, against the model collection alone, at
+// four sizes with the exponent of BuildScene's growth.
 #include "bench_args.h"
 #include "insolar/reflection/sun_render.h"
 #include "insolar/reflection/sun_sample2.h"
@@ -140,8 +141,8 @@ void sun_scene(const District& d, const char* png, double& whole, double& plain,
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glLoadIdentity();
         scene.SetLights();
-        for (int i = 0; i < scene.SceneFaces.GetLength(); ++i) {
-            TRenderFace& f = *scene.SceneFaces.GetAt(i);
+        for (TRenderFace* const* p = scene.SceneFaces.GetFirst(); p; p = scene.SceneFaces.GetNext(p)) {
+            TRenderFace& f = **p;
             if (TRenderLayer* layer = scene.FindLayer(f.GetOwnLayerName())) layer->Apply();
             f.Draw(scene);
         }
@@ -266,8 +267,8 @@ std::unique_ptr<AcDbDatabase> drawing_district(int count) {
 }
 
 /// BuildScene of the drawing district against the model collection alone on the same entities:
-/// entities per second of each.
-void build_scene_rate(int count) {
+/// entities per second of each; gives BuildScene's seconds.
+double build_scene_rate(int count) {
     auto db = drawing_district(count);
     CSunSample2 view;
     const auto start = Clock::now();
@@ -296,14 +297,30 @@ void build_scene_rate(int count) {
     std::printf("buildings %5d  BuildScene %.3f s (%.0f entities/s, %d nodes, %d scene faces)  InitModel alone %.3f s "
                 "(%.0f entities/s, %ld faces)\n",
                 count, build, count / build, nodes, view.Scene.SceneFaces.GetLength(), model, ids.size() / model, faces);
+    std::printf("buildings %5d  BuildScene takes %.2f times the model collection's time\n", count, build / model);
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    return build;
+}
+
+/// The exponent b of time = a * buildings^b, fitted by least squares on the logarithms.
+double growth_exponent(const std::vector<int>& counts, const std::vector<double>& seconds) {
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double n = static_cast<double>(counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const double x = std::log(counts[i]), y = std::log(seconds[i]);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<int> sizes = {1000, 5000};
-    int buildings = 1000;
+    int buildings = 0;   // 0: four sizes and the growth of BuildScene's time
     const char* png = nullptr;
     int faces = 0;
     if (!bench::read_view_options(argc, argv, png, {{"--faces", &faces, 7}, {"--buildings", &buildings, 1}},
@@ -332,6 +349,15 @@ int main(int argc, char** argv) {
                     faces, kWidth, kHeight, whole, plain, whole / plain, sim, sim > 0 ? whole / sim : 0.0);
     }
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
-    build_scene_rate(buildings);
+    if (buildings > 0) {
+        build_scene_rate(buildings);
+        return 0;
+    }
+    // Four sizes: BuildScene's time should grow linearly with the buildings (exponent near 1).
+    const std::vector<int> counts = {500, 1000, 2000, 4000};
+    std::vector<double> seconds;
+    for (int count : counts) seconds.push_back(build_scene_rate(count));
+    std::printf("BuildScene time grows with buildings^%.2f (%d to %d buildings)\n", growth_exponent(counts, seconds),
+                counts.front(), counts.back());
     return 0;
 }

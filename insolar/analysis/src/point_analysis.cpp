@@ -107,8 +107,8 @@ namespace {
 /// The clock texts of the periods that last, "start～end" followed by `after`.
 std::wstring period_texts(TTimeList& list, const wchar_t* after) {
     std::wstring out;
-    for (int i = 0; i < list.GetLength(); ++i) {
-        const TTimeSeg& seg = list.GetAt(i);
+    for (const TTimeSeg* s = list.GetFirst(); s; s = list.GetNext(s)) {
+        const TTimeSeg& seg = *s;
         if (!(seg.End > seg.Start)) continue;
         out += clock_text(seg.Start / 60) + L"～" + clock_text(seg.End / 60) + after;
     }

@@ -305,8 +305,8 @@ void TWinSunRay() {
             acutPrintf(L"\n%ls", platform::win::widen(walked.error().message).c_str());
             return;
         }
-        for (int i = 0; i < lit.GetLength(); ++i) {
-            const TTimeSeg& seg = lit.GetAt(i);
+        for (const TTimeSeg* s = lit.GetFirst(); s; s = lit.GetNext(s)) {
+            const TTimeSeg& seg = *s;
             window.Periods.Append(new TADSGePoint3d(seg.Start, seg.End, 0));
         }
         TDPtrList<TADSGePoint3d> periods;

@@ -121,8 +121,8 @@ std::unique_ptr<TSunBuildingEx> cumulative_model(Models& models, int last) {
 /// (which nothing changes meanwhile), and uses no host call.
 void store_group(TWinSunlightInfo& w, const TTimeList& periods, const Params& p) {
     w.Periods.Reset();
-    for (int i = 0; i < periods.GetLength(); ++i) {
-        const TTimeSeg& seg = periods.GetAt(i);
+    for (const TTimeSeg* s = periods.GetFirst(); s; s = periods.GetNext(s)) {
+        const TTimeSeg& seg = *s;
         w.Periods.Append(new TADSGePoint3d(seg.Start, seg.End, 0));
     }
     const bool facing = p.orientation != 0;

@@ -105,8 +105,18 @@ void TTimeList::MergeSeg(const TTimeSeg& seg) {
     Arrange(/*ascending=*/true);
 }
 
+namespace {
+/// The segments of `list` in order, taken before a loop that changes this list (which may be it).
+std::vector<TTimeSeg> segments_of(const TTimeList& list) {
+    std::vector<TTimeSeg> out;
+    out.reserve(static_cast<std::size_t>(list.GetLength()));
+    for (const TTimeSeg* s = list.GetFirst(); s; s = list.GetNext(s)) out.push_back(*s);
+    return out;
+}
+}  // namespace
+
 void TTimeList::Merge(TTimeList& other) {
-    for (std::int32_t i = 0; i < other.GetLength(); ++i) MergeSeg(other.GetAt(i));
+    for (const TTimeSeg& s : segments_of(other)) MergeSeg(s);
 }
 
 void TTimeList::SubtractSeg(const TTimeSeg& p) {
@@ -117,7 +127,7 @@ void TTimeList::SubtractSeg(const TTimeSeg& p) {
 }
 
 void TTimeList::Subtract(TTimeList& other) {
-    for (std::int32_t i = 0; i < other.GetLength(); ++i) SubtractSeg(other.GetAt(i));
+    for (const TTimeSeg& s : segments_of(other)) SubtractSeg(s);
 }
 
 void TTimeList::GetComplement(double start, double end, TTimeList& out) {

@@ -71,6 +71,15 @@ TEST(TimeListAlgebra, MergeSubtractComplementIntersect) {
     EXPECT_EQ(contents(a), (Segs{{540, 720}, {800, 810}}));
     a.Subtract(b);
     EXPECT_EQ(contents(a), (Segs{{540, 590}, {710, 720}}));
+    // A list with itself: merging leaves its union, subtracting leaves nothing; with its cursor
+    // anywhere (the walk must not depend on it).
+    TTimeList self = make({{700, 720}, {540, 600}, {590, 650}});
+    self.MoveTo(2);
+    self.Merge(self);
+    EXPECT_EQ(contents(self), (Segs{{540, 650}, {700, 720}}));
+    self.MoveTo(1);
+    self.Subtract(self);
+    EXPECT_EQ(contents(self), Segs{});
 
     TTimeList gaps;
     TTimeList lit = make({{540, 600}, {660, 720}});

@@ -59,10 +59,10 @@ void TDbGripPoint::DrawToStream(QVGiDrawStreamBase& stream) const {
 int FindHit(const TTable<TDbGripPoint*>& grips, const AcGePoint3d& p, int first, int last) {
     const int n = grips.GetLength();
     if (last < 0 || last >= n) last = n - 1;
-    for (int i = first < 0 ? 0 : first; i <= last; ++i) {
-        const TDbGripPoint* g = grips.GetAt(i);
-        if (g && g->IsHit(p)) return i;
-    }
+    // Walked from item to item: on a linked table each index would walk from the cursor again.
+    int i = first < 0 ? 0 : first;
+    for (TDbGripPoint* const* g = grips.GetAtPointer(i); g && i <= last; g = grips.GetNext(g), ++i)
+        if (*g && (*g)->IsHit(p)) return i;
     return -1;
 }
 
@@ -119,8 +119,8 @@ void TDbGripInputFilter::DrawGrips(QVGiDrawStreamBase& stream) {
     if (acedGetVar(L"GRIPSIZE", &rb) == RTNORM && rb.restype == RTSHORT) pixels = rb.resval.rint;
     const double half = VskExport::PixelToWcs(pixels);
     const int keep = stream.GetColor();
-    for (int i = 0; i < Grips.GetLength(); ++i) {
-        TDbGripPoint* g = Grips.GetAt(i);
+    for (TDbGripPoint* const* item = Grips.GetFirst(); item; item = Grips.GetNext(item)) {
+        TDbGripPoint* g = *item;
         if (!g) continue;
         if (half > 0) g->HalfSize = half;
         g->DrawToStream(stream);
@@ -195,7 +195,8 @@ void TDbValidSunlight::FillGripFilter(TDbGripInputFilter& filter) const {
     AcGePoint3dArray points;
     TDualPtrList<CString> tooltips;
     GetEditGrips(points, tooltips);
-    for (int i = 0; i < points.length(); ++i) filter.AddGrip(points[i], tooltips.GetAt(i));
+    const CString* tip = tooltips.GetFirst();
+    for (int i = 0; i < points.length() && tip; ++i, tip = tooltips.GetNext(tip)) filter.AddGrip(points[i], *tip);
 }
 
 bool TDbValidSunlight::MoveEditGrip(int k, const AcGePoint3d& p) {

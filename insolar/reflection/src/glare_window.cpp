@@ -87,10 +87,15 @@ void CDlgRefWin::FillGrid() {
     const int n = m_pWalls ? m_pWalls->Length() : 0;
     m_Grid.SetRowNum(0);   // merged rows go; the columns stay
     m_Grid.SetRowNum(n);
+    // The periods are a linked list: walked beside the rows rather than indexed.
+    const TTimeList* wall_periods = m_pPeriods ? m_pPeriods->GetFirst() : nullptr;
     for (int i = 0; i < n; ++i) {
         m_Grid[i][kWallColumn].SetText(static_cast<const wchar_t*>((*m_pWalls)[i]->Number));
         TTimeList periods;
-        if (m_pPeriods && i < m_pPeriods->GetLength()) periods = m_pPeriods->GetAt(i);
+        if (wall_periods) {
+            periods = *wall_periods;
+            wall_periods = m_pPeriods->GetNext(wall_periods);
+        }
         write_periods(i, periods);
         TADSGePoint3d range(0, 0, 0);
         if (m_pLuminance && i < m_pLuminance->Length()) range = *(*m_pLuminance)[i];

@@ -76,11 +76,8 @@ namespace {
 /// Every period of `list` as "hh:mm～hh:mm" followed by `after`; the last one followed by `last`.
 std::wstring period_texts(TTimeList& list, const wchar_t* after, const wchar_t* last) {
     std::wstring out;
-    const int n = list.GetLength();
-    for (int i = 0; i < n; ++i) {
-        const TTimeSeg& seg = list.GetAt(i);
-        out += ReflectClock(seg.Start) + L"～" + ReflectClock(seg.End) + (i + 1 == n ? last : after);
-    }
+    for (const TTimeSeg* s = list.GetFirst(); s; s = list.GetNext(s))
+        out += ReflectClock(s->Start) + L"～" + ReflectClock(s->End) + (s == list.GetLast() ? last : after);
     return out;
 }
 
@@ -307,8 +304,8 @@ private:
         point_text_ = L"累计影响时间：" + total + L"；最长连续影响时间：" + longest;
         if (list.GetLength() > 0) {
             point_text_ += L"; 影响时段：";
-            for (int i = 0; i < list.GetLength(); ++i)
-                point_text_ += ReflectClock(list.GetAt(i).Start) + L"～" + ReflectClock(list.GetAt(i).End) + L"；";
+            for (const TTimeSeg* s = list.GetFirst(); s; s = list.GetNext(s))
+                point_text_ += ReflectClock(s->Start) + L"～" + ReflectClock(s->End) + L"；";
         }
         point_text_ += L"亮度：" + brightness;
         if (dynamic_) show_tip(total, longest, periods, brightness);
@@ -318,9 +315,9 @@ private:
     /// The periods joined by "；", the last one without it.
     static std::wstring period_list(TTimeList& list) {
         std::wstring out;
-        for (int i = 0; i < list.GetLength(); ++i) {
-            if (i > 0) out += L"；";
-            out += ReflectClock(list.GetAt(i).Start) + L"～" + ReflectClock(list.GetAt(i).End);
+        for (const TTimeSeg* s = list.GetFirst(); s; s = list.GetNext(s)) {
+            if (s != list.GetFirst()) out += L"；";
+            out += ReflectClock(s->Start) + L"～" + ReflectClock(s->End);
         }
         return out;
     }

@@ -202,21 +202,22 @@ bool TRenderEntity::IsValid() { return Children.GetLength() > 0; }
 
 void TRenderEntity::AddLayer(TRenderLayerTable& table) {
     TRenderObject::AddLayer(table);
-    for (int i = 0; i < Children.GetLength(); ++i) Children.GetAt(i)->AddLayer(table);
+    for (TRenderObject* const* c = Children.GetFirst(); c; c = Children.GetNext(c)) (*c)->AddLayer(table);
 }
 
 void TRenderEntity::CalcExtents() {
-    for (int i = 0; i < Children.GetLength(); ++i) Children.GetAt(i)->CalcExtents();
-    for (int i = 0; i < Children.GetLength(); ++i) {
-        const TRenderObject* c = Children.GetAt(i);
-        min_ = i == 0 ? c->GetMinPoint() : MinPoint(min_, c->GetMinPoint());
-        max_ = i == 0 ? c->GetMaxPoint() : MaxPoint(max_, c->GetMaxPoint());
+    for (TRenderObject* const* c = Children.GetFirst(); c; c = Children.GetNext(c)) (*c)->CalcExtents();
+    for (TRenderObject* const* p = Children.GetFirst(); p; p = Children.GetNext(p)) {
+        const TRenderObject* c = *p;
+        const bool first = p == Children.GetFirst();
+        min_ = first ? c->GetMinPoint() : MinPoint(min_, c->GetMinPoint());
+        max_ = first ? c->GetMaxPoint() : MaxPoint(max_, c->GetMaxPoint());
     }
 }
 
 void TRenderEntity::Draw(TRender& render) {
-    for (int i = 0; i < Children.GetLength(); ++i) {
-        TRenderObject* c = Children.GetAt(i);
+    for (TRenderObject* const* p = Children.GetFirst(); p; p = Children.GetNext(p)) {
+        TRenderObject* c = *p;
         c->ApplyMaterial(render);
         c->Draw(render);
         c->RestoreMaterial(render);
@@ -224,7 +225,7 @@ void TRenderEntity::Draw(TRender& render) {
 }
 
 void TRenderEntity::TransformBy(const AcGeMatrix3d& m) {
-    for (int i = 0; i < Children.GetLength(); ++i) Children.GetAt(i)->TransformBy(m);
+    for (TRenderObject* const* c = Children.GetFirst(); c; c = Children.GetNext(c)) (*c)->TransformBy(m);
 }
 
 void TRenderEntity::LoadFaces() {
@@ -254,8 +255,8 @@ void TRenderEntity::LoadFaces() {
 }
 
 void TRenderEntity::CollectFaces(const std::wstring& name, TRenderFaceList& out) {
-    for (int i = 0; i < Children.GetLength(); ++i) {
-        TRenderObject* c = Children.GetAt(i);
+    for (TRenderObject* const* p = Children.GetFirst(); p; p = Children.GetNext(p)) {
+        TRenderObject* c = *p;
         if (c->Kind == 0) {
             if (c->GetLayerName() != name) continue;
             c->SetLayerName(name);
@@ -267,8 +268,8 @@ void TRenderEntity::CollectFaces(const std::wstring& name, TRenderFaceList& out)
 }
 
 void TRenderEntity::CollectAllFaces(TRenderFaceList& out) {
-    for (int i = 0; i < Children.GetLength(); ++i) {
-        TRenderObject* c = Children.GetAt(i);
+    for (TRenderObject* const* p = Children.GetFirst(); p; p = Children.GetNext(p)) {
+        TRenderObject* c = *p;
         if (c->Kind == 0) {
             c->SetLayerName(c->GetLayerName());
             out.AddTail(static_cast<TRenderFace*>(c));

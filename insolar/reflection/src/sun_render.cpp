@@ -117,9 +117,11 @@ void TSunRender::draw_with_material(TRenderFace& face) {
 
 void TSunRender::Draw(TRender&) {
     if (SceneFaces.GetLength() == 0) return;
-    TRenderFace& ground = *SceneFaces.GetAt(0);
-    for (int i = 1; i < SceneFaces.GetLength(); ++i) draw_with_material(*SceneFaces.GetAt(i));
-    for (int i = 0; i < WindowFaces.GetLength(); ++i) draw_with_material(*WindowFaces.GetAt(i));
+    TRenderFace& ground = **SceneFaces.GetFirst();
+    // The lists are linked: they are walked, never indexed (an index walks from the cursor).
+    for (TRenderFace* const* f = SceneFaces.GetNext(SceneFaces.GetFirst()); f; f = SceneFaces.GetNext(f))
+        draw_with_material(**f);
+    for (TRenderFace* const* f = WindowFaces.GetFirst(); f; f = WindowFaces.GetNext(f)) draw_with_material(**f);
 
     glClear(GL_STENCIL_BUFFER_BIT);
     glEnable(GL_STENCIL_TEST);
@@ -143,7 +145,8 @@ void TSunRender::Draw(TRender&) {
     marking_pass();
     glPushMatrix();
     glMultMatrixf(shadow);
-    for (int i = 1; i < SceneFaces.GetLength(); ++i) SceneFaces.GetAt(i)->Draw(*this);
+    for (TRenderFace* const* f = SceneFaces.GetNext(SceneFaces.GetFirst()); f; f = SceneFaces.GetNext(f))
+        (*f)->Draw(*this);
     glPopMatrix();
 
     marked_pass();
@@ -155,8 +158,8 @@ void TSunRender::Draw(TRender&) {
     glEnable(GL_LIGHT1);
     glDisable(GL_LIGHT2);
 
-    for (int i = 0; i < CurtainWallFaces.GetLength(); ++i) {
-        TRenderFace& wall = *CurtainWallFaces.GetAt(i);
+    for (TRenderFace* const* f = CurtainWallFaces.GetFirst(); f; f = CurtainWallFaces.GetNext(f)) {
+        TRenderFace& wall = **f;
         AcGeVector3d r;
         if (!wall.Polygon().Reflect(SunDirection, r)) continue;
         float mirrored[16], unused[16];

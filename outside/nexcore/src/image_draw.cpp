@@ -56,12 +56,19 @@ void TImageDrawDC::InitDC(HDC dc, const RECT& rect, COLORREF back) {
 void TImageDrawDC::FreeImage() {
     m_header = BITMAPINFOHEADER{};
     m_bits.clear();
+    m_size = CSize(0, 0);
 }
 
 BOOL TImageDrawDC::GetImageSize(CSize& size) const {
     if (m_bits.empty()) return FALSE;
-    size = CSize(m_header.biWidth, m_header.biHeight);
+    size = m_size;
     return TRUE;
+}
+
+bool TImageDrawDC::KeptPictureServes(const CRect& area) const {
+    if (m_size.cx == m_header.biWidth && m_size.cy == m_header.biHeight) return true;
+    const CRect to = PlaceImage(area, m_size);
+    return to.Width() <= m_header.biWidth && to.Height() <= m_header.biHeight;
 }
 
 bool TImageDrawDC::LoadPicture(const char* file_name) {
@@ -70,26 +77,46 @@ bool TImageDrawDC::LoadPicture(const char* file_name) {
     const std::string path = fs_path(file_name);
     const int type = image_type(path);
     if (type == platform::media::kImageUnknown) return false;
-    auto dib = platform::media::load_image_file(path, type);
-    if (!dib || (dib->bit_count != 24 && dib->bit_count != 32) || dib->width <= 0 || dib->height == 0) return false;
+    // Decoded for the rectangle: a large JPEG comes at the reduced size the rectangle shows.
+    auto fitted = platform::media::load_image_file_to_fit(path, type, m_rect.Width(), m_rect.Height());
+    if (!fitted) return false;
+    const platform::media::PackedDib* dib = &fitted->dib;
+    if ((dib->bit_count != 24 && dib->bit_count != 32) || dib->width <= 0 || dib->height == 0) return false;
     const int width = dib->width;
     const int height = std::abs(dib->height);
     const int bpp = dib->bit_count / 8;
     const long in_stride = ui::gdi::dib_stride(width, dib->bit_count);
     const long out_stride = ui::gdi::dib_stride(width, 24);
     if (dib->bytes.size() < dib->bits_offset() + static_cast<std::size_t>(in_stride) * height) return false;
-    std::vector<unsigned char> bits(static_cast<std::size_t>(out_stride) * height, 0);
     const unsigned char* rows = dib->bytes.data() + dib->bits_offset();
-    for (int y = 0; y < height; ++y) {
-        // Kept bottom-up whatever the file's order.
-        const int from = dib->height < 0 ? height - 1 - y : y;
-        const unsigned char* src = rows + static_cast<std::size_t>(from) * in_stride;
-        unsigned char* dst = bits.data() + static_cast<std::size_t>(y) * out_stride;
-        for (int x = 0; x < width; ++x) std::memcpy(dst + 3 * x, src + bpp * x, 3);
+    std::vector<unsigned char> bits;
+    if (bpp == 3 && dib->height > 0) {
+        // Already the kept layout: 24 bits, bottom-up, the same padding.
+        bits.assign(rows, rows + static_cast<std::size_t>(out_stride) * height);
+    } else {
+        bits.assign(static_cast<std::size_t>(out_stride) * height, 0);
+        for (int y = 0; y < height; ++y) {
+            // Kept bottom-up whatever the file's order.
+            const int from = dib->height < 0 ? height - 1 - y : y;
+            const unsigned char* src = rows + static_cast<std::size_t>(from) * in_stride;
+            unsigned char* dst = bits.data() + static_cast<std::size_t>(y) * out_stride;
+            for (int x = 0; x < width; ++x) std::memcpy(dst + 3 * x, src + bpp * x, 3);
+        }
     }
     m_header = header_24(width, height);
     m_bits = std::move(bits);
+    m_size = CSize(fitted->file_width, fitted->file_height);
     return true;
+}
+
+void TImageDrawDC::RefreshPicture(const char* file_name) {
+    BITMAPINFOHEADER header = m_header;
+    std::vector<unsigned char> bits = std::move(m_bits);
+    const CSize size = m_size;
+    if (LoadPicture(file_name)) return;
+    m_header = header;
+    m_bits = std::move(bits);
+    m_size = size;
 }
 
 BOOL TImageDrawDC::PaintImage(const char* file_name) {
@@ -113,6 +140,7 @@ BOOL TImageDrawDC::Bitmap2Dib(HBITMAP bitmap) {
     if (rows != info.bmHeight) return FALSE;
     m_header = header_24(info.bmWidth, info.bmHeight);
     m_bits = std::move(bits);
+    m_size = CSize(info.bmWidth, info.bmHeight);
     return TRUE;
 }
 
@@ -147,7 +175,8 @@ BOOL TImageDrawDC::PaintDIB() {
     BOOL done = FALSE;
     if (memory) {
         HGDIOBJ old = ::SelectObject(memory, picture);
-        const CRect to = PlaceImage(m_rect, CSize(m_header.biWidth, m_header.biHeight));
+        // Placed by the picture's own size: a picture decoded reduced lands where the whole would.
+        const CRect to = PlaceImage(m_rect, m_size);
         if (to.Width() == m_header.biWidth && to.Height() == m_header.biHeight)
             done = ::BitBlt(m_hDC, to.left, to.top, to.Width(), to.Height(), memory, 0, 0, SRCCOPY);
         else
@@ -221,6 +250,8 @@ BOOL TImageDrawDCEx::DrawImage(HDC dc, const RECT& rect, const char* file_name) 
     InitDC(dc, rect, GetBackColor());
     const std::string name = file_name ? file_name : "";
     bool loaded = !GetDibBits().empty() && name == m_file;
+    // A picture decoded reduced for a smaller rectangle is read again for this one.
+    if (loaded && !KeptPictureServes(GetRect())) RefreshPicture(name.c_str());
     if (!loaded) {
         loaded = LoadPicture(name.c_str());
         m_file = loaded ? name : std::string();

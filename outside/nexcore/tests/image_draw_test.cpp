@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -202,3 +204,61 @@ TEST(PixelFormatMask, DeeperDepthThenLargerAccumulationRankFirst) {
 }
 
 }  // namespace
+
+// A JPEG larger than its rectangle is decoded reduced (160 x 96 in 20 x 12: an eighth) yet reports
+// its own size and lands where the whole picture would; a larger rectangle reads it again at the
+// reduction it needs (a half for 80 x 48), and keeps the small one when the file has gone.
+TEST(ImageDraw, LargeJpegsAreDecodedReducedForTheirRectangle) {
+    const fs::path dir = temp_dir();
+    const fs::path jpg = dir / "q.jpg";
+    const std::string make = "/usr/bin/python3 -c \"from PIL import Image\nim = Image.new('RGB', (160, 96))\n"
+                             "for x0, y0, c in ((0, 0, (255, 0, 0)), (80, 0, (0, 255, 0)), (0, 48, (0, 0, 255)), "
+                             "(80, 48, (10, 20, 30))): im.paste(c, (x0, y0, x0 + 80, y0 + 48))\n"
+                             "im.save('" + jpg.string() + "', quality=95)\"";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) <= 12 && std::abs(GetGValue(a) - GetGValue(b)) <= 12 &&
+               std::abs(GetBValue(a) - GetBValue(b)) <= 12;
+    };
+    struct Case {
+        const char* name;
+        int w, h;        // the rectangle, at (0, 0)
+        int kept_w;      // the width decoded
+    } cases[] = {{"an eighth", 20, 12, 20}, {"a half", 80, 48, 80}, {"whole, grown", 200, 120, 160}};
+    TImageDrawDCEx cell;
+    cell.SetBackColor(kBack);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(c.w, c.h);
+        ASSERT_TRUE(cell.DrawImage(canvas.hdc(), CRect(0, 0, c.w, c.h), jpg.string().c_str()));
+        CSize size;
+        ASSERT_TRUE(cell.GetImageSize(size));
+        EXPECT_EQ(size.cx, 160);
+        EXPECT_EQ(size.cy, 96);
+        EXPECT_EQ(cell.GetDibHeader().biWidth, c.kept_w);
+        // The quadrants fill the rectangle (the same proportions as the picture).
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                if (std::abs(2 * x + 1 - c.w) <= 2 || std::abs(2 * y + 1 - c.h) <= 2) continue;   // seams blur
+                const COLORREF got = canvas.dc.GetPixel(x, y), want = quadrant(x, y, c.w, c.h);
+                if (!near(got, want)) {
+                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << got << ", expected " << want;
+                    return;
+                }
+            }
+    }
+    // A whole picture serves a smaller rectangle as it is.
+    Canvas small(20, 12);
+    ASSERT_TRUE(cell.DrawImage(small.hdc(), CRect(0, 0, 20, 12), jpg.string().c_str()));
+    EXPECT_EQ(cell.GetDibHeader().biWidth, 160);
+    // Small in a new cell, then large with the file gone: the small picture is kept and painted.
+    TImageDrawDCEx other;
+    ASSERT_TRUE(other.DrawImage(small.hdc(), CRect(0, 0, 20, 12), jpg.string().c_str()));
+    EXPECT_EQ(other.GetDibHeader().biWidth, 20);
+    fs::remove(jpg);
+    Canvas large(80, 48);
+    EXPECT_TRUE(other.DrawImage(large.hdc(), CRect(0, 0, 80, 48), jpg.string().c_str()));
+    EXPECT_EQ(other.GetDibHeader().biWidth, 20);
+    EXPECT_TRUE(near(large.dc.GetPixel(10, 10), RGB(255, 0, 0)));
+    fs::remove_all(dir);
+}

@@ -5,6 +5,7 @@
 #include "resbuf_ptr.h"
 #include "nexcore/object_ptr.h"
 #include "nexcore/selection.h"
+#include "platform/host/db_changes.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbsymtb.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace paintwork::render {
@@ -86,34 +88,69 @@ void for_each_material_reference(F&& visit) {
     }
 }
 
+wchar_t fold(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c; }
+
+/// A wide name with its ASCII letters in lower case: the key of the name index.
+std::wstring folded(const wchar_t* s) {
+    std::wstring out(s ? s : L"");
+    for (wchar_t& c : out) c = fold(c);
+    return out;
+}
+
+/// The material name of AVE_MATERIAL data as the drawing keeps it (wide), empty when it has none.
+const wchar_t* wide_material_name(const resbuf* data) {
+    const resbuf* text = first_text(data);
+    return text && text->resval.rstring ? text->resval.rstring : L"";
+}
+
 /// Whether a material name (wide, as the drawing keeps it) is `name` (GBK) without regard to case,
-/// exactly as compare_ansi compares the name's GBK form, but without converting every name: when
-/// `name` is sound GBK without "?", a drawing name matches it only when the two are the same
-/// characters but for the case of ASCII letters (a character GBK lacks would become "?").
+/// exactly as compare_ansi compares the name's GBK form. When `name` is sound GBK without "?"
+/// (`direct`), a drawing name matches it only when the two are the same characters but for the
+/// case of ASCII letters (a character GBK lacks would become "?"): their folded forms (`key`) are
+/// equal, which the name index answers. Other names are compared as GBK texts.
 class MaterialNameMatch {
 public:
     explicit MaterialNameMatch(const char* name) : gbk_(name) {
         if (auto wide = platform::win::from_gbk(name); wide && wide->find(L'?') == std::wstring::npos) {
-            wide_ = std::move(*wide);
+            key_ = folded(wide->c_str());
             direct_ = true;
         }
     }
+    bool direct() const { return direct_; }
+    const std::wstring& key() const { return key_; }
     bool operator()(const resbuf* data) const {
-        if (!direct_) return nexcore::compare_ansi(material_name(data), gbk_, true) == 0;
-        const resbuf* text = first_text(data);
-        const wchar_t* s = text && text->resval.rstring ? text->resval.rstring : L"";
-        size_t i = 0;
-        for (; s[i] && i < wide_.size(); ++i)
-            if (fold(s[i]) != fold(wide_[i])) return false;
-        return !s[i] && i == wide_.size();
+        return direct_ ? folded(wide_material_name(data)) == key_
+                       : nexcore::compare_ansi(material_name(data), gbk_, true) == 0;
     }
 
 private:
-    static wchar_t fold(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c; }
     const char* gbk_;
-    std::wstring wide_;
+    std::wstring key_;
     bool direct_ = false;
 };
+
+/// The first material reference of each folded name, in one walk of model space, kept for the
+/// drawing and the change count it was made under: any write to the drawing drops it.
+struct MaterialIndex {
+    std::uint64_t serial = 0;   // the drawing's host_serial; 0: none made
+    std::uint64_t changes = 0;
+    std::unordered_map<std::wstring, AcDbObjectId> first_of_name;
+};
+
+const MaterialIndex& material_index() {
+    static MaterialIndex index;
+    AcDbDatabase* db = working_database();
+    const std::uint64_t serial = db ? db->host_serial() : 0, changes = host_change_count(db);
+    if (index.serial == serial && index.changes == changes) return index;
+    index.first_of_name.clear();
+    for_each_material_reference([&](AcDbObjectId id, const RbPtr& data) {
+        index.first_of_name.try_emplace(folded(wide_material_name(data.get())), id);   // the first one wins
+        return true;
+    });
+    index.serial = serial;
+    index.changes = changes;
+    return index;
+}
 
 }  // namespace
 }  // namespace paintwork::render
@@ -144,6 +181,17 @@ resbuf* FindMaterialReference(const char* name, AcDbObjectId& id) {
     resbuf* found = nullptr;
     if (!name) return nullptr;
     const MaterialNameMatch matches(name);
+    if (matches.direct()) {
+        // Looked up in the name index: one walk of model space serves every lookup until the
+        // drawing changes.
+        const MaterialIndex& index = material_index();
+        const auto at = index.first_of_name.find(matches.key());
+        if (at == index.first_of_name.end()) return nullptr;
+        TAcDbObjectPtr ref(at->second);
+        if (!ref) return nullptr;
+        id = at->second;
+        return ref->xData(kMaterialApp);
+    }
     for_each_material_reference([&](AcDbObjectId ref, RbPtr& data) {
         if (!matches(data.get())) return true;
         id = ref;

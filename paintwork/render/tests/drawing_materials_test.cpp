@@ -145,6 +145,65 @@ TEST_F(DrawingMaterials, LookupsCompareNamesAsTheirGbkTexts) {
     EXPECT_EQ(id, first);
 }
 
+// Lookups are answered from an index of the names made in one walk of the drawing: every change
+// of the drawing between two lookups (a renamed, added or erased record, a record renamed while
+// it stays open, another working drawing) must show in the next lookup.
+TEST_F(DrawingMaterials, LookupsFollowEveryChangeOfTheDrawing) {
+    auto found = [](const wchar_t* name) {
+        AcDbObjectId id;
+        resbuf* data = FindMaterialReference(gbk(name).c_str(), id);
+        acutRelRb(data);
+        return data ? id : AcDbObjectId();
+    };
+    auto rename = [](AcDbObjectId id, const wchar_t* name) {
+        AcDbObject* ref = nullptr;
+        ASSERT_EQ(acdbOpenObject(ref, id, AcDb::kForWrite), Acad::eOk);
+        resbuf* data = acutBuildList(1001, L"AVE_MATERIAL", 1000, name, 0);
+        ref->setXData(data);
+        acutRelRb(data);
+        ref->close();
+    };
+    const AcDbObjectId brick = material(L"BRICK"), glass = material(L"玻璃");
+    EXPECT_EQ(found(L"brick"), brick);
+    EXPECT_EQ(found(L"玻璃"), glass);
+
+    rename(brick, L"Stone");
+    EXPECT_TRUE(found(L"brick").isNull());
+    EXPECT_EQ(found(L"STONE"), brick);
+
+    const AcDbObjectId second_brick = material(L"brick");
+    const AcDbObjectId second_stone = material(L"STONE");
+    EXPECT_EQ(found(L"Brick"), second_brick);
+    EXPECT_EQ(found(L"stone"), brick);   // the first of a name wins
+
+    AcDbObject* gone = nullptr;
+    ASSERT_EQ(acdbOpenObject(gone, brick, AcDb::kForWrite), Acad::eOk);
+    gone->erase();
+    gone->close();
+    EXPECT_EQ(found(L"stone"), second_stone);
+
+    // Renamed between upgradeOpen and downgradeOpen, as the index record is written, and looked
+    // up while the reference is still open for read.
+    AcDbObject* ref = nullptr;
+    ASSERT_EQ(acdbOpenObject(ref, glass, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(found(L"玻璃"), glass);
+    ASSERT_EQ(ref->upgradeOpen(), Acad::eOk);
+    resbuf* data = acutBuildList(1001, L"AVE_MATERIAL", 1000, L"钢化玻璃", 0);
+    ref->setXData(data);
+    acutRelRb(data);
+    ref->downgradeOpen();
+    EXPECT_TRUE(found(L"玻璃").isNull());
+    EXPECT_EQ(found(L"钢化玻璃"), glass);
+    ref->close();
+
+    // Another drawing has its own records; coming back finds this one's again.
+    AcDbDatabase other;
+    acdbHostApplicationServices()->setWorkingDatabase(&other);
+    EXPECT_TRUE(found(L"brick").isNull());
+    acdbHostApplicationServices()->setWorkingDatabase(&db_);
+    EXPECT_EQ(found(L"brick"), second_brick);
+}
+
 TEST_F(DrawingMaterials, RecordsAreRegisteredWrittenAndReadBackByEzdxf) {
     if (render_test::python("import ezdxf\nprint('ok')\n").output.find("ok") == std::string::npos)
         GTEST_SKIP() << "python3-ezdxf is not installed (scripts/setup installs it)";

@@ -1,6 +1,7 @@
 // The drawing database: handle slots, tables, dictionaries, header variables and the working
 // database accessor.
 #include "platform/host/dbdatabase.h"
+#include "platform/host/db_changes.h"
 
 #include "database_internal.h"
 #include "dxf/dxf_internal.h"
@@ -45,6 +46,7 @@ AcDbStub* AcDbDatabase::Impl::new_stub() {
 void AcDbDatabase::Impl::attach(AcDbStub* stub, AcDbObject* obj) {
     stub->object = obj;
     stub->box_gen = 0;
+    ++changes;
     obj->host_attach(stub);
 }
 HostHeaderVar* AcDbDatabase::Impl::header_var(const std::string& name) {
@@ -446,3 +448,5 @@ Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& out, const AcDbObjectIdArr
     ms->close();
     return Acad::eOk;
 }
+
+std::uint64_t host_change_count(const AcDbDatabase* db) { return db ? db->host_impl().changes : 0; }

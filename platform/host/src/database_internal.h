@@ -31,6 +31,9 @@ struct AcDbDatabase::Impl {
     /// Raised whenever something that entities draw from other than themselves changes (symbol
     /// table records, block contents): every kept plan box is then stale at once.
     std::uint64_t graphics_gen = 1;
+    /// Raised by every write to an object of the drawing (open for write, its close, an object
+    /// added): what is derived from the whole drawing holds while it stays. See host_change_count.
+    std::uint64_t changes = 1;
     /// The largest handle a DXF file can hold (16 hex digits).
     static constexpr std::uint64_t kLastHandle = ~std::uint64_t{0};
 

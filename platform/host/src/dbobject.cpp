@@ -91,6 +91,7 @@ void AcDbObject::getAcDbHandle(AcDbHandle& h) const { h = stub_ ? AcDbHandle(stu
 void note_object_change(AcDbObject* obj) {
     AcDbStub* stub = obj->host_stub();
     if (!stub || !stub->db) return;
+    ++stub->db->host_impl().changes;
     // Dictionaries and registered applications draw nothing.
     if (AcDbDictionary::cast(obj) || AcDbRegAppTable::cast(obj) || AcDbRegAppTableRecord::cast(obj)) return;
     const AcDbObjectId model = stub->db->modelSpaceId();
@@ -159,6 +160,8 @@ Acad::ErrorStatus AcDbObject::downgradeOpen() {
     if (!writer_) return Acad::eNotOpenForWrite;
     writer_ = false;
     readers_ = 1;
+    // The writing ends here as it would at a close: what was kept of it before no longer holds.
+    note_object_change(this);
     return Acad::eOk;
 }
 bool AcDbObject::isReadEnabled() const { return !stub_ || readers_ > 0 || writer_; }

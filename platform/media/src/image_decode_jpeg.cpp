@@ -31,7 +31,27 @@ struct Job {
     ErrorManager err;
     Raster out;
     std::string failure;
+    int box_width = 0, box_height = 0;   // no area: full size
+    int file_width = 0, file_height = 0;   // the size in the file
 };
+
+/// Sets the scaled decode for a box: the smallest of 1/8, 1/4 and 1/2 whose picture is still at
+/// least the size of the picture fitted into the box (proportions kept), else the full size.
+void scale_for_box(jpeg_decompress_struct& info, int box_width, int box_height) {
+    const long long w = info.image_width, h = info.image_height, bw = box_width, bh = box_height;
+    if (bw <= 0 || bh <= 0 || (w <= bw && h <= bh)) return;
+    long long need_w = bw, need_h = bh;   // the fitted size, rounded up
+    if (w * bh > h * bw) need_h = (h * bw + w - 1) / w;
+    else need_w = (w * bh + h - 1) / h;
+    for (const unsigned denom : {8u, 4u, 2u}) {
+        info.scale_num = 1;
+        info.scale_denom = denom;
+        jpeg_calc_output_dimensions(&info);
+        if (info.output_width >= need_w && info.output_height >= need_h) return;
+    }
+    info.scale_num = 1;
+    info.scale_denom = 1;
+}
 
 bool decompress(Job& job, std::span<const unsigned char> file) {
     jpeg_decompress_struct& info = job.info;
@@ -52,6 +72,9 @@ bool decompress(Job& job, std::span<const unsigned char> file) {
         return false;
     }
     info.out_color_space = JCS_EXT_BGR;
+    job.file_width = static_cast<int>(info.image_width);
+    job.file_height = static_cast<int>(info.image_height);
+    scale_for_box(info, job.box_width, job.box_height);
     jpeg_start_decompress(&info);
     if (info.output_components != 3) {
         job.failure = "JPEG: unexpected number of output components";
@@ -70,10 +93,15 @@ bool decompress(Job& job, std::span<const unsigned char> file) {
 
 }  // namespace
 
-Result<Raster> decode_jpeg(std::span<const unsigned char> file) {
+Result<Raster> decode_jpeg(std::span<const unsigned char> file, int box_width, int box_height, int* file_width,
+                           int* file_height) {
     if (file.size() < 4) return fail("JPEG: the file is too short");
     Job job;
+    job.box_width = box_width;
+    job.box_height = box_height;
     if (!decompress(job, file)) return fail(job.failure);
+    if (file_width) *file_width = job.file_width;
+    if (file_height) *file_height = job.file_height;
     return std::move(job.out);
 }
 

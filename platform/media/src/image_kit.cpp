@@ -59,24 +59,28 @@ void put32(unsigned char* p, std::uint32_t v) {
     put16(p + 2, v >> 16);
 }
 
-/// The picture as a packed DIB, rows turned bottom-up and padded to 4 bytes.
+/// The picture as a packed DIB, rows turned bottom-up and padded to 4 bytes (with zeros). The
+/// bytes are appended in order rather than zeroed first and overwritten.
 PackedDib pack(const kit::Raster& r) {
     PackedDib dib;
     const int bits = r.channels * 8;
     const std::size_t stride = static_cast<std::size_t>(dib_row_bytes(r.width, bits));
     const std::size_t image = stride * static_cast<std::size_t>(r.height);
-    dib.bytes.assign(40 + image, 0);
-    unsigned char* h = dib.bytes.data();
+    unsigned char h[40] = {};
     put32(h, 40);
     put32(h + 4, static_cast<std::uint32_t>(r.width));
     put32(h + 8, static_cast<std::uint32_t>(r.height));
     put16(h + 12, 1);
     put16(h + 14, static_cast<std::uint32_t>(bits));
     put32(h + 20, static_cast<std::uint32_t>(image));
+    dib.bytes.reserve(sizeof h + image);
+    dib.bytes.insert(dib.bytes.end(), h, h + sizeof h);
     const std::size_t row_bytes = static_cast<std::size_t>(r.width) * r.channels;
-    for (int y = 0; y < r.height; ++y)
-        std::memcpy(h + 40 + stride * static_cast<std::size_t>(r.height - 1 - y),
-                    r.pixels.data() + row_bytes * static_cast<std::size_t>(y), row_bytes);
+    for (int y = r.height - 1; y >= 0; --y) {
+        const unsigned char* row = r.pixels.data() + row_bytes * static_cast<std::size_t>(y);
+        dib.bytes.insert(dib.bytes.end(), row, row + row_bytes);
+        dib.bytes.resize(dib.bytes.size() + (stride - row_bytes));
+    }
     dib.width = r.width;
     dib.height = r.height;
     dib.bit_count = bits;
@@ -150,14 +154,61 @@ Result<PackedDib> decode_image(std::span<const unsigned char> file, int type) {
     return pack(*raster);
 }
 
-Result<PackedDib> load_image_file(const std::string& path, int type) {
-    std::ifstream in(path, std::ios::binary);
+namespace {
+/// The bytes of the file at `path`, read in one piece when its size is known.
+Result<std::vector<unsigned char>> read_whole_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return fail("cannot open " + path);
-    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::streamoff size = in.tellg();
+    std::vector<unsigned char> bytes;
+    if (size > 0 && in.seekg(0)) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) return fail("cannot read " + path);
+        if (!in.eof()) return bytes;   // all of it: a file that grew meanwhile is read as it was
+        in.clear();
+    } else {
+        in.clear();
+        in.seekg(0);
+    }
+    // A stream whose size is not known (a pipe): read to its end.
+    bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return fail("cannot read " + path);
-    auto dib = decode_image(bytes, type);
+    return bytes;
+}
+}  // namespace
+
+Result<PackedDib> load_image_file(const std::string& path, int type) {
+    auto bytes = read_whole_file(path);
+    if (!bytes) return fail(bytes.error().message);
+    auto dib = decode_image(*bytes, type);
     if (!dib) return fail(path + ": " + dib.error().message);
     return dib;
+}
+
+Result<FittedDib> decode_image_to_fit(std::span<const unsigned char> file, int type, int box_width, int box_height) {
+    FittedDib out;
+    if (type != kImageJpg) {
+        auto dib = decode_image(file, type);
+        if (!dib) return fail(dib.error().message);
+        out.dib = std::move(*dib);
+        out.file_width = out.dib.width;
+        out.file_height = std::abs(out.dib.height);
+        return out;
+    }
+    auto raster = kit::decode_jpeg(file, box_width, box_height, &out.file_width, &out.file_height);
+    if (!raster) return fail(raster.error().message);
+    out.dib = pack(*raster);
+    return out;
+}
+
+Result<FittedDib> load_image_file_to_fit(const std::string& path, int type, int box_width, int box_height) {
+    auto bytes = read_whole_file(path);
+    if (!bytes) return fail(bytes.error().message);
+    auto fitted = decode_image_to_fit(*bytes, type, box_width, box_height);
+    if (!fitted) return fail(path + ": " + fitted.error().message);
+    return fitted;
 }
 
 HGLOBAL copy_to_handle(const PackedDib& dib) {

@@ -56,7 +56,10 @@ private:
 };
 
 // Decoders of the libraries (one file each) and of our own readers (simple_formats.cpp).
-[[nodiscard]] Result<Raster> decode_jpeg(std::span<const unsigned char> file);
+/// A JPEG at full size, or, with a box of some area, scaled down as decode_image_to_fit says; then
+/// `file_width` and `file_height` get the size in the file (else they are left as they are).
+[[nodiscard]] Result<Raster> decode_jpeg(std::span<const unsigned char> file, int box_width = 0, int box_height = 0,
+                                         int* file_width = nullptr, int* file_height = nullptr);
 [[nodiscard]] Result<Raster> decode_png(std::span<const unsigned char> file);
 [[nodiscard]] Result<Raster> decode_tiff(std::span<const unsigned char> file);
 [[nodiscard]] Result<Raster> decode_gif(std::span<const unsigned char> file);

@@ -232,3 +232,74 @@ TEST(ImageKit, AHandleHoldsThePackedDibAndJpegSavesReadBackInPillow) {
 }
 
 }  // namespace
+
+namespace {
+/// The largest difference of a DIB's pixels from a peer's, over every channel.
+int worst_difference(const PackedDib& dib, const Expected& e) {
+    int worst = 0;
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x) {
+            const auto got = dib_pixel(dib, x, y);
+            const unsigned char* want = e.rgb.data() + (static_cast<std::size_t>(y) * e.width + x) * e.channels;
+            worst = std::max({worst, std::abs(got[2] - want[0]), std::abs(got[1] - want[1]), std::abs(got[0] - want[2])});
+        }
+    return worst;
+}
+}  // namespace
+
+// A 203 x 131 JPEG decoded for boxes: at the smallest of 1/2, 1/4 and 1/8 whose picture still
+// covers the box's fit of it (sizes worked out by hand below, rounded up as libjpeg does), with
+// the pixels Pillow's draft mode reads at that scale; at full size, byte for byte the plain
+// decode, when the box shows it at more than half its size. Other formats decode whole.
+TEST(ImageKit, JpegsDecodeScaledForTheirBox) {
+    const auto bytes = media_test::read_bytes(fixtures() / "large.jpg");
+    const auto whole = decode_image(bytes, kImageJpg);
+    ASSERT_TRUE(whole) << whole.error().message;
+    const struct {
+        const char* name;
+        int box_w, box_h;
+        int scale;   // expected: the picture is 203/scale x 131/scale, rounded up
+    } cases[] = {
+        {"no box", 0, 0, 1},
+        {"a box of no height", 100, 0, 1},
+        {"larger box", 300, 300, 1},
+        {"the picture's own size", 203, 131, 1},
+        {"fitted 150 x 97: half is 102 wide, too narrow", 150, 150, 1},
+        {"fitted 101 x 66: half is 102 x 66", 101, 100, 2},
+        {"fitted 100 x 65 (64.5 rounded up)", 100, 65, 2},
+        {"fitted 26 x 17: an eighth is 26 x 17", 26, 17, 8},
+        {"fitted 27 x 18: an eighth is 26 wide, a quarter 51", 27, 200, 4},
+        {"tall box, fitted 31 x 20: a quarter", 60, 20, 4},
+        {"fitted 10 x 7", 10, 10, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fitted = decode_image_to_fit(bytes, kImageJpg, c.box_w, c.box_h);
+        ASSERT_TRUE(fitted) << fitted.error().message;
+        EXPECT_EQ(fitted->file_width, 203);
+        EXPECT_EQ(fitted->file_height, 131);
+        EXPECT_EQ(fitted->dib.width, (203 + c.scale - 1) / c.scale);
+        EXPECT_EQ(fitted->dib.height, (131 + c.scale - 1) / c.scale);
+        if (c.scale == 1) {
+            EXPECT_EQ(fitted->dib.bytes, whole->bytes);
+            continue;
+        }
+        const Expected e = read_expected(fixtures() / ("large.jpg.s" + std::to_string(c.scale) + ".expect"));
+        ASSERT_EQ(e.width, fitted->dib.width);
+        ASSERT_EQ(e.height, fitted->dib.height);
+        EXPECT_LE(worst_difference(fitted->dib, e), 3);
+    }
+    // Other formats decode whole whatever the box; broken files fail as they do without one.
+    const auto png = decode_image_to_fit(media_test::read_bytes(fixtures() / "rgb.png"), kImagePng, 2, 2);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->dib.width, 7);
+    EXPECT_EQ(png->file_width, 7);
+    EXPECT_EQ(png->file_height, 5);
+    const auto cut_jpeg = decode_image_to_fit(cut(bytes, 20), kImageJpg, 10, 10);
+    ASSERT_FALSE(cut_jpeg);
+    EXPECT_NE(cut_jpeg.error().message.find("JPEG"), std::string::npos);
+    EXPECT_FALSE(load_image_file_to_fit((fixtures() / "missing.jpg").string(), kImageJpg, 10, 10));
+    const auto loaded = load_image_file_to_fit((fixtures() / "large.jpg").string(), kImageJpg, 26, 17);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->dib.width, 26);
+}

@@ -26,7 +26,9 @@ public:
 
     /// Reads the image file `file_name` (ANSI text) through the imaging kit, keeps it as the
     /// picture and paints it. An unreadable or unknown file clears the picture, paints the
-    /// background alone and gives FALSE.
+    /// background alone and gives FALSE. The picture is decoded for the bound rectangle: a JPEG
+    /// that the rectangle shows at half its size or less is kept at a reduced size (1/2, 1/4 or
+    /// 1/8) still at least as large as it is shown; GetImageSize gives the file's size all the same.
     BOOL PaintImage(const char* file_name);
     /// Keeps a copy of the pixels of `bitmap` (any bitmap, a DIB section too) as the picture.
     /// FALSE, the picture unchanged, for a handle that is not a live bitmap.
@@ -38,7 +40,8 @@ public:
     BOOL PaintDIB();
     /// Paints the kept picture again (the background alone when there is none).
     BOOL Redraw() { return PaintDIB(); }
-    /// The size of the kept picture; FALSE (and `size` unchanged) when there is none.
+    /// The size of the kept picture as its file or bitmap has it (a JPEG decoded reduced for the
+    /// rectangle counts at its whole size); FALSE (and `size` unchanged) when there is none.
     BOOL GetImageSize(CSize& size) const;
     /// Drops the kept picture.
     void FreeImage();
@@ -66,8 +69,14 @@ public:
 protected:
     /// Where a picture of `image` pixels goes inside `area`.
     virtual CRect PlaceImage(const CRect& area, CSize image) const;
-    /// Reads `file_name` into the kept picture; false (picture cleared) when it cannot.
+    /// Reads `file_name` into the kept picture, decoded for the bound rectangle; false (picture
+    /// cleared) when it cannot.
     bool LoadPicture(const char* file_name);
+    /// Whether the kept picture has pixels enough to be painted into `area`: it was decoded at its
+    /// whole size, or at a reduced one no smaller than `area` shows it.
+    bool KeptPictureServes(const CRect& area) const;
+    /// Reads `file_name` again for the bound rectangle; when it cannot, the kept picture stays.
+    void RefreshPicture(const char* file_name);
 
 private:
     HDC m_hDC = nullptr;
@@ -75,6 +84,7 @@ private:
     COLORREF m_crBack = RGB(192, 192, 192);
     BITMAPINFOHEADER m_header{};
     std::vector<unsigned char> m_bits;
+    CSize m_size{0, 0};   // the picture's own size; the header's may be smaller (decoded reduced)
     std::vector<Shape> m_shapes;
 };
 

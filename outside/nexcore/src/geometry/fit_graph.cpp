@@ -465,8 +465,8 @@ int TPGeFitGraph3D::Fit(double level, double /*reserved*/) {
 
 int TPGeFitGraph::CreateCurve(QVObjectList& out) const {
     int n = 0;
-    for (std::int32_t i = 0; i < paths_.GetLength(); ++i) {
-        if (QVObject* path = paths_.GetAt(i)) {
+    for (QVObject* const* item = paths_.GetFirst(); item; item = paths_.GetNext(item)) {
+        if (QVObject* path = *item) {
             out.AddTail(path->Clone());
             ++n;
         }

@@ -6,6 +6,7 @@
 #include "editor_internal.h"
 #include "plugins_internal.h"
 #include "../database_internal.h"
+#include "platform/host/db_changes.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbmain.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace platform::host::editor {
@@ -351,42 +353,200 @@ void for_each_model_slot(Visit visit) {
     ms->close();
 }
 
+// --- The plan index -----------------------------------------------------------------------------
+// Picks and window, crossing and fence selections look only at entities whose boxes lie near them
+// (a jig's snap asks at every cursor move, on a drawing that does not change meanwhile). The index
+// keeps the outline and its box of every model-space entity that draws something, in drawing
+// order, and a uniform grid of the boxes. One index is kept, for the working drawing; it holds
+// while the drawing's graphics generation and change count stay as they were when it was made.
+// Made again, it reuses the outlines of host entities whose kept boxes still hold and draws the
+// others: plug-in entities may draw from anything in the drawing, so theirs hold only as long as
+// nothing in it changes.
+
+struct PlanEntry {
+    AcDbObjectId id;
+    Box box;                 // of the outline; never empty
+    std::vector<Seg> segs;   // the outline
+};
+
+/// The rectangle of a box within which a query must find it: widened by 2 % of its diagonal (the
+/// true arcs of picks lie within that of the flattened outline) and the rounding slack of the
+/// tests that follow, with room to spare.
+Box reach_box(const Box& b) {
+    const double m = 0.02 * std::hypot(b.x1 - b.x0, b.y1 - b.y0) + 4 * slack(b);
+    return {b.x0 - m, b.y0 - m, b.x1 + m, b.y1 + m};
+}
+
+class PlanIndex {
+public:
+    /// The index of the working drawing as it is now, made again when the drawing has changed.
+    static PlanIndex& current() {
+        static PlanIndex index;
+        AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+        const std::uint64_t serial = db ? db->host_serial() : 0, gen = graphics_gen(), changes = host_change_count(db);
+        if (index.serial_ != serial || index.gen_ != gen || index.changes_ != changes) {
+            index.rebuild(index.serial_ == serial);
+            index.serial_ = serial;
+            index.gen_ = gen;
+            index.changes_ = changes;
+        }
+        return index;
+    }
+
+    /// Calls visit(entry) in drawing order for every entry whose reach box may meet the rectangle
+    /// (x0, y0)-(x1, y1); never misses one that does.
+    template <class Visit>
+    void query(double x0, double y0, double x1, double y1, Visit visit) {
+        if (entries_.empty()) return;
+        ++stamp_;
+        if (stamp_ == 0) {   // wrapped: no mark may look current
+            std::fill(marks_.begin(), marks_.end(), 0);
+            stamp_ = 1;
+        }
+        std::vector<std::uint32_t> found;
+        auto take = [&](std::uint32_t k) {
+            if (marks_[k] == stamp_) return;
+            marks_[k] = stamp_;
+            found.push_back(k);
+        };
+        for (std::uint32_t k : wide_) take(k);
+        const int i0 = column(x0), i1 = column(x1), j0 = row(y0), j1 = row(y1);
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i)
+                for (std::uint32_t k : cells_[static_cast<std::size_t>(j) * columns_ + i]) take(k);
+        std::sort(found.begin(), found.end());
+        for (std::uint32_t k : found) visit(entries_[k]);
+    }
+
+private:
+    /// Entries wider than this many cells are tried by every query instead of filling the grid.
+    static constexpr int kWideCells = 64;
+    /// At most this many cells a side, whatever the spread of the drawing.
+    static constexpr int kMaxSide = 2048;
+
+    void rebuild(bool same_drawing) {
+        const std::uint64_t gen = graphics_gen();
+        std::unordered_map<const AcDbStub*, std::size_t> before;
+        std::vector<PlanEntry> old;
+        if (same_drawing) {
+            old = std::move(entries_);
+            for (std::size_t k = 0; k < old.size(); ++k) before.emplace(old[k].id.stub(), k);
+        }
+        entries_.clear();
+        for_each_model_slot([&](AcDbObjectId id) {
+            if (std::optional<Box> kept = kept_box(id, gen)) {
+                // A host entity unchanged since it was drawn: its outline is the one kept.
+                if (auto at = before.find(id.stub()); at != before.end()) {
+                    PlanEntry& e = old[at->second];
+                    if (!kept->empty() && e.box.x0 == kept->x0 && e.box.y0 == kept->y0 && e.box.x1 == kept->x1 &&
+                        e.box.y1 == kept->y1) {
+                        entries_.push_back(std::move(e));
+                        return;
+                    }
+                }
+            }
+            AcDbEntity* ent = nullptr;
+            if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;   // erased
+            std::vector<Seg> segs = outline(ent);
+            const Box b = box_of(segs);
+            keep_box(ent, b);
+            ent->close();
+            if (!b.empty()) entries_.push_back({id, b, std::move(segs)});
+        });
+        make_grid();
+    }
+
+    void make_grid() {
+        cells_.clear();
+        wide_.clear();
+        marks_.assign(entries_.size(), 0);
+        stamp_ = 0;
+        columns_ = rows_ = 1;
+        if (entries_.empty()) return;
+        Box all = reach_box(entries_.front().box);
+        for (const PlanEntry& e : entries_) {
+            const Box r = reach_box(e.box);
+            all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+        }
+        x0_ = all.x0;
+        y0_ = all.y0;
+        const double w = all.x1 - all.x0, h = all.y1 - all.y0;
+        // About one entity a cell over the spread; a spread without area is cut along its length.
+        const double n = static_cast<double>(entries_.size());
+        double side = std::sqrt(w * h / n);
+        if (!(side > 0)) side = std::max(w, h) / n;
+        if (side > 0 && std::isfinite(side)) {
+            columns_ = static_cast<int>(std::clamp(w / side, 1.0, static_cast<double>(kMaxSide)));
+            rows_ = static_cast<int>(std::clamp(h / side, 1.0, static_cast<double>(kMaxSide)));
+        }
+        cell_w_ = w > 0 ? w / columns_ : 1;
+        cell_h_ = h > 0 ? h / rows_ : 1;
+        cells_.assign(static_cast<std::size_t>(columns_) * rows_, {});
+        for (std::uint32_t k = 0; k < entries_.size(); ++k) {
+            const Box r = reach_box(entries_[k].box);
+            const int i0 = column(r.x0), i1 = column(r.x1), j0 = row(r.y0), j1 = row(r.y1);
+            if ((i1 - i0 + 1) * (j1 - j0 + 1) > kWideCells) {
+                wide_.push_back(k);
+                continue;
+            }
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i) cells_[static_cast<std::size_t>(j) * columns_ + i].push_back(k);
+        }
+    }
+
+    // The cell of a coordinate, clamped to the grid: rounding is monotonic, so a box and a query
+    // rectangle that overlap always share a cell.
+    int column(double x) const { return cell_of(x, x0_, cell_w_, columns_); }
+    int row(double y) const { return cell_of(y, y0_, cell_h_, rows_); }
+    static int cell_of(double v, double origin, double size, int count) {
+        const double c = std::floor((v - origin) / size);
+        if (!(c > 0)) return 0;   // NaN too
+        return c >= count - 1 ? count - 1 : static_cast<int>(c);
+    }
+
+    std::uint64_t serial_ = 0, gen_ = 0, changes_ = 0;
+    std::vector<PlanEntry> entries_;
+    std::vector<std::vector<std::uint32_t>> cells_;   // entry indexes, ascending, by row then column
+    std::vector<std::uint32_t> wide_;                 // entries too wide for the cells
+    double x0_ = 0, y0_ = 0, cell_w_ = 1, cell_h_ = 1;
+    int columns_ = 1, rows_ = 1;
+    std::vector<std::uint32_t> marks_;   // the query that last took each entry
+    std::uint32_t stamp_ = 0;
+};
+
 /// Entities of model space that pass `filter` and whose outline passes: `on_box` judges the
 /// outline's box (No, Yes, or Maybe when only the segments tell) and `on_segs` the segments.
+/// The index offers the entities whose boxes meet `near`, a rectangle every box that `on_box`
+/// does not rule out meets (several for a fence).
 template <class OnBox, class OnSegs>
-std::vector<AcDbObjectId> collect_in_plan(const resbuf* filter, OnBox on_box, OnSegs on_segs) {
+std::vector<AcDbObjectId> collect_in_plan(const resbuf* filter, const std::vector<Rect>& near, OnBox on_box,
+                                          OnSegs on_segs) {
     std::vector<AcDbObjectId> out;
     const EntityFilter passes(filter);
-    const std::uint64_t gen = graphics_gen();
-    for_each_model_slot([&](AcDbObjectId id) {
-        std::optional<Box> box = kept_box(id, gen);
-        Verdict v = box ? on_box(*box) : Verdict::Maybe;
-        if (v == Verdict::No) return;
+    PlanIndex& index = PlanIndex::current();
+    std::vector<const PlanEntry*> offered;
+    for (const Rect& r : near) index.query(r.x0, r.y0, r.x1, r.y1, [&](const PlanEntry& e) { offered.push_back(&e); });
+    if (near.size() > 1) {
+        // Each rectangle's in drawing order: merged, once each.
+        std::sort(offered.begin(), offered.end());
+        offered.erase(std::unique(offered.begin(), offered.end()), offered.end());
+    }
+    for (const PlanEntry* e : offered) {
+        const Verdict v = on_box(e->box);
+        if (v == Verdict::No) continue;
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
-        std::vector<Seg> segs;
-        if (!box) {
-            // Drawn once whatever the filter says: the box then answers later selections.
-            segs = outline(ent);
-            Box b = box_of(segs);
-            keep_box(ent, b);
-            v = on_box(b);
-        }
-        bool ok = v != Verdict::No && passes.matches(ent);
-        if (ok && v == Verdict::Maybe) {
-            if (box) segs = outline(ent);
-            ok = on_segs(segs);
-        }
+        if (acdbOpenObject(ent, e->id, AcDb::kForRead) != Acad::eOk) continue;
+        bool ok = passes.matches(ent) && (v == Verdict::Yes || on_segs(e->segs));
         ent->close();
-        if (ok) out.push_back(id);
-    });
+        if (ok) out.push_back(e->id);
+    }
     return out;
 }
 
 /// The window selection: every point of the outline inside `r`, which its box tells alone.
 std::vector<AcDbObjectId> collect_window(const resbuf* filter, const Rect& r) {
     return collect_in_plan(
-        filter,
+        filter, {r},
         [&](const Box& b) {
             return !b.empty() && b.x0 >= r.x0 && b.x1 <= r.x1 && b.y0 >= r.y0 && b.y1 <= r.y1 ? Verdict::Yes
                                                                                               : Verdict::No;
@@ -396,7 +556,7 @@ std::vector<AcDbObjectId> collect_window(const resbuf* filter, const Rect& r) {
 
 std::vector<AcDbObjectId> collect_crossing(const resbuf* filter, const Rect& r) {
     return collect_in_plan(
-        filter,
+        filter, {r},
         [&](const Box& b) {
             if (b.empty() || apart(b, r.x0, r.y0, r.x1, r.y1)) return Verdict::No;
             if (b.x0 >= r.x0 && b.x1 <= r.x1 && b.y0 >= r.y0 && b.y1 <= r.y1) return Verdict::Yes;
@@ -406,8 +566,10 @@ std::vector<AcDbObjectId> collect_crossing(const resbuf* filter, const Rect& r) 
 }
 
 std::vector<AcDbObjectId> collect_fence(const resbuf* filter, const std::vector<AcGePoint3d>& fence) {
+    std::vector<Rect> near;
+    for (size_t i = 1; i < fence.size(); ++i) near.push_back(rect_of(fence[i - 1], fence[i]));
     return collect_in_plan(
-        filter,
+        filter, near,
         [&](const Box& b) {
             if (b.empty()) return Verdict::No;
             for (size_t i = 1; i < fence.size(); ++i) {
@@ -541,31 +703,18 @@ AcDbObjectId pick_entity(const AcGePoint3d& p, const resbuf* filter) {
     double best_d = std::numeric_limits<double>::infinity();
     AcGePoint2d q = p.convert2d();
     const EntityFilter passes(filter);
-    const std::uint64_t gen = graphics_gen();
-    for_each_model_slot([&](AcDbObjectId id) {
-        // A kept box far from the point rules the entity out: true arcs lie within 2 % of the
-        // box's diagonal of the flattened outline it was taken from.
-        auto far = [&](const Box& b) {
-            double m = reach + 0.02 * std::hypot(b.x1 - b.x0, b.y1 - b.y0) + slack(b);
-            return b.empty() || apart(b, q.x - m, q.y - m, q.x + m, q.y + m);
-        };
-        std::optional<Box> box = kept_box(id, gen);
-        if (box && far(*box)) return;
+    PlanIndex::current().query(q.x - reach, q.y - reach, q.x + reach, q.y + reach, [&](const PlanEntry& e) {
+        // A box far from the point rules the entity out: true arcs lie within 2 % of the box's
+        // diagonal of the flattened outline it was taken from.
+        const Box& b = e.box;
+        const double m = reach + 0.02 * std::hypot(b.x1 - b.x0, b.y1 - b.y0) + slack(b);
+        if (apart(b, q.x - m, q.y - m, q.x + m, q.y + m)) return;
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
-        if (!box && box_can_be_kept(ent)) {
-            // Drawn once: the box then rules the entity in or out of later picks and selections.
-            Box b = box_of(outline(ent));
-            keep_box(ent, b);
-            if (far(b)) {
-                ent->close();
-                return;
-            }
-        }
+        if (acdbOpenObject(ent, e.id, AcDb::kForRead) != Acad::eOk) return;
         if (passes.matches(ent)) {
             double d = std::min(pick_shape(ent).distance(q), curve_distance(ent, p));
             // The entity drawn last wins a tie, as the one on top.
-            if (d <= reach && d <= best_d) { best_d = d; best = id; }
+            if (d <= reach && d <= best_d) { best_d = d; best = e.id; }
         }
         ent->close();
     });

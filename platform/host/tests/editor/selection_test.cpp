@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -515,6 +517,24 @@ std::vector<AcDbObjectId> select_fence(const std::vector<AcGePoint3d>& pts) {
 
 }  // namespace
 
+namespace {
+/// Liang-Barsky clipping: does any part of a..b lie in the closed rectangle?
+bool seg_hits_rect(AcGePoint2d a, AcGePoint2d b, double x0, double y0, double x1, double y1) {
+    double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+    }
+    return t0 <= t1;
+}
+}  // namespace
+
 // Selections keep each entity's plan box between calls; every change that moves what an entity
 // draws must show in the next selection.
 TEST_F(Drawing, KeptBoxesFollowChangesToEntitiesBlocksAndAttributes) {
@@ -621,21 +641,6 @@ TEST(SelectionBoxes, RandomSegmentsAgainstExactGeometry) {
         it.id = add_to_model_space(db, e);
         items.push_back(it);
     }
-    auto seg_hits_rect = [](AcGePoint2d a, AcGePoint2d b, double x0, double y0, double x1, double y1) {
-        // Liang-Barsky clipping: does any part of a..b lie in the closed rectangle?
-        double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
-        const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
-        for (int i = 0; i < 4; ++i) {
-            if (p[i] == 0) {
-                if (q[i] < 0) return false;
-                continue;
-            }
-            double t = q[i] / p[i];
-            if (p[i] < 0) t0 = std::max(t0, t);
-            else t1 = std::min(t1, t);
-        }
-        return t0 <= t1;
-    };
     auto segs_meet = [](AcGePoint2d a, AcGePoint2d b, AcGePoint2d c, AcGePoint2d d) {
         auto orient = [](AcGePoint2d p, AcGePoint2d q, AcGePoint2d r) {
             double v = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
@@ -699,5 +704,208 @@ TEST(SelectionBoxes, APickInsideATextSelectsIt) {
         acedSSFree(ss);
         EXPECT_NE(acedSSGet(nullptr, above, nullptr, nullptr, ss), RTNORM);
     }
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+}
+
+namespace {
+
+/// A custom entity that draws a line from its own point to the start of another entity, a line:
+/// what it draws changes when that line moves, though the entity itself does not.
+class EdFollower : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(EdFollower);
+    AcGePoint3d from;
+    AcDbObjectId leader;
+
+protected:
+    bool subWorldDraw(AcGiWorldDraw* wd) override {
+        AcDbLine* line = nullptr;
+        if (acdbOpenObject(line, leader, AcDb::kForRead) != Acad::eOk) return true;
+        const AcGePoint3d pts[2] = {from, line->startPoint()};
+        line->close();
+        return wd->geometry().polyline(2, pts);
+    }
+};
+AcRxClass* EdFollower::gpDesc = nullptr;
+AcRxClass* EdFollower::desc() { return gpDesc; }
+AcRxClass* EdFollower::isA() const { return gpDesc; }
+void EdFollower::rxInit() {
+    gpDesc = newAcRxClass(L"EdFollower", L"AcDbEntity", 0, 0, 0,
+                          [] { return static_cast<AcRxObject*>(new EdFollower()); }, L"VSK_FOLLOWER", L"EDTEST");
+}
+
+double seg_distance(AcGePoint2d p, AcGePoint2d a, AcGePoint2d b) {
+    const AcGeVector2d d = b - a;
+    const double len2 = d.dotProduct(d);
+    const double t = len2 > 0 ? std::clamp((p - a).dotProduct(d) / len2, 0.0, 1.0) : 0.0;
+    return p.distanceTo(a + d * t);
+}
+
+}  // namespace
+
+// Selections and picks go through an index of the entities' boxes: on a drawing spread over a
+// kilometre in clusters, with zero-length lines, a polyline across the whole spread, and custom
+// entities, every window, crossing and pick must give the exact answer worked out here, before
+// and after entities move, change or go.
+TEST(SelectionBoxes, IndexedSelectionsOnASpreadDrawingAgainstExactGeometry) {
+    EdSlab::rxInit();
+    acrxBuildClassHierarchy();
+    AcDbDatabase db;
+    acdbHostApplicationServices()->setWorkingDatabase(&db);
+    std::mt19937 rng(20261216);
+    std::uniform_real_distribution<double> spread(0, 1e6), near(-500, 500), unit(0, 1);
+    struct Item {
+        AcDbObjectId id;
+        std::vector<AcGePoint2d> pts;
+        bool closed = false;
+        bool slab = false;
+    };
+    std::vector<Item> items;
+    std::vector<AcGePoint2d> centres;
+    for (int c = 0; c < 40; ++c) centres.emplace_back(spread(rng), spread(rng));
+    for (int i = 0; i < 600; ++i) {
+        const AcGePoint2d c = centres[static_cast<size_t>(i) % centres.size()];
+        Item it;
+        const AcGePoint2d a(c.x + near(rng), c.y + near(rng));
+        if (i % 10 == 0) {
+            it.pts = {a, a};   // a zero-length line: a box without area
+        } else if (i % 10 == 1) {
+            const double s = 20 + 80 * unit(rng);
+            it.pts = {a, {a.x + s, a.y}, {a.x + s, a.y + s}, {a.x, a.y + s}};
+            it.closed = it.slab = true;
+        } else {
+            it.pts = {a, {a.x + near(rng) / 2, a.y + near(rng) / 2}};
+        }
+        AcDbEntity* e = nullptr;
+        if (it.slab) {
+            auto* slab = new EdSlab;
+            slab->outline = it.pts;
+            e = slab;
+        } else {
+            e = new AcDbLine(AcGePoint3d(it.pts[0].x, it.pts[0].y, 0), AcGePoint3d(it.pts[1].x, it.pts[1].y, 0));
+        }
+        it.id = add_to_model_space(db, e);
+        items.push_back(it);
+    }
+    {
+        // Across the whole spread, drawn in the middle of the others.
+        Item it;
+        it.pts = {{0, 0}, {1e6, 3e5}, {2e5, 1e6}};
+        auto* pl = new AcDbPolyline;
+        for (unsigned k = 0; k < 3; ++k) pl->addVertexAt(k, it.pts[k]);
+        it.id = add_to_model_space(db, pl);
+        items.insert(items.begin() + 300, it);
+    }
+    auto sides = [](const Item& it) {
+        std::vector<std::pair<AcGePoint2d, AcGePoint2d>> out;
+        for (size_t k = 1; k < it.pts.size(); ++k) out.emplace_back(it.pts[k - 1], it.pts[k]);
+        if (it.closed) out.emplace_back(it.pts.back(), it.pts.front());
+        if (it.pts.size() == 2 && it.pts[0] == it.pts[1]) out.resize(1);
+        return out;
+    };
+    const double reach = 3;   // PICKBOX 3 in a millimetre drawing
+    auto check = [&](const char* stage) {
+        for (int q = 0; q < 30; ++q) {
+            const AcGePoint2d c = centres[rng() % centres.size()];
+            const double xa = c.x + near(rng), xb = c.x + near(rng), ya = c.y + near(rng), yb = c.y + near(rng);
+            const double x0 = std::min(xa, xb), x1 = std::max(xa, xb), y0 = std::min(ya, yb), y1 = std::max(ya, yb);
+            std::vector<AcDbObjectId> window, crossing;
+            for (const Item& it : items) {
+                if (it.id.isNull()) continue;
+                bool all = true, any = false;
+                for (const auto& p : it.pts) all = all && p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
+                for (const auto& [a, b] : sides(it)) any = any || seg_hits_rect(a, b, x0, y0, x1, y1);
+                if (all) window.push_back(it.id);
+                if (any) crossing.push_back(it.id);
+            }
+            SCOPED_TRACE(testing::Message() << stage << " query " << q);
+            EXPECT_EQ(select_rect(L"W", x0, y0, x1, y1), window);
+            EXPECT_EQ(select_rect(L"C", x0, y0, x1, y1), crossing);
+        }
+        for (int q = 0; q < 60; ++q) {
+            // Beside a random side of a random item, up to two apertures off.
+            const Item& target = items[rng() % items.size()];
+            if (target.id.isNull()) continue;
+            const auto s = sides(target);
+            const auto& [a, b] = s[rng() % s.size()];
+            const AcGePoint2d on = a + (b - a) * unit(rng);
+            const double angle = 2 * M_PI * unit(rng), off = 2 * reach * unit(rng);
+            const AcGePoint2d p(on.x + off * std::cos(angle), on.y + off * std::sin(angle));
+            AcDbObjectId expected;
+            double best = std::numeric_limits<double>::infinity();
+            for (const Item& it : items) {
+                if (it.id.isNull()) continue;
+                for (const auto& [u, v] : sides(it)) {
+                    const double d = seg_distance(p, u, v);
+                    if (d <= reach && d <= best) best = d, expected = it.id;   // the last drawn wins a tie
+                }
+            }
+            // Within a rounding error of the aperture either answer is right.
+            if (std::fabs(best - reach) < 1e-9) continue;
+            SCOPED_TRACE(testing::Message() << stage << " pick " << q << " at " << p.x << "," << p.y);
+            ads_point at = {p.x, p.y, 0};
+            ads_name ss;
+            if (expected.isNull()) {
+                EXPECT_NE(acedSSGet(nullptr, at, nullptr, nullptr, ss), RTNORM);
+                continue;
+            }
+            ASSERT_EQ(acedSSGet(nullptr, at, nullptr, nullptr, ss), RTNORM);
+            EXPECT_EQ(ids_of(ss), std::vector<AcDbObjectId>{expected});
+            acedSSFree(ss);
+        }
+    };
+    check("drawn");
+    check("kept");
+    // Lines and slabs moved within their clusters, some erased.
+    for (Item& it : items) {
+        if (rng() % 4) continue;
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(acdbOpenObject(e, it.id, AcDb::kForWrite), Acad::eOk);
+        if (rng() % 3 == 0) {
+            e->erase();
+            e->close();
+            it.id = AcDbObjectId();
+            continue;
+        }
+        const AcGeVector2d d(near(rng), near(rng));
+        if (auto* slab = dynamic_cast<EdSlab*>(e)) {
+            for (auto& p : slab->outline) p = p + d;
+        } else {
+            e->transformBy(AcGeMatrix3d::translation(AcGeVector3d(d.x, d.y, 0)));
+        }
+        e->close();
+        for (auto& p : it.pts) p = p + d;
+    }
+    check("changed");
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+}
+
+// A custom entity's outline may come from other entities: moving the line it follows moves what
+// picks and crossings find of it, though it was never opened for write.
+TEST(SelectionBoxes, CustomEntitiesFollowWhatTheyDrawFrom) {
+    EdFollower::rxInit();
+    acrxBuildClassHierarchy();
+    AcDbDatabase db;
+    acdbHostApplicationServices()->setWorkingDatabase(&db);
+    const AcDbObjectId leader = add_to_model_space(db, new AcDbLine(AcGePoint3d(100, 0, 0), AcGePoint3d(100, 50, 0)));
+    auto* f = new EdFollower;
+    f->from = AcGePoint3d(0, 0, 0);
+    f->leader = leader;
+    const AcDbObjectId follower = add_to_model_space(db, f);
+    const std::vector<AcDbObjectId> both = {leader, follower};
+    EXPECT_EQ(select_rect(L"C", 40, -1, 60, 1), std::vector<AcDbObjectId>{follower});   // on (0,0)-(100,0)
+    EXPECT_EQ(select_rect(L"C", 40, -1, 60, 1), std::vector<AcDbObjectId>{follower});
+    AcDbLine* line = nullptr;
+    ASSERT_EQ(acdbOpenObject(line, leader, AcDb::kForWrite), Acad::eOk);
+    line->setStartPoint(AcGePoint3d(0, 100, 0));   // the follower now runs up the y axis
+    line->close();
+    EXPECT_TRUE(select_rect(L"C", 40, -1, 60, 1).empty());
+    EXPECT_EQ(select_rect(L"C", -1, 40, 1, 60), std::vector<AcDbObjectId>{follower});
+    ads_point on = {0.5, 70, 0};
+    ads_name ss;
+    ASSERT_EQ(acedSSGet(nullptr, on, nullptr, nullptr, ss), RTNORM);
+    EXPECT_EQ(ids_of(ss), std::vector<AcDbObjectId>{follower});
+    acedSSFree(ss);
+    EXPECT_EQ(select_rect(L"W", -1, -1, 101, 101), both);
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
 }

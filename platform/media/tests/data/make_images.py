@@ -3,7 +3,7 @@
 format it writes, by ImageMagick as MNG and by opj_compress as JP2 and J2K, each with the pixels a
 peer reads back from it (Pillow; for MNG, JP2 and J2K the lossless source) as NAME.expect: width and
 height as two little-endian 32-bit words, a channel count byte (3 or 4), then the rows top-down,
-red, green, blue (and alpha)."""
+red, green, blue (and alpha). Scaled decodes of large.jpg are large.jpg.sN.expect."""
 import os
 import struct
 import subprocess
@@ -60,6 +60,16 @@ save("plain32.tga", rgba)
 save("rle32.tga", rgba, compression="tga_rle")
 big = pattern(40, 24).resize((40, 24))
 save("photo.jpg", big, quality=95)
+
+# A larger photograph-like JPEG of odd size (smooth colours with fine detail), and the pictures
+# Pillow's draft mode (libjpeg's scaled decode) reads from it at 1/2, 1/4 and 1/8: NAME.sS.expect.
+small = pattern(29, 19).resize((203, 131), Image.BICUBIC)
+large = save("large.jpg", small, quality=90)
+for s in (2, 4, 8):
+    im = Image.open(large)
+    im.draft("RGB", (im.width // s, im.height // s))
+    assert im.size == (-(-203 // s), -(-131 // s)), im.size
+    expect("large.jpg.s%d" % s, im)
 
 png = os.path.join(out, "rgb.png")
 subprocess.run(["convert", png, os.path.join(out, "rgb.mng")], check=True)

@@ -63,6 +63,26 @@ int image_type_from_extension(std::string_view path);
 /// Reads the file at `path` (a UTF-8 path) and decodes it as `type`.
 [[nodiscard]] Result<PackedDib> load_image_file(const std::string& path, int type);
 
+/// A picture decoded to be shown within a box, and the size of the picture in the file.
+struct FittedDib {
+    PackedDib dib;
+    int file_width = 0;
+    int file_height = 0;
+};
+
+/// As decode_image, for a picture that will be shown shrunk into a box of `box_width` x
+/// `box_height` pixels, proportions kept (thumbnails). A JPEG whose fitted size is at most half of
+/// its own is decoded by the library's scaled inverse DCT at 1/2, 1/4 or 1/8 of its size: the
+/// smallest of these still at least as wide and as high as the fitted picture, so that it is only
+/// ever shrunk further. Its pixels then differ slightly from a full decode shrunk. Other formats, a
+/// JPEG that the box shows at more than half its size, and a box of no area decode at full size.
+[[nodiscard]] Result<FittedDib> decode_image_to_fit(std::span<const unsigned char> file, int type, int box_width,
+                                                   int box_height);
+
+/// Reads the file at `path` (a UTF-8 path) and decodes it as `type` for a box, as decode_image_to_fit.
+[[nodiscard]] Result<FittedDib> load_image_file_to_fit(const std::string& path, int type, int box_width,
+                                                      int box_height);
+
 /// A moveable global memory block holding `dib.bytes`; nullptr when the DIB is empty or memory
 /// runs out. The caller frees it with GlobalFree.
 HGLOBAL copy_to_handle(const PackedDib& dib);
