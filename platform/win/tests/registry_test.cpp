@@ -2,12 +2,13 @@
 #include "platform/win/codepage.h"
 #include "platform/win/support_files.h"
 
+#include "folder_listing.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,14 +34,7 @@ std::string slurp(const fs::path& p) {
 
 void spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
-/// The names in `dir`, sorted.
-std::string listing(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    std::string out;
-    for (const auto& n : names) out += n + " ";
-    return out;
-}
+using win_test::listing;
 
 /// Limits the size of files this process writes while it lives; a write past it fails with
 /// EFBIG instead of the signal.

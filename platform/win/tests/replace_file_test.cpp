@@ -3,11 +3,12 @@
 // names is replaced, and every failure leaves the target and its folder as they were.
 #include "platform/win/replace_file.h"
 
+#include "folder_listing.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -53,14 +54,7 @@ platform::Result<void> replace(const fs::path& path, const std::string& text) {
     return f->commit();
 }
 
-/// The names in `dir`, sorted.
-std::string listing(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    std::string out;
-    for (const auto& n : names) out += n + " ";
-    return out;
-}
+using win_test::listing;
 
 TEST(ReplacingFile, KeepsTheModeOfTheFileReplacedAndGivesNewFilesTheUsersMode) {
     fs::path dir = fresh_dir("mode");
@@ -156,7 +150,9 @@ TEST(ReplacingFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
         auto f = ReplacingFile::begin((dir / "kept.dxf").string());
         ASSERT_TRUE(f);
         ASSERT_TRUE(f->write("half"));
-        if (!f->temp_path().empty()) EXPECT_TRUE(fs::exists(f->temp_path()));   // else it has no name
+        if (!f->temp_path().empty()) {
+            EXPECT_TRUE(fs::exists(f->temp_path()));   // else it has no name
+        }
     }
     EXPECT_EQ(read(dir / "kept.dxf"), "old");
     EXPECT_EQ(listing(dir), "folder.dxf kept.dxf loop-a.dxf loop-b.dxf to-folder.dxf ");
@@ -174,8 +170,11 @@ TEST(ReplacingFile, ASaveKilledHalfWayLeavesNothingAfterTheNextSave) {
         auto f = ReplacingFile::begin(p.string());
         ASSERT_TRUE(f);
         ASSERT_TRUE(f->write(std::string(1 << 20, 'x')));
-        if (f->temp_path().empty()) EXPECT_EQ(listing(dir), "site.dxf ") << "nothing named while written";
-        else EXPECT_EQ(listing(dir), "." + fs::path(f->temp_path()).filename().string() + " site.dxf ");
+        if (f->temp_path().empty()) {
+            EXPECT_EQ(listing(dir), "site.dxf ") << "nothing named while written";
+        } else {
+            EXPECT_EQ(listing(dir), fs::path(f->temp_path()).filename().string() + " site.dxf ");
+        }
     }
 
     const pid_t child = ::fork();
