@@ -477,7 +477,7 @@ Result<void> Registry::store() {
     // Replaced as a whole; a link stays a link to the file it names, which keeps its mode.
     if (auto r = ReplacingFile::replace(file_.string(), text); !r) {
         loaded_ = false;  // memory is ahead of the file: re-read it next time
-        return fail(strf("cannot write the registry: %s", r.error().message.c_str()), ERROR_CANTWRITE);
+        return fail(strf("%s: cannot write the registry", r.error().message.c_str()), ERROR_CANTWRITE);
     }
     present_ = true;
     stamp_ = std::filesystem::last_write_time(file_, ec);
