@@ -160,4 +160,46 @@ TEST(Cadhost, TheFileSizeLimitFailsTheRunAndLeavesNoTemporaryFile) {
     EXPECT_EQ(names_in(dir), (std::set<std::string>{"out.dxf", "plain.dxf", "site.png"}));
 }
 
+// Cairo's PDF and SVG surfaces write the whole plot at the end and did not pass a failed write on:
+// past the file-size limit each plot fails naming its file, the old plot keeps every byte and no
+// temporary file is left.
+TEST(Cadhost, APlotPastTheFileSizeLimitFailsAndKeepsTheOldPlot) {
+    auto dir = temp_dir("plot-size-limit");
+    const std::string sample = std::string(SUITE_SOURCE_DIR) + "/samples/site.dxf";
+    for (const char* name : {"site.pdf", "site.svg"}) {
+        SCOPED_TRACE(name);
+        const std::string old = std::string("%PDF-1.5 the user's earlier plot of ") + name;
+        std::ofstream(dir / name) << old;
+        std::string out;
+        EXPECT_EQ(run_in_shell("ulimit -f 10 && ", q(sample) + " --plot " + q(dir / name), &out), 1) << out;
+        EXPECT_NE(out.find((dir / name).string() + ": cannot write the plot: File too large"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Plotted"), std::string::npos) << out;
+        EXPECT_EQ(slurp(dir / name), old);
+    }
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"site.pdf", "site.svg"}));
+    // Without the limit the same plot is a whole PDF.
+    std::string out;
+    ASSERT_EQ(run(q(sample) + " --plot " + q(dir / "site.pdf"), &out), 0) << out;
+    const std::string pdf = slurp(dir / "site.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
+    EXPECT_GT(pdf.size(), 10u * 1024);
+}
+
+// A drawing named by a link to /dev/zero or a FIFO is refused at once (not read without end or
+// waited on), with a message naming it; nothing is written. (timeout ends a run that would hang.)
+TEST(Cadhost, ADrawingThatIsNoRegularFileIsRefused) {
+    auto dir = temp_dir("not-regular");
+    fs::create_symlink("/dev/zero", dir / "zero.dxf");
+    ASSERT_EQ(::mkfifo((dir / "fifo.dxf").c_str(), 0600), 0);
+    struct Case { const char* name; const char* why; };
+    for (const Case& c : {Case{"zero.dxf", ": cannot open: it is a device"}, Case{"fifo.dxf", ": cannot open: it is a FIFO"}}) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(run_in_shell("timeout 60 ", q(dir / c.name) + " --out " + q(dir / "out.dxf"), &out), 1) << out;
+        EXPECT_NE(out.find((dir / c.name).string() + c.why), std::string::npos) << out;
+    }
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"fifo.dxf", "zero.dxf"}));
+}
+
 }  // namespace

@@ -66,13 +66,13 @@ std::vector<unsigned char> header_bytes(const BITMAPINFOHEADER& h, std::size_t c
 CAVIFile::CAVIFile() = default;
 
 CAVIFile::~CAVIFile() {
-    if (writer_) (void)writer_->close();  // on failure the target is as it was
+    (void)finish();  // on failure the target is as it was; the owner asks finish() to hear of it
 }
 
 void CAVIFile::Open(const wchar_t* path, int width, int height, int rate) {
     // A recording still open is completed first.
-    if (writer_) (void)writer_->close();
-    writer_.reset();
+    (void)finish();
+    last_error_.clear();
     m_szFileName = path ? path : L"";
     m_nWidth = width;
     m_nHeight = height;
@@ -85,6 +85,16 @@ void CAVIFile::stop() {
     m_bRecording = FALSE;
     if (writer_) writer_->discard();
     writer_.reset();
+}
+
+bool CAVIFile::finish() {
+    if (writer_) {
+        auto closed = writer_->close();
+        writer_.reset();
+        m_bRecording = FALSE;
+        if (!closed && last_error_.empty()) last_error_ = closed.error().message;
+    }
+    return last_error_.empty();
 }
 
 HGLOBAL CAVIFile::BitmapToDIB(HBITMAP bitmap, int bpp) {
@@ -184,7 +194,10 @@ bool CAVIFile::start_file(const BITMAPINFOHEADER& header) {
     }
     auto w = ops_ ? AviWriter::create(platform::win::narrow(m_szFileName.str()), std::move(format), *ops_)
                   : AviWriter::create(platform::win::narrow(m_szFileName.str()), std::move(format));
-    if (!w) return false;
+    if (!w) {
+        last_error_ = w.error().message;
+        return false;
+    }
     writer_ = std::move(*w);
     return true;
 }
@@ -193,7 +206,14 @@ bool CAVIFile::write_frame(const BYTE* dib) {
     const auto& h = *reinterpret_cast<const BITMAPINFOHEADER*>(dib);
     const BYTE* rows = dib + kHeaderSize + 4 * static_cast<std::size_t>(h.biClrUsed);
     const auto position = static_cast<std::uint32_t>(m_nFrameCount) * static_cast<std::uint32_t>(m_nRate);
-    if (codec_ == kUncompressed) return writer_->write_frame(position, {rows, h.biSizeImage}).has_value();
+    auto failed = [&](const std::string& why) {
+        last_error_ = why;
+        return false;
+    };
+    if (codec_ == kUncompressed) {
+        auto written = writer_->write_frame(position, {rows, h.biSizeImage});
+        return written ? true : failed(written.error().message);
+    }
     const int quality = quality_ / 100;
     auto jpeg = [&]() -> Result<std::vector<unsigned char>> {
         if (h.biBitCount == 32 || h.biBitCount == 24) {
@@ -211,7 +231,9 @@ bool CAVIFile::write_frame(const BYTE* dib) {
                                              static_cast<std::ptrdiff_t>(h.biWidth) * 3},
                                             quality);
     }();
-    return jpeg && writer_->write_frame(position, *jpeg).has_value();
+    if (!jpeg) return failed("cannot write " + platform::win::narrow(m_szFileName.str()) + ": " + jpeg.error().message);
+    auto written = writer_->write_frame(position, *jpeg);
+    return written ? true : failed(written.error().message);
 }
 
 BOOL CAVIFile::AddFrame(CBitmap& bitmap) {

@@ -9,6 +9,8 @@
 #include "nexcore/ge_point.h"
 #include "nexcore/resource_scope.h"
 #include "platform/host/aced.h"
+#include "platform/host/hostsession.h"
+#include "platform/win/codepage.h"
 #include "platform/mfc/ui/resources.h"
 
 #include <cmath>
@@ -36,7 +38,20 @@ END_MESSAGE_MAP()
 
 CSunRender::CSunRender(CWnd* parent) : CSunAnimDlg(IDD, parent), m_aviPath(SunAviFile) {}
 
-CSunRender::~CSunRender() { delete m_avi; }
+CSunRender::~CSunRender() { end_recording(); }
+
+void CSunRender::end_recording() {
+    if (!m_avi) return;
+    if (!m_avi->finish()) recording_failed(m_avi->last_error());
+    delete m_avi;
+    m_avi = nullptr;
+}
+
+void CSunRender::recording_failed(const std::string& why) {
+    acutPrintf(L"\n录像失败：%ls", platform::win::widen(why).c_str());
+    if (::IsWindow(m_hWnd)) SetWindowText(kNoRecordingCaption);
+    platform::host::report_failed_save();
+}
 
 void CSunRender::DoDataExchange(CDataExchange* dx) {
     CSunAnimDlg::DoDataExchange(dx);
@@ -93,18 +108,14 @@ void CSunRender::AnimationStepped(bool ended) {
     if (!m_avi) return;
     CBitmap frame;
     CaptureView(frame);
-    m_avi->AddFrame(frame);   // a failing writer stops recording by itself
-    if (!m_playing) {
-        delete m_avi;
-        m_avi = nullptr;
-    }
+    // A failing writer stops recording by itself; the failure is told once, and the animation
+    // goes on.
+    if (!m_avi->AddFrame(frame) && !m_avi->IsRecording()) end_recording();
+    if (!m_playing) end_recording();
 }
 
 void CSunRender::OnPlay() {
-    if (m_avi) {
-        delete m_avi;
-        m_avi = nullptr;
-    }
+    end_recording();
     if (m_playing) {
         stop_animation();
         SetWindowText(kSunAnimCaption);
@@ -127,8 +138,11 @@ void CSunRender::OnPlay() {
                 caption.Format(kRecordingCaption, static_cast<const wchar_t*>(m_aviPath));
                 SetWindowText(caption);
             } else {
+                // An existing file stays as it was. A declined overwrite is no failure; a file
+                // that could not be made or written is.
                 SetWindowText(kNoRecordingCaption);
-                delete m_avi;   // an existing file stays as it was
+                if (!m_avi->last_error().empty()) recording_failed(m_avi->last_error());
+                delete m_avi;
                 m_avi = nullptr;
             }
         }

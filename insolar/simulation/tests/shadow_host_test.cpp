@@ -26,9 +26,10 @@ protected:
         fs::create_directories(dir_ / "config" / "cadhost");
         fs::create_directories(dir_ / "home");
     }
-    platform::CommandResult cadhost(const std::string& script) {
+    /// Runs `script` in cadhost with the insolar plug-in, after the shell's `limits` ("ulimit -f 100 && ").
+    platform::CommandResult cadhost(const std::string& script, const std::string& limits = "") {
         std::ofstream(dir_ / "run.scr", std::ios::binary) << script;
-        return platform::run_command("cd " + q(dir_) + " && HOME=" + q(dir_ / "home") + " CADHOST_REGISTRY=" +
+        return platform::run_command("cd " + q(dir_) + " && " + limits + "HOME=" + q(dir_ / "home") + " CADHOST_REGISTRY=" +
                                      q(dir_ / "registry.reg") + " XDG_CONFIG_HOME=" + q(dir_ / "config") + " " CADHOST_PROGRAM
                                      " --load insolar --script run.scr </dev/null 2>&1");
     }
@@ -125,3 +126,26 @@ TEST_F(ShadowHostTest, PlaceDateAndVideoPathOutliveTheSession) {
     EXPECT_NE(stored.find(avi.filename().string()), std::string::npos) << stored;
 }
 
+// Past the file-size limit the recording fails: the old video keeps every byte, no temporary file
+// is left, the failure is printed with its reason and the run fails, while the animation plays.
+TEST_F(ShadowHostTest, ARecordingPastTheFileSizeLimitSaysSoAndKeepsTheOldFile) {
+    const fs::path avi = dir_ / "videos" / "old.avi";
+    fs::create_directories(avi.parent_path());
+    const std::string old_bytes = "the user's earlier video";
+    std::ofstream(avi, std::ios::binary) << old_bytes;
+    // 200 blocks hold the settings files written at unload, not five frames of the view.
+    auto r = cadhost("TShadow\n0,-50000\n0,0\n\n"
+                     "@1093\n@1047=" + avi.string() + "\n@确定\n"
+                     "@1347\n@1073=14:50\n@1346\n@1094\n@YES\n@WAIT 5000\n"
+                     "@1075:key=Escape\nQUIT\n",
+                     "ulimit -f 200 && ");
+    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("录像失败：cannot write " + avi.string()), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
+    std::ifstream in(avi, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, old_bytes);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(avi.parent_path())) ++files;
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
+}

@@ -5,6 +5,7 @@
 
 #include "platform/host/acstatus.h"
 #include "platform/win/codepage.h"
+#include "platform/win/replace_file.h"
 
 #include <cerrno>
 #include <cmath>
@@ -209,33 +210,18 @@ bool TProject::Load(const wchar_t* path) {
 
 bool TProject::Save() {
     if (file_.IsEmpty()) return false;
-    const std::filesystem::path target(platform::win::narrow(file_.c_str()));
-    std::filesystem::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << kProjectMagic << "\n";
-        for (const XFloorData& f : Floors) {
-            out << "floor\t" << f.Number << "\t" << format_number(f.Height) << "\t"
-                << platform::win::narrow(f.PlanFile.c_str());
-            if (f.InFrame)
-                for (double v : {f.BasePoint.x, f.BasePoint.y, f.Corner1.x, f.Corner1.y, f.Corner2.x, f.Corner2.y})
-                    out << "\t" << format_number(v);
-            out << "\n";
-        }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
+    std::ostringstream out;
+    out << kProjectMagic << "\n";
+    for (const XFloorData& f : Floors) {
+        out << "floor\t" << f.Number << "\t" << format_number(f.Height) << "\t"
+            << platform::win::narrow(f.PlanFile.c_str());
+        if (f.InFrame)
+            for (double v : {f.BasePoint.x, f.BasePoint.y, f.Corner1.x, f.Corner1.y, f.Corner2.x, f.Corner2.y})
+                out << "\t" << format_number(v);
+        out << "\n";
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec;
+    // Replaced as a whole; a link stays a link to the file it names, which keeps its mode.
+    return platform::win::ReplacingFile::replace(platform::win::narrow(file_.c_str()), out.str()).has_value();
 }
 
 int TProject::GetFloorData(TDPtrList<XFloorData>& list) const {
@@ -246,23 +232,18 @@ int TProject::GetFloorData(TDPtrList<XFloorData>& list) const {
 namespace nexkit {
 
 Result<void> write_floor_table(const std::filesystem::path& path, const std::vector<XFloorData>& floors) {
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
     // Numbers are kept as text: the dBASE number fields read any text as a number (blanks and
     // words as 0), and a damaged table must be told apart from a floor at 0.
     std::vector<DBFFieldInfo> infos = {
         {"FLOOR", 'C', 8, 0}, {"PLAN", 'C', 200, 0}, {"HEIGHT", 'C', kNumberWidth, 0}, {"INFRAME", 'L', 1, 0},
     };
     for (const char* name : {"BASEX", "BASEY", "X1", "Y1", "X2", "Y2"}) infos.push_back({name, 'C', kNumberWidth, 0});
-    bool written = false;
-    std::string why;
-    {
+    // The table is made in a private folder and its bytes replace the file as a whole: a link
+    // stays a link to the file it names, which keeps its mode.
+    return platform::win::replace_with_file_made(path.string(), [&](const std::string& name) -> Result<void> {
         DbfTableHolder holder;
-        DbfTable* table = holder.Create(platform::win::widen(temp.string()).c_str(), infos.data(),
-                                        static_cast<int>(infos.size()));
-        if (!table) return platform::fail(temp.string() + ": cannot create the floor table: " + holder.last_error());
+        DbfTable* table = holder.Create(platform::win::widen(name).c_str(), infos.data(), static_cast<int>(infos.size()));
+        if (!table) return platform::fail(path.string() + ": cannot create the floor table: " + holder.last_error());
         try {
             for (const XFloorData& f : floors) {
                 table->BeginAppend();
@@ -287,19 +268,12 @@ Result<void> write_floor_table(const std::filesystem::path& path, const std::vec
             }
             table->SaveRecord();
             table->CloseTable();
-            written = true;
         } catch (CException* e) {
             e->Delete();
-            why = "the table could not be written";
+            return platform::fail(path.string() + ": the table could not be written");
         }
-    }
-    if (written) {
-        std::filesystem::rename(temp, path, ec);
-        if (!ec) return {};
-        why = "cannot rename over " + path.string() + ": " + ec.message();
-    }
-    std::filesystem::remove(temp, ec);
-    return platform::fail(temp.string() + ": " + why);
+        return {};
+    });
 }
 
 }  // namespace nexkit

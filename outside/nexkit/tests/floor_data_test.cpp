@@ -10,8 +10,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +73,39 @@ TEST(ProjectFile, ReadsFloorsAndPlansOfItsFolderAndWritesThemBack) {
         EXPECT_TRUE(again.Floors[i].IsSameData(project.Floors[i]));
         EXPECT_EQ(again.Floors[i].Number, project.Floors[i].Number);
     }
+}
+
+// A private project file reached through a symbolic link, with links planted where saves used to
+// put their temporary file ("NAME.tmp", beside the link and beside the file): the save replaces
+// the file the link names, which keeps mode 0600, the link stays, and nothing is written through
+// the planted links.
+TEST(ProjectFile, SavingKeepsTheLinkAndTheModeAndFollowsNoPlantedLink) {
+    fs::path dir = temp_dir("link-mode");
+    fs::create_directories(dir / "store");
+    const fs::path real = dir / "store" / "a.qpf";
+    write(real, "QPF 1\nfloor\t1\t3000\tF1.dwg\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    fs::create_symlink("store/a.qpf", dir / "a.qpf");
+    write(dir / "victim", "not to be touched");
+    fs::create_symlink(dir / "victim", dir / "a.qpf.tmp");
+    fs::create_symlink(dir / "victim", dir / "store" / "a.qpf.tmp");
+
+    TProject project(nullptr);
+    ASSERT_TRUE(project.Load((dir / "a.qpf").wstring().c_str()));
+    project.Floors.push_back(floor(2, L"F2.dwg", 2900.25));
+    ASSERT_TRUE(project.Save());
+    EXPECT_TRUE(fs::is_symlink(dir / "a.qpf"));
+    EXPECT_EQ(fs::read_symlink(dir / "a.qpf"), fs::path("store/a.qpf"));
+    const std::string saved = read(real);
+    EXPECT_EQ(saved.rfind("QPF 1\nfloor\t1\t3000\t", 0), 0u) << saved;
+    EXPECT_NE(saved.find("\nfloor\t2\t2900.25\tF2.dwg\n"), std::string::npos) << saved;
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read(dir / "victim"), "not to be touched");
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(e.path().lexically_relative(dir).string());
+    EXPECT_EQ(names, (std::set<std::string>{"a.qpf", "a.qpf.tmp", "store", "store/a.qpf", "store/a.qpf.tmp", "victim"}));
 }
 
 TEST(ProjectFile, DamagedFilesAreRefusedAndChangeNothing) {

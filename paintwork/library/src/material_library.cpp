@@ -8,13 +8,13 @@
 #include "platform/mfc/ui/wnd.h"
 #include "platform/win/codepage.h"
 #include "platform/win/crt.h"
+#include "platform/win/replace_file.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -36,37 +36,11 @@ void show_too_long(const std::string& path, int width) {
     show(L"类别路径“" + wide(path.c_str()) + L"”超过" + std::to_wstring(width) + L"字节，库文件未作修改。");
 }
 
-/// A copy of a library beside it ("<name>._tmp") that takes the library's place at commit();
-/// removed when it is dropped uncommitted.
-class LibraryCopy {
-public:
-    explicit LibraryCopy(std::string library) : library_(std::move(library)), tmp_(library_ + "._tmp") {
-        std::error_code ec;
-        ok_ = fs::copy_file(real_path(library_), real_path(tmp_), fs::copy_options::overwrite_existing, ec);
-    }
-    ~LibraryCopy() {
-        if (ok_ && !committed_) ::unlink(real_path(tmp_).c_str());
-    }
-    LibraryCopy(const LibraryCopy&) = delete;
-    LibraryCopy& operator=(const LibraryCopy&) = delete;
-
-    bool ok() const { return ok_; }
-    const char* path() const { return tmp_.c_str(); }
-    bool commit() {
-        committed_ = ::rename(real_path(tmp_).c_str(), real_path(library_).c_str()) == 0;
-        return committed_;
-    }
-
-private:
-    std::string library_, tmp_;
-    bool ok_ = false;
-    bool committed_ = false;
-};
-
-/// Runs `change` on a writable copy of `library` and puts the copy in its place when the change
-/// succeeds. A library that does not open read/write shows `damaged` and is not copied; a change
-/// that fails leaves the library as it was (the change shows its own message when it has one,
-/// else `damaged` is shown).
+/// Runs `change` on a writable copy of `library`, made in a private folder, whose bytes replace
+/// the library as a whole when the change succeeds (a link to the library stays, the library
+/// keeps its mode). A library that does not open read/write shows `damaged` and is not copied; a
+/// change that fails leaves the library as it was (the change shows its own message when it has
+/// one, else `damaged` is shown).
 int change_library(const char* library, const std::function<void()>& damaged,
                    const std::function<bool(CMaterialRecord&, bool& reported)>& change) {
     {
@@ -76,16 +50,18 @@ int change_library(const char* library, const std::function<void()>& damaged,
             return 0;
         }
     }
-    LibraryCopy copy(library);
-    CMaterialRecord record;
-    if (!copy.ok() || !record.Open(copy.path())) {
-        damaged();
-        return 0;
-    }
     bool reported = false;
-    const bool done = change(record, reported);
-    record.Close();
-    if (!done || !copy.commit()) {
+    auto replaced = platform::win::replace_with_file_made(real_path(library), [&](const std::string& name) -> platform::Result<void> {
+        std::error_code ec;
+        CMaterialRecord record;
+        if (!fs::copy_file(real_path(library), name, ec) || !record.Open(TACString(platform::win::widen(name).c_str()).c_str()))
+            return platform::fail(std::string(library) + ": cannot be copied");
+        const bool done = change(record, reported);
+        record.Close();
+        if (!done) return platform::fail(std::string(library) + ": not changed");
+        return {};
+    });
+    if (!replaced) {
         if (!reported) damaged();
         return 0;
     }

@@ -181,6 +181,38 @@ TEST_F(Library, CategoryChangesAsAnotherDbaseReaderSeesThem) {
     }
 }
 
+// A private library reached through a symbolic link, with a link planted where a change used to
+// copy the library ("NAME._tmp"): each change replaces the library the link names, which keeps
+// mode 0600, the link stays and nothing is written through the planted link.
+TEST_F(Library, ChangesThroughALinkKeepItAndTheModeAndFollowNoPlantedLink) {
+    tree();
+    fs::create_directories(dir / "store");
+    const fs::path real = dir / "store" / "real.qzk";
+    fs::rename(file(), real);
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    fs::create_symlink(real, file());
+    { std::ofstream(dir / "victim") << "not to be touched"; }
+    fs::create_symlink(dir / "victim", file().string() + "._tmp");
+    fs::create_symlink(dir / "victim", real.string() + "._tmp");
+    Session s;
+    ASSERT_EQ(RenameCategory(lib.c_str(), "A\\B", "C"), 1);
+    material("m new", "X");
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(fs::read_symlink(file()), real);
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_bytes(dir / "victim"), "not to be touched");
+    auto [rows, deleted] = peer_rows(real.string());
+    std::vector<std::string> classes;
+    for (const auto& r : rows) classes.push_back(r.substr(0, r.find('|')));
+    EXPECT_EQ(classes, (std::vector<std::string>{"A", "A", "A\\C", "A\\C", "A\\C\\D", "A\\C\\D", "A\\BB", "A\\BB", "X",
+                                                 "X", "X"}));
+    std::size_t names = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "store")) ++names;
+    EXPECT_EQ(names, 2u) << "the library and the planted link beside it";
+}
+
 TEST_F(Library, CategoryRowsAreNoMaterialsAndListsAreExact) {
     tree();
     const std::string added = gbk(L"A\\新类别");

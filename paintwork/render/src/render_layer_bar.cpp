@@ -26,14 +26,11 @@
 #include "platform/mfc/ui/common_dialogs.h"
 #include "platform/mfc/ui/resources.h"
 #include "platform/win/codepage.h"
-
-#include <unistd.h>
+#include "platform/win/replace_file.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 using namespace paintwork::render;
@@ -351,38 +348,30 @@ void CRenderLayerBar::GroupDrop() {
 // ---- library file
 
 int paintwork::render::save_page_library(const CMaterialSwatchWnd& page, const char* path, std::string& error) {
-    namespace fs = std::filesystem;
     const std::string target = path ? path : "";
     if (target.empty()) {
         error = "no library file named";
         return 0;
     }
-    // The new library is written beside the old one and replaces it only when complete.
-    const std::string temporary = target + "." + std::to_string(::getpid()) + ".tmp";
-    const fs::path temporary_file = platform::win::narrow(TACString(temporary).Wide());
-    const fs::path target_file = platform::win::narrow(TACString(target).Wide());
-    std::error_code ec;
-    {
-        CMaterialRecord record;
-        bool written = record.Create(temporary.c_str());
-        for (int i = 0; written && i < page.GetMaterialCount(); ++i) {
-            const CMaterialData* material = page.GetMaterialAt(i);
-            if (!material || material->name.empty()) continue;   // the empty swatch is no material
-            record.SetData(*material);
-            written = record.Append();
-        }
-        if (!written) {
-            error = record.last_error().empty() ? target + ": the library could not be written" : record.last_error();
+    // The table is made in a private folder and its bytes replace the library as a whole: a link
+    // stays a link to the library it names, which keeps its mode.
+    auto saved = platform::win::replace_with_file_made(
+        platform::win::narrow(TACString(target).Wide()), [&](const std::string& name) -> platform::Result<void> {
+            CMaterialRecord record;
+            bool written = record.Create(TACString(platform::win::widen(name).c_str()).c_str());
+            for (int i = 0; written && i < page.GetMaterialCount(); ++i) {
+                const CMaterialData* material = page.GetMaterialAt(i);
+                if (!material || material->name.empty()) continue;   // the empty swatch is no material
+                record.SetData(*material);
+                written = record.Append();
+            }
+            const std::string why = record.last_error();
             record.Close();
-            fs::remove(temporary_file, ec);
-            return 0;
-        }
-        record.Close();
-    }
-    fs::rename(temporary_file, target_file, ec);
-    if (ec) {
-        error = target + ": " + ec.message();
-        fs::remove(temporary_file, ec);
+            if (!written) return platform::fail(target + ": the library could not be written" + (why.empty() ? "" : ": " + why));
+            return {};
+        });
+    if (!saved) {
+        error = saved.error().message;
         return 0;
     }
     return 1;

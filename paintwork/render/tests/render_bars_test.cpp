@@ -26,11 +26,14 @@
 #include "platform/mfc/ui/script_reader.h"
 #include "render_test_support.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -444,6 +447,52 @@ TEST_F(LayerBarTest, SavedLibraryReadsInDbfreadAndAFailedSaveKeepsTheOldFile) {
     }
     fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
     for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// A private library reached through a symbolic link, with links planted where the save used to
+// make its temporary tables: the library the link names is replaced (dbfread reads the page's
+// materials from it), keeps mode 0600, the link stays, nothing is written through the planted
+// links and nothing is left beside it. A refusal names the library.
+TEST_F(LayerBarTest, SavingALibraryKeepsItsLinkAndModeAndFollowsNoPlantedLink) {
+    const fs::path dir = fresh_dir("paintwork_bars", "save-link");
+    fs::create_directories(dir / "store");
+    const fs::path real = dir / "store" / "page.qzk";
+    { std::ofstream(real) << "old library"; }
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    fs::create_symlink("store/page.qzk", dir / "page.qzk");
+    { std::ofstream(dir / "victim") << "not to be touched"; }
+    const std::string pid = std::to_string(::getpid());
+    for (const std::string& planted : {"page.qzk." + pid + ".tmp", "page.qzk." + pid + ".tmp._tmp"}) {
+        fs::create_symlink(dir / "victim", dir / planted);
+        fs::create_symlink(dir / "victim", dir / "store" / planted);
+    }
+    auto names_in = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(e.path().lexically_relative(dir).string());
+        return names;
+    };
+    const std::set<std::string> before = names_in();
+
+    std::string error;
+    ASSERT_EQ(paintwork::render::save_page_library(bar_->Page(), (dir / "page.qzk").string().c_str(), error), 1) << error;
+    EXPECT_TRUE(fs::is_symlink(dir / "page.qzk"));
+    EXPECT_EQ(fs::read_symlink(dir / "page.qzk"), fs::path("store/page.qzk"));
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_file(dir / "victim"), "not to be touched");
+    EXPECT_EQ(names_in(), before);
+    HostRun r = python(dir, "import dbfread\n"
+                            "t = dbfread.DBF('store/page.qzk', encoding='gbk')\n"
+                            "print('names', [row['name'] for row in t])\n");
+    if (r.out.find("No module named 'dbfread'") == std::string::npos) {
+        EXPECT_NE(r.out.find("names ['红砖', '木纹']"), std::string::npos) << r.out;
+    }
+
+    fs::create_directories(dir / "folder.qzk");
+    EXPECT_EQ(paintwork::render::save_page_library(bar_->Page(), (dir / "folder.qzk").string().c_str(), error), 0);
+    EXPECT_EQ(error.rfind((dir / "folder.qzk").string() + ": ", 0), 0u) << error;
+    EXPECT_EQ(error.find(".tmp"), std::string::npos) << error;
 }
 
 /// A block "BLK" whose two lines form the group "g1": the first has an AVE_FINISH handle element,

@@ -11,6 +11,7 @@
 #include "platform/host/dxf.h"
 #include "platform/host/id32.h"
 #include "platform/win/codepage.h"
+#include "platform/win/regular_file.h"
 
 #include <atomic>
 #include <cmath>
@@ -356,8 +357,9 @@ Acad::ErrorStatus AcDbDatabase::readDxfFile(const ACHAR* fileName) {
     if (!fileName) return Acad::eInvalidInput;
     if (!impl_->order.empty()) return Acad::eInvalidContext;
     std::string path = platform::win::narrow(fileName);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) { impl_->last_error = path + ": cannot open"; return Acad::eFileNotFound; }
+    auto opened = platform::win::open_regular_file(path);
+    if (!opened) { impl_->last_error = opened.error().message; return Acad::eFileNotFound; }
+    std::FILE* f = *opened;
     platform::host::FileText text;
     (void)text.read(f);   // as before, a read error leaves the text short
     std::fclose(f);

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -41,6 +43,26 @@ void set_colour(cairo_t* cr, const GiPrimitive& p) {
     if (lum > 0.85) { r *= 0.6; g *= 0.6; b *= 0.6; }
     cairo_set_source_rgb(cr, r, g, b);
 }
+
+/// Where cairo writes a plot: the replacing file, keeping the first failure. Cairo's PDF surface
+/// does not pass a failed write on to its status, so the plot asks the sink.
+struct PlotSink {
+    platform::win::ReplacingFile* file;
+    std::string failure;   // the system's reason, empty while every write succeeded
+
+    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* sink = static_cast<PlotSink*>(closure);
+        if (!sink->failure.empty()) return CAIRO_STATUS_WRITE_ERROR;
+        auto w = sink->file->write(std::string_view(reinterpret_cast<const char*>(data), length));
+        if (w) return CAIRO_STATUS_SUCCESS;
+        // "PATH: write failed: REASON", said once with the plot's own words
+        const std::string& m = w.error().message;
+        const std::size_t colon = m.rfind(": ");
+        sink->failure = colon == std::string::npos ? m : m.substr(colon + 2);
+        if (sink->failure.empty()) sink->failure = "write failed";
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+};
 
 /// The plot font's own advance of each character, in font sizes, measured once.
 class GlyphAdvances {
@@ -245,11 +267,11 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
     // Drawn into a temporary file beside the picture it replaces (see ReplacingFile).
     auto file = platform::win::ReplacingFile::begin(path);
     if (!file) return platform::Unexpected(file.error());
-    const std::string tmp = file->temp_path();
+    PlotSink sink{&*file, {}};
     cairo_surface_t* surface = nullptr;
     if (ext == "png") surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(page_w), static_cast<int>(page_h));
-    else if (ext == "svg") surface = cairo_svg_surface_create(tmp.c_str(), page_w, page_h);
-    else surface = cairo_pdf_surface_create(tmp.c_str(), page_w, page_h);
+    else if (ext == "svg") surface = cairo_svg_surface_create_for_stream(&PlotSink::write, &sink, page_w, page_h);
+    else surface = cairo_pdf_surface_create_for_stream(&PlotSink::write, &sink, page_w, page_h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return platform::fail(path + ": cannot create the plot surface");
@@ -267,10 +289,12 @@ Result<void> plot_model_space(AcDbDatabase& db, const std::string& path, const P
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_status_t st = CAIRO_STATUS_SUCCESS;
-    if (ext == "png") st = cairo_surface_write_to_png(surface, tmp.c_str());
+    if (ext == "png") st = cairo_surface_write_to_png_stream(surface, &PlotSink::write, &sink);
     cairo_surface_finish(surface);
     if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    if (!sink.failure.empty())
+        return platform::fail(platform::strf("%s: cannot write the plot: %s", path.c_str(), sink.failure.c_str()));
     if (st != CAIRO_STATUS_SUCCESS)
         return platform::fail(platform::strf("%s: cannot write the plot: %s", path.c_str(), cairo_status_to_string(st)));
     return file->commit();

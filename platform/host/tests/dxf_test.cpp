@@ -18,6 +18,9 @@
 #include <strings.h>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using host_test::q;
@@ -191,6 +194,36 @@ TEST(DxfRead, DamagedInputGivesClearErrors) {
         (void)platform::host::read_dxf_text(g.substr(0, rng() % g.size()), "garbage.dxf");
     }
     for (size_t cut = 0; cut < good.size(); cut += 97) (void)platform::host::read_dxf_text(good.substr(0, cut), "cut.dxf");
+}
+
+// A drawing or floor plan named by a link to /dev/zero would be read without end, and a FIFO
+// waited on for ever: both readers refuse anything but a regular file at once, naming it. (The
+// alarm ends the test program should a read hang.)
+TEST(DxfRead, OnlyRegularFilesAreRead) {
+    auto dir = host_test::temp_dir("not-regular");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.dxf");
+    ASSERT_EQ(::mkfifo((dir / "fifo.dxf").c_str(), 0600), 0);
+    std::filesystem::create_symlink("fifo.dxf", dir / "to-fifo.dxf");
+    std::filesystem::create_directories(dir / "folder.dxf");
+    struct Case { const char* name; const char* why; };
+    const Case cases[] = {
+        {"zero.dxf", "it is a device"}, {"fifo.dxf", "it is a FIFO"}, {"to-fifo.dxf", "it is a FIFO"},
+        {"folder.dxf", "it is a folder"}, {"missing.dxf", "No such file or directory"},
+    };
+    ::alarm(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        const std::string message = path + ": cannot open: " + c.why;
+        auto db = platform::host::read_dxf_file(path);
+        ASSERT_FALSE(db);
+        EXPECT_EQ(db.error().message, message);
+        // The floor plans' reader.
+        AcDbDatabase plan(/*buildDefaultDrawing=*/false, /*noDocument=*/true);
+        EXPECT_EQ(plan.readDxfFile(std::wstring(path.begin(), path.end()).c_str()), Acad::eFileNotFound);
+        EXPECT_EQ(plan.host_last_error(), message);
+    }
+    ::alarm(0);
 }
 
 /// The handles (groups 5 and 105) of a DXF text, not counting the header's $HANDSEED.

@@ -69,7 +69,8 @@ Result<std::unique_ptr<AviWriter>> AviWriter::create(const std::string& path, Av
     }
     const fs::path t(w->target_);
     const fs::path folder = t.has_parent_path() ? t.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + t.filename().string() + ".XXXXXX")).string();
+    platform::win::remove_stale_temporaries(w->target_);
+    std::string temp = (folder / ("." + t.filename().string() + ".tmpXXXXXX")).string();
     auto fd = ops.create_temp(temp);
     if (!fd) return fail(strf("cannot write %s: %s", path.c_str(), fd.error().message.c_str()));
     w->fd_ = *fd;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +26,10 @@ constexpr std::size_t kChunk = 64 * 1024;
 }  // namespace
 
 Result<int> FileOps::create_temp(std::string& path_template) {
-    int fd = ::mkstemp(path_template.data());
+    int fd = ::mkostemp(path_template.data(), O_CLOEXEC);
     if (fd < 0) return fail(strf("cannot create a temporary file %s: %s", path_template.c_str(), reason().c_str()));
+    // Held while written, so that another save does not take it for one a dead save left.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     // mkstemp makes the file private; a saved document gets the mode any new file of the user has.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -104,7 +107,8 @@ Result<void> write_file_replacing(const std::string& path, std::span<const unsig
     const bool existed = replace && ::stat(replaced.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const fs::path target(replaced);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    platform::win::remove_stale_temporaries(replaced);
+    std::string temp = (folder / ("." + target.filename().string() + ".tmpXXXXXX")).string();
     auto fd = ops.create_temp(temp);
     if (!fd) return fail(strf("cannot write %s: %s", path.c_str(), fd.error().message.c_str()));
     if (existed) {

@@ -55,9 +55,12 @@ Result<Raster> decode_tiff(std::span<const unsigned char> file) {
         TIFFClose(tif);
         return fail(ok.error().message);
     }
+    // libtiff owns the array of extra-sample kinds and frees it with the file: only the first
+    // kind is kept, copied now.
     std::uint16_t extra = 0;
     std::uint16_t* extra_kinds = nullptr;
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extra_kinds);
+    const std::uint16_t first_extra_kind = extra > 0 && extra_kinds ? extra_kinds[0] : EXTRASAMPLE_UNSPECIFIED;
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message)) {
         TIFFClose(tif);
@@ -97,7 +100,7 @@ Result<Raster> decode_tiff(std::span<const unsigned char> file) {
     if (!ok) return fail("TIFF: the image data are damaged or incomplete");
     const int channels = extra > 0 ? 4 : 3;
     // libtiff hands unassociated alpha back premultiplied; the DIB keeps straight colours.
-    const bool unassociated = extra > 0 && extra_kinds && extra_kinds[0] == EXTRASAMPLE_UNASSALPHA;
+    const bool unassociated = extra > 0 && first_extra_kind == EXTRASAMPLE_UNASSALPHA;
     Raster out = make_raster(static_cast<int>(width), static_cast<int>(height), channels);
     unsigned char* d = out.pixels.data();
     for (std::uint32_t p : rgba) {

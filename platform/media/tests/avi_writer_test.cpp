@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform::media;
 using namespace media_test;
@@ -241,4 +245,35 @@ TEST(AviWriter, AFailingFileOperationNeverLeavesABrokenTarget) {
         EXPECT_EQ(files, 1u) << "no temporary file is left behind";
     }
     EXPECT_TRUE(completed);
+}
+
+// A recording killed half-way (kill -9) leaves its temporary file, ".NAME.tmpXXXXXX"; the next
+// recording into that file removes it, and nothing else is left beside the video.
+TEST(AviWriter, ATemporaryFileAKilledRecordingLeftGoesWithTheNextRecording) {
+    fs::path dir = fresh_dir("media-avi");
+    const fs::path target = dir / "sun.avi";
+    write_bytes(target, {'o', 'l', 'd'});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto w = AviWriter::create(target.string(), raw_format());
+        if (w && (*w)->write_frame(0, dib32(picture(0)))) ::raise(SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(read_bytes(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
+
+    auto w = AviWriter::create(target.string(), raw_format());
+    ASSERT_TRUE(w.has_value()) << w.error().message;
+    write_three(**w, false);
+    ASSERT_TRUE((*w)->close().has_value());
+    left.clear();
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"sun.avi"});
+    if (have_ffmpeg()) EXPECT_EQ(probe_stream(target)["codec_name"], "rawvideo");
 }

@@ -74,6 +74,9 @@ TEST(ImageKit, PeerFilesDecodeToThePixelsPillowReads) {
         {"grey.pgm", kImagePnm, 0}, {"plain24.tga", kImageTga, 0}, {"rle24.tga", kImageTga, 0}, {"plain32.tga", kImageTga, 0},
         {"rle32.tga", kImageTga, 0}, {"photo.jpg", kImageJpg, 3}, {"rgb.mng", kImageMng, 0}, {"rgb.jp2", kImageJp2, 0},
         {"rgb.j2k", kImageJpc, 0},
+        // Read through libtiff's RGBA interface, which premultiplies the unassociated alpha: undoing
+        // it is good to one step.
+        {"rgba16.tif", kImageTif, 1}, {"rgba16_lzw.tif", kImageTif, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

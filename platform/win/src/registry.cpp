@@ -3,6 +3,7 @@
 
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
+#include "platform/win/replace_file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -472,24 +473,11 @@ Result<RegDocument*> Registry::current() {
 Result<void> Registry::store() {
     std::error_code ec;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-    std::filesystem::path tmp = file_;
-    tmp += strf(".tmp-%d", static_cast<int>(::getpid()));
     std::string text = doc_.serialize();
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(tmp, ec);
-            loaded_ = false;  // memory is ahead of the file: re-read it next time
-            return fail(strf("%s: cannot write the registry", tmp.string().c_str()), ERROR_CANTWRITE);
-        }
-    }
-    std::filesystem::rename(tmp, file_, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        loaded_ = false;
-        return fail(strf("%s: cannot replace the registry: %s", file_.string().c_str(), ec.message().c_str()), ERROR_CANTWRITE);
+    // Replaced as a whole; a link stays a link to the file it names, which keeps its mode.
+    if (auto r = ReplacingFile::replace(file_.string(), text); !r) {
+        loaded_ = false;  // memory is ahead of the file: re-read it next time
+        return fail(strf("%s: cannot write the registry", r.error().message.c_str()), ERROR_CANTWRITE);
     }
     present_ = true;
     stamp_ = std::filesystem::last_write_time(file_, ec);

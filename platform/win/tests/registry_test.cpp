@@ -2,11 +2,15 @@
 #include "platform/win/codepage.h"
 #include "platform/win/support_files.h"
 
+#include "folder_listing.h"
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +33,31 @@ std::string slurp(const fs::path& p) {
 }
 
 void spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+using win_test::listing;
+
+/// Limits the size of files this process writes while it lives; a write past it fails with
+/// EFBIG instead of the signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
 
 using platform::win::Registry;
 using platform::win::RegValue;
@@ -165,18 +194,51 @@ TEST(Registry, FailedWriteLeavesTheFileAsItWas) {
     Registry reg(file);
     ASSERT_TRUE(reg.set(kKey, RegValue::dword(L"Kept", 1)));
     std::string before = slurp(file);
-    // Block the temporary file's name with a folder, so that writing it fails.
-    fs::path blocker = file;
-    blocker += ".tmp-" + std::to_string(::getpid());
-    fs::create_directory(blocker);
-    auto r = reg.set(kKey, RegValue::dword(L"Lost", 2));
+    // A file-size limit below the registry's size fails the write (the superuser too).
+    platform::Result<void> r;
+    {
+        FileSizeLimit limit(16);
+        r = reg.set(kKey, RegValue::dword(L"Lost", 2));
+    }
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, ERROR_CANTWRITE);
     EXPECT_NE(r.error().message.find("cannot write"), std::string::npos) << r.error().message;
+    EXPECT_NE(r.error().message.find("File too large"), std::string::npos) << r.error().message;
     EXPECT_EQ(slurp(file), before);
-    fs::remove(blocker);
+    EXPECT_EQ(listing(file.parent_path()), "registry.reg ");
     // The next read comes from the file again, not from the change that was not saved.
     EXPECT_EQ(*reg.get(kKey, L"Lost"), std::nullopt);
+}
+
+// A registry file reached through a symbolic link, private to its user: a write replaces the file
+// the link names, which keeps mode 0600, and the link stays; a link planted where a save used to
+// put its temporary file is not written through.
+TEST(Registry, WritingKeepsTheLinkAndTheModeAndFollowsNoPlantedLink) {
+    const fs::path dir = fresh_dir("reg_link_mode");
+    fs::create_directories(dir / "store");
+    const fs::path real = dir / "store" / "registry.reg";
+    spit(real, "Windows Registry Editor Version 5.00\r\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    fs::create_symlink("store/registry.reg", dir / "link.reg");
+    spit(dir / "victim", "not to be touched");
+    fs::path planted = dir / "link.reg";
+    planted += ".tmp-" + std::to_string(::getpid());
+    fs::create_symlink(dir / "victim", planted);
+
+    Registry reg(dir / "link.reg");
+    ASSERT_TRUE(reg.set(kKey, RegValue::dword(L"Count", 7)));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.reg"));
+    EXPECT_EQ(fs::read_symlink(dir / "link.reg"), fs::path("store/registry.reg"));
+    EXPECT_NE(slurp(real).find("\"Count\"=dword:00000007"), std::string::npos) << slurp(real);
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(slurp(dir / "victim"), "not to be touched");
+    EXPECT_EQ(listing(dir / "store"), "registry.reg ");
+    Registry direct(real);
+    auto count = direct.get(kKey, L"Count");
+    ASSERT_TRUE(count && *count);
+    EXPECT_EQ((*count)->data(), RegValue::dword(L"Count", 7).data());
 }
 
 /// The file's inode: a write replaces the file through a rename, so a new inode means a write.

@@ -3,15 +3,21 @@
 // names is replaced, and every failure leaves the target and its folder as they were.
 #include "platform/win/replace_file.h"
 
+#include "folder_listing.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -48,14 +54,7 @@ platform::Result<void> replace(const fs::path& path, const std::string& text) {
     return f->commit();
 }
 
-/// The names in `dir`, sorted.
-std::string listing(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    std::string out;
-    for (const auto& n : names) out += n + " ";
-    return out;
-}
+using win_test::listing;
 
 TEST(ReplacingFile, KeepsTheModeOfTheFileReplacedAndGivesNewFilesTheUsersMode) {
     fs::path dir = fresh_dir("mode");
@@ -151,10 +150,57 @@ TEST(ReplacingFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
         auto f = ReplacingFile::begin((dir / "kept.dxf").string());
         ASSERT_TRUE(f);
         ASSERT_TRUE(f->write("half"));
-        EXPECT_TRUE(fs::exists(f->temp_path()));
+        if (!f->temp_path().empty()) {
+            EXPECT_TRUE(fs::exists(f->temp_path()));   // else it has no name
+        }
     }
     EXPECT_EQ(read(dir / "kept.dxf"), "old");
     EXPECT_EQ(listing(dir), "folder.dxf kept.dxf loop-a.dxf loop-b.dxf to-folder.dxf ");
+}
+
+// A save killed half-way leaves nothing for good: where the temporary file has no name nothing
+// appears beside the target while it is written, and where it has one the next save of that
+// file removes it. Temporary files of other files, other names and of saves still running (held
+// locked) stay.
+TEST(ReplacingFile, ASaveKilledHalfWayLeavesNothingAfterTheNextSave) {
+    fs::path dir = fresh_dir("killed");
+    const fs::path p = dir / "site.dxf";
+    write(p, "old");
+    {
+        auto f = ReplacingFile::begin(p.string());
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->write(std::string(1 << 20, 'x')));
+        if (f->temp_path().empty()) {
+            EXPECT_EQ(listing(dir), "site.dxf ") << "nothing named while written";
+        } else {
+            EXPECT_EQ(listing(dir), fs::path(f->temp_path()).filename().string() + " site.dxf ");
+        }
+    }
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto f = ReplacingFile::begin(p.string());
+        if (f && f->write(std::string(1 << 20, 'x'))) ::raise(SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(read(p), "old");
+
+    // What a dead save left with a name, beside temporary files that are not its to remove.
+    write(dir / ".site.dxf.tmpAb12Cd", std::string(5000, 'x'));
+    write(dir / ".site.dxf.tmpHeld01", "a save still running");
+    write(dir / ".site.dxf.tmpShort", "not a name saves make");
+    write(dir / ".other.dxf.tmpAb12Cd", "another file's");
+    const int held = ::open((dir / ".site.dxf.tmpHeld01").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(replace(p, "new"));
+    ::close(held);
+    EXPECT_EQ(read(p), "new");
+    EXPECT_EQ(listing(dir), ".other.dxf.tmpAb12Cd .site.dxf.tmpHeld01 .site.dxf.tmpShort site.dxf ");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/host/gi.h"
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
+#include "platform/win/regular_file.h"
 #include "platform/win/replace_file.h"
 
 #include <algorithm>
@@ -591,8 +592,9 @@ Result<std::unique_ptr<AcDbDatabase>> read_dxf_text(std::string_view text, const
 }
 
 Result<std::unique_ptr<AcDbDatabase>> read_dxf_file(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return platform::fail(platform::strf("%s: cannot open: %s", path.c_str(), std::strerror(errno)));
+    auto opened = platform::win::open_regular_file(path);
+    if (!opened) return platform::Unexpected(opened.error());
+    std::FILE* f = *opened;
     FileText text;
     bool err = !text.read(f);
     std::fclose(f);

@@ -74,6 +74,16 @@ for s in (2, 4, 8):
 png = os.path.join(out, "rgb.png")
 subprocess.run(["convert", png, os.path.join(out, "rgb.mng")], check=True)
 expect("rgb.mng", Image.open(png))
+# ImageMagick's RGBA TIFFs: 16 bits a sample, alpha unassociated, uncompressed and LZW; the reader
+# takes them through libtiff's RGBA interface, which premultiplies, so alpha stays at 128 and above,
+# where undoing that is exact to one step.
+half = pattern(7, 5, alpha=True)
+half.putalpha(Image.eval(half.getchannel("A"), lambda a: 128 + a // 2))
+half_png = os.path.join(out, "rgba_half.png")
+half.save(half_png)
+for name, compression in (("rgba16.tif", "none"), ("rgba16_lzw.tif", "lzw")):
+    subprocess.run(["convert", half_png, "-depth", "16", "-compress", compression, os.path.join(out, name)], check=True)
+    expect(name, Image.open(half_png))
 for ext in ("jp2", "j2k"):
     subprocess.run(["opj_compress", "-n", "2", "-i", png, "-o", os.path.join(out, "rgb." + ext)], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

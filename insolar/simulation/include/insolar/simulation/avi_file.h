@@ -11,6 +11,7 @@
 #include "platform/win/win_types.h"
 
 #include <memory>
+#include <string>
 
 namespace platform::media {
 class AviWriter;
@@ -70,6 +71,14 @@ public:
     /// The file operations the writer goes through; tests hand in failing ones.
     void set_file_ops(platform::media::FileOps& ops) { ops_ = &ops; }
 
+    /// Completes the recording: the file takes the target's place. False, with last_error()
+    /// saying why and the target as it was, when the file could not be made, written or put in
+    /// place (a failed frame included); true when nothing was recorded or all went well.
+    [[nodiscard]] bool finish();
+    /// Why the recording failed ("cannot write PATH: File too large"); empty while nothing failed
+    /// (a declined overwrite or a frame of another size is no failure).
+    const std::string& last_error() const { return last_error_; }
+
 private:
     bool start_file(const BITMAPINFOHEADER& header);
     bool write_frame(const BYTE* dib);
@@ -88,4 +97,5 @@ private:
     int quality_ = 10000;
     std::unique_ptr<platform::media::AviWriter> writer_;
     platform::media::FileOps* ops_ = nullptr;
+    std::string last_error_;
 };

@@ -64,6 +64,11 @@ protected:
 private:
     /// Enables the record check box and the settings button exactly when not playing.
     void enable_record_controls();
+    /// Completes and deletes the recording, if one is open; a recording that failed says so.
+    void end_recording();
+    /// Says that the recording failed and why, on the command line and in the caption (while the
+    /// dialog has its window), and makes the run fail as a file not saved does.
+    void recording_failed(const std::string& why);
     /// Runs the progress dialog that fills the face-pair matrix, once per model.
     void prepare_face_pairs();
     int rounded_bottom() const;

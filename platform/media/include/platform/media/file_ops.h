@@ -17,7 +17,8 @@ class FileOps {
 public:
     virtual ~FileOps() = default;
     /// A new file made from `path_template` (ending in "XXXXXX", which is replaced in place),
-    /// open for writing, readable as a new file of the user's would be. Its descriptor.
+    /// open for writing, readable as a new file of the user's would be, and locked while open so
+    /// that platform::win::remove_stale_temporaries leaves it. Its descriptor.
     [[nodiscard]] virtual Result<int> create_temp(std::string& path_template);
     [[nodiscard]] virtual Result<void> write(int fd, std::span<const unsigned char> bytes, const std::string& path);
     /// Writes `bytes` at `offset` of the file, leaving the file position where it was.
@@ -34,9 +35,9 @@ public:
 /// The real calls.
 FileOps& system_file_ops();
 
-/// Writes `bytes` to `path` through a temporary file beside it, synced and renamed over it only
-/// when complete. On failure `path` is as before and the temporary file is removed; the message
-/// names `path`.
+/// Writes `bytes` to `path` through a temporary file beside it (".NAME.tmpXXXXXX", after those a
+/// killed save left are removed), synced and renamed over it only when complete. On failure `path`
+/// is as before and the temporary file is removed; the message names `path`.
 [[nodiscard]] Result<void> write_file_replacing(const std::string& path, std::span<const unsigned char> bytes,
                                                 FileOps& ops = system_file_ops(), bool replace = true);
 
