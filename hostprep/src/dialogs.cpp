@@ -52,14 +52,43 @@ ui::DialogTemplate backup_template() {
     return t;
 }
 
+ui::DialogTemplate about_template() {
+    ui::DialogTemplate t;
+    t.id = IDD_ABOUTBOX;
+    t.caption = L"关于 HOSTPREP";
+    t.cx = 170;
+    t.cy = 62;
+    t.controls = {
+        control(-1, ui::ControlKind::Static, L"HOSTPREP 1.0 版"),
+        control(IDOK, ui::ControlKind::Button, L"确定", BS_DEFPUSHBUTTON),
+    };
+    return t;
+}
+
+/// The program's icon, 32 by 32: a grey document with a blue band, the executable it prepares.
+ui::BitmapTemplate program_icon() {
+    constexpr int kSide = 32;
+    ui::BitmapTemplate icon{kSide, kSide};
+    icon.pixels.assign(kSide * kSide, 0xFFFFFF);
+    for (int y = 2; y < 30; ++y)
+        for (int x = 5; x < 27; ++x) {
+            const bool edge = y == 2 || y == 29 || x == 5 || x == 26;
+            icon.pixels[y * kSide + x] = edge ? 0x404040 : (y >= 6 && y < 12) ? 0x2060C0 : 0xE0E0E0;
+        }
+    return icon;
+}
+
 }  // namespace
 
 ui::ResourceModule& hostprep_resources() {
     // Made once and kept for the life of the process, like a program's own resources.
     static ui::ResourceModule* module = [] {
         auto* m = new ui::ResourceModule("hostprep");
+        m->add_dialog(about_template());
         m->add_dialog(main_template());
         m->add_dialog(backup_template());
+        m->add_string(IDS_ABOUTBOX, L"关于 HOSTPREP(&A)...");
+        m->add_icon(IDR_MAINFRAME, program_icon());
         return m;
     }();
     return *module;
@@ -90,12 +119,41 @@ void CBackupDlg::OnClose() {
 // ---- CHostprepDlg
 
 BEGIN_MESSAGE_MAP(CHostprepDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_QUERYDRAGICON()
     ON_BN_CLICKED(hostprep::IDC_CHOOSE_EXE, &CHostprepDlg::OnChooseExe)
     ON_BN_CLICKED(hostprep::IDC_OPTIMISE, &CHostprepDlg::OnOptimise)
 END_MESSAGE_MAP()
 
 CHostprepDlg::CHostprepDlg(const std::string& path, CWnd* parent)
-    : CDialog(hostprep::IDD_HOSTPREP_DIALOG, parent), flow_(*this, path), m_strPath(widen(path)) {}
+    : CDialog(hostprep::IDD_HOSTPREP_DIALOG, parent), flow_(*this, path), m_strPath(widen(path)),
+      m_hIcon(LoadIcon(hostprep::hostprep_resources().handle(), hostprep::IDR_MAINFRAME)) {}
+
+BOOL CHostprepDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    // The About item goes at the end of the system menu, after a separator.
+    CString about;
+    if (about.LoadString(hostprep::IDS_ABOUTBOX) && !about.IsEmpty()) {
+        if (CMenu* menu = GetSystemMenu(FALSE)) {
+            menu->AppendMenu(MF_SEPARATOR);
+            menu->AppendMenu(MF_STRING, hostprep::IDM_ABOUTBOX, about);
+        }
+    }
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    return TRUE;
+}
+
+void CHostprepDlg::OnSysCommand(UINT id, LPARAM lparam) {
+    if ((id & 0xFFF0) == hostprep::IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal();
+    } else {
+        CDialog::OnSysCommand(id, lparam);
+    }
+}
+
+HCURSOR CHostprepDlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hIcon); }
 
 void CHostprepDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);

@@ -78,6 +78,50 @@ TEST(HostprepProgram, ScriptedRuns) {
     }
 }
 
+// The About item of the system menu, chosen by script: it is listed after a separator, opens the
+// About box, and once that is closed the main dialog goes on as before. Close on the same menu is
+// the close box.
+TEST(HostprepProgram, TheSystemMenusAboutItemOpensTheAboutBox) {
+    const std::string original = build_executable(kTriplets[1], standard_rc());
+    const std::string dir = scratch_dir();
+    copy(original, dir + "/acad.exe");
+    std::ofstream(dir + "/about.scr") << "@0:sysmenu=16\n@OK\n@3\n@2\n@OK\n@2\n";
+    auto r = run("cd " + quoted(dir) + " && " + quoted(kProgram) + " < about.scr");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::size_t menu = r.output.find(
+        "Dialog \"HOSTPREP\" (102)\n"
+        "  system menu: 61456 \"移动(&M)\", -, 61536 \"关闭(&C)\", -, 16 \"关于 HOSTPREP(&A)...\"\n");
+    const std::size_t about = r.output.find("Dialog \"关于 HOSTPREP\" (100)\n");
+    const std::size_t backup = r.output.find("Dialog \"选择备份\" (129)");
+    const std::size_t done = r.output.find("优化成功!");
+    EXPECT_NE(menu, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"HOSTPREP 1.0 版\"", about), std::string::npos) << r.output;
+    // In order: the main dialog, the About box, then "执行优化" works as without it.
+    EXPECT_TRUE(menu < about && about < backup && backup < done && done != std::string::npos) << r.output;
+    EXPECT_NE(read_bytes(dir + "/acad.exe"), read_bytes(original)) << "the manifest was removed";
+
+    struct Case {
+        const char* name;
+        const char* script;
+        int status;
+        const char* output;
+    } cases[] = {
+        {"Close on the system menu is the close box", "@0:sysmenu=61536\n", 0, nullptr},
+        {"a command the menu does not have stops the script", "@0:sysmenu=17\n", 1,
+         "standard input:1: the system menu of dialog \"HOSTPREP\" has no command 17 (it has 61456 \"移动(&M)\", -, "
+         "61536 \"关闭(&C)\", -, 16 \"关于 HOSTPREP(&A)...\")"},
+        {"the system menu is the dialog's", "@3:sysmenu=16\n", 1, "@0:sysmenu=COMMANDID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir + "/about.scr") << c.script;
+        auto run_case = run("cd " + quoted(dir) + " && " + quoted(kProgram) + " < about.scr");
+        EXPECT_EQ(run_case.status, c.status) << run_case.output;
+        EXPECT_EQ(run_case.output.find("关于 HOSTPREP\" (100)"), std::string::npos) << run_case.output;
+        if (c.output) EXPECT_NE(run_case.output.find(c.output), std::string::npos) << run_case.output;
+    }
+}
+
 TEST(HostprepProgram, BadArguments) {
     auto missing_script = run(quoted(kProgram) + " --script /nonexistent/run.scr");
     EXPECT_EQ(missing_script.status, 2);

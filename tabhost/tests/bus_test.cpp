@@ -3,13 +3,14 @@
 // a PostgreSQL server the test starts (backends counted in pg_stat_activity).
 #include <gtest/gtest.h>
 
+#include "platform/other_user.h"
 #include "platform/win/codepage.h"
-#include "scratch.h"
 #include "test_databases.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -40,8 +41,10 @@ class Bus : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         TestDatabases::get();  // the ODBC files, in the environment the bus hands to tabhost
-        folder_ = make_scratch("tabhost-bus");
-        ::chmod(folder_.c_str(), 0755);  // reached by another user in the refusal test
+        // The bus's socket is reached by another user in the refusal test: its folder lies where
+        // every user may enter, wherever the build tree lies.
+        shared_ = std::make_unique<platform::testing::SharedFolder>("tabhost-bus");
+        folder_ = shared_->path();
         fs::create_directories(folder_ / "data" / "dbus-1" / "services");
         fs::create_directories(folder_ / "allowed");
         address_ = "unix:path=" + (folder_ / "socket").string();
@@ -76,8 +79,7 @@ protected:
             ::kill(daemon_, SIGTERM);
             ::waitpid(daemon_, nullptr, 0);
         }
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
+        shared_.reset();
     }
     void SetUp() override {
         ASSERT_TRUE(fs::exists(folder_ / "socket")) << "dbus-daemon did not start";
@@ -128,6 +130,7 @@ protected:
     static constexpr const char* kBackendCount =
         "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()";
 
+    static inline std::unique_ptr<platform::testing::SharedFolder> shared_;
     static inline fs::path folder_;
     static inline std::string address_;
     static inline pid_t daemon_ = -1;

@@ -9,8 +9,11 @@
 #include "tablink/value_table.h"
 
 #include "platform/com/comutil.h"
+#include "platform/other_user.h"
 #include "boxes.h"
 #include "test_databases.h"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -318,13 +321,23 @@ TEST_F(Package, WritesInBlocksAndNeverLosesTheOldFile) {
     tablink::testing::set_block_write_hook({});
     CString nowhere((dir / "no_folder" / "x.bin").wstring().c_str());
     EXPECT_EQ(oper.MakeFileFromVariant(nowhere, bytes, 10), 0);
-    if (::geteuid() != 0) {  // root writes anywhere
-        fs::create_directories(dir / "locked");
-        fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-        CString locked((dir / "locked" / "x.bin").wstring().c_str());
-        EXPECT_EQ(oper.MakeFileFromVariant(locked, bytes, 10), 0);
-        fs::permissions(dir / "locked", fs::perms::owner_all);
-    }
+    // A folder the user may not write into: refused. Root writes anywhere, so the write runs as a
+    // user whom the folder's permissions bind (an unprivileged one when the suite runs as root).
+    const platform::testing::SharedFolder shared("tablink-package");
+    ASSERT_FALSE(shared.path().empty());
+    const fs::path locked_dir = shared.make_dir("locked");
+    fs::permissions(locked_dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    CString locked((locked_dir / "x.bin").wstring().c_str());
+    const int status = platform::testing::run_as_ordinary_user([&] {
+        if (::access(locked_dir.c_str(), W_OK) == 0) return 4;   // the user may write there after all
+        return oper.MakeFileFromVariant(locked, bytes, 10) == 0 && !fs::exists(locked_dir / "x.bin") ? 0 : 1;
+    });
+    fs::permissions(locked_dir, fs::perms::owner_all);
+    ASSERT_NE(status, platform::testing::kNoOrdinaryUser) << "no unprivileged user to write as";
+    EXPECT_NE(status, 4) << "the user may write into " << locked_dir;
+    EXPECT_EQ(status, 0) << "a write into a folder the user may not write was not refused";
+    EXPECT_TRUE(fs::is_empty(locked_dir));
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ namespace {
 
 /// Colour of a hot grip and of the others (the host's red and blue).
 constexpr int kHotColor = 1, kColdColor = 5;
-/// The host's default grip size in pixels, when GRIPSIZE cannot be read.
-constexpr int kDefaultGripPixels = 5;
 /// Radius of the ring drawn about the cursor over a grip.
 constexpr double kCursorRing = 0.1;
 

@@ -10,6 +10,7 @@
 #include "nexcore/ge_poly.h"
 #include "nexcore/guards.h"
 
+#include "platform/host/aced.h"
 #include "platform/host/acstatus.h"
 #include "platform/host/docman.h"
 
@@ -190,6 +191,19 @@ TEST_F(ValidSunGrips, TheFilterIsTheDocumentsOnlyWhileRegistered) {
         ASSERT_TRUE(scoped.Register());
     }
     EXPECT_EQ(doc->inputPointManager()->currentPointFilter(), nullptr) << "the destructor revokes";
+}
+
+// Until the grips are first drawn a grip reaches as far as the host's default grip size (its
+// GRIPSIZE in a fresh session) at a 1:1 view, one pixel a drawing unit.
+TEST_F(ValidSunGrips, AGripNotYetDrawnReachesTheHostsDefaultGripSize) {
+    resbuf rb{};
+    ASSERT_EQ(acedGetVar(L"GRIPSIZE", &rb), RTNORM);
+    ASSERT_EQ(rb.restype, RTSHORT);
+    const double pixels = rb.resval.rint;
+    EXPECT_EQ(pixels, 5);
+    const TDbGripPoint grip(AcGePoint3d(100, 0, 0));
+    EXPECT_TRUE(grip.IsHit(AcGePoint3d(100 + pixels, 0, 0)));
+    EXPECT_FALSE(grip.IsHit(AcGePoint3d(100 + pixels + 0.001, 0, 0)));
 }
 
 TEST_F(ValidSunGrips, PointSystemVariablesRefuseOtherKinds) {

@@ -240,7 +240,7 @@ void CLayoutRegion::OnMark() {
         acdbFree(value.resval.rstring);
     }
     CString text;
-    text.Format(L"总占地面积：     %s m^U2^U\n地上建筑总面积：%s m^U2^U\n设计层高：       %s m\n容积率：         %s\n",
+    text.Format(L"总用地面积：     %s m^U2^U\n地上建筑总面积：%s m^U2^U\n设计层高：       %s m\n容积率：         %s\n",
                 m_sSiteArea.GetString(), m_sFloorArea.GetString(), m_sFloorHeight.GetString(), m_sRatio.GetString());
     auto note = std::make_unique<TDbMText>();
     if (!style.isNull()) note->SetStyleId(style);

@@ -177,6 +177,9 @@ int run_search(TShaper& shaper) {
         if (!shaper.CanContinue() || shaper.GetGeneration() < 0) break;
         WriteBestShape(shaper);
         ++written;
+        // The panel's listing again: its statics now hold what the pass showed (unit count,
+        // ratio, volume...), which the listing printed when it opened could not.
+        if (shaper.m_dlg.GetSafeHwnd()) ui::print_dialog(shaper.m_dlg, ui::current_reader().out());
         if (!next_pass_wanted(shaper)) break;
     }
     return written;

@@ -234,13 +234,24 @@ TEST(FloorArea, MarkWritesTheNoteAtThePickedPointAndACancelledPointWritesNothing
     python(dir, ratio_site(1));
     auto r = cadhost(dir, "site.dxf",
                      "TPoly2Slab\nALL\n\nTVolRatio\n0,50000\nALL\n\n3000\n@1282\n0,120000\n"
-                     "TVolRatio\n0,50000\nALL\n\n\n@1282\n@ESC\n");
+                     "TVolRatio\n0,50000\nALL\n\n\n@1282\n@ESC\n",
+                     {}, "--plain plain.dxf");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("\n左上角"), std::string::npos) << r.output;
+    // The site area is labelled as the dialog labels it; "m^U2^U" is square metres.
     const std::string note = python(dir, kNotes);
     EXPECT_EQ(note, "at=0,120000 height=3.5 space=0.875 style=Standard\n"
-                    "'总占地面积：     10000.00 m^U2^U\\n地上建筑总面积：1600.00 m^U2^U\\n设计层高：       3.00 m\\n"
+                    "'总用地面积：     10000.00 m^U2^U\\n地上建筑总面积：1600.00 m^U2^U\\n设计层高：       3.00 m\\n"
                     "容积率：         0.16\\n'\n")
+        << r.output;
+    // As any CAD program (and the plot) shows it: four lines of text, the square metres as m².
+    const std::string plain = python(dir, R"(
+doc = ezdxf.readfile("plain.dxf")
+for e in doc.audit().errors: print("AUDIT", e)
+for t in doc.modelspace().query("TEXT"):
+    if t.dxf.insert.y > 100000: print(t.dxf.text)
+)");
+    EXPECT_EQ(plain, "总用地面积：     10000.00 m²\n地上建筑总面积：1600.00 m²\n设计层高：       3.00 m\n容积率：         0.16\n")
         << r.output;
 }
 

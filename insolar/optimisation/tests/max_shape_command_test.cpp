@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -128,6 +130,16 @@ TEST_F(MaxShapeCommandTest, ThreePassesLeaveOneSlabPerUnitOverTheOutlines) {
     // the second.
     auto r = run(std::string(kSelections) + "25000,20000\n\n\n\n@1\n");
     ASSERT_EQ(r.status, 0) << r.output;
+    // After each of the three passes the panel is listed again with what the pass showed: the 17
+    // units in place of the empty label it opened with, and from the first generation on (the
+    // initialisation judges no candidate) the floor-area ratio.
+    std::size_t listed = 0, ratios = 0;
+    for (std::size_t at = r.output.find("\"单元数量:17\""); at != std::string::npos; at = r.output.find("\"单元数量:17\"", at + 1))
+        ++listed;
+    for (std::size_t at = r.output.find("\"当前容积率:"); at != std::string::npos; at = r.output.find("\"当前容积率:", at + 1))
+        ratios += std::isdigit(static_cast<unsigned char>(r.output[at + std::string("\"当前容积率:").size()])) ? 1 : 0;
+    EXPECT_EQ(listed, 3u) << r.output;
+    EXPECT_EQ(ratios, 2u) << r.output;
     const std::vector<std::string> lines = dump(dir_, "out.dxf");
     EXPECT_TRUE(starting(lines, "AUDIT").empty()) << lines.front();
     const std::vector<Slab> slabs = slabs_of(lines);

@@ -3,6 +3,7 @@
 #include "insolar/reflection/glass_type.h"
 
 #include "dbf/recordset.h"
+#include "platform/other_user.h"
 #include "platform/run_command.h"
 
 #include "search_path_test_util.h"
@@ -88,25 +89,27 @@ TEST_F(GlassLibraryTest, TheBundledLibraryReadsHereAndInDbfread) {
 }
 
 // The installed library of a user who may not write it is only read, so it loads without a
-// message. Root may write any file: then the loading runs in a child as an unprivileged user.
+// message. The loading runs in a child as that user (an unprivileged one when the suite runs as
+// root, who may write any file), on files in a folder every user reaches wherever the build lies.
 TEST_F(GlassLibraryTest, AnInstalledLibraryTheUserMayNotWriteStillLoads) {
+    const platform::testing::SharedFolder shared("insolar-glass");
+    ASSERT_FALSE(shared.path().empty());
+    point_search_path("library", shared.path());
+    for (const fs::path& p : {dir_.parent_path(), dir_, dir_ / "config", dir_ / "config" / "cadhost", dir_ / "support"})
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
     make_bundled();
-    fs::permissions(library(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
-        if (::access(library().c_str(), W_OK) == 0) ::_exit(4);   // the user could write it after all
+    fs::permissions(library(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const int status = platform::testing::run_as_ordinary_user([this] {
+        if (::access(library().c_str(), R_OK) != 0) return 3;   // the user cannot even read it
+        if (::access(library().c_str(), W_OK) == 0) return 4;   // the user could write it after all
         LoadGlassTypes();
-        ::_exit(listed().size() == 3 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4) GTEST_SKIP() << "no unprivileged user to read as";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the library did not load for a user who may only read it";
+        return listed().size() == 3 ? 0 : 1;
+    });
+    ASSERT_NE(status, platform::testing::kNoOrdinaryUser) << "no unprivileged user to read as";
+    EXPECT_NE(status, 3) << "the user cannot read " << library();
+    EXPECT_NE(status, 4) << "the user may write " << library();
+    EXPECT_EQ(status, 0) << "the library did not load for a user who may only read it";
 }
 
 TEST_F(GlassLibraryTest, LiveRecordsInOrderDeletedOnesSkippedLettersReadAsZero) {

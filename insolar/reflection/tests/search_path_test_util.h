@@ -16,16 +16,20 @@ namespace reflection_test {
 
 class SearchPathTest : public ::testing::Test {
 protected:
-    /// `group`/<test name> under test-tmp, with config/cadhost and support folders.
-    void point_search_path(const std::string& group) {
-        dir_ = std::filesystem::path(SUITE_BINARY_DIR) / "test-tmp" / group /
+    /// `group`/<test name> under test-tmp (under `base` when given), with config/cadhost and
+    /// support folders. A second call points the search path elsewhere; TearDown restores what was
+    /// set before the first.
+    void point_search_path(const std::string& group, const std::filesystem::path& base = {}) {
+        dir_ = (base.empty() ? std::filesystem::path(SUITE_BINARY_DIR) / "test-tmp" : base) / group /
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "config" / "cadhost");
         std::filesystem::create_directories(dir_ / "support");
-        for (const char* name : {"XDG_CONFIG_HOME", "CADHOST_SUPPORT_DIR"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        if (saved_.empty()) {
+            for (const char* name : {"XDG_CONFIG_HOME", "CADHOST_SUPPORT_DIR"}) {
+                const char* value = std::getenv(name);
+                saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            }
         }
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         setenv("CADHOST_SUPPORT_DIR", (dir_ / "support").c_str(), 1);

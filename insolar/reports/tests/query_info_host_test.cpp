@@ -54,8 +54,6 @@ std::vector<std::vector<std::string>> tips(const std::string& output) {
     std::istringstream in(start == std::string::npos ? std::string() : output.substr(start));
     bool in_tip = false;
     for (std::string line; std::getline(in, line);) {
-        // The echo of the next script line follows the last row.
-        if (size_t echo = line.find("@MOVE"); echo != std::string::npos) line.erase(echo);
         const bool row = line.find(": ") != std::string::npos && line.find("found") == std::string::npos &&
                          line.rfind("Command", 0) != 0 && line.find("请") == std::string::npos;
         if (row && !in_tip) out.emplace_back();
@@ -81,6 +79,9 @@ TEST(QueryInfoHost, MovesPrintTheRowsOfTheObjectUnderTheCursor) {
                      kSlab + "TQueryInfo\n@MOVE 750,0\n@MOVE 10000,0\n@MOVE 10000,0\n@MOVE 5000,10000\n"
                              "@MOVE 25000,10000\n@MOVE 60000,60000\n\n");
     ASSERT_EQ(r.status, 0) << r.output;
+    // A tip ends its line: the echo of the next script line starts one of its own.
+    EXPECT_NE(r.output.find("\n线型: ByLayer\n@MOVE 10000,0\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("ByLayer@MOVE"), std::string::npos) << r.output;
     auto shown = tips(r.output);
     ASSERT_EQ(shown.size(), 4u) << r.output;
     EXPECT_EQ(joined(shown[0]), "层号: 3|窗号: 2|建筑名: 3#|建筑分组: G|总有效日照: 03:10|DXF类型: INSERT|图层: SUN_WINDOW|颜色: 随层|线型: ByLayer|")

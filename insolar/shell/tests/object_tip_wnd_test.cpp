@@ -102,7 +102,7 @@ TEST_F(ObjectTipWnd, SizeComesFromTheRowsInTheMenuFontAndRowsArePrinted) {
     EXPECT_EQ(tip.GetParent(), AfxGetMainWnd());
     EXPECT_EQ(tip.GetDlgCtrlID(), 0);
     EXPECT_EQ(tip.GetStyle() & (WS_CHILD | WS_VISIBLE), DWORD(WS_CHILD | WS_VISIBLE));
-    EXPECT_EQ(out_.str(), "\n总有效日照: 2:30\nDXF类型: TEXT\n图层: SUN_SHADOW");
+    EXPECT_EQ(out_.str(), "\n总有效日照: 2:30\nDXF类型: TEXT\n图层: SUN_SHADOW\n");   // the tip ends its line
     tip.DestroyWindow();
 }
 

@@ -4,8 +4,11 @@
 
 #include "insolar/shell/ui/place_dlg.h"
 #include "place_test_util.h"
+#include "platform/other_user.h"
 
 #include <unistd.h>
+
+#include <cstdio>
 
 using namespace place_test;
 
@@ -249,13 +252,29 @@ TEST_F(ZoneDBDlgTest, AMissingOrWriteProtectedFileIsReportedAndNotWritten) {
         EXPECT_FALSE(fs::exists(dir_.zone())) << "the editor creates no table";
         fs::rename(dir_.file("kept.dbf"), dir_.zone());
     }
-    fs::permissions(dir_.zone(), fs::perms::owner_read | fs::perms::group_read);
-    if (::access(dir_.zone().c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write any file (root)";
+    // A table the user may read but not write. The editor runs in a child as that user (an
+    // unprivileged one when the suite runs as root, who may write any file), which reaches the
+    // file through folders every user may enter.
+    const fs::perms shared = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir_.zone().parent_path().parent_path(), shared);
+    fs::permissions(dir_.zone().parent_path(), shared);
+    fs::permissions(dir_.zone(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string before = read_all(dir_.zone());
-    CZoneDBDlg editor;
-    Outcome r = run_dialog(editor, "\n");
-    EXPECT_EQ(r.code, IDOK) << r.out;
-    EXPECT_NE(r.out.find("打不开zone.dbf数据文件"), std::string::npos) << r.out;
+    const int status = platform::testing::run_as_ordinary_user([this] {
+        if (::access(dir_.zone().c_str(), R_OK) != 0) return 3;
+        if (::access(dir_.zone().c_str(), W_OK) == 0) return 4;
+        // OK cannot write the rows the editor shows: it says so and stays open; Cancel ends it.
+        CZoneDBDlg editor;
+        Outcome r = run_dialog(editor, "\n@CANCEL\n");
+        const bool told = r.code == IDCANCEL && !r.stopped && r.out.find("打不开zone.dbf数据文件") != std::string::npos;
+        if (!told) std::fprintf(stderr, "%s\n", r.out.c_str());
+        return told ? 0 : 1;
+    });
+    ASSERT_NE(status, platform::testing::kNoOrdinaryUser) << "no unprivileged user to run the editor as";
+    EXPECT_NE(status, 3) << "the user cannot read " << dir_.zone();
+    EXPECT_NE(status, 4) << "the user may write " << dir_.zone();
+    EXPECT_EQ(status, 0) << "the write-protected table was not reported (the editor's output is above)";
     EXPECT_EQ(read_all(dir_.zone()), before);
 }
 

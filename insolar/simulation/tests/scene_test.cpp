@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -239,7 +241,7 @@ TEST_F(SceneTest, FaceLimitAndAMatrixThatCannotBeHad) {
         EXPECT_EQ(view.m_pairMatrix != nullptr, c.ok);
         const std::string message = "当前面数=101; 最大允许面数=" + std::to_string(c.limit);
         EXPECT_EQ(printed().find(message) != std::string::npos, !c.ok) << printed();
-        EXPECT_EQ(printed().find("建筑物规模过大，如确需三维阴影仿真，请调整系统设置中仿真规模限制。") != std::string::npos, !c.ok);
+        EXPECT_EQ(printed().find("建筑物规模过大，如确需三维阴影仿真，请调大config.ini中") != std::string::npos, !c.ok);
         if (c.ok) {
             // Created: row 0 and the diagonal decided, the rest to be computed.
             EXPECT_EQ(view.PairEntry(0, 5), 0);
@@ -249,6 +251,49 @@ TEST_F(SceneTest, FaceLimitAndAMatrixThatCannotBeHad) {
             EXPECT_TRUE(view.CheckFaceLimit()) << "an existing matrix is kept";
         }
     }
+}
+
+// The refusal names the config.ini section and key of the limit; a config.ini written from what
+// the message says raises the limit, and the same scene is then accepted.
+TEST_F(SceneTest, TheFaceLimitMessageNamesTheKeyThatRaisesTheLimit) {
+    std::vector<QVGe3DFace> faces;
+    for (int k = 0; k < 100; ++k) faces.push_back(wall(P(k, 0, 0), P(k + 0.5, 0, 0), 3));
+    TPushValue<int> limit(TSunConfig::SimMaxFaces, 100);
+    {
+        CSunSample view;
+        view.m_bAllShadows = true;
+        build(view, faces);
+        ASSERT_FALSE(view.m_bAllShadows);
+    }
+    const std::string message = printed();
+    const std::size_t open = message.find("config.ini中["), close = message.find(']', open);
+    const std::size_t quote = message.find("“", close), unquote = message.find("”", quote);
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos && quote != std::string::npos &&
+                unquote != std::string::npos)
+        << message;
+    const std::string section = message.substr(open + std::string("config.ini中[").size(),
+                                               close - open - std::string("config.ini中[").size());
+    const std::string key = message.substr(quote + std::string("“").size(), unquote - quote - std::string("“").size());
+    EXPECT_EQ(section, "分析/日照仿真");
+
+    const std::filesystem::path dir = sim_test::temp_dir("face-limit-key");
+    std::filesystem::create_directories(dir / "config" / "cadhost");
+    std::ofstream(dir / "config" / "cadhost" / "config.ini") << "[" << section << "]\n" << key << "=101\n";
+    const char* saved_config = std::getenv("XDG_CONFIG_HOME");
+    const char* saved_support = std::getenv("CADHOST_SUPPORT_DIR");
+    const std::string config_before = saved_config ? saved_config : "", support_before = saved_support ? saved_support : "";
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    std::filesystem::create_directories(dir / "support");   // empty: no other config.ini
+    ::setenv("CADHOST_SUPPORT_DIR", (dir / "support").c_str(), 1);
+    LoadSunConfig();
+    const int read = TSunConfig::SimMaxFaces;
+    if (saved_config) ::setenv("XDG_CONFIG_HOME", config_before.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+    if (saved_support) ::setenv("CADHOST_SUPPORT_DIR", support_before.c_str(), 1); else ::unsetenv("CADHOST_SUPPORT_DIR");
+    EXPECT_EQ(read, 101) << "config.ini:\n[" << section << "]\n" << key << "=101";
+    CSunSample view;
+    view.m_bAllShadows = true;
+    build(view, faces);
+    EXPECT_TRUE(view.m_bAllShadows);
 }
 
 TEST_F(SceneTest, AHugeSceneGivesTheMessageInsteadOfExhaustingMemory) {

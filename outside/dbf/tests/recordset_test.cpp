@@ -4,6 +4,7 @@
 #include "dbf/recordset.h"
 
 #include "dbf_test_util.h"
+#include "platform/other_user.h"
 
 #include <gtest/gtest.h>
 
@@ -230,13 +231,23 @@ TEST(RecordSet, OpenRules) {
     DbfTableHolder missing;
     EXPECT_EQ(missing.Open(wide(dir.file("none.dbf")).c_str()), nullptr);
 
+    // A write-protected table, opened by a user whom permissions bind: an unprivileged one in a
+    // child when the suite runs as root, who may write any file.
+    ::chmod(dir.path().c_str(), 0755);
     ::chmod(path.c_str(), 0444);
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    DbfTableHolder read_only;
-    read_only.m_nOpenMode = 1;
-    EXPECT_NE(read_only.Open(wide(path).c_str()), nullptr) << "an installed, write-protected table opens for reading";
-    DbfTableHolder read_write;
-    EXPECT_EQ(read_write.Open(wide(path).c_str()), nullptr);
+    const int status = platform::testing::run_as_ordinary_user([&path] {
+        if (::access(path.c_str(), W_OK) == 0) return 4;
+        DbfTableHolder read_only;
+        read_only.m_nOpenMode = 1;
+        if (!read_only.Open(wide(path).c_str())) return 1;   // an installed, write-protected table opens for reading
+        DbfTableHolder read_write;
+        return read_write.Open(wide(path).c_str()) ? 2 : 0;   // but not for writing
+    });
+    ASSERT_NE(status, platform::testing::kNoOrdinaryUser) << "no unprivileged user to open the table as";
+    EXPECT_NE(status, 4) << "the user may write " << path;
+    EXPECT_NE(status, 1) << "an installed, write-protected table opens for reading";
+    EXPECT_NE(status, 2) << "a write-protected table does not open for writing";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(RecordSet, FieldObjectsAndInfos) {

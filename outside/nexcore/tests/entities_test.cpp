@@ -565,6 +565,56 @@ TEST_F(EntitiesTest, ElevationSymbolStandsOnItsRuleOrHangsBelowForBaseElevations
     }
 }
 
+// "^U" switches superscript on and off: a raised 2 becomes the character ² of the running text;
+// other raised text is a text of its own, 0.6 of the height, lifted 0.45 of the height, and each
+// run stands where the line's alignment puts it.
+TEST_F(EntitiesTest, MultilineTextDrawsItsSuperscriptCodesRaised) {
+    const double h = 10, pitch = h * 5 / 3;
+    const double x_w = TextWidth(L"x", h), ab_w = TextWidth(L"ab", 0.6 * h), y_w = TextWidth(L" y", h);
+    struct Part {
+        std::wstring text;
+        double x, y, height;
+    };
+    struct Case {
+        std::int16_t attachment;
+        double start;   // where the second line begins, from the location
+    } cases[] = {{1, 0}, {3, -(x_w + ab_w + y_w)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attachment);
+        TDbMText mt;
+        mt.SetPScale(1);
+        mt.location.set(100, 200, 0);
+        mt.height = h;
+        mt.attachment = c.attachment;
+        mt.contents = L"面积 m^U2^U\nx^Uab^U y";
+        AcDbVoidPtrArray parts;
+        ASSERT_EQ(mt.explode(parts), Acad::eOk);
+        std::vector<Part> drawn;
+        for (int i = 0; i < parts.length(); ++i) {
+            auto* t = AcDbText::cast(static_cast<AcDbEntity*>(parts[i]));
+            ASSERT_NE(t, nullptr);
+            const AcGePoint3d at = t->horizontalMode() == AcDb::kTextLeft ? t->position() : t->alignmentPoint();
+            drawn.push_back({t->textStringConst(), at.x, at.y, t->height()});
+        }
+        VskExport::ReleaseEntSet(parts);
+        const double base = 200 - h;
+        const std::vector<Part> expected = {
+            {L"面积 m²", 100, base, h},
+            {L"x", 100 + c.start, base - pitch, h},
+            {L"ab", 100 + c.start + x_w, base - pitch + 0.45 * h, 0.6 * h},
+            {L" y", 100 + c.start + x_w + ab_w, base - pitch, h},
+        };
+        ASSERT_EQ(drawn.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(drawn[i].text, expected[i].text);
+            EXPECT_NEAR(drawn[i].x, expected[i].x, 1e-9);
+            EXPECT_NEAR(drawn[i].y, expected[i].y, 1e-9);
+            EXPECT_NEAR(drawn[i].height, expected[i].height, 1e-9);
+        }
+    }
+}
+
 // A 3000 x 1500 balcony along a wall on its first edge: rails on the three other edges only, in
 // model (two faces per straight edge) and in plan (a line 50 inside each railed edge), filed with
 // its rail width, girder and ground layer and read back.

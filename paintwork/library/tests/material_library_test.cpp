@@ -7,11 +7,13 @@
 #include "paintwork/library/material_library.h"
 #include "paintwork/library/material_record.h"
 #include "platform/mfc/ui/driver.h"
+#include "platform/other_user.h"
 #include "platform/run_command.h"
 #include "platform/win/codepage.h"
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -322,23 +324,39 @@ TEST_F(Library, ReadOnlyAndDamagedFilesShowTheirMessageListNothingAndStayAsTheyW
         {"delete", [](const char* l) { return DeleteCategory(l, "A"); }, L"库文件只读或损坏！"},
         {"move rows", [](const char* l) { return MoveMaterialsToCategory(l, {1}, "X"); }, L"库文件只读或损坏！"},
     };
+    ::chmod(dir.c_str(), 0755);   // reached by the unprivileged user of the read-only case
     for (const auto& d : damages) {
         SCOPED_TRACE(d.name);
-        if (d.mode == 0444 && ::geteuid() == 0) continue;  // permissions do not bind root
         ::chmod(file().c_str(), 0644);
         std::ofstream(file(), std::ios::binary | std::ios::trunc) << d.bytes;
         ::chmod(file().c_str(), d.mode);
-        for (const auto& op : ops) {
-            SCOPED_TRACE(op.name);
-            Session s;
-            EXPECT_EQ(op.run(lib.c_str()), 0);
-            const std::wstring expected =
-                op.message ? op.message : TACString(lib.c_str()).Wide() + L"文件只读或损坏！";
-            EXPECT_TRUE(s.showed(expected.c_str())) << s.out.str();
-            EXPECT_TRUE(read_bytes(file()) == d.bytes);
-        }
-        TACStringList categories;
-        EXPECT_EQ(CollectCategories(lib.c_str(), categories), 0);
+        // Each operation is refused with its message and leaves the file as it was; the number of
+        // operations that were not is the result, and each of them is described on stderr.
+        auto failed_ops = [&] {
+            int failed = 0;
+            for (const auto& op : ops) {
+                Session s;
+                const bool refused = op.run(lib.c_str()) == 0;
+                const std::wstring expected =
+                    op.message ? op.message : TACString(lib.c_str()).Wide() + L"文件只读或损坏！";
+                const bool told = s.showed(expected.c_str());
+                const bool kept = read_bytes(file()) == d.bytes;
+                if (refused && told && kept) continue;
+                ++failed;
+                std::fprintf(stderr, "%s, %s: refused %d, message shown %d, file kept %d\n%s\n", d.name, op.name, refused,
+                             told, kept, s.out.str().c_str());
+            }
+            TACStringList categories;
+            if (CollectCategories(lib.c_str(), categories) != 0) {
+                ++failed;
+                std::fprintf(stderr, "%s: categories were listed\n", d.name);
+            }
+            return failed;
+        };
+        // A read-only file binds a user, not root: then the operations run as an unprivileged user.
+        const int failed = d.mode == 0444 ? platform::testing::run_as_ordinary_user(failed_ops) : failed_ops();
+        ASSERT_NE(failed, platform::testing::kNoOrdinaryUser) << "no unprivileged user to run as";
+        EXPECT_EQ(failed, 0) << "operations that did not refuse as they should (described above)";
         TMaterialList list;
         if (d.mode != 0444) {
             EXPECT_EQ(LoadCategoryMaterials(list, lib.c_str(), "A", 1), 0);
@@ -415,13 +433,25 @@ TEST_F(Library, CopiesBetweenLibrariesNameTheFileThatFailsAndNeverLoseAMaterial)
     EXPECT_EQ(moved, 0);
     EXPECT_TRUE(s.showed((TACString(broken.c_str()).Wide() + L"文件只读或损坏！").c_str())) << s.out.str();
     EXPECT_TRUE(read_bytes(file()) == source_now);
-    // A source that cannot be written when moving: named; the copy in the target is not made.
-    if (::geteuid() == 0) return;  // permissions do not bind root
+    // A source that cannot be written when moving: named; the copy in the target is not made. The
+    // move runs as a user whom the source's permissions bind (an unprivileged one when the suite
+    // runs as root), who may write the target.
+    ::chmod(dir.c_str(), 0755);
     ::chmod(file().c_str(), 0444);
-    Session s2;
-    moved = 1;
-    EXPECT_EQ(CopyMaterialsToLibrary(lib.c_str(), target.c_str(), {5}, "Z", &moved), 0);
-    EXPECT_TRUE(s2.showed((TACString(lib.c_str()).Wide() + L"文件只读或损坏！").c_str())) << s2.out.str();
+    ::chmod(utf8(target).c_str(), 0666);
+    const std::string target_before = read_bytes(utf8(target));
+    const int status = platform::testing::run_as_ordinary_user([&] {
+        Session s2;
+        int n = 1;
+        const int done = CopyMaterialsToLibrary(lib.c_str(), target.c_str(), {5}, "Z", &n);
+        const bool told = s2.showed((TACString(lib.c_str()).Wide() + L"文件只读或损坏！").c_str());
+        if (done == 0 && told) return 0;
+        std::fprintf(stderr, "moved %d, source named %d\n%s\n", done, told, s2.out.str().c_str());
+        return 1;
+    });
+    ASSERT_NE(status, platform::testing::kNoOrdinaryUser) << "no unprivileged user to run as";
+    EXPECT_EQ(status, 0) << "the write-protected source was not named (see above)";
+    EXPECT_TRUE(read_bytes(utf8(target)) == target_before) << "the copy in the target is not made";
     (void)source_before;
 }
 

@@ -10,6 +10,7 @@
 #include "paintwork/render/render_requests.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
+#include "platform/host/aced.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/mfc/ui/common_dialogs.h"
 
@@ -239,9 +240,13 @@ int ReplaceDrawingMaterial(const CMaterialData& material, const char* current) {
     AcDbObjectId id;
     const bool renaming = !same_name(new_name.c_str(), current_name.c_str());
     if (renaming) {
-        // Another material of the new name would be overwritten: refused before anything is sent.
+        // Another material of the new name would be overwritten: refused before anything is sent,
+        // saying why, as the bars do when a new material takes a name the drawing has.
         RbPtr other(FindMaterialReference(material.name.c_str(), id));
-        if (other) return 0;
+        if (other) {
+            acutPrintf(L"\n图中已有材质 %ls，材质 %ls 未改名，修改未存入。\n", new_name.c_str(), current_name.c_str());
+            return 0;
+        }
     } else {
         // The material keeps its name: it is redefined in place first.
         AvRmatParam modify;

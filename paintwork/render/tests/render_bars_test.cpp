@@ -14,6 +14,7 @@
 #include "paintwork/render/render_block_bar.h"
 #include "paintwork/render/render_client.h"
 #include "paintwork/render/render_layer_bar.h"
+#include "paintwork/render/render_materials.h"
 #include "platform/host/aced.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbents.h"
@@ -410,6 +411,32 @@ TEST_F(LayerBarTest, ANewSwatchMayNotTakeTheNameOfADrawingMaterial) {
     EXPECT_EQ(GetMaterialIndex("new1", path), fresh + 1);
     EXPECT_EQ(path, "lib.qzk");
     EXPECT_EQ(take_posted(), std::vector<std::wstring>{L"(TResetLayer \"\")"});
+}
+
+TEST_F(LayerBarTest, RenamingASwatchOntoAnotherDrawingMaterialIsRefusedWithAMessage) {
+    // The brick's swatch edited into a material named as the drawing's wood: the wood would be
+    // overwritten, so nothing is stored and the command line says why.
+    const int brick = swatch_of(kBrick);
+    ASSERT_GE(brick, 0);
+    CMaterialData wood_before;
+    ASSERT_EQ(ReadDrawingMaterial(gbk(kWood).c_str(), wood_before), 1);
+    CMaterialData edited = *bar_->Page().GetMaterialAt(brick);
+    edited.name = gbk(kWood);
+    edited.diffuse = {0.1f, 0.9f, 0.1f};
+    ASSERT_EQ(bar_->Page().ReplaceMaterial(brick, edited), 1);
+    bar_->Page().SelectOnly(brick);
+    out_.str("");
+    bar_->StoreSelectedMaterial(gbk(kBrick).c_str(), "lib.qzk");
+    EXPECT_NE(out_.str().find("\n图中已有材质 木纹，材质 红砖 未改名，修改未存入。\n"), std::string::npos) << out_.str();
+    TACString path;
+    EXPECT_EQ(GetMaterialIndex(gbk(kWood).c_str(), path), -1) << "the wood got no swatch number";
+    EXPECT_EQ(GetMaterialIndex(gbk(kBrick).c_str(), path), -1) << "the brick got no swatch number";
+    CMaterialData read;
+    ASSERT_EQ(ReadDrawingMaterial(gbk(kBrick).c_str(), read), 1) << "the brick keeps its name";
+    ASSERT_EQ(ReadDrawingMaterial(gbk(kWood).c_str(), read), 1);
+    EXPECT_EQ(read.diffuse.g, wood_before.diffuse.g) << "the wood is not overwritten";
+    EXPECT_NE(read.diffuse.g, 0.9f);
+    EXPECT_TRUE(take_posted().empty()) << "nothing changed, nothing to refresh";
 }
 
 TEST_F(LayerBarTest, PageGridKeepsItsLayoutForAPageWithoutWidth) {

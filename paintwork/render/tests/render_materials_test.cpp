@@ -211,8 +211,13 @@ TEST_F(RenderMaterials, ReplacingIsRefusedBeforeSendingForATakenNameOrAMissingMa
     ASSERT_EQ(define(standard("BRICK", 0.6f)), 0);
     ASSERT_EQ(define(standard("STONE", 0.2f)), 0);
     g_keys.clear();
+    out_.str("");
     EXPECT_EQ(ReplaceDrawingMaterial(standard("stone", 0.9f), "BRICK"), 0);
+    // The user is told why (names compare without regard to case).
+    EXPECT_NE(out_.str().find("\n图中已有材质 stone，材质 BRICK 未改名，修改未存入。\n"), std::string::npos) << out_.str();
+    out_.str("");
     EXPECT_EQ(ReplaceDrawingMaterial(standard("WOOD", 0.9f), "GLASS"), 0);
+    EXPECT_EQ(out_.str(), "") << "nothing to rename: nothing to say";
     EXPECT_TRUE(g_keys.empty());
     CMaterialData read;
     ASSERT_EQ(ReadDrawingMaterial("STONE", read), 1);

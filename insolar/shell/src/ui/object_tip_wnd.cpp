@@ -63,10 +63,12 @@ BOOL CObjectTipWnd::CreateTip(TDPtrList<TObjInfoUnit>& units, int x, int y) {
     if (rect.bottom > client.bottom) rect.OffsetRect(0, client.bottom - rect.bottom);
     if (rect.right > client.right) rect.OffsetRect(client.right - rect.right, 0);
 
-    // Headless, the command line is where the user reads the tip.
+    // Headless, the command line is where the user reads the tip. It ends its line, so that what
+    // comes next (the echo of the next input) starts a line of its own.
     for (int i = 0; i < m_InfoList.Length(); ++i)
         if (const TObjInfoUnit* unit = m_InfoList[i])
             acutPrintf(L"\n%s: %s", static_cast<const wchar_t*>(unit->m_sName), static_cast<const wchar_t*>(unit->m_sValue));
+    acutPrintf(L"\n");
 
     BOOL created = Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rect, frame, 0);
     if (created && VskGeLib::g_nAcadVer > kLastReleaseWithoutRepaint) SetTimer(kRepaintTimer, kRepaintMs, nullptr);

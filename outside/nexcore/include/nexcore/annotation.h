@@ -53,7 +53,8 @@ protected:
 
 /// Multiline text (DXF VSK_MTEXT): lines break at '\n' and wrap at `pageWidth` (0: no wrap);
 /// `attachment` 1..9 as the host's (top-left 1 ... bottom-right 9); `lineSpace` is the factor
-/// of the line pitch (1.0: 5/3 of the height).
+/// of the line pitch (1.0: 5/3 of the height). "^U" switches superscript on and off: "m^U2^U"
+/// draws as m² (a raised 1, 2 or 3 as its superscript character, other text smaller and raised).
 class TDbMText : public TDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(TDbMText);

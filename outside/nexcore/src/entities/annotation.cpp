@@ -153,6 +153,51 @@ std::vector<std::wstring> TDbMText::Lines() const {
     return WrapText(contents.c_str(), pageWidth * pscale_, height * pscale_);
 }
 
+namespace {
+
+/// A piece of a line of multiline text, on the baseline or raised as a superscript.
+struct TextRun {
+    std::wstring text;
+    bool raised = false;
+};
+
+/// Superscript text: this part of the height, its baseline this part of the height above the line's.
+constexpr double kRaisedScale = 0.6, kRaisedLift = 0.45;
+
+/// The character that writes `c` raised, where the plot fonts have one (¹ ² ³); 0 for none.
+wchar_t superscript_char(wchar_t c) {
+    switch (c) {
+        case L'1': return L'\u00B9';
+        case L'2': return L'\u00B2';
+        case L'3': return L'\u00B3';
+        default: return 0;
+    }
+}
+
+/// `line` split at its superscript switches "^U" ("m^U2^U" is m squared); `raised` carries the
+/// state on from line to line. A raised 1, 2 or 3 becomes its superscript character in the running
+/// text; any other raised text is a raised run.
+std::vector<TextRun> superscript_runs(const std::wstring& line, bool& raised) {
+    std::vector<TextRun> runs;
+    auto put = [&runs](wchar_t c, bool up) {
+        if (runs.empty() || runs.back().raised != up) runs.push_back({{}, up});
+        runs.back().text += c;
+    };
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line.compare(i, 2, L"^U") == 0) {
+            raised = !raised;
+            ++i;
+            continue;
+        }
+        const wchar_t up = raised ? superscript_char(line[i]) : 0;
+        if (up) put(up, false);
+        else put(line[i], raised);
+    }
+    return runs;
+}
+
+}  // namespace
+
 int TDbMText::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
     auto lines = Lines();
     double h = height * pscale_, pitch = h * 5 / 3 * lineSpace;
@@ -161,10 +206,25 @@ int TDbMText::OnExplodeOrDraw(QVGiDrawStreamBase& s, int) const {
     double top = row == 0 ? 0 : row == 1 ? total / 2 : total;     // offset of the first line's top
     AcGeVector3d dir(std::cos(rotation), std::sin(rotation), 0), up(-dir.y, dir.x, 0);
     int hmode = col == 0 ? AcDb::kTextLeft : col == 1 ? AcDb::kTextCenter : AcDb::kTextRight;
+    bool raised = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         double below = -top + h + pitch * static_cast<double>(i);   // from the location to this baseline
         AcGePoint3d p = location - up * below;
-        s.Text(p, lines[i], h, rotation, hmode, AcDb::kTextBase, 1.0, style.c_str());
+        const std::vector<TextRun> runs = superscript_runs(lines[i], raised);
+        if (runs.size() <= 1 && (runs.empty() || !runs[0].raised)) {
+            s.Text(p, runs.empty() ? std::wstring() : runs[0].text, h, rotation, hmode, AcDb::kTextBase, 1.0, style.c_str());
+            continue;
+        }
+        // Raised runs: each run is a text of its own, left aligned where the line puts it.
+        double width = 0;
+        for (const TextRun& r : runs) width += TextWidth(r.text, r.raised ? h * kRaisedScale : h);
+        double x = col == 0 ? 0 : col == 1 ? -width / 2 : -width;
+        for (const TextRun& r : runs) {
+            const double rh = r.raised ? h * kRaisedScale : h;
+            s.Text(p + dir * x + up * (r.raised ? h * kRaisedLift : 0), r.text, rh, rotation, AcDb::kTextLeft,
+                   AcDb::kTextBase, 1.0, style.c_str());
+            x += TextWidth(r.text, rh);
+        }
     }
     return lines.empty() ? 0 : 1;
 }

@@ -235,7 +235,7 @@ struct Command {
 };
 
 const wchar_t* const kActions[] = {L"drag", L"drop", L"dropout", L"key", L"dblclick", L"menu", L"cell", L"button", L"expand",
-                                 L"snapshot", L"select", L"ldrag", L"dropdown", L"wheel", L"mdrag"};
+                                 L"snapshot", L"select", L"ldrag", L"dropdown", L"wheel", L"mdrag", L"sysmenu"};
 
 std::wstring trim(const std::wstring& s) {
     auto b = s.find_first_not_of(L" \t");
@@ -986,6 +986,25 @@ Result<void> snapshot(HWND dialog, const std::wstring& key, const std::wstring& 
     return {};
 }
 
+/// "@0:sysmenu=COMMANDID" chooses an item of the dialog's system menu: the dialog gets WM_SYSCOMMAND
+/// with the command, as a click on the item sends it.
+Result<void> choose_system_menu(HWND dialog, const std::wstring& key, const std::wstring& args) {
+    if (trim(key) != L"0") return platform::fail("the system menu is the dialog's: @0:sysmenu=COMMANDID");
+    auto cmd = to_integer(args);
+    if (!cmd || *cmd <= 0 || *cmd > 0xFFFF)
+        return platform::fail(strf("sysmenu takes a command id, not \"%s\"", n8(args).c_str()));
+    HMENU menu = system_menu_of(dialog);
+    const HMENU_tag::Item* item = find_menu_command(menu, static_cast<UINT>(*cmd));
+    if (!item)
+        return platform::fail(strf("the system menu of dialog \"%s\" has no command %lld (it has %s)", title_of(dialog).c_str(),
+                                   *cmd, describe_menu(menu).c_str()));
+    if (item->flags & (MF_GRAYED | MF_DISABLED))
+        return platform::fail(strf("system menu command %lld \"%s\" is disabled", *cmd, n8(item->text).c_str()));
+    send(dialog, WM_SYSCOMMAND, static_cast<WPARAM>(*cmd), 0);
+    pump_posted();
+    return {};
+}
+
 Result<void> run_action(HWND dialog, HWND h, const std::wstring& action, const std::wstring& args) {
     if (h->object)
         if (auto r = offer_to_hook(h, h->object->ui_action(action, args))) return *r;
@@ -1139,6 +1158,7 @@ void print_dialog(CWnd& dialog, std::ostream& out) {
     if (!is_live(h)) return;
     auto* d = dynamic_cast<CDialog*>(&dialog);
     out << strf("Dialog \"%s\" (%u)\n", title_of(h).c_str(), d ? d->template_id() : 0u);
+    if (h->system_menu) out << "  system menu: " << describe_menu(h->system_menu.get()) << "\n";
     for (HWND c : h->children) print_control(c, out);
 }
 
@@ -1182,6 +1202,7 @@ Result<void> apply_line(CWnd& dialog, const ScriptLine& line) {
     }
     if (c.key.empty()) return platform::fail(strf("a control id or label is missing in \"%s\"", line.text.c_str()));
     if (c.action == L"snapshot") return snapshot(dlg, c.key, c.value);
+    if (c.action == L"sysmenu") return choose_system_menu(dlg, c.key, c.value);
     auto target = resolve(dlg, c.key);
     if (!target) return platform::fail(target.error().message);
     HWND h = *target;

@@ -33,6 +33,26 @@ HMENU build_menu(const std::vector<MenuItemTemplate>& items) {
     return menu;
 }
 
+HMENU system_menu_of(HWND h) {
+    if (h && h->system_menu) return h->system_menu.get();
+    // The standard system menu of a dialog frame, as a window without a copy of its own shows it.
+    static HMENU standard = build_menu({{SC_MOVE, L"移动(&M)"}, {}, {SC_CLOSE, L"关闭(&C)"}});
+    return standard;
+}
+
+std::string describe_menu(HMENU menu) {
+    std::string out;
+    if (!menu) return out;
+    for (const auto& item : menu->items) {
+        if (!out.empty()) out += ", ";
+        if (item.popup) out += describe_menu(item.popup.get());
+        else if (item.flags & MF_SEPARATOR) out += "-";
+        else out += platform::strf("%u \"%s\"", item.id, platform::win::narrow(item.text).c_str());
+        if (!item.popup && !(item.flags & MF_SEPARATOR) && (item.flags & (MF_GRAYED | MF_DISABLED))) out += " (disabled)";
+    }
+    return out;
+}
+
 }  // namespace ui::detail
 
 namespace {
@@ -67,6 +87,29 @@ void list_commands(HMENU menu, std::string& out) {
 }
 
 }  // namespace
+
+namespace ui::detail {
+HMENU_tag::Item* find_menu_command(HMENU menu, UINT id) { return find_command(menu, id); }
+}  // namespace ui::detail
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) const {
+    if (!is_live(m_hWnd)) return nullptr;
+    if (revert) {
+        m_hWnd->system_menu.reset();
+        return nullptr;
+    }
+    if (!m_hWnd->system_menu) {
+        m_hWnd->system_menu = std::make_unique<HMENU_tag>();
+        for (const auto& item : system_menu_of(nullptr)->items) {
+            HMENU_tag::Item copy;
+            copy.id = item.id;
+            copy.text = item.text;
+            copy.flags = item.flags;
+            m_hWnd->system_menu->items.push_back(std::move(copy));
+        }
+    }
+    return CMenu::FromHandle(m_hWnd->system_menu.get());
+}
 
 CMenu::~CMenu() { DestroyMenu(); }
 

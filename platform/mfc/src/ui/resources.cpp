@@ -121,6 +121,7 @@ void ResourceModule::add_dialog(DialogTemplate dialog) {
 void ResourceModule::add_string(UINT id, std::wstring text) { strings_[id] = std::move(text); }
 void ResourceModule::add_menu(UINT id, std::vector<MenuItemTemplate> items) { menus_[id] = std::move(items); }
 void ResourceModule::add_bitmap(UINT id, BitmapTemplate bitmap) { bitmaps_[id] = bitmap; }
+void ResourceModule::add_icon(UINT id, BitmapTemplate icon) { icons_[id] = std::move(icon); }
 
 const DialogTemplate* ResourceModule::dialog(UINT id) const {
     auto it = dialogs_.find(id);
@@ -137,6 +138,10 @@ const std::vector<MenuItemTemplate>* ResourceModule::menu(UINT id) const {
 const BitmapTemplate* ResourceModule::bitmap(UINT id) const {
     auto it = bitmaps_.find(id);
     return it == bitmaps_.end() ? nullptr : &it->second;
+}
+const BitmapTemplate* ResourceModule::icon(UINT id) const {
+    auto it = icons_.find(id);
+    return it == icons_.end() ? nullptr : &it->second;
 }
 
 ResourceModule& host_resources() {

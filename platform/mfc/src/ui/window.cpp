@@ -400,6 +400,18 @@ LRESULT default_proc(HWND h, UINT message, WPARAM w, LPARAM l) {
             }
             return 0;
         case WM_INITDIALOG: return TRUE;
+        case WM_SYSCOMMAND:
+            // Of the standard commands only Close has a headless meaning: the close box.
+            if ((static_cast<UINT>(w) & 0xFFF0) == SC_CLOSE) send(h, WM_CLOSE, 0, 0);
+            return 0;
+        case WM_SETICON: {
+            HICON& slot = h->icons[w == ICON_BIG ? 1 : 0];
+            HICON previous = slot;
+            slot = reinterpret_cast<HICON>(l);
+            return reinterpret_cast<LRESULT>(previous);
+        }
+        case WM_GETICON: return reinterpret_cast<LRESULT>(h->icons[w == ICON_BIG ? 1 : 0]);
+        case WM_QUERYDRAGICON: return 0;
         case WM_CONTEXTMENU:
             if (h->parent && (h->style & WS_CHILD)) return send(h->parent, message, w, l);
             return 0;
@@ -839,6 +851,12 @@ HCURSOR LoadCursor(HINSTANCE instance, UINT id) {
     (void)instance;
     // Cursor handles carry their resource id; nothing is drawn.
     return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(id));
+}
+HICON LoadIcon(HINSTANCE instance, UINT id) {
+    ui::ResourceModule* module = instance ? ui::ResourceModule::from_handle(instance) : &ui::current_resources();
+    const ui::BitmapTemplate* icon = module ? module->icon(id) : nullptr;
+    // The handle is the module's icon itself: it lives as long as the module.
+    return icon ? reinterpret_cast<HICON>(const_cast<ui::BitmapTemplate*>(icon)) : nullptr;
 }
 BOOL ClipCursor(LPCRECT rect) {
     set_cursor_clip(rect);

@@ -60,6 +60,16 @@ inline constexpr int kItemHeight = ui::kListRowHeight;
 
 }  // namespace ui::detail
 
+struct HMENU_tag {
+    struct Item {
+        UINT id = 0;
+        std::wstring text;
+        UINT flags = 0;
+        std::unique_ptr<HMENU_tag> popup;
+    };
+    std::vector<Item> items;
+};
+
 struct HWND_tag {
     ui::ControlKind kind = ui::ControlKind::Custom;
     unsigned long long serial = 0;       // unique per window ever created (handles may be reused)
@@ -81,6 +91,8 @@ struct HWND_tag {
     std::unique_ptr<CBitmap> picture;     // the client area's pixels, made on first drawing
     bool needs_paint = false;             // invalidated since the last WM_PAINT
     bool drawn_outside_paint = false;     // drawn on through CClientDC or GetDC since its last paint
+    std::unique_ptr<HMENU_tag> system_menu;  // the window's own copy (GetSystemMenu(FALSE)), else none
+    HICON icons[2] = {};                  // ICON_SMALL, ICON_BIG
 
     // edit
     int sel_start = 0;
@@ -198,18 +210,15 @@ void pump_posted();
 bool filter_message(MSG& m);
 /// Builds the menu handle of a menu template; the caller owns it.
 HMENU build_menu(const std::vector<MenuItemTemplate>& items);
+/// The system menu of `h`: its own copy when it has one, else the standard one.
+HMENU system_menu_of(HWND h);
+/// The command item `id` of `menu` or its popups; nullptr when none.
+HMENU_tag::Item* find_menu_command(HMENU menu, UINT id);
+/// The items of `menu` in order for a listing: `ID "text"`, "-" for a separator, "(disabled)" after
+/// a disabled item; popups' items follow their own.
+std::string describe_menu(HMENU menu);
 
 }  // namespace ui::detail
-
-struct HMENU_tag {
-    struct Item {
-        UINT id = 0;
-        std::wstring text;
-        UINT flags = 0;
-        std::unique_ptr<HMENU_tag> popup;
-    };
-    std::vector<Item> items;
-};
 
 namespace ui::detail {
 

@@ -773,3 +773,94 @@ TEST(DriverInput, BadKeysWheelsAndDragsStopTheScript) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr UINT kSysMenuDialog = 9003;
+
+/// A dialog that adds two items to its system menu, the second disabled, and logs its system
+/// commands before the default handling.
+class SysMenuDialog : public CDialog {
+public:
+    SysMenuDialog() : CDialog(kSysMenuDialog) {}
+    std::vector<UINT> commands;
+    bool revert = false;   // drops its copy again at initialisation
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        CMenu* menu = GetSystemMenu(FALSE);
+        menu->AppendMenu(MF_SEPARATOR);
+        menu->AppendMenu(MF_STRING, 0x10, L"关于(&A)...");
+        menu->AppendMenu(MF_STRING | MF_GRAYED, 0x20, L"帮助");
+        if (revert) EXPECT_EQ(GetSystemMenu(TRUE), nullptr);
+        return TRUE;
+    }
+    afx_msg void OnSysCommand(UINT id, LPARAM lparam) {
+        commands.push_back(id);
+        CDialog::OnSysCommand(id, lparam);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SysMenuDialog, CDialog)
+    ON_WM_SYSCOMMAND()
+END_MESSAGE_MAP()
+
+Outcome run_sysmenu(SysMenuDialog& dialog, const std::string& script) {
+    static ui::ResourceModule* module = [] {
+        auto* m = new ui::ResourceModule("driver_sysmenu_test");
+        ui::DialogTemplate t;
+        t.id = kSysMenuDialog;
+        t.caption = L"菜单";
+        t.add_control(IDOK, ControlKind::Button, L"确定");
+        m->add_dialog(std::move(t));
+        return m;
+    }();
+    std::istringstream in(script);
+    std::ostringstream out;
+    ui::ScriptReader reader(in, false, "t.scr", &out);
+    ui::ReaderScope scope(reader);
+    ui::ResourceScope resources(*module);
+    INT_PTR code = dialog.DoModal();
+    return Outcome{code, out.str(), reader.stopped(), reader.failure()};
+}
+
+TEST(DriverSystemMenu, ListedOnceChangedChosenByCommandAndCloseIsTheCloseBox) {
+    SysMenuDialog d;
+    Outcome r = run_sysmenu(d, "@0:sysmenu=16\n@0:sysmenu=61456\n@0:sysmenu=61536\n");
+    EXPECT_EQ(r.failure, "") << r.out;
+    EXPECT_TRUE(contains(r.out, "Dialog \"菜单\" (9003)\n  system menu: 61456 \"移动(&M)\", -, 61536 \"关闭(&C)\", -, "
+                                "16 \"关于(&A)...\", 32 \"帮助\" (disabled)\n"))
+        << r.out;
+    EXPECT_EQ(d.commands, (std::vector<UINT>{0x10, SC_MOVE, SC_CLOSE}));
+    EXPECT_EQ(r.code, IDCANCEL) << "Close ends the dialog as its close box does";
+
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* failure;
+    } cases[] = {
+        {"a disabled item", "@0:sysmenu=32", "t.scr:1: system menu command 32 \"帮助\" is disabled"},
+        {"a command the menu lacks", "@0:sysmenu=48", "has no command 48 (it has 61456 \"移动(&M)\", -, 61536"},
+        {"not a number", "@0:sysmenu=about", "sysmenu takes a command id, not \"about\""},
+        {"a control's", "@1:sysmenu=16", "the system menu is the dialog's: @0:sysmenu=COMMANDID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SysMenuDialog refused;
+        Outcome bad = run_sysmenu(refused, std::string(c.line) + "\n@OK\n");
+        EXPECT_TRUE(bad.stopped);
+        EXPECT_TRUE(contains(bad.failure, c.failure)) << bad.failure;
+        EXPECT_TRUE(refused.commands.empty());
+    }
+
+    // A dialog that drops its copy has the standard menu again, and no listing of it.
+    SysMenuDialog reverted;
+    reverted.revert = true;
+    Outcome back = run_sysmenu(reverted, "@0:sysmenu=16\n@0:sysmenu=61536\n");
+    EXPECT_FALSE(contains(back.out, "system menu:")) << back.out;
+    EXPECT_TRUE(contains(back.failure, "has no command 16 (it has 61456 \"移动(&M)\", -, 61536 \"关闭(&C)\")")) << back.failure;
+}
+
+}  // namespace

@@ -13,6 +13,9 @@
 class QVGiDrawStreamBase;
 class AcApDocument;
 
+/// The host's default grip size in pixels (its GRIPSIZE at start), used when GRIPSIZE cannot be read.
+inline constexpr int kDefaultGripPixels = 5;
+
 /// A grip marker: a transient drawable at a point, drawn as a square of side twice its half size.
 class TDbGripPoint : public AcGiDrawable, public AcGePoint3d {
 public:
@@ -30,8 +33,8 @@ public:
     void DrawToStream(QVGiDrawStreamBase& stream) const;
 
     /// Half the side of the square and the reach of the hit test, in drawing units. Until the grips
-    /// are first drawn it is the host's default grip size (3 pixels) at a 1:1 view.
-    double HalfSize = 3;
+    /// are first drawn it is the host's default grip size (5 pixels) at a 1:1 view.
+    double HalfSize = kDefaultGripPixels;
     /// 1 once a hit test picked it.
     int Hot = 0;
 

@@ -235,6 +235,8 @@ extern int g_sunSamplePainting;
 /// Removes from `set` every entity that `selection` does not hold.
 void RestrictToSelection(TPickEntSet& set, const TPickEntSet& selection);
 
-/// The face-limit message, filled with the scene's face count and the limit.
+/// The face-limit message, filled with the scene's face count and the limit. It names the
+/// config.ini section and key of the limit (read by LoadSunConfig): no dialog here sets it.
 inline constexpr const wchar_t* kFaceLimitMessage =
-    L"建筑物规模过大，如确需三维阴影仿真，请调整系统设置中仿真规模限制。\n当前面数=%d; 最大允许面数=%d";
+    L"建筑物规模过大，如确需三维阴影仿真，请调大config.ini中[分析/日照仿真]的“日照仿真最大规模（面数）”。\n"
+    L"当前面数=%d; 最大允许面数=%d";

@@ -13,6 +13,8 @@
 //                             without a button), told apart from @2, a click of a button with id 2;
 //                             @ESC (the Esc key at a terminal) is @CANCEL;  "?" at a terminal shows it again
 //   @CLOSE                    closes a modeless panel;   @WAIT ms  advances the clock, timers fire
+//   @0:sysmenu=COMMANDID      chooses an item of the dialog's system menu (WM_SYSCOMMAND); the listing
+//                             shows the menu once the dialog has changed it (CWnd::GetSystemMenu)
 // Trees: `@ID=a/b` selects by path, `@ID:expand=a/b`, `@ID:drag=a/b,c` drags an item onto another;
 // `@ID:key=F2` edits the selected label (when the tree allows it), then `@ID=text` ends the edit
 // with that text and `@ID:key=Escape` cancels it; list controls that allow label editing take the

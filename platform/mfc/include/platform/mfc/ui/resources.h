@@ -110,11 +110,14 @@ public:
     void add_string(UINT id, std::wstring text);
     void add_menu(UINT id, std::vector<MenuItemTemplate> items);
     void add_bitmap(UINT id, BitmapTemplate bitmap);
+    /// An icon: its picture, as a bitmap's.
+    void add_icon(UINT id, BitmapTemplate icon);
 
     const DialogTemplate* dialog(UINT id) const;
     const std::wstring* string(UINT id) const;
     const std::vector<MenuItemTemplate>* menu(UINT id) const;
     const BitmapTemplate* bitmap(UINT id) const;
+    const BitmapTemplate* icon(UINT id) const;
 
 private:
     std::string name_;
@@ -123,6 +126,7 @@ private:
     std::map<UINT, std::wstring> strings_;
     std::map<UINT, std::vector<MenuItemTemplate>> menus_;
     std::map<UINT, BitmapTemplate> bitmaps_;
+    std::map<UINT, BitmapTemplate> icons_;
 };
 
 /// The host's own module: the bottom of the stack, current when nothing else is pushed.

@@ -22,6 +22,14 @@ inline constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002,
                       WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MOUSEWHEEL = 0x020A,
                       WM_MOUSELAST = 0x020E, WM_USER = 0x0400, WM_APP = 0x8000;
 inline constexpr UINT WM_QUIT = 0x0012, WM_CANCELMODE = 0x001F, WM_CAPTURECHANGED = 0x0215;
+inline constexpr UINT WM_ICONERASEBKGND = 0x0027, WM_QUERYDRAGICON = 0x0037, WM_GETICON = 0x007F,
+                      WM_SETICON = 0x0080;
+/// WM_SETICON and WM_GETICON: which of the window's two icons.
+inline constexpr WPARAM ICON_SMALL = 0, ICON_BIG = 1;
+/// Commands of a window's standard system menu (WM_SYSCOMMAND); the system uses the lowest four
+/// bits of the value itself, so commands that programs add keep them clear.
+inline constexpr UINT SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
+                      SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
 // ---- message queues (PeekMessage) and mouse-key flags of mouse messages
 inline constexpr UINT PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001;
 

@@ -219,6 +219,8 @@ private:
     CPoint(static_cast<short>(LOWORD(l_)), static_cast<short>(HIWORD(l_)))); return TRUE;)
 #define ON_WM_SIZE() SUITE_ON_MSG(WM_SIZE, self_->OnSize(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
 #define ON_WM_PAINT() SUITE_ON_MSG(WM_PAINT, self_->OnPaint(); return TRUE;)
+#define ON_WM_SYSCOMMAND() SUITE_ON_MSG(WM_SYSCOMMAND, self_->OnSysCommand(static_cast<UINT>(w_), l_); return TRUE;)
+#define ON_WM_QUERYDRAGICON() SUITE_ON_MSG(WM_QUERYDRAGICON, *r_ = reinterpret_cast<LRESULT>(self_->OnQueryDragIcon()); return TRUE;)
 #define ON_WM_ERASEBKGND() SUITE_ON_MSG(WM_ERASEBKGND, *r_ = self_->OnEraseBkgnd(reinterpret_cast<CDC*>(w_)); return TRUE;)
 #define ON_WM_SHOWWINDOW() SUITE_ON_MSG(WM_SHOWWINDOW, self_->OnShowWindow(static_cast<BOOL>(w_), static_cast<UINT>(l_)); return TRUE;)
 #define ON_WM_HSCROLL() SUITE_ON_MSG(WM_HSCROLL, self_->OnHScroll(LOWORD(w_), HIWORD(w_), \
@@ -346,6 +348,17 @@ public:
 
     int MessageBox(LPCTSTR text, LPCTSTR caption = nullptr, UINT type = MB_OK);
 
+    // System menu and icons
+    /// The window's system menu. With `revert` FALSE: the window's own copy of the standard one
+    /// ("移动(&M)" SC_MOVE, a separator, "关闭(&C)" SC_CLOSE), made on the first call, which the
+    /// caller may change; the driver lists it with the dialog and chooses from it by
+    /// `@0:sysmenu=COMMANDID` (WM_SYSCOMMAND). With TRUE the copy is dropped and nullptr returned.
+    CMenu* GetSystemMenu(BOOL revert) const;
+    /// Sets the big (TRUE) or small icon of the window (WM_SETICON); returns the one it had.
+    HICON SetIcon(HICON icon, BOOL big);
+    /// The big (TRUE) or small icon of the window (WM_GETICON); nullptr when none was set.
+    HICON GetIcon(BOOL big) const;
+
     // Routing
     virtual LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam);
     virtual BOOL OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
@@ -395,6 +408,9 @@ public:
     afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnPaint();
+    afx_msg void OnSysCommand(UINT id, LPARAM lparam);
+    /// The cursor shown while the minimised window is dragged; the default answers none.
+    afx_msg HCURSOR OnQueryDragIcon();
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
@@ -490,6 +506,9 @@ BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR LoadCursor(HINSTANCE instance, UINT id);
+/// Icon `id` of the resource module of `instance` (the current module when null); nullptr when the
+/// module has no such icon. The handle stays valid as long as the module.
+HICON LoadIcon(HINSTANCE instance, UINT id);
 BOOL DestroyCursor(HCURSOR cursor);
 /// The cursor last set with SetCursor (null when none, or when it was destroyed).
 HCURSOR GetCursor();
