@@ -34,28 +34,13 @@ constexpr int kStep = 20;   // twice the "计算精度" of 10 minutes
 
 struct Site {
     const char* name;
-    const char* drawing;                 // ezdxf code
-    Pt b0, u, w;                         // the glass, as mirror_construction takes it
-    std::vector<Solid> solids;
-    const char* solids_py;               // the same solids for data/mirror_area.py
+    Pt b0, u, w;                 // the glass, as mirror_construction takes it
+    std::vector<Solid> solids;   // standing on the ground
+    const char* solids_py;       // the same solids for data/mirror_area.py
 };
 
 const Site kTower = {
     "tower",
-    R"(
-doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = 4
-doc.appids.new("_VSK_TLEA")
-doc.layers.add("SUN_CURTWALL")
-doc.layers.add("SUN_BUILD")
-msp = doc.modelspace()
-f = msp.add_3dface([(0, 0, 0), (30000, 0, 0), (30000, 0, 40000), (0, 0, 40000)], dxfattribs={"layer": "SUN_CURTWALL"})
-f.set_xdata("_VSK_TLEA", [(1000, "镀膜玻璃"), (1000, "1")])
-msp.add_lwpolyline([(38000, -30000), (48000, -30000), (48000, -20000), (38000, -20000)], close=True,
-                   dxfattribs={"layer": "SUN_BUILD", "thickness": 45000})
-msp.add_circle((-12000, -28000), 5000, dxfattribs={"layer": "SUN_BUILD", "thickness": 50000})
-doc.saveas("site.dxf")
-)",
     {0, 0, 0},
     {30000, 0, 0},
     {0, 0, 40000},
@@ -65,25 +50,44 @@ doc.saveas("site.dxf")
 
 const Site kSlope = {
     "slope",
-    R"(
-doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = 4
-doc.appids.new("_VSK_TLEA")
-doc.layers.add("SUN_CURTWALL")
-doc.layers.add("SUN_BUILD")
-msp = doc.modelspace()
-f = msp.add_3dface([(0, 0, 0), (30000, 0, 0), (30000, 10000, 30000), (0, 10000, 30000)], dxfattribs={"layer": "SUN_CURTWALL"})
-f.set_xdata("_VSK_TLEA", [(1000, "镀膜玻璃"), (1000, "1")])
-msp.add_lwpolyline([(5000, -40000), (15000, -40000), (15000, -30000), (5000, -30000)], close=True,
-                   dxfattribs={"layer": "SUN_BUILD", "thickness": 30000})
-doc.saveas("site.dxf")
-)",
     {0, 0, 0},
     {30000, 0, 0},
     {0, 10000, 30000},
     {{false, {5000, -40000, 0}, {15000, -30000, 30000}}},
     "[('box', (5000, -40000, 0), (15000, -30000, 30000))]",
 };
+
+/// Python that sets `glass` (b0, u, w) and `solids` of the site.
+std::string site_py(const Site& site) {
+    std::ostringstream py;
+    py.precision(17);
+    py << "glass = ((" << site.b0.x << ", " << site.b0.y << ", " << site.b0.z << "), (" << site.u.x << ", " << site.u.y
+       << ", " << site.u.z << "), (" << site.w.x << ", " << site.w.y << ", " << site.w.z << "))\n"
+       << "solids = " << site.solids_py << "\n";
+    return py.str();
+}
+
+/// The site's drawing in millimetres: the glass a coated-glass 3D face on the curtain-wall layer,
+/// boxes closed polylines and round towers circles, with their heights as thickness.
+std::string drawing_py(const Site& site) {
+    return site_py(site) + R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4
+doc.appids.new("_VSK_TLEA")
+msp = doc.modelspace()
+b0, u, w = glass
+corner = lambda a, b: tuple(p + a * q + b * r for p, q, r in zip(b0, u, w))
+f = msp.add_3dface([corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)], dxfattribs={"layer": "SUN_CURTWALL"})
+f.set_xdata("_VSK_TLEA", [(1000, "镀膜玻璃"), (1000, "1")])
+for kind, lo, hi in solids:
+    attribs = {"layer": "SUN_BUILD", "thickness": hi[2]}
+    if kind == "box":
+        msp.add_lwpolyline([(lo[0], lo[1]), (hi[0], lo[1]), (hi[0], hi[1]), (lo[0], hi[1])], close=True, dxfattribs=attribs)
+    else:
+        msp.add_circle((lo[0], lo[1]), hi[0], dxfattribs=attribs)
+doc.saveas("site.dxf")
+)";
+}
 
 /// Walls: every curtain wall; obstructions: everything else.
 const std::string kSelect = "ALL\n\nALL\n\n";
@@ -105,7 +109,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 /// Runs `script` on the site; the output of cadhost, then of `read` (Python with ezdxf) on out.dxf.
 std::string run(const Site& site, const std::string& name, const std::string& script, const std::string& read) {
     const fs::path dir = fresh_dir("insolar-reflect-lit-glass", std::string(site.name) + "-" + name);
-    python(dir, site.drawing);
+    python(dir, drawing_py(site));
     auto r = cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
     EXPECT_EQ(r.status, 0) << r.output;
     return r.output + "\n---\n" + python(dir, read);
@@ -115,12 +119,9 @@ std::string run(const Site& site, const std::string& name, const std::string& sc
 /// height, the union over the minutes, and "BARE b" for the same without the solids.
 std::string construction_area(const Site& site, const std::vector<int>& minutes, double height) {
     std::ostringstream py;
-    py.precision(17);
     py << "import sys\nsys.path.insert(0, '" << (fs::path(SUITE_SOURCE_DIR) / "insolar/reflection/tests/data").string()
        << "')\nimport mirror_area as m\nfrom shapely.ops import unary_union\n"
-       << "glass = ((" << site.b0.x << ", " << site.b0.y << ", " << site.b0.z << "), (" << site.u.x << ", " << site.u.y
-       << ", " << site.u.z << "), (" << site.w.x << ", " << site.w.y << ", " << site.w.z << "))\n"
-       << "solids = " << site.solids_py << "\nminutes = [";
+       << site_py(site) << "minutes = [";
     for (int t : minutes) py << t << ", ";
     py << "]\nfor solids_used, label in ((solids, 'AREA'), ([], 'BARE')):\n"
        << "    parts = [m.lit(glass, solids_used, m.sun(t, " << kBeijing << ", " << kWinter << "), " << height
@@ -135,33 +136,20 @@ double value_after(const std::string& output, const std::string& key) {
     return at == std::string::npos ? -1 : std::stod(output.substr(at + key.size() + 2));
 }
 
-/// The regions of out.dxf: their summed area in m² (ezdxf's ACIS reader, shapely areas).
-const std::string kRegionArea = R"(
-from ezdxf.acis import api as acis
-from shapely.geometry import Polygon
+/// Python that prints "DRAWN sum union": the areas in m² of the regions of out.dxf (ezdxf's ACIS
+/// reader through data/region_area.py, shapely areas), after the audit's errors.
+std::string drawn_area() {
+    return "import sys\nsys.path.insert(0, '" + (fs::path(SUITE_SOURCE_DIR) / "insolar/reflection/tests/data").string() +
+           "')\n" + R"(
+import region_area
 from shapely.ops import unary_union
 doc = ezdxf.readfile("out.dxf")
 for e in doc.audit().errors:
     print("AUDIT", e.message)
-polygons = []
-for region in doc.modelspace().query("REGION"):
-    for body in acis.load_dxf(region):
-        for lump in body.lumps():
-            for shell in lump.shells():
-                for face in shell.faces():
-                    rings = []
-                    for loop in face.loops():
-                        ring = []
-                        for coedge in loop.coedges():
-                            v = coedge.edge.end_vertex if coedge.sense else coedge.edge.start_vertex
-                            ring.append(tuple(v.point.location)[:2])
-                        if len(ring) >= 3:
-                            rings.append(Polygon(ring))
-                    rings.sort(key=lambda r: r.area, reverse=True)
-                    if rings:
-                        polygons.append(Polygon(rings[0].exterior.coords, [r.exterior.coords for r in rings[1:]]))
-print("\nDRAWN %.6f %.6f" % (sum(p.area for p in polygons) / 1e6, unary_union(polygons).area / 1e6))
+polygons = region_area.region_polygons(doc)[0]
+print("\nDRAWN %.6f %.6f" % (sum(p.area for p in polygons) / 1e6, unary_union([p.buffer(0) for p in polygons]).area / 1e6))
 )";
+}
 
 // TReflectArea at one moment: the ground lit by the part of the glass the sun reaches, less the
 // shade in the mirrored light, against the construction (which differs from the glass's whole
@@ -187,7 +175,7 @@ TEST(ReflectLitGlass, AreaOfOneMomentLeavesTheShadedGlassOut) {
             run(c.site, "area-" + std::to_string(&c - cases),
                 "TReflectArea\n" + kSelect + kDay + "@计算多个时刻=0\n@1075=" + clock + "\n@计算高度=" +
                     std::to_string(static_cast<int>(c.height)) + "\n@OK\n",
-                kRegionArea + construction_area(c.site, {c.minute}, c.height));
+                drawn_area() + construction_area(c.site, {c.minute}, c.height));
         EXPECT_EQ(out.find("AUDIT"), std::string::npos) << out;
         double drawn = 0, united = 0;
         const size_t at = out.find("\nDRAWN ");
@@ -209,7 +197,7 @@ TEST(ReflectLitGlass, RangeIsTheUnionOfTheMomentsLitPastTheShade) {
         SCOPED_TRACE(command);
         const std::string out = run(kTower, std::string("range-") + command,
                                     std::string(command) + "\n" + kSelect + kDay + "@开始=0900\n@结束=1500\n@计算精度=10\n@OK\n",
-                                    kRegionArea + construction_area(kTower, minutes, 0));
+                                    drawn_area() + construction_area(kTower, minutes, 0));
         EXPECT_EQ(out.find("AUDIT"), std::string::npos) << out;
         double drawn = 0, united = 0;
         const size_t at = out.find("\nDRAWN ");
