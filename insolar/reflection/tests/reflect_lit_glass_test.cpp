@@ -67,24 +67,26 @@ std::string site_py(const Site& site) {
     return py.str();
 }
 
-/// The site's drawing in millimetres: the glass a coated-glass 3D face on the curtain-wall layer,
-/// boxes closed polylines and round towers circles, with their heights as thickness.
-std::string drawing_py(const Site& site) {
-    return site_py(site) + R"(
+/// The site's drawing in millimetres, or in metres when `s` is 0.001: the glass a coated-glass 3D
+/// face on the curtain-wall layer, boxes closed polylines and round towers circles, with their
+/// heights as thickness.
+std::string drawing_py(const Site& site, double s) {
+    return site_py(site) + "s = " + (s == 1 ? "1" : "0.001") + R"(
 doc = ezdxf.new("R2010")
-doc.header["$INSUNITS"] = 4
+doc.header["$INSUNITS"] = 4 if s == 1 else 6
 doc.appids.new("_VSK_TLEA")
 msp = doc.modelspace()
 b0, u, w = glass
-corner = lambda a, b: tuple(p + a * q + b * r for p, q, r in zip(b0, u, w))
+corner = lambda a, b: tuple(s * (p + a * q + b * r) for p, q, r in zip(b0, u, w))
 f = msp.add_3dface([corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)], dxfattribs={"layer": "SUN_CURTWALL"})
 f.set_xdata("_VSK_TLEA", [(1000, "镀膜玻璃"), (1000, "1")])
 for kind, lo, hi in solids:
-    attribs = {"layer": "SUN_BUILD", "thickness": hi[2]}
+    attribs = {"layer": "SUN_BUILD", "thickness": s * hi[2]}
     if kind == "box":
-        msp.add_lwpolyline([(lo[0], lo[1]), (hi[0], lo[1]), (hi[0], hi[1]), (lo[0], hi[1])], close=True, dxfattribs=attribs)
+        msp.add_lwpolyline([(s * lo[0], s * lo[1]), (s * hi[0], s * lo[1]), (s * hi[0], s * hi[1]), (s * lo[0], s * hi[1])],
+                           close=True, dxfattribs=attribs)
     else:
-        msp.add_circle((lo[0], lo[1]), hi[0], dxfattribs=attribs)
+        msp.add_circle((s * lo[0], s * lo[1]), s * hi[0], dxfattribs=attribs)
 doc.saveas("site.dxf")
 )";
 }
@@ -107,9 +109,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 /// Runs `script` on the site; the output of cadhost, then of `read` (Python with ezdxf) on out.dxf.
-std::string run(const Site& site, const std::string& name, const std::string& script, const std::string& read) {
+std::string run(const Site& site, const std::string& name, const std::string& script, const std::string& read,
+                double s = 1) {
     const fs::path dir = fresh_dir("insolar-reflect-lit-glass", std::string(site.name) + "-" + name);
-    python(dir, drawing_py(site));
+    python(dir, drawing_py(site, s));
     auto r = cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
     EXPECT_EQ(r.status, 0) << r.output;
     return r.output + "\n---\n" + python(dir, read);
@@ -137,18 +140,42 @@ double value_after(const std::string& output, const std::string& key) {
 }
 
 /// Python that prints "DRAWN sum union": the areas in m² of the regions of out.dxf (ezdxf's ACIS
-/// reader through data/region_area.py, shapely areas), after the audit's errors.
-std::string drawn_area() {
+/// reader through data/region_area.py, shapely areas), after the audit's errors; `s` the size of a
+/// millimetre in drawing units.
+std::string drawn_area(double s) {
     return "import sys\nsys.path.insert(0, '" + (fs::path(SUITE_SOURCE_DIR) / "insolar/reflection/tests/data").string() +
-           "')\n" + R"(
+           "')\ns = " + (s == 1 ? "1" : "0.001") + R"(
 import region_area
 from shapely.ops import unary_union
 doc = ezdxf.readfile("out.dxf")
 for e in doc.audit().errors:
     print("AUDIT", e.message)
 polygons = region_area.region_polygons(doc)[0]
-print("\nDRAWN %.6f %.6f" % (sum(p.area for p in polygons) / 1e6, unary_union([p.buffer(0) for p in polygons]).area / 1e6))
+m2 = 1e6 if s == 1 else 1
+print("\nDRAWN %.6f %.6f" % (sum(p.area for p in polygons) / m2, unary_union([p.buffer(0) for p in polygons]).area / m2))
 )";
+}
+
+struct Areas {
+    double drawn = 0, united = 0;   // the drawn regions, summed and united
+    double want = 0, bare = 0;      // the construction, and the same without the solids
+};
+
+/// Runs `script` on the site (in metres when `s` is 0.001) and measures what it drew against the
+/// construction of `minutes` on the plane `height` mm up, in m²; an audit error fails the test.
+Areas measure(const Site& site, const std::string& name, const std::string& script, const std::vector<int>& minutes,
+              double height, double s = 1) {
+    Areas a;
+    const std::string out = run(site, name, script, drawn_area(s) + construction_area(site, minutes, height), s);
+    EXPECT_EQ(out.find("AUDIT"), std::string::npos) << out;
+    const size_t at = out.find("\nDRAWN ");
+    EXPECT_NE(at, std::string::npos) << out;
+    if (at != std::string::npos) {
+        EXPECT_EQ(std::sscanf(out.c_str() + at, "\nDRAWN %lf %lf", &a.drawn, &a.united), 2) << out;
+    }
+    a.want = value_after(out, "AREA");
+    a.bare = value_after(out, "BARE");
+    return a;
 }
 
 // TReflectArea at one moment: the ground lit by the part of the glass the sun reaches, less the
@@ -160,31 +187,28 @@ TEST(ReflectLitGlass, AreaOfOneMomentLeavesTheShadedGlassOut) {
         const Site& site;
         int minute;
         double height;   // mm
+        double s = 1;    // a millimetre in drawing units
     } cases[] = {
-        {kTower, 570, 0},       // 09:30: the box tower shades the glass's lower east part
-        {kTower, 870, 0},       // 14:30: the round tower shades its lower west part
-        {kTower, 570, 12000},   // a plane 12 m up
-        {kSlope, 720, 25000},   // noon: the light rises to the plane 25 m up
+        {kTower, 570, 0},              // 09:30: the box tower shades the glass's lower east part
+        {kTower, 870, 0},              // 14:30: the round tower shades its lower west part
+        {kTower, 570, 12000},          // a plane 12 m up
+        {kTower, 570, 12000, 0.001},   // the same in a metre drawing
+        {kSlope, 720, 25000},          // noon: the light rises to the plane 25 m up
+        {kSlope, 720, 25000, 0.001},
     };
     for (const Case& c : cases) {
-        const std::string label = std::string(c.site.name) + " " + std::to_string(c.minute) + " " + std::to_string(c.height);
+        const std::string label = std::string(c.site.name) + " " + std::to_string(c.minute) + " " +
+                                  std::to_string(c.height) + (c.s == 1 ? " mm" : " m");
         SCOPED_TRACE(label);
         char clock[16];
         std::snprintf(clock, sizeof clock, "%02d%02d", c.minute / 60, c.minute % 60);
-        const std::string out =
-            run(c.site, "area-" + std::to_string(&c - cases),
-                "TReflectArea\n" + kSelect + kDay + "@计算多个时刻=0\n@1075=" + clock + "\n@计算高度=" +
-                    std::to_string(static_cast<int>(c.height)) + "\n@OK\n",
-                drawn_area() + construction_area(c.site, {c.minute}, c.height));
-        EXPECT_EQ(out.find("AUDIT"), std::string::npos) << out;
-        double drawn = 0, united = 0;
-        const size_t at = out.find("\nDRAWN ");
-        ASSERT_NE(at, std::string::npos) << out;
-        ASSERT_EQ(std::sscanf(out.c_str() + at, "\nDRAWN %lf %lf", &drawn, &united), 2) << out;
-        const double want = value_after(out, "AREA"), bare = value_after(out, "BARE");
-        EXPECT_GT(bare - want, 100) << "the fixture must shade the glass";
-        EXPECT_NEAR(united, drawn, 1e-3) << "regions that do not overlap";
-        EXPECT_NEAR(drawn, want, 0.01) << out;
+        const Areas a = measure(c.site, "area-" + std::to_string(&c - cases),
+                                "TReflectArea\n" + kSelect + kDay + "@计算多个时刻=0\n@1075=" + clock + "\n@计算高度=" +
+                                    std::to_string(c.height * c.s) + "\n@OK\n",
+                                {c.minute}, c.height, c.s);
+        EXPECT_GT(a.bare - a.want, 100) << "the fixture must shade the glass";
+        EXPECT_NEAR(a.united, a.drawn, 1e-3) << "regions that do not overlap";
+        EXPECT_NEAR(a.drawn, a.want, 0.01);
     }
 }
 
@@ -195,19 +219,13 @@ TEST(ReflectLitGlass, RangeIsTheUnionOfTheMomentsLitPastTheShade) {
     for (int t = kStart; t <= kEnd; t += kStep) minutes.push_back(t);
     for (const char* command : {"TReflectScope2", "TReflectScope"}) {
         SCOPED_TRACE(command);
-        const std::string out = run(kTower, std::string("range-") + command,
-                                    std::string(command) + "\n" + kSelect + kDay + "@开始=0900\n@结束=1500\n@计算精度=10\n@OK\n",
-                                    drawn_area() + construction_area(kTower, minutes, 0));
-        EXPECT_EQ(out.find("AUDIT"), std::string::npos) << out;
-        double drawn = 0, united = 0;
-        const size_t at = out.find("\nDRAWN ");
-        ASSERT_NE(at, std::string::npos) << out;
-        ASSERT_EQ(std::sscanf(out.c_str() + at, "\nDRAWN %lf %lf", &drawn, &united), 2) << out;
-        const double want = value_after(out, "AREA"), bare = value_after(out, "BARE");
-        EXPECT_GT(bare - want, 50) << "the fixture must shade the glass";
+        const Areas a = measure(kTower, std::string("range-") + command,
+                                std::string(command) + "\n" + kSelect + kDay + "@开始=0900\n@结束=1500\n@计算精度=10\n@OK\n",
+                                minutes, 0);
+        EXPECT_GT(a.bare - a.want, 50) << "the fixture must shade the glass";
         // The round tower's circle is drawn in 50 mm chords, 0.06 mm inside it: a few hundredths of
         // a square metre of shade over the span.
-        EXPECT_NEAR(united, want, 0.05) << out;
+        EXPECT_NEAR(a.united, a.want, 0.05);
     }
 }
 
