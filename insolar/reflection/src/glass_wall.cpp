@@ -57,6 +57,44 @@ void read_two_strings(const AcDbObject* object, const wchar_t* app, TWCString& f
 
 void destroy_wall(TSunGlassWall* wall) { delete wall; }
 
+/// The faces of a building that shade: its roof and its walls (arcs in chords of the division
+/// length); its floor casts no shade that they do not.
+void building_faces(const TSunBuilding& building, TDPtrList<QVGePFace3D>& out) {
+    QVGePoly2D outline = building.Outline;
+    if (outline.HasArcSegment()) outline = outline.Disperse1(division());
+    outline.SetElevation(building.Elevation + building.Height);
+    out.Append(new QVGePFace3D(outline));
+    outline.SetElevation(building.Elevation);
+    for (int k = 0; k < outline.TotalSegments(); ++k) {
+        const TADSGePoint3d s = *outline[k], e = *outline[(k + 1) % outline.Length()];
+        auto* side = new QVGePFace3D;
+        side->AppendVertex(s);
+        side->AppendVertex(e);
+        side->AppendVertex(TADSGePoint3d(e.x, e.y, e.z + building.Height));
+        side->AppendVertex(TADSGePoint3d(s.x, s.y, s.z + building.Height));
+        out.Append(side);
+    }
+}
+
+void source_faces(TShadowSource& source, TDPtrList<QVGePFace3D>& out) {
+    for (int k = 0; k < source.Length(); ++k) out.Append(new QVGePFace3D(*source[k]));
+}
+
+/// The shading faces of every building, then every obstruction, of the model.
+void model_faces(TSunBuildingEx& model, TDPtrList<QVGePFace3D>& out) {
+    for (int i = 0; i < model.Buildings.Length(); ++i) building_faces(*model.Buildings[i], out);
+    for (int i = 0; i < model.Sources.Length(); ++i) source_faces(*model.Sources[i], out);
+}
+
+/// The shade of the faces in the light `surface` mirrors, united, appended to `out`.
+void project_faces(const QVGeSurface3D& surface, const AcGeVector3d& d, double height,
+                   const TDPtrList<QVGePFace3D>& faces, TDPtrList<QVGeRegion2D>& out) {
+    TDPtrList<QVGeRegion2D> shade(1);
+    for (int k = 0; k < faces.Length(); ++k) surface.Project(d, height, faces[k], shade);
+    VskSubExport::Union(shade);
+    out.AppendList(shade);
+}
+
 /// Adds the vertical face on `segment` with `height` to the wall: whole for a line, in planar
 /// pieces of the division length for an arc.
 void add_standing_face(TSunGlassWall& wall, const QVGeCurveSegment& segment, double height) {
@@ -109,11 +147,17 @@ TGlassFace::~TGlassFace() { delete Surface; }
 
 bool TGlassFace::GetReflectRegion(const TADSGePoint3d& direction, double height, TSunBuildingEx& model,
                                   TDPtrList<QVGeRegion2D>& out) {
-    if (!Surface) return false;
+    // No sunlight while the sun is down (the light would travel upward).
+    if (!Surface || !(direction.z < 0)) return false;
+    const AcGeVector3d d = vec(direction);
+    TDPtrList<QVGePFace3D> faces(1);
+    model_faces(model, faces);
+    // Only the glass the sun reaches mirrors it: the model's shadow on the glass goes first, the
+    // glass taken as the point analyses take it, off its plane by the window offset.
     TDPtrList<QVGeRegion2D> lit(1);
-    if (!Surface->Reflect(vec(direction), height, lit)) return false;
+    if (!Surface->ReflectLit(d, height, faces, SunWinOffset * unit_factor(), lit)) return false;
     TDPtrList<QVGeRegion2D> shade(1);
-    ProjectModel(direction, height, model, shade);
+    project_faces(*Surface, d, height, faces, shade);
     VskSubExport::Subtract(lit, shade);
     out.AppendList(lit);
     return true;
@@ -130,43 +174,25 @@ void TGlassFace::GetReflectRegionOnPath(TDPtrList<TADSGePoint3d>& directions, do
 void TGlassFace::ProjectModel(const TADSGePoint3d& direction, double height, TSunBuildingEx& model,
                               TDPtrList<QVGeRegion2D>& out) {
     if (!Surface) return;
-    TDPtrList<QVGeRegion2D> shade(1);
-    for (int i = 0; i < model.Buildings.Length(); ++i) ProjectBuilding(direction, height, *model.Buildings[i], shade);
-    for (int i = 0; i < model.Sources.Length(); ++i) ProjectShadowSource(direction, height, *model.Sources[i], shade);
-    VskSubExport::Union(shade);
-    out.AppendList(shade);
+    TDPtrList<QVGePFace3D> faces(1);
+    model_faces(model, faces);
+    project_faces(*Surface, vec(direction), height, faces, out);
 }
 
 void TGlassFace::ProjectBuilding(const TADSGePoint3d& direction, double height, const TSunBuilding& building,
                                  TDPtrList<QVGeRegion2D>& out) {
     if (!Surface) return;
-    const AcGeVector3d d = vec(direction);
-    QVGePoly2D outline = building.Outline;
-    if (outline.HasArcSegment()) outline = outline.Disperse1(division());
-    TDPtrList<QVGeRegion2D> shade(1);
-    outline.SetElevation(building.Elevation + building.Height);
-    Surface->Project(d, height, QVGePFace3D(outline), shade);
-    outline.SetElevation(building.Elevation);
-    for (int k = 0; k < outline.TotalSegments(); ++k) {
-        const TADSGePoint3d s = *outline[k], e = *outline[(k + 1) % outline.Length()];
-        QVGePFace3D side;
-        side.AppendVertex(s);
-        side.AppendVertex(e);
-        side.AppendVertex(TADSGePoint3d(e.x, e.y, e.z + building.Height));
-        side.AppendVertex(TADSGePoint3d(s.x, s.y, s.z + building.Height));
-        Surface->Project(d, height, side, shade);
-    }
-    VskSubExport::Union(shade);
-    out.AppendList(shade);
+    TDPtrList<QVGePFace3D> faces(1);
+    building_faces(building, faces);
+    project_faces(*Surface, vec(direction), height, faces, out);
 }
 
 void TGlassFace::ProjectShadowSource(const TADSGePoint3d& direction, double height, TShadowSource& source,
                                      TDPtrList<QVGeRegion2D>& out) {
     if (!Surface) return;
-    TDPtrList<QVGeRegion2D> shade(1);
-    for (int k = 0; k < source.Length(); ++k) Surface->Project(vec(direction), height, QVGePFace3D(*source[k]), shade);
-    VskSubExport::Union(shade);
-    out.AppendList(shade);
+    TDPtrList<QVGePFace3D> faces(1);
+    source_faces(source, faces);
+    project_faces(*Surface, vec(direction), height, faces, out);
 }
 
 // --- TSunGlassWall ---------------------------------------------------------------------------------------

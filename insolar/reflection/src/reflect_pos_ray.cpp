@@ -121,6 +121,8 @@ void TReflectPosRay() {
     (void)insolar::reflection::RunReflectionMoments(params, nullptr, [&](int k, double t, const TADSGePoint3d&) {
         TSunLight light(params.longitude, params.latitude, params.declination, params.time_equation, t);
         const TADSGePoint3d l(light.x, light.y, light.z);
+        // No ray while the sun is down: its light would travel upward, from below the horizon.
+        if (!(l.z < 0)) return;
         for (int f = 0; f < faces.Length(); ++f) {
             const QVGePFace3D& face = *faces[f];
             AcGeVector3d r;

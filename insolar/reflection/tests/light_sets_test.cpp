@@ -10,6 +10,7 @@
 #include "insolar/core/sun_model.h"
 #include "insolar/reflection/glass_type.h"
 #include "insolar/reflection/glass_wall.h"
+#include "mirror_construction.h"
 #include "insolar/shell/sun_config.h"
 #include "insolar/shell/sun_date.h"
 #include "insolar/shell/sun_settings.h"
@@ -73,29 +74,16 @@ TSunGlassWall* glass_wall(const TADSGePoint3d& a, const TADSGePoint3d& b, double
     return wall;
 }
 
+using mirror_test::Pt;
+using mirror_test::Solid;
+
 /// The box a .. b against the segment p .. q (slab test): 1 when they share a point more than
 /// `margin` inside the box, 0 when none within `margin` outside it, -1 in between (too close to
 /// call). `ray` takes the segment on past q.
 int segment_in_box(const TADSGePoint3d& p, const TADSGePoint3d& q, const TADSGePoint3d& a, const TADSGePoint3d& b,
                    double margin, bool ray = false) {
-    auto meets = [&](double grow) {
-        double t0 = 0, t1 = ray ? 1e30 : 1;
-        for (int k = 0; k < 3; ++k) {
-            const double o = p[k], w = q[k] - p[k], lo = a[k] - grow, hi = b[k] + grow;
-            if (std::fabs(w) < 1e-15) {
-                if (o <= lo || o >= hi) return false;
-                continue;
-            }
-            double ta = (lo - o) / w, tb = (hi - o) / w;
-            if (ta > tb) std::swap(ta, tb);
-            t0 = std::max(t0, ta);
-            t1 = std::min(t1, tb);
-        }
-        return t1 > t0;
-    };
-    if (meets(-margin)) return 1;
-    if (!meets(margin)) return 0;
-    return -1;
+    return mirror_test::segment_in_solid({p.x, p.y, p.z}, {q.x, q.y, q.z}, Solid{false, {a.x, a.y, a.z}, {b.x, b.y, b.z}},
+                                         margin, ray);
 }
 
 /// Host session with a working drawing in millimetres or metres and a glass library of its own.
@@ -328,6 +316,144 @@ TEST_F(LightSetsTest, ReflectedToAgreesWithMirrorConstructionOnSeededPoints) {
                     << "P (" << p.x << ", " << p.y << ", " << p.z << ") G (" << g.x << ", " << g.y << ", " << g.z << ")";
             }
             EXPECT_GT(checked, 250);
+            EXPECT_GT(reached, 20);
+            EXPECT_LT(reached, checked - 20);
+        }
+    }
+}
+
+/// The solids as buildings of the model: boxes as rectangles, cylinders as circles of two arcs.
+void add_solids(TSunBuildingEx& model, const std::vector<Solid>& solids) {
+    for (const Solid& o : solids) {
+        auto* b = new TSunBuilding();
+        if (!o.round) {
+            const TADSGePoint3d pts[4] = {{o.lo.x, o.lo.y, 0}, {o.hi.x, o.lo.y, 0}, {o.hi.x, o.hi.y, 0}, {o.lo.x, o.hi.y, 0}};
+            b->Outline.Make(pts, 4, 1);
+        } else {
+            b->Outline.AppendNode({o.lo.x - o.hi.x, o.lo.y, 0}, kPi);
+            b->Outline.AppendNode({o.lo.x + o.hi.x, o.lo.y, 0}, kPi);
+            b->Outline.SetFlag(1);
+        }
+        b->Elevation = o.lo.z;
+        b->Height = o.hi.z - o.lo.z;
+        b->UpdateExtents();
+        model.Buildings.Append(b);
+    }
+}
+
+Pt pt(const TADSGePoint3d& p) { return {p.x, p.y, p.z}; }
+
+/// `solids` scaled by `s`.
+std::vector<Solid> scaled(const std::vector<Solid>& solids, double s) {
+    std::vector<Solid> out;
+    for (const Solid& o : solids) out.push_back({o.round, o.lo * s, o.hi * s});
+    return out;
+}
+
+// The reflection regions against the mirror construction: the glass x 0..10, y = 0, z 0..30 of
+// the worked example (its own building behind it and the glass face itself among the
+// obstructions), a tall box and a round tower (a circle of two arcs) far in front that shade
+// parts of the glass from the sun, and a low box and a raised slab in the mirrored light. On the
+// ground and on a plane 8 m up, a point is lit by the regions exactly when the construction says
+// so (points within 20 mm of a boundary, where the glass's 5 mm window offset can tip it, left out).
+TEST_F(LightSetsTest, PointLitAgreesWithMirrorConstructionPastShadedGlass) {
+    const std::vector<Solid> in_front = {
+        {false, {0, -40, 0}, {4, -30, 40}},     // tall box: the glass's lower left in its shadow
+        {true, {9, -45, 0}, {4, 0, 55}},        // round tower, 4 m radius, 55 high
+        {false, {2, -15, 0}, {7, -12, 5}},      // low box between glass and points
+        {false, {-2, -22, 14}, {12, -18, 15}},  // slab 14..15 m up across the light
+    };
+    const TADSGePoint3d directions[] = {kLight, unit(0.3, 1, -0.8), unit(-0.5, 1, -1.5), unit(0.15, 1, -0.6)};
+    std::mt19937 rng(20261216);
+    for (const bool metres : {false, true}) {
+        const double s = use_units(metres);
+        const std::vector<Solid> solids = scaled(in_front, s);
+        auto model = worked_example(s, /*low_box=*/false);
+        add_solids(*model, solids);
+        model->CalcExtents();
+        for (const double height : {0.0, 8.0}) {
+            for (const TADSGePoint3d& d : directions) {
+                SCOPED_TRACE(std::string(metres ? "metres" : "millimetres") + ", height " + std::to_string(height) +
+                             ", light " + std::to_string(d.x) + " " + std::to_string(d.y) + " " + std::to_string(d.z));
+                TLights light;
+                set_direction(light, d);
+                light.ComputeReflectRegions(*model, height * s);
+                std::uniform_real_distribution<double> ux(-6, 16), uy(-40, -0.5);
+                int reached = 0, checked = 0;
+                for (int i = 0; i < 500; ++i) {
+                    const TADSGePoint3d p(ux(rng) * s, uy(rng) * s, height * s);
+                    const int want = mirror_test::mirror_construction(pt(p), pt(d), {0, 0, 0}, {10 * s, 0, 0},
+                                                                      {0, 0, 30 * s}, solids, 0.02 * s);
+                    if (want < 0) continue;
+                    ++checked;
+                    reached += want;
+                    EXPECT_EQ(light.IsPointLit(p), want == 1) << "P (" << p.x << ", " << p.y << ", " << p.z << ")";
+                }
+                EXPECT_GT(checked, 300);
+                EXPECT_GT(reached, 20);
+                EXPECT_LT(reached, checked - 20);
+            }
+        }
+    }
+}
+
+// A glass face leaning back, facing south and up (a 3D face over x 0..10 from y 0 at its foot to
+// y 10 at its top, 30 m up), with a box and a round tower in front. Low sun from the south is
+// mirrored upward: the planes 25 m and 40 m up are lit from the part of the glass below them; a
+// high sun is mirrored down onto the ground. The regions and the point analysis against the
+// mirror construction, as above.
+TEST_F(LightSetsTest, PointLitAgreesWithMirrorConstructionOfRisingLight) {
+    const std::vector<Solid> in_front = {
+        {false, {2, -40, 0}, {6, -30, 20}},
+        {true, {-6, -70, 0}, {5, 0, 30}},
+    };
+    struct Case {
+        TADSGePoint3d d;
+        double height, y_far;   // the plane, and how far south its points go
+    };
+    const Case cases[] = {
+        {unit(0.2, 1, -0.4), 25, -110}, {unit(0.2, 1, -0.4), 40, -160}, {unit(-0.4, 1, -0.5), 25, -110},
+        {unit(0.1, 1, -1.6), 0, -80},
+    };
+    std::mt19937 rng(1272);
+    for (const bool metres : {false, true}) {
+        const double s = use_units(metres);
+        const std::vector<Solid> solids = scaled(in_front, s);
+        const Pt u{10 * s, 0, 0}, w{0, 10 * s, 30 * s};
+        ASSERT_GT(u.cross(w).z, 0) << "the glass faces up";
+        TSunBuildingEx model(true);
+        auto* wall = new TSunGlassWall(TEntitySet());
+        wall->GlassType = L"镀膜玻璃";
+        const TADSGePoint3d corners[4] = {{0, 0, 0}, {u.x, u.y, u.z}, {u.x + w.x, u.y + w.y, u.z + w.z}, {w.x, w.y, w.z}};
+        auto* glass = new QVGePFace3D;
+        for (const TADSGePoint3d& c : corners) glass->AppendVertex(c);
+        wall->AddFace(glass);
+        model.GlassWalls.Append(wall);
+        // The glass face is an obstruction of the model as well.
+        auto* face = new TShadowSource();
+        face->Append(new QVGe3DFace(corners[0], corners[1], corners[2], corners[3]));
+        face->UpdateExtents();
+        model.Sources.Append(face);
+        add_solids(model, solids);
+        model.CalcExtents();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(metres ? "metres" : "millimetres") + ", height " + std::to_string(c.height) +
+                         ", light " + std::to_string(c.d.x) + " " + std::to_string(c.d.y) + " " + std::to_string(c.d.z));
+            TLights light;
+            set_direction(light, c.d);
+            light.ComputeReflectRegions(model, c.height * s);
+            std::uniform_real_distribution<double> ux(-15, 25), uy(c.y_far, 10);
+            int reached = 0, checked = 0;
+            for (int i = 0; i < 500; ++i) {
+                const TADSGePoint3d p(ux(rng) * s, uy(rng) * s, c.height * s);
+                const int want = mirror_test::mirror_construction(pt(p), pt(c.d), {0, 0, 0}, u, w, solids, 0.02 * s);
+                if (want < 0) continue;
+                ++checked;
+                reached += want;
+                EXPECT_EQ(light.IsPointLit(p), want == 1) << "P (" << p.x << ", " << p.y << ", " << p.z << ")";
+                EXPECT_EQ(light.IsReflectedTo(model, p), want == 1) << "P (" << p.x << ", " << p.y << ", " << p.z << ")";
+            }
+            EXPECT_GT(checked, 300);
             EXPECT_GT(reached, 20);
             EXPECT_LT(reached, checked - 20);
         }

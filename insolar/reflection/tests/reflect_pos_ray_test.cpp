@@ -5,10 +5,13 @@
 // brightness being 100000 × cos θ × ρ / π with θ = h (the glass is upright) and ρ = 0.3 for
 // "镀膜玻璃". An hour earlier or later the beam has moved 8 m or more east or west at P's distance.
 #include "cadhost_run.h"
+#include "mirror_construction.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,19 +44,11 @@ struct Result {
     std::string output;
 };
 
-Result run(const std::string& name, const std::string& point, const std::string& span,
-           const std::string& glass = "镀膜玻璃", const std::string& extra = "") {
+/// Runs `script` on the drawing that the ezdxf code `drawing` makes, and reads what it drew.
+Result run_drawing(const std::string& name, const std::string& drawing, const std::string& script) {
     Result out;
     const fs::path dir = fresh_dir("insolar-reflect-pos-ray", name);
-    std::string drawing = kDrawing;
-    drawing.replace(drawing.find("@GLASS@"), 7, glass);
-    drawing.replace(drawing.find("@EXTRA@"), 7, extra);
     python(dir, drawing);
-    // Walls: the glass tower, which is a building of the model too (so the reflected leg is the
-    // segment from the glass to the point: the ray on past the glass would meet the tower);
-    // obstructions: the box when there is one.
-    const std::string obstructions = extra.empty() ? "" : "W -1000,-21000 11000,-9000\n";
-    const std::string script = "TReflectPosRay\nW -1000,-1000 11000,11000\n\n" + obstructions + "\n" + point + "\n@当前地点=北京\n@节气=冬至\n" + span + "@OK\n";
     auto r = cadhost(dir, "site.dxf", script, fs::path(SUITE_SOURCE_DIR) / "support");
     EXPECT_EQ(r.status, 0) << r.output;
     auto m = platform::run_command("cd " + quoted(dir) + " && /usr/bin/python3 " +
@@ -82,6 +77,20 @@ Result run(const std::string& name, const std::string& point, const std::string&
         out.entities.push_back(e);
     }
     return out;
+}
+
+Result run(const std::string& name, const std::string& point, const std::string& span,
+           const std::string& glass = "镀膜玻璃", const std::string& extra = "") {
+    std::string drawing = kDrawing;
+    drawing.replace(drawing.find("@GLASS@"), 7, glass);
+    drawing.replace(drawing.find("@EXTRA@"), 7, extra);
+    // Walls: the glass tower, which is a building of the model too (so the reflected leg is the
+    // segment from the glass to the point: the ray on past the glass would meet the tower);
+    // obstructions: the box when there is one.
+    const std::string obstructions = extra.empty() ? "" : "W -1000,-21000 11000,-9000\n";
+    return run_drawing(name, drawing,
+                       "TReflectPosRay\nW -1000,-1000 11000,11000\n\n" + obstructions + "\n" + point +
+                           "\n@当前地点=北京\n@节气=冬至\n" + span + "@OK\n");
 }
 
 std::vector<Entity> of_kind(const Result& r, const std::string& kind) {
@@ -179,6 +188,55 @@ TEST(ReflectPosRay, BlockedLegOrAPointNeverReachedDrawsNothing) {
         EXPECT_TRUE(r.groups.empty()) << r.output;
         EXPECT_NE(r.output.find("未找到通过分析点的反射光线"), std::string::npos) << r.output;
     }
+}
+
+// A run across sunrise: a glass face 60 m wide and 40 m high on y = 0 facing north, and the point
+// (10, 20, 20) m in front of it, Beijing on the summer solstice, every minute from 04:20 to 04:50
+// solar time. The mirror construction reaches the point at every minute, the sun's light rising
+// from below the horizon before sunrise included; rays are drawn for exactly the minutes the sun
+// is up, each in the colour of its minute's number.
+TEST(ReflectPosRay, NoRayWhileTheSunIsDown) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is missing";
+    const char* drawing = R"(
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4
+doc.appids.new("_VSK_TLEA")
+msp = doc.modelspace()
+f = msp.add_3dface([(60000, 0, 0), (0, 0, 0), (0, 0, 40000), (60000, 0, 40000)], dxfattribs={"layer": "SUN_CURTWALL"})
+f.set_xdata("_VSK_TLEA", [(1000, "镀膜玻璃"), (1000, "1")])
+doc.saveas("site.dxf")
+)";
+    const int start = 260, end = 290;
+    const mirror_test::Pt p{10000, 20000, 20000}, b0{60000, 0, 0}, u{-60000, 0, 0}, w{0, 0, 40000};
+    std::map<int, int> want;   // minute -> colour
+    int reached_in_the_dark = 0;
+    for (int t = start; t <= end; ++t) {
+        // The sun of Beijing (39.9042 N in the places list) at the summer solstice in solar time.
+        const mirror_test::Pt d = mirror_test::sun_direction(t, 39.9042, 23.45);
+        ASSERT_GT(std::fabs(d.z), 1e-4) << "no minute at the horizon itself: " << t;
+        const int reached = mirror_test::mirror_construction(p, d, b0, u, w, {}, 1);
+        ASSERT_EQ(reached, 1) << "the glass reaches the point at every minute: " << t;
+        if (d.z < 0) want[t] = t - start + 1;
+        else ++reached_in_the_dark;
+    }
+    ASSERT_GT(reached_in_the_dark, 5);
+    ASSERT_GT(want.size(), 5u);
+    const Result r = run_drawing("sunrise", drawing,
+                                 "TReflectPosRay\nALL\n\n\n10000,20000,20000\n@当前地点=北京\n@节气=夏至\n"
+                                 "@计算多个时刻=1\n@开始=0420\n@结束=0450\n@计算间隔=1\n@OK\n");
+    std::map<int, int> drawn;
+    for (const Entity& text : of_kind(r, "TEXT")) {
+        int h = 0, m = 0;
+        ASSERT_EQ(std::sscanf(text.text.c_str(), "时间：%d:%d，", &h, &m), 2) << text.text;
+        EXPECT_FALSE(drawn.count(h * 60 + m)) << "one ray a minute: " << text.text;
+        drawn[h * 60 + m] = text.colour;
+    }
+    EXPECT_EQ(drawn, want) << r.output;
+    EXPECT_EQ(of_kind(r, "RAY").size(), want.size());
+    EXPECT_EQ(of_kind(r, "LINE").size(), want.size());
+    EXPECT_EQ(r.groups.size(), want.size());
+    // Every ray points up toward a sun above the horizon.
+    for (const Entity& ray : of_kind(r, "RAY")) EXPECT_GT(ray.v[5], 0);
 }
 
 }  // namespace

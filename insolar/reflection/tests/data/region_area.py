@@ -21,11 +21,10 @@ def loop_points(loop):
     return pts
 
 
-def main(path):
-    doc = ezdxf.readfile(path)
-    for e in doc.audit().errors:
-        print("AUDIT", e.message)
-    polygons, total, layer, count = [], 0.0, "", 0
+def region_polygons(doc):
+    """Every face of every REGION of the drawing as a shapely polygon, and the count of regions
+    with the layer of the first."""
+    polygons, layer, count = [], "", 0
     for region in doc.modelspace().query("REGION"):
         if count == 0:
             layer = region.dxf.layer
@@ -39,11 +38,19 @@ def main(path):
                         if not rings:
                             continue
                         rings.sort(key=lambda r: r.area, reverse=True)
-                        poly = Polygon(rings[0].exterior.coords, [r.exterior.coords for r in rings[1:]])
-                        total += poly.area
-                        polygons.append(poly.buffer(0))
-    union = unary_union(polygons).area if polygons else 0.0
-    print("REGIONS %d %s %.6g %.6g" % (count, layer, total, union))
+                        polygons.append(Polygon(rings[0].exterior.coords, [r.exterior.coords for r in rings[1:]]))
+    return polygons, count, layer
 
 
-main(sys.argv[1])
+def main(path):
+    doc = ezdxf.readfile(path)
+    for e in doc.audit().errors:
+        print("AUDIT", e.message)
+    polygons, count, layer = region_polygons(doc)
+    total = sum(p.area for p in polygons)
+    union = unary_union([p.buffer(0) for p in polygons]).area if polygons else 0.0
+    print("REGIONS %d %s %.12g %.12g" % (count, layer, total, union))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -104,11 +104,18 @@ public:
     /// appended.
     virtual int CreatePFace3D(TDPtrList<QVGePFace3D>& out, double precision) const = 0;
     /// The plan regions of the plane z = `height` that light travelling along `direction` reaches
-    /// after the surface mirrors it: the part of the surface above the plane projected along the
-    /// reflected direction. False, appending nothing, when the light meets the back of the surface
-    /// (or runs along it), when the reflected light does not descend, or when nothing of the
-    /// surface lies above the plane.
+    /// after the surface mirrors it: the part of the surface on the side of the plane the mirrored
+    /// light comes from (above it when the light descends, below it when the light rises)
+    /// projected along the reflected direction. False, appending nothing, when the light meets the
+    /// back of the surface (or runs along it), when the reflected light runs level, or when nothing
+    /// of the surface lies on that side of the plane.
     virtual bool Reflect(const AcGeVector3d& direction, double height, TDPtrList<QVGeRegion2D>& out) const = 0;
+    /// As Reflect, for the part of the surface that the light reaches past the faces `shading`:
+    /// the shadow each of them casts on the surface (from its part more than `clearance` in front
+    /// of the surface) is taken out before the light is mirrored. True whenever Reflect would be,
+    /// even when the shadow takes all the light.
+    virtual bool ReflectLit(const AcGeVector3d& direction, double height, const TDPtrList<QVGePFace3D>& shading,
+                            double clearance, TDPtrList<QVGeRegion2D>& out) const = 0;
     /// The shadow the surface casts on the plane z = `elevation` in light travelling along
     /// `direction` (its part above the plane projected along the light). With `lit_only` non-zero
     /// nothing is cast when the light meets the back of the surface. False when nothing is cast.
@@ -116,8 +123,9 @@ public:
                            int lit_only = 0) const = 0;
     /// The plan regions of the plane z = `height` that `face` shades from the light this surface
     /// mirrors (light arriving along `direction`): the part of `face` strictly on the surface's
-    /// reflecting side and above the plane, projected along the reflected direction. A face in the
-    /// surface's own plane, or behind it, shades nothing. The count of regions appended.
+    /// reflecting side and on the side of the plane the mirrored light comes from (as Reflect),
+    /// projected along the reflected direction. A face in the surface's own plane, or behind it,
+    /// shades nothing. The count of regions appended.
     virtual int Project(const AcGeVector3d& direction, double height, const QVGePFace3D& face,
                         TDPtrList<QVGeRegion2D>& out) const = 0;
 };
@@ -166,6 +174,8 @@ public:
 
     int CreatePFace3D(TDPtrList<QVGePFace3D>& out, double precision) const override;
     bool Reflect(const AcGeVector3d& direction, double height, TDPtrList<QVGeRegion2D>& out) const override;
+    bool ReflectLit(const AcGeVector3d& direction, double height, const TDPtrList<QVGePFace3D>& shading,
+                    double clearance, TDPtrList<QVGeRegion2D>& out) const override;
     bool GetShadow(const AcGeVector3d& direction, double elevation, TDPtrList<QVGeRegion2D>& out,
                    int lit_only = 0) const override;
     int Project(const AcGeVector3d& direction, double height, const QVGePFace3D& face,
@@ -206,6 +216,9 @@ public:
     int CreatePFace3D(TDPtrList<QVGePFace3D>& out, double precision) const override;
     /// The united regions of its pieces.
     bool Reflect(const AcGeVector3d& direction, double height, TDPtrList<QVGeRegion2D>& out) const override;
+    /// The united regions of its pieces, each less the shadow on that piece.
+    bool ReflectLit(const AcGeVector3d& direction, double height, const TDPtrList<QVGePFace3D>& shading,
+                    double clearance, TDPtrList<QVGeRegion2D>& out) const override;
     bool GetShadow(const AcGeVector3d& direction, double elevation, TDPtrList<QVGeRegion2D>& out,
                    int lit_only = 0) const override;
     /// The united shade of `face` in the light each piece mirrors.

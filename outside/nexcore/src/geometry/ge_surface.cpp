@@ -37,20 +37,56 @@ Corners clip(const Corners& in, const AcGeVector3d& n, double d) {
     return out;
 }
 
-/// The polygon projected along `along` onto z = `height`, as a plan region appended to `out`;
-/// false when the projection has no area.
-bool project_polygon(const Corners& polygon, const AcGeVector3d& along, double height, TDPtrList<QVGeRegion2D>& out) {
-    if (polygon.size() < 3 || std::fabs(along.z) <= kLevelTol * along.length()) return false;
-    QVGePoly2D outline(1);
+/// The polygon projected along `along` onto z = `height` (any of its points, on either side of
+/// the plane: a parallel projection); empty when the direction is level.
+Corners projected(const Corners& polygon, const AcGeVector3d& along, double height) {
+    Corners plan;
+    if (std::fabs(along.z) <= kLevelTol * along.length()) return plan;
     for (const TADSGePoint3d& p : polygon) {
         const double t = (height - p.z) / along.z;
-        outline.AppendNode(TADSGePoint3d(p.x + t * along.x, p.y + t * along.y, height));
+        plan.emplace_back(p.x + t * along.x, p.y + t * along.y, height);
     }
+    return plan;
+}
+
+/// The plan polygon as a region appended to `out`; false when it has no area.
+bool append_region(const Corners& plan, TDPtrList<QVGeRegion2D>& out) {
+    if (plan.size() < 3) return false;
+    QVGePoly2D outline(1);
+    for (const TADSGePoint3d& p : plan) outline.AppendNode(p);
     auto region = std::make_unique<QVGeRegion2D>(outline);
     if (region->IsEmpty()) return false;
     out.Append(region.release());
     return true;
 }
+
+/// The polygon projected along `along` onto z = `height`, as a plan region appended to `out`;
+/// false when the projection has no area.
+bool project_polygon(const Corners& polygon, const AcGeVector3d& along, double height, TDPtrList<QVGeRegion2D>& out) {
+    return append_region(projected(polygon, along, height), out);
+}
+
+/// Which way mirrored light along `r` runs to a horizontal plane: 1 down (the part of the mirror
+/// above the plane lights it), -1 up (the part below it), 0 level (it reaches no plane).
+int toward_plane(const AcGeVector3d& r) {
+    if (r.z < -kLevelTol * r.length()) return 1;
+    if (r.z > kLevelTol * r.length()) return -1;
+    return 0;
+}
+
+/// The part of the polygon on the side of z = `height` given by toward_plane.
+Corners beside_plane(const Corners& polygon, int side, double height) {
+    return clip(polygon, AcGeVector3d(0, 0, side), -side * height);
+}
+
+/// Plan extents of a point list.
+struct PlanBox {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    void add(const TADSGePoint3d& p) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    bool meets(const PlanBox& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+};
 
 Corners corners_of(const QVGePFace3D& face) {
     Corners c;
@@ -64,6 +100,31 @@ double side_tolerance(const Corners& c) {
     double m = 0;
     for (const TADSGePoint3d& p : c) m = std::max({m, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     return std::max(VskGeLib::g_distZero, m * 1e-12);
+}
+
+/// The shade `shading` casts on the mirror `mirror` (unit normal `n`) in light travelling along
+/// `direction`, carried by the mirrored light `r` to the plane z = `height`, for the faces' parts
+/// more than `clearance` in front of the mirror, appended to `out` where it can meet `lit` (the
+/// plan box of the mirror's light). Light that reaches a point X in front of the mirror goes on to
+/// the mirror at G = X + s d and is mirrored from there along r; the mirror image X' of X lies on
+/// that mirrored line (X' = G - s r), so the shade on the mirror, carried along r, is the mirror
+/// image of the faces projected along r, whichever side of the plane it lies on.
+void shade_on_mirror(const Corners& mirror, const AcGeVector3d& n, const AcGeVector3d& r, double height,
+                     const TDPtrList<QVGePFace3D>& shading, double clearance, const PlanBox& lit,
+                     TDPtrList<QVGeRegion2D>& out) {
+    const double offset = dot(n, mirror[0]) + std::max(clearance, side_tolerance(mirror));
+    for (int i = 0; i < shading.Length(); ++i) {
+        Corners c = clip(corners_of(shading[i]), n, -offset);
+        if (c.size() < 3) continue;
+        for (TADSGePoint3d& p : c) {
+            const double away = 2 * (dot(n, p) - dot(n, mirror[0]));
+            p = TADSGePoint3d(p.x - away * n.x, p.y - away * n.y, p.z - away * n.z);
+        }
+        const Corners plan = projected(c, r, height);
+        PlanBox box;
+        for (const TADSGePoint3d& p : plan) box.add(p);
+        if (box.meets(lit)) append_region(plan, out);
+    }
 }
 
 /// Moves the regions of `from` to the end of `to`.
@@ -112,11 +173,30 @@ int QVGePFace3D::CreatePFace3D(TDPtrList<QVGePFace3D>& out, double) const {
 }
 
 bool QVGePFace3D::Reflect(const AcGeVector3d& direction, double height, TDPtrList<QVGeRegion2D>& out) const {
+    const TDPtrList<QVGePFace3D> none(0);
+    return ReflectLit(direction, height, none, 0, out);
+}
+
+bool QVGePFace3D::ReflectLit(const AcGeVector3d& direction, double height, const TDPtrList<QVGePFace3D>& shading,
+                             double clearance, TDPtrList<QVGeRegion2D>& out) const {
     AcGeVector3d r;
     if (!Reflect(direction, r)) return false;
-    if (!(r.z < -kLevelTol * r.length())) return false;   // the mirrored light does not descend
-    const Corners above = clip(v_, AcGeVector3d(0, 0, 1), -height);
-    return project_polygon(above, r, height, out);
+    const int side = toward_plane(r);
+    if (side == 0) return false;
+    const Corners plan = projected(beside_plane(v_, side, height), r, height);
+    TDPtrList<QVGeRegion2D> lit(1);
+    if (!append_region(plan, lit)) return false;
+    if (shading.Length() > 0) {
+        PlanBox box;
+        for (const TADSGePoint3d& p : plan) box.add(p);
+        AcGeVector3d n = GetNormal();
+        n = n / n.length();
+        TDPtrList<QVGeRegion2D> shade(1);
+        shade_on_mirror(v_, n, r, height, shading, clearance, box, shade);
+        VskSubExport::Subtract(lit, shade);
+    }
+    move_all(lit, out);
+    return true;
 }
 
 bool QVGePFace3D::GetShadow(const AcGeVector3d& direction, double elevation, TDPtrList<QVGeRegion2D>& out,
@@ -133,13 +213,14 @@ int QVGePFace3D::Project(const AcGeVector3d& direction, double height, const QVG
                          TDPtrList<QVGeRegion2D>& out) const {
     AcGeVector3d r;
     if (v_.empty() || !Reflect(direction, r)) return 0;
-    if (!(r.z < -kLevelTol * r.length())) return 0;
+    const int side = toward_plane(r);
+    if (side == 0) return 0;
     const AcGeVector3d n = GetNormal();
     Corners c = corners_of(face);
     if (c.size() < 3) return 0;
-    // Strictly in front of the mirror: n . (p - v0) >= tol.
+    // Strictly in front of the mirror: n . (p - v0) >= tol; then between the mirror and the plane.
     c = clip(c, n, -dot(n, v_[0]) - side_tolerance(v_));
-    c = clip(c, AcGeVector3d(0, 0, 1), -height);
+    c = beside_plane(c, side, height);
     return project_polygon(c, r, height, out) ? 1 : 0;
 }
 
@@ -183,11 +264,19 @@ int QVGeAFace3D::CreatePFace3D(TDPtrList<QVGePFace3D>& out, double precision) co
 void QVGeAFace3D::pieces(TDPtrList<QVGePFace3D>& out) const { CreatePFace3D(out, VskGeLib::g_nCirDeviation); }
 
 bool QVGeAFace3D::Reflect(const AcGeVector3d& direction, double height, TDPtrList<QVGeRegion2D>& out) const {
+    const TDPtrList<QVGePFace3D> none(0);
+    return ReflectLit(direction, height, none, 0, out);
+}
+
+bool QVGeAFace3D::ReflectLit(const AcGeVector3d& direction, double height, const TDPtrList<QVGePFace3D>& shading,
+                             double clearance, TDPtrList<QVGeRegion2D>& out) const {
     TDPtrList<QVGePFace3D> faces(1);
     pieces(faces);
     TDPtrList<QVGeRegion2D> found(1);
     bool any = false;
-    for (int i = 0; i < faces.Length(); ++i) any = faces[i]->Reflect(direction, height, found) || any;
+    // Each piece's shade is taken from that piece's light: it is carried along its own mirrored light.
+    for (int i = 0; i < faces.Length(); ++i)
+        any = faces[i]->ReflectLit(direction, height, shading, clearance, found) || any;
     if (!any) return false;
     VskSubExport::Union(found);
     move_all(found, out);

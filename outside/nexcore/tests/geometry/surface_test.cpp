@@ -239,6 +239,113 @@ TEST(SurfaceMirror, ShadeCountsOnlyInFrontOfTheMirrorAndAboveThePlane) {
     EXPECT_EQ(glass.Project(A(V{0, -1, -1}), 0, face_of(cases[0].face), out), 0);
 }
 
+// The glass of the worked example in light travelling +y 45 degrees down: the ray toward the sun
+// from the glass point (x, 0, z) runs along (0, -1, 1), so a level canopy y -b..-a at height c
+// shades the glass where z + a <= c <= z + b, and a fence at y = -f up to height g where z + f <= g;
+// the mirrored light along (0, -1, -1) carries the glass point (x, 0, z) to (x, -(z - h)) on the
+// plane z = h. Each shadow on the glass is taken out of that footprint; a shadow on the part of
+// the glass below the plane takes nothing.
+TEST(SurfaceMirror, LitReflectionLeavesOutTheShadowOnTheGlass) {
+    const QVGePFace3D glass = face_of(kGlass);
+    const QVGeAFace3D standing(QVGeCurveSegment({0, 0, 0}, {10, 0, 0}), 30);
+    auto canopy = [](double x0, double x1, double a, double b, double c) {
+        return std::vector<V>{{x0, -b, c}, {x1, -b, c}, {x1, -a, c}, {x0, -a, c}};
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<V>> shading;
+        double height, clearance, area;
+    };
+    const Case cases[] = {
+        {"no shading", {}, 0, 0, 300},
+        {"canopy across the glass: z 15..18 shaded", {canopy(0, 10, 2, 5, 20)}, 0, 0, 300 - 30},
+        {"the same on the plane at 10", {canopy(0, 10, 2, 5, 20)}, 10, 0, 200 - 30},
+        {"its shadow z 3..6 lies below the plane at 10", {canopy(0, 10, 2, 5, 8)}, 10, 0, 200},
+        {"canopy over half the width", {canopy(5, 15, 2, 5, 20)}, 0, 0, 300 - 15},
+        {"canopy beside the glass", {canopy(11, 15, 2, 5, 20)}, 0, 0, 300},
+        {"canopy through the glass plane: its front part, z 17..20", {canopy(0, 10, -3, 3, 20)}, 0, 0, 300 - 30},
+        {"canopy behind the glass", {canopy(0, 10, -5, -2, 20)}, 0, 0, 300},
+        {"canopy above the sun's reach of the glass top", {canopy(0, 10, 2, 5, 40)}, 0, 0, 300},
+        {"fence 10 in front, 12 high: z 0..2", {{{0, -10, 0}, {10, -10, 0}, {10, -10, 12}, {0, -10, 12}}}, 0, 0, 280},
+        {"thin canopy nearer than the clearance", {canopy(0, 10, 0.001, 0.004, 20)}, 0, 0.005, 300},
+        {"the same with no clearance: z 19.996..19.999", {canopy(0, 10, 0.001, 0.004, 20)}, 0, 0, 300 - 0.03},
+        {"two overlapping canopies: z 13..18", {canopy(0, 10, 2, 5, 20), canopy(0, 10, 2, 5, 18)}, 0, 0, 300 - 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDPtrList<QVGePFace3D> shading(1);
+        for (const auto& f : c.shading) shading.Append(new QVGePFace3D(face_of(f)));
+        for (const QVGeSurface3D* s : {static_cast<const QVGeSurface3D*>(&glass), static_cast<const QVGeSurface3D*>(&standing)}) {
+            TDPtrList<QVGeRegion2D> out(1);
+            ASSERT_TRUE(s->ReflectLit(A(kLight), c.height, shading, c.clearance, out));
+            EXPECT_NEAR(total_area(out), c.area, 1e-4);   // the mirror plane itself is kept out by a hair
+            double x0, y0, x1, y1;
+            extents(out, x0, y0, x1, y1);
+            EXPECT_NEAR(y0, c.height - 30, 1e-9) << "the glass top is lit in every case";
+        }
+    }
+    // A canopy that takes all the light leaves nothing, yet the glass mirrors: true.
+    TDPtrList<QVGePFace3D> all(1);
+    all.Append(new QVGePFace3D(face_of(canopy(-5, 15, 0.5, 40, 31))));
+    TDPtrList<QVGeRegion2D> out(1);
+    EXPECT_TRUE(glass.ReflectLit(A(kLight), 0, all, 0, out));
+    EXPECT_NEAR(total_area(out), 0, 1e-9);
+    // Light on the back of the glass, or nothing of it above the plane: false, as Reflect.
+    EXPECT_FALSE(glass.ReflectLit(A(V{0, -1, -1}), 0, all, 0, out));
+    EXPECT_FALSE(glass.ReflectLit(A(kLight), 31, all, 0, out));
+    EXPECT_EQ(out.Length(), 0);
+}
+
+// A glass leaning back (its top 10 behind its foot) faces south and up; low light from the south
+// is mirrored upward and lights planes above the glass from the part of it below them: the
+// footprint is that part projected along the mirrored direction, worked out here.
+TEST(SurfaceMirror, RisingMirroredLightLightsPlanesAbove) {
+    const V b0{0, 0, 0}, u{10, 0, 0}, w{0, 10, 30};
+    const QVGePFace3D glass = face_of({b0, b0 + u, b0 + u + w, b0 + w});
+    const V n = u.cross(w) * (1 / u.cross(w).norm());
+    ASSERT_LT(n.y, 0);
+    ASSERT_GT(n.z, 0);
+    const V d = V{0, 1, -0.2} * (1 / V{0, 1, -0.2}.norm());
+    const V r = d - n * (2 * d.dot(n));
+    ASSERT_GT(r.z, 0) << "the fixture's light rises";
+    struct Case {
+        double height, part;   // the plane, and the share of the glass below it
+    };
+    for (const Case c : {Case{45, 1}, Case{30, 1}, Case{15, 0.5}, Case{3, 0.1}}) {
+        SCOPED_TRACE(c.height);
+        std::vector<V> plan;
+        for (const V& q : {b0, b0 + u, b0 + u + w * c.part, b0 + w * c.part}) plan.push_back(q + r * ((c.height - q.z) / r.z));
+        TDPtrList<QVGeRegion2D> out(1);
+        ASSERT_TRUE(glass.Reflect(A(d), c.height, out));
+        EXPECT_NEAR(total_area(out), shoelace(plan), 1e-6 * shoelace(plan));
+        EXPECT_NEAR(out[0]->Loops()[0]->GetElevation(), c.height, 1e-12);
+        double x0, y0, x1, y1;
+        extents(out, x0, y0, x1, y1);
+        double want_y0 = 1e300;
+        for (const V& q : plan) want_y0 = std::min(want_y0, q.y);
+        EXPECT_NEAR(y0, want_y0, 1e-9);
+        // A level slab 5 below the plane, in front of the glass and in the light, shades its own
+        // area (a level face keeps its area when projected onto a level plane); one above the
+        // plane, or behind the glass, shades nothing.
+        const double z = c.height - 5;
+        const double front = -20;   // far enough in front of every point of the glass
+        TDPtrList<QVGeRegion2D> shade(1);
+        EXPECT_EQ(glass.Project(A(d), c.height, face_of({{0, front - 4, z}, {6, front - 4, z}, {6, front, z}, {0, front, z}}), shade), 1);
+        EXPECT_NEAR(total_area(shade), 24, 1e-6);
+        EXPECT_EQ(glass.Project(A(d), c.height, face_of({{0, front - 4, z + 10}, {6, front - 4, z + 10}, {6, front, z + 10}, {0, front, z + 10}}), shade), 0);
+        EXPECT_EQ(glass.Project(A(d), c.height, face_of({{0, 40, z}, {6, 40, z}, {6, 44, z}, {0, 44, z}}), shade), 0);
+    }
+    // On the ground, below the whole glass, rising light lights nothing; level light nowhere.
+    TDPtrList<QVGeRegion2D> none(1);
+    EXPECT_FALSE(glass.Reflect(A(d), 0, none));
+    EXPECT_FALSE(glass.Reflect(A(d), -10, none));
+    const V level = V{0, 1, -0.75} * (1 / V{0, 1, -0.75}.norm());   // mirrored exactly level: r.z = 0
+    const V rl = level - n * (2 * level.dot(n));
+    EXPECT_NEAR(rl.z, 0, 1e-12);
+    EXPECT_FALSE(glass.Reflect(A(level), 20, none));
+    EXPECT_EQ(none.Length(), 0);
+}
+
 TEST(SurfaceMirror, VerticalFacesOnLinesAndArcs) {
     // Straight: one face, facing right of the run, the same footprint as the planar glass.
     const QVGeAFace3D straight(QVGeCurveSegment({0, 0, 0}, {10, 0, 0}), 30);

@@ -37,9 +37,11 @@ public:
     TGlassFace(const TGlassFace&) = delete;
     TGlassFace& operator=(const TGlassFace&) = delete;
 
-    /// The regions the face lights, less the shade of the model's buildings and obstructions,
-    /// appended to `out`. False (nothing appended) without a surface or when the face mirrors no
-    /// light down onto the plane.
+    /// The regions the face lights, appended to `out`: the light of the part of the glass the sun
+    /// reaches past the model's buildings and obstructions (their shadow on the glass, from farther
+    /// than the window offset in front of it), less the shade they cast in the mirrored light.
+    /// False (nothing appended) without a surface, while the sun is down, or when the face mirrors
+    /// no light onto the plane (above or below it).
     bool GetReflectRegion(const TADSGePoint3d& direction, double height, TSunBuildingEx& model,
                           TDPtrList<QVGeRegion2D>& out);
     /// GetReflectRegion for every direction of `directions`, united, appended to `out`.
