@@ -169,8 +169,18 @@ int main(int argc, char** argv) {
     const pid_t service = start(service_argv, folder / "load-tabhost.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
+    // A client that stays to the end: the service, started as by the bus, would end with its last client.
+    auto holder_connection = sdbus::createSessionBusConnectionWithAddress(address);
+    auto holder = proxy_on(*holder_connection);
+    for (int i = 0; i < 100; ++i) {
+        try {
+            if (init(*holder, key) == 1) break;
+        } catch (const sdbus::Error&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
     Stats stats;
-    std::atomic<bool> running{true};
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     auto ms_since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
 
@@ -266,6 +276,15 @@ int main(int argc, char** argv) {
     std::printf("service memory:  most resident %.0f MiB sampled, peak %.0f MiB (VmHWM)\n", most_rss / 1024.0, peak / 1024.0);
     std::printf("SIGTERM:         ended after %.0f ms with status %d; private folders left: %zu\n", ended_ms,
                 WIFEXITED(status) ? WEXITSTATUS(status) : -1, folders_left.size());
-    std::printf("log:             %s\n", (folder / "load-tabhost.log").c_str());
+    int abandoned = 0, refused = 0;
+    {
+        std::ifstream log(folder / "load-tabhost.log");
+        for (std::string line; std::getline(log, line);) {
+            if (line.find(": abandoned: ") != std::string::npos) ++abandoned;
+            if (line.find(" rows, the rest unread") != std::string::npos && line.find("refused after") != std::string::npos)
+                ++refused;
+        }
+    }
+    std::printf("service log:     %d calls abandoned, %d results refused early\n", abandoned, refused);
     return errors || !folders_left.empty() ? 1 : 0;
 }
