@@ -7,6 +7,8 @@
 // Run: build/bin/tabhost_load [--seconds N] [--result-limit BYTES]   (120 s, the service's default)
 #include "test_databases.h"
 
+#include "child_process.h"
+
 #include "platform/win/codepage.h"
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -42,21 +44,7 @@ constexpr int kFastClients = 14;
 constexpr int kLeavers = 2;
 constexpr auto kCallTimeout = std::chrono::seconds(60);
 
-pid_t start(const std::vector<std::string>& argv, const fs::path& log) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (FILE* f = std::fopen(log.c_str(), "a")) {
-            ::dup2(fileno(f), 1);
-            ::dup2(fileno(f), 2);
-        }
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
+using bench::start;
 
 std::unique_ptr<sdbus::IProxy> proxy_on(sdbus::IConnection& connection) {
     return sdbus::createProxy(connection, "RIDODAVezod.Avoredaredi", "/RIDODAVezod/Avoredaredi");
