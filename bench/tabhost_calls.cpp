@@ -8,6 +8,8 @@
 #include "tablink/value_table.h"
 #include "test_databases.h"
 
+#include "child_process.h"
+
 #include "platform/win/codepage.h"
 
 #include <benchmark/benchmark.h>
@@ -41,22 +43,7 @@ void fill() {
         "SELECT i, '城市' || i, '某某省', 73.5 + i * 0.001, 18.25 + i * 0.002 FROM s;");
 }
 
-pid_t start(const std::vector<std::string>& argv, const fs::path& log) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        FILE* f = std::fopen(log.c_str(), "a");
-        if (f) {
-            ::dup2(fileno(f), 1);
-            ::dup2(fileno(f), 2);
-        }
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
+using bench::start;
 
 /// A private session bus with bin/tabhost on it, ended with the program.
 struct PrivateBus {

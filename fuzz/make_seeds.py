@@ -2,6 +2,7 @@
 Debian's python3 (ezdxf); the PE seeds need the MinGW cross compilers and windres, the settings
 and DXF seeds a built cadhost (CADHOST=build/bin/cadhost, skipped when missing).
 usage: /usr/bin/python3 fuzz/make_seeds.py"""
+import io
 import os
 import pathlib
 import shutil
@@ -374,3 +375,104 @@ seed("mep_property", "puts.bin", b"".join([
     mep_call(7, True, 0x1c, 1),
     mep_call(0, False, 0x1c),
 ]))
+
+# ---- imaging kit: the first byte picks the format (fuzz/image_fuzz.cpp), the rest is the file ------
+# No seed has an alpha channel in TIFF: the TIFF reader's handling of extra samples is mended apart.
+from PIL import Image  # noqa: E402
+
+IMAGE_FORMATS = ["jpg", "png", "tif", "gif", "jp2", "j2k", "pcx", "pnm", "ras", "tga", "bmp", "mng"]
+
+
+def picture(mode, size=(16, 12)):
+    im = Image.new("RGB", size)
+    for y in range(size[1]):
+        for x in range(size[0]):
+            im.putpixel((x, y), (x * 16 % 256, y * 20 % 256, (x + y) * 8 % 256))
+    if mode == "RGBA":
+        im = im.convert("RGBA")
+        im.putalpha(128)
+        return im
+    return im.convert(mode)
+
+
+def image_bytes(im, fmt, **options):
+    buf = io.BytesIO()
+    im.save(buf, fmt, **options)
+    return buf.getvalue()
+
+
+def image_seed(name, fmt_index, data):
+    seed("image", name, bytes([fmt_index]) + data)
+
+
+image_seed("rgb.jpg", 0, image_bytes(picture("RGB"), "JPEG", quality=80))
+image_seed("grey_progressive.jpg", 0, image_bytes(picture("L"), "JPEG", progressive=True))
+image_seed("rgb.png", 1, image_bytes(picture("RGB"), "PNG"))
+image_seed("rgba.png", 1, image_bytes(picture("RGBA"), "PNG"))
+image_seed("palette.png", 1, image_bytes(picture("P"), "PNG"))
+image_seed("grey16.png", 1, image_bytes(picture("L").convert("I").point(lambda v: v * 256), "PNG"))
+image_seed("rgb.tif", 2, image_bytes(picture("RGB"), "TIFF"))
+image_seed("rgb_lzw.tif", 2, image_bytes(picture("RGB"), "TIFF", compression="tiff_lzw"))
+image_seed("grey_packbits.tif", 2, image_bytes(picture("L"), "TIFF", compression="packbits"))
+image_seed("palette.gif", 3, image_bytes(picture("P"), "GIF"))
+image_seed("rgb.jp2", 4, image_bytes(picture("RGB"), "JPEG2000", irreversible=False))
+image_seed("rgb.j2k", 5, image_bytes(picture("RGB"), "JPEG2000", no_jp2=True))
+image_seed("rgb.pcx", 6, image_bytes(picture("RGB"), "PCX"))
+image_seed("palette.pcx", 6, image_bytes(picture("P"), "PCX"))
+image_seed("rgb.ppm", 7, image_bytes(picture("RGB"), "PPM"))
+image_seed("grey.pgm", 7, image_bytes(picture("L"), "PPM"))
+image_seed("bits.pbm", 7, image_bytes(picture("1"), "PPM"))
+image_seed("plain.ppm", 7, b"P3\n# plain\n2 2\n255\n255 0 0  0 255 0\n0 0 255  255 255 255\n")
+image_seed("plain.pbm", 7, b"P1\n3 2\n1 0 1\n0 1 0\n")
+# Sun raster: magic, width, height, depth, length, type 1 (standard) or 2 (run-length), no map.
+ras_pixels = bytes(b for i in range(4 * 3) for b in (i * 20, 255 - i * 20, 7))
+image_seed("rgb.ras", 8, struct.pack(">8I", 0x59A66A95, 4, 3, 24, len(ras_pixels), 1, 0, 0) + ras_pixels)
+image_seed("rle.ras", 8, struct.pack(">8I", 0x59A66A95, 8, 2, 8, 7, 2, 0, 0) + bytes([5, 0x80, 6, 9, 0x80, 0, 1]) +
+           b"\x00" * 4)
+image_seed("rgb.tga", 9, image_bytes(picture("RGB"), "TGA"))
+image_seed("rle.tga", 9, image_bytes(picture("RGBA"), "TGA", compression="tga_rle"))
+image_seed("palette.tga", 9, image_bytes(picture("P"), "TGA"))
+image_seed("rgb.bmp", 10, image_bytes(picture("RGB"), "BMP"))
+image_seed("palette.bmp", 10, image_bytes(picture("P"), "BMP"))
+
+# ---- paintwork textures: kind (0 TGA, 1 BMP, 2 RAW), width-1, height-1, depth/8-1, the file ----------
+seed("texture", "rgb.tga", bytes([0, 0, 0, 0]) + image_bytes(picture("RGB"), "TGA"))
+seed("texture", "rgba_rle.tga", bytes([0, 0, 0, 0]) + image_bytes(picture("RGBA"), "TGA", compression="tga_rle"))
+seed("texture", "rgb.bmp", bytes([1, 0, 0, 0]) + image_bytes(picture("RGB"), "BMP"))
+seed("texture", "rgb.raw", bytes([2, 15, 11, 2]) + picture("RGB").tobytes())
+
+# ---- material libraries: the standard one, a generated one with nested categories, cut short -------
+std_library = (TOP / "support" / "砚衡标准材质.qzk").read_bytes()
+if len(std_library) < 60 * 1024:
+    seed("material_library", "standard.qzk", std_library)
+with tempfile.TemporaryDirectory() as tmp:
+    generated = pathlib.Path(tmp) / "g.qzk"
+    subprocess.run([sys.executable, str(TOP / "paintwork" / "library" / "tools" / "make_std_library.py"), str(generated),
+                    "--rows", "12", "--categories", "3"], check=True, stdout=subprocess.DEVNULL)
+    g = generated.read_bytes()
+    seed("material_library", "generated.qzk", g)
+    seed("material_library", "cut_short.qzk", g[:len(g) - 100])
+
+# ---- project files (.qpf) ------------------------------------------------------------------------
+seed("project_file", "site.qpf", "QPF 1\n# number, height, plan\nfloor\t1\t3000\tF1.dwg\nfloor\t2\t3000\tF2.dwg\n"
+     "floor\t3\t3000\tF2.dwg\n")
+seed("project_file", "frames_bom_crlf.qpf", "\ufeffQPF 1\r\nfloor\t-1\t4000\tplans\\b1.dwg\r\n\r\n"
+     "floor\t1\t3000.5\t上层.dwg\t100\t200\t-1000\t-1000\t20000\t15000\r\n")
+seed("project_file", "outside.qpf", "QPF 1\nfloor\t1\t3000\t../F1.dwg\nfloor\t2\t1e300\t/etc/passwd\n")
+
+# ---- floor tables (dBASE III, numbers as text) -----------------------------------------------------
+floor_fields = [("FLOOR", "C", 8, 0), ("PLAN", "C", 200, 0), ("HEIGHT", "C", 24, 0), ("INFRAME", "L", 1, 0)]
+floor_fields += [(n, "C", 24, 0) for n in ("BASEX", "BASEY", "X1", "Y1", "X2", "Y2")]
+
+
+def floor_row(number, plan, height, frame=None, deleted=False):
+    values = [str(number).ljust(8).encode(), plan.encode("gbk").ljust(200), str(height).ljust(24).encode(),
+              b"T" if frame else b"F"]
+    values += [str(v).ljust(24).encode() for v in (frame or ("", "", "", "", "", ""))]
+    return (deleted, values)
+
+
+seed("floor_table", "floors.dbf", dbf_table(0x03, floor_fields, [
+    floor_row(1, "F1", 3000), floor_row(2, "上层.dwg", 3300, (10, 20, -5, -6, 7000.125, 8000)),
+    floor_row(3, "上层.dwg", 3300, (10, 20, -5, -6, 7000.125, 8000)), floor_row(4, "gone", 1, deleted=True)]))
+seed("floor_table", "words.dbf", dbf_table(0x03, floor_fields, [floor_row("one", "F1", "three")]))

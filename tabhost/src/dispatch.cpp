@@ -159,6 +159,7 @@ platform::Result<std::vector<BusValue>> dispatch(Service& service, const std::st
         if (method != e.info.name) continue;
         if (!matches(e.info.in_signature, in))
             return fail(std::string(e.info.name) + ": the arguments are not (" + e.info.in_signature + ")");
+        if (service.abandoned(client)) return fail(std::string(e.info.name) + ": not run: its caller has left");
         try {
             return e.body(service, client, in);
         } catch (const std::exception& x) {

@@ -6,6 +6,7 @@
 
 #include "tablink/ado_server.h"
 #include "tablink/package.h"
+#include "tablink/row_watch.h"
 #include "tablink/value_table.h"
 
 #include "platform/win/codepage.h"
@@ -26,6 +27,11 @@ std::string utf8(const CString& s) { return platform::win::narrow(s.GetString())
 
 /// A key as messages name it: in quotes, passwords masked.
 std::string named(const CString& key) { return "'" + utf8(mask_passwords(key)) + "'"; }
+
+/// Lower bounds of the markup around a value ("<Item></Item>", CDATA aside) and a value table's
+/// row ("<Record></Record>") in the result texts.
+constexpr std::size_t kItemMarkup = 13;
+constexpr std::size_t kRecordMarkup = 17;
 
 void to_standard_error(const std::string& line) {
     std::string out = line + "\n";
@@ -63,9 +69,76 @@ bool Service::client_left(const std::string& client) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         gone = clients_.extract(client);
+        abandoned_.erase(client);
     }
     return !gone.empty();
 }
+
+std::shared_ptr<std::atomic<bool>> Service::abandon_flag(const std::string& client) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto& flag = abandoned_[client];
+    if (!flag) flag = std::make_shared<std::atomic<bool>>(false);
+    return flag;
+}
+
+void Service::abandon(const std::string& client) { abandon_flag(client)->store(true); }
+
+bool Service::abandoned(const std::string& client) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = abandoned_.find(client);
+    return it != abandoned_.end() && it->second->load();
+}
+
+/// Watches the rows of one call on its thread (tablink's row watch): stops the query when its caller
+/// has been abandoned, and, for a form whose text grows with its rows, as soon as that text must
+/// pass the result limit, so that neither reads the rest of the rows nor builds the text. The text
+/// is counted from below: each value adds at least `value_markup` bytes and its characters (at
+/// least one byte each in UTF-8, before any escape), each row `row_markup`; a text so counted past
+/// the limit can only be larger.
+class Service::CallWatch {
+public:
+    CallWatch(Service& service, const char* method, const std::string& client, bool sized,
+              std::size_t value_markup = 0, std::size_t row_markup = 0)
+        : service_(service), method_(method), flag_(service.abandon_flag(client)), sized_(sized),
+          value_markup_(value_markup), row_markup_(row_markup),
+          scope_([this](const CStringArray& row) { return keep(row); }) {}
+    CallWatch(const CallWatch&) = delete;
+    CallWatch& operator=(const CallWatch&) = delete;
+
+    /// True when the watch has stopped the query (and reported why).
+    bool stopped() const { return stopped_; }
+
+private:
+    bool keep(const CStringArray& row) {
+        if (flag_->load(std::memory_order_relaxed))
+            return stop("abandoned: its caller has left the bus or the service is ending");
+        if (sized_) {
+            bytes_ += row_markup_;
+            for (INT_PTR i = 0; i < row.GetSize(); ++i)
+                bytes_ += value_markup_ + static_cast<std::size_t>(row[i].GetLength());
+            if (bytes_ > service_.result_limit_)
+                return stop("the result text of more than " + std::to_string(service_.result_limit_) +
+                            " bytes is larger than one bus message may carry (" +
+                            std::to_string(service_.result_limit_) + " bytes): refused");
+        }
+        ++rows_;
+        return true;
+    }
+    bool stop(const std::string& why) {
+        stopped_ = true;
+        service_.refuse(method_, why + " after " + std::to_string(rows_) + " rows, the rest unread");
+        return false;
+    }
+
+    Service& service_;
+    const char* method_;
+    std::shared_ptr<std::atomic<bool>> flag_;
+    bool sized_;
+    std::size_t value_markup_, row_markup_;
+    std::size_t bytes_ = 0, rows_ = 0;
+    bool stopped_ = false;
+    tablink::RowWatchScope scope_;  // last: it watches with the members above
+};
 
 Service::ConnectionMap& Service::map_of(const std::string& client) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -159,6 +232,10 @@ std::int16_t Service::GetSelData(const std::string& client, const CString& sMdb,
     const wchar_t* sql = or_null(pszStrSQL);
     int result = 0;
     CString text;
+    // Forms 1 to 3 write every row into the text; a map keeps one entry a key, and a table without
+    // headings gives "" whatever its rows.
+    const bool sized = nMethordId == 1 || nMethordId == 2 || (nMethordId == 3 && bUpdateLable);
+    CallWatch watch(*this, "GetSelData", client, sized, kItemMarkup, nMethordId == 3 ? kRecordMarkup : 0);
     switch (nMethordId) {
     case 0: {
         result = s->GetSelData(sql, text);
@@ -174,25 +251,25 @@ std::int16_t Service::GetSelData(const std::string& client, const CString& sMdb,
     case 1: {
         CStringArray array;
         result = s->GetSelData(sql, array);
-        text = ArrayToXml(array, L"CStringArray");
+        if (result != -1) text = ArrayToXml(array, L"CStringArray");
         break;
     }
     case 2: {
         CStringList list;
         result = s->GetSelData(sql, list, 1);
-        text = ListToXml(list);
+        if (result != -1) text = ListToXml(list);
         break;
     }
     case 3: {
         CZAFValueTable table;
         result = s->GetSelData(sql, table, bUpdateLable);
-        text = ValueTableToXml(table);
+        if (result != -1) text = ValueTableToXml(table);
         break;
     }
     case 4: {
         CMapStringToString map(10);
         result = s->GetSelData(sql, map);
-        text = MapToXml(map);
+        if (result != -1) text = MapToXml(map);
         break;
     }
     default:
@@ -228,6 +305,7 @@ std::int16_t Service::GetSelDataEx(const std::string& client, const CString& sMd
                                    CString& bstrXmlRes) {
     CZAFADORXServer* s = find("GetSelDataEx", client, sMdb);
     if (!s) return 0;
+    CallWatch watch(*this, "GetSelDataEx", client, /*sized=*/false);
     CMapStringToString map(10);
     CString text;
     if (s->GetSelDataEx(or_null(pszStrSQL), map) == -1 || !fits("GetSelDataEx", text = MapToXml(map))) {

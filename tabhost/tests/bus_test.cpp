@@ -12,7 +12,9 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -47,6 +49,9 @@ protected:
         folder_ = shared_->path();
         fs::create_directories(folder_ / "data" / "dbus-1" / "services");
         fs::create_directories(folder_ / "allowed");
+        // The service the bus starts makes its private folder here, where the tests can see it.
+        fs::create_directories(folder_ / "tmp");
+        ::setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
         address_ = "unix:path=" + (folder_ / "socket").string();
         std::ofstream(folder_ / "bus.conf")
             << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -397,11 +402,100 @@ print(tab.GetSelData(k, 'SELECT char(65534)', '', n(0), n(0)))
     EXPECT_EQ(r.out, "6 True\n6 True\n6 True\n(dbus.Int16(1), dbus.String('&#xFFFE;'))\n");
 }
 
+// A client that leaves the bus in the middle of an endless query (killed while it waits for the
+// reply): the service abandons the query, says so, and serves the next client. Without the
+// abandonment the query would run for ever and the log line never come.
+TEST_F(Bus, ACallWhoseCallerLeavesIsAbandoned) {
+    auto r = python(R"py(
+k, py = sys.argv[1], '/usr/bin/python3'
+print(tab.InitADOServer(k))  # a client of its own: the service, started by the bus, stays when the other leaves
+leaver = subprocess.Popen([py, '-c', """
+import dbus, sys
+tab = dbus.Interface(dbus.SessionBus().get_object('RIDODAVezod.Avoredaredi', '/RIDODAVezod/Avoredaredi'),
+                     'RIDODAVezod.Avoredaredi.IZAFDADUriru')
+k = sys.argv[1]
+tab.InitADOServer(k)
+print('calling', flush=True)
+tab.GetSelData(k, 'WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s) SELECT i % 10, i FROM s', '',
+               dbus.Int16(4), dbus.Int16(0), timeout=3600)
+""", k], stdout=subprocess.PIPE, text=True)
+print(leaver.stdout.readline().strip())
+time.sleep(1)  # the call is running in the service
+leaver.kill()
+leaver.wait()
+print(tab.InitADOServer(k), tab.GetSelData(k, 'SELECT 3', '', n(0), n(0))[1])
+)py",
+                    {lite()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "1\ncalling\n1 3\n");
+    std::string log;
+    for (int i = 0; i < 600; ++i) {
+        log = service_log();
+        if (log.find("tabhost: GetSelData: abandoned: its caller has left the bus") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(log.find("tabhost: GetSelData: abandoned: its caller has left the bus or the service is ending after "),
+              std::string::npos)
+        << log;
+}
+
+/// The service's private folders in the test's temporary folder.
+std::vector<fs::path> private_folders(const fs::path& tmp) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(tmp))
+        if (e.path().filename().string().rfind("tabhost-", 0) == 0) out.push_back(e.path());
+    return out;
+}
+
+// SIGTERM while two calls run: an endless query, which stops at its next row, and a count over a
+// billion rows, which no row check reaches and still runs when the service gives up waiting. The
+// service ends all the same, and its private folder goes with it.
+TEST_F(Bus, TerminationWithCallsRunningLeavesNoFolder) {
+    auto r = python(R"py(
+k, tmp, py = sys.argv[1], sys.argv[2], '/usr/bin/python3'
+print(tab.InitADOServer(k))
+pid = bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus').GetConnectionUnixProcessID(
+    'RIDODAVezod.Avoredaredi', dbus_interface='org.freedesktop.DBus')
+folders = lambda: sorted(f for f in os.listdir(tmp) if f.startswith('tabhost-'))
+print(len(folders()) >= 1)
+caller = """
+import dbus, sys
+tab = dbus.Interface(dbus.SessionBus().get_object('RIDODAVezod.Avoredaredi', '/RIDODAVezod/Avoredaredi'),
+                     'RIDODAVezod.Avoredaredi.IZAFDADUriru')
+tab.InitADOServer(sys.argv[1])
+print('calling', flush=True)
+try:
+    tab.GetSelData(sys.argv[1], sys.argv[2], '', dbus.Int16(int(sys.argv[3])), dbus.Int16(0), timeout=3600)
+except dbus.DBusException:
+    pass
+"""
+endless = 'WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s) SELECT i % 10, i FROM s'
+counting = 'WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 1000000000) SELECT count(*) FROM s'
+calls = [subprocess.Popen([py, '-c', caller, k, sql, form], stdout=subprocess.PIPE, text=True)
+         for sql, form in ((endless, '4'), (counting, '0'))]
+print([c.stdout.readline().strip() for c in calls])
+time.sleep(1)  # both calls are running in the service
+os.kill(pid, signal.SIGTERM)
+for i in range(600):
+    if not os.path.exists('/proc/%d' % pid):
+        break
+    time.sleep(0.1)
+print(os.path.exists('/proc/%d' % pid), folders())
+for c in calls:
+    c.kill()
+    c.wait()
+)py",
+                    {lite(), (folder_ / "tmp").string()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "1\nTrue\n['calling', 'calling']\nFalse []\n");
+    EXPECT_EQ(private_folders(folder_ / "tmp"), std::vector<fs::path>{});
+}
+
 TEST_F(Bus, NoClientWaitsForAnother) {
     // One client holds a write transaction on a SQLite file and a second waits in the driver for
-    // its lock; a third asks for a result far over the result limit, which takes a while to make
-    // and is refused. A fourth client's calls, on another database, are answered at once all the
-    // same, and the service goes on serving the others.
+    // its lock; a third asks for a result far over the result limit, which is refused. A fourth
+    // client's calls, on another database, are answered at once all the same, and the service goes
+    // on serving the others.
     const fs::path dir = TestDatabases::get().folder();
     auto r = python(R"py(
 k, other, py = sys.argv[1], sys.argv[2], '/usr/bin/python3'
@@ -432,7 +526,7 @@ b = tab.GetSelData(k, 'SELECT 7', '', n(0), n(0))
 print(a, b[0], b[1], time.monotonic() - start)
 """, other], capture_output=True, text=True, timeout=120)
 a, r, v, seconds = quick.stdout.split()
-print(a, r, v, waiting.poll() is None, huge.poll() is None)
+print(a, r, v, waiting.poll() is None)
 print('answered within a second' if float(seconds) < 1.0 else 'answered after %s s' % seconds)
 tab.RollbackTrans(k)
 print(waiting.communicate(timeout=300)[0].strip())
@@ -441,8 +535,15 @@ print(huge.communicate(timeout=600)[0].strip())
                     {lite(), "Driver=SQLite3;Database=" + (dir / "other.db").string()});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out,
-              "1 1 1\n1\n1 1 7 True True\nanswered within a second\n1 1\n-1 dbus.String('')\n(dbus.Int16(1), dbus.String('5'))\n");
-    EXPECT_NE(service_log().find("tabhost: GetSelData: the result text of "), std::string::npos) << service_log();
+              "1 1 1\n1\n1 1 7 True\nanswered within a second\n1 1\n-1 dbus.String('')\n(dbus.Int16(1), dbus.String('5'))\n");
+    // The result was refused as soon as its text had to pass the limit, not after all its rows.
+    std::smatch refused;
+    const std::string log = service_log();
+    ASSERT_TRUE(std::regex_search(log, refused, std::regex("tabhost: GetSelData: the result text of more than 8000000 bytes "
+                                                           "is larger than one bus message may carry \\(8000000 bytes\\): "
+                                                           "refused after ([0-9]+) rows, the rest unread")))
+        << log;
+    EXPECT_LT(std::stoi(refused[1]), 500000);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // kept to the allowed folders (checked with the sqlite3 shell and the bytes on disk).
 #include <gtest/gtest.h>
 
+#include "tabhost/dispatch.h"
 #include "tabhost/service.h"
 #include "tabhost/texts.h"
 
@@ -13,11 +14,14 @@
 #include "scratch.h"
 #include "test_databases.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -44,6 +48,7 @@ protected:
     void SetUp() override { TestDatabases::get(); }
     static const Backend& lite() { return TestDatabases::get().sqlite(); }
     static const Backend& pg() { return TestDatabases::get().postgresql(); }
+    static std::string lite_utf8() { return platform::win::narrow(lite().connection); }
     /// Client backends of the PostgreSQL server other than the asking psql.
     static int pg_backends() {
         auto r = pg().peer("SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> "
@@ -270,6 +275,94 @@ TEST_F(ServiceTest, ResultsLargerThanOneMessageAreRefused) {
     // The same connection serves on.
     EXPECT_EQ(service.GetSelData(":1.8", key, L"SELECT 5", out, 1, 0), 1);
     EXPECT_EQ(out, L"<CStringArray><Item><![CDATA[5]]></Item></CStringArray>");
+}
+
+// Forms whose text grows with their rows stop reading as soon as the text must pass the limit: an
+// endless query is refused (without the early stop the call would never end), while a text of
+// exactly the limit still goes through whole and one byte less is refused.
+TEST_F(ServiceTest, EndlessResultsStopAtTheLimit) {
+    ASSERT_EQ(lite().skip_reason, "");
+    tabhost::Service service;
+    std::vector<std::string> lines;
+    service.set_report([&](const std::string& line) { lines.push_back(line); });
+    const CString key = wide(lite().connection);
+    ASSERT_EQ(service.InitADOServer(":1.20", key), 1);
+    const CString endless = L"WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s) SELECT i, '日照' FROM s";
+    // Values that escapes, CDATA splits and empty texts make larger than their characters.
+    const CString finite = L"SELECT '' UNION ALL SELECT 'a' || char(1) UNION ALL SELECT ']]>' UNION ALL SELECT '日照'";
+    const struct {
+        const char* name;
+        std::int16_t form;
+    } forms[] = {{"array", 1}, {"list", 2}, {"value table", 3}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        service.set_result_limit(1 << 20);
+        lines.clear();
+        CString out = L"sent";
+        EXPECT_EQ(service.GetSelData(":1.20", key, endless, out, f.form, 1), -1);
+        EXPECT_EQ(out, L"");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("tabhost: GetSelData: the result text of more than 1048576 bytes", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("(1048576 bytes): refused after "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(" rows, the rest unread"), std::string::npos) << lines[0];
+
+        service.set_result_limit(tabhost::kDefaultResultLimit);
+        CString whole;
+        ASSERT_EQ(service.GetSelData(":1.20", key, finite, whole, f.form, 1), 4);
+        const std::size_t size = tabhost::utf8_size(std::wstring_view(whole.GetString(), whole.GetLength()));
+        service.set_result_limit(size);
+        EXPECT_EQ(service.GetSelData(":1.20", key, finite, out, f.form, 1), 4);
+        EXPECT_EQ(out, whole);
+        service.set_result_limit(size - 1);
+        EXPECT_EQ(service.GetSelData(":1.20", key, finite, out, f.form, 1), -1);
+        EXPECT_EQ(out, L"");
+    }
+}
+
+// A client that has left: its running query stops at the next row (a map of ten keys would otherwise
+// be read for ever), its later calls are not run, and once it is gone for good its name serves again.
+TEST_F(ServiceTest, CallsOfAClientThatLeftAreAbandoned) {
+    ASSERT_EQ(lite().skip_reason, "");
+    tabhost::Service service;
+    std::mutex lock;
+    std::vector<std::string> lines;
+    service.set_report([&](const std::string& line) {
+        std::lock_guard<std::mutex> hold(lock);
+        lines.push_back(line);
+    });
+    const CString key = wide(lite().connection);
+    ASSERT_EQ(service.InitADOServer(":1.21", key), 1);
+    ASSERT_EQ(service.InitADOServer(":1.22", key), 1);
+    std::int16_t result = 0;
+    CString out = L"sent";
+    std::thread call([&] {
+        result = service.GetSelData(":1.21", key,
+                                    L"WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s) SELECT i % 10, i FROM s",
+                                    out, 4, 0);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // mostly inside the query; before it works too
+    service.abandon(":1.21");
+    call.join();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(out, L"");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("tabhost: GetSelData: abandoned: its caller has left the bus or the service is ending after ", 0), 0u)
+        << lines[0];
+    EXPECT_TRUE(service.abandoned(":1.21"));
+    EXPECT_FALSE(service.abandoned(":1.22"));
+
+    // Queued calls of the abandoned client are not run; another client's are.
+    auto refused = tabhost::dispatch(service, ":1.21", "ExecuteSQL", {std::string(lite_utf8()), std::string("SELECT 1")});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "ExecuteSQL: not run: its caller has left");
+    auto other = tabhost::dispatch(service, ":1.22", "GetSelData",
+                                   {std::string(lite_utf8()), std::string("SELECT 7"), std::string(), std::int16_t{0}, std::int16_t{0}});
+    ASSERT_TRUE(other) << other.error().message;
+    EXPECT_EQ(std::get<std::string>((*other)[1]), "7");
+
+    EXPECT_TRUE(service.client_left(":1.21"));
+    EXPECT_FALSE(service.abandoned(":1.21"));
+    EXPECT_EQ(service.IsDatabaseOpen(":1.21", key), 0);  // its connections went with it
 }
 
 TEST_F(ServiceTest, TableDefinitionsThroughFieldLists) {

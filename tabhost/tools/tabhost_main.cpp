@@ -17,6 +17,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <signal.h>
@@ -43,6 +44,8 @@ namespace fs = std::filesystem;
 constexpr const char* kName = "RIDODAVezod.Avoredaredi";
 constexpr const char* kPath = "/RIDODAVezod/Avoredaredi";
 constexpr const char* kInterface = "RIDODAVezod.Avoredaredi.IZAFDADUriru";
+/// Calls that run longer than this give their freed memory back to the system when they end.
+constexpr std::chrono::milliseconds kLongCall{200};
 
 struct Options {
     enum class Mode { Run, Register, Unregister, ByBus } mode = Mode::Run;
@@ -156,8 +159,12 @@ public:
     int ready_fd() const { return ready_; }
     /// Sends the replies of the calls that have ended.
     void send_replies();
-    /// Drops calls not started and waits up to `limit` for the running ones; false when some still run.
-    bool stop(std::chrono::milliseconds limit) { return workers_.stop(limit); }
+    /// Abandons every client's calls (a running query stops at its next row), drops calls not
+    /// started and waits up to `limit` for the running ones; false when some still run.
+    bool stop(std::chrono::milliseconds limit) {
+        for (const std::string& client : clients_) service_.abandon(client);
+        return workers_.stop(limit);
+    }
 
 private:
     struct Finished {
@@ -178,8 +185,13 @@ private:
     int ready_ = -1;
     std::set<std::string> clients_;
     std::uint64_t next_id_ = 0;
+    struct Pending {
+        sdbus::MethodCall call;
+        const tabhost::MethodInfo* method;
+        std::string client;
+    };
     // Calls waiting for their reply; touched by the main thread only, as is everything of sdbus.
-    std::map<std::uint64_t, std::pair<sdbus::MethodCall, const tabhost::MethodInfo*>> pending_;
+    std::map<std::uint64_t, Pending> pending_;
     std::mutex finished_lock_;
     std::vector<Finished> finished_;
     std::unique_ptr<sdbus::IObject> object_;
@@ -227,9 +239,14 @@ void BusObject::on_call(const tabhost::MethodInfo& method, sdbus::MethodCall cal
         }
     }
     std::uint64_t id = next_id_++;
-    pending_.emplace(id, std::make_pair(call, &method));
+    pending_.emplace(id, Pending{call, &method, client});
     workers_.post(client, [this, id, client, name = method.name, args = std::move(args)] {
+        const auto start = std::chrono::steady_clock::now();
         auto result = tabhost::dispatch(service_, client, name, args);
+        // A long call has mostly read many rows: the memory they took goes back to the system now
+        // rather than staying with this thread's arena, so that calls that leave (or are refused)
+        // one after another do not pile up.
+        if (std::chrono::steady_clock::now() - start > kLongCall) ::malloc_trim(0);
         {
             std::lock_guard<std::mutex> hold(finished_lock_);
             finished_.push_back({id, std::move(result)});
@@ -250,9 +267,11 @@ void BusObject::send_replies() {
     for (Finished& f : done) {
         auto it = pending_.find(f.id);
         if (it == pending_.end()) continue;
-        sdbus::MethodCall call = std::move(it->second.first);
-        const char* name = it->second.second->name;
+        sdbus::MethodCall call = std::move(it->second.call);
+        const char* name = it->second.method->name;
+        const bool gone = !clients_.count(it->second.client);
         pending_.erase(it);
+        if (gone) continue;  // its caller has left: nobody to answer
         if (!f.result) {
             std::fprintf(stderr, "tabhost: %s\n", f.result.error().message.c_str());
             send(call.createErrorReply(sdbus::Error("org.freedesktop.DBus.Error.Failed", f.result.error().message)), name);
@@ -269,7 +288,9 @@ void BusObject::send_replies() {
 
 void BusObject::left(const std::string& client) {
     if (clients_.erase(client) == 0) return;
-    // After the calls it has queued, its connections are closed on its own thread.
+    // Its running query stops at the next row and its queued calls do nothing; then its
+    // connections are closed on its own thread.
+    service_.abandon(client);
     workers_.finish(client, [this, client] { service_.client_left(client); });
     if (by_bus_ && clients_.empty()) {
         done_ = true;
@@ -325,6 +346,9 @@ int run(const Options& options, tabhost::AllowedFolders folders) {
             std::fprintf(stderr, "tabhost: calls still running after %lld s: ending without closing their connections\n",
                          static_cast<long long>(kStopWait.count() / 1000));
             std::fflush(stderr);
+            // No destructor runs past _Exit: the private folder goes here.
+            std::error_code ec;
+            if (!service.folders().temporary().empty()) fs::remove_all(service.folders().temporary(), ec);
             std::_Exit(0);
         }
     } catch (const sdbus::Error& e) {

@@ -3,6 +3,7 @@
 #include "engine.h"
 
 #include "tablink/report.h"
+#include "tablink/row_watch.h"
 #include "tablink/value_table.h"
 
 #include "platform/mfc/variant.h"
@@ -129,6 +130,7 @@ int CZAFImpADORXServer::ReadRows(const std::wstring& sql, const std::vector<std:
         while (!rs->GetEOF()) {
             CStringArray texts;
             append_texts(fields, count, texts);
+            if (!tablink::row_allowed(texts)) return -1;  // the thread's watch has stopped the query
             row(texts);
             ++read;
             if (range && read >= range->second - range->first + 1) break;

@@ -139,7 +139,7 @@ bool read_floors(const std::wstring& path, TDPtrList<XFloorData>& floors, bool& 
     if (!g_project.GetFileFullName().IsEmpty()) g_project.Save();
     TProject project(nullptr);
     if (!project.Load(path.c_str())) {
-        acutPrintf(L"\n工程文件有错误!");
+        acutPrintf(L"\n工程文件有错误! %ls", platform::win::widen(project.LoadError()).c_str());
         return false;
     }
     if (project.GetFloorData(floors) != RTNORM || CheckFloorData(floors) != RTNORM) {
@@ -508,7 +508,11 @@ void TFloor2Build() {
         TDPtrList<XFloorData> floors;
         bool table = false;
         if (!read_floors(path, floors, table)) return;
-        if (!floors.Length()) {
+        // Floors below ground are skipped: a list of nothing else builds nothing, which is said
+        // before the options are asked for.
+        bool above_ground = false;
+        for (int i = 0; i < floors.Length(); ++i) above_ground = above_ground || floors[i]->Number >= 0;
+        if (!above_ground) {
             acutPrintf(L"\n楼层表为空!");
             return;
         }

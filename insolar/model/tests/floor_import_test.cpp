@@ -385,6 +385,10 @@ TEST_F(FloorImport, StoppedRunsLeaveTheDrawingAsItWas) {
         write_text(dir / "cut.dbf", bytes.substr(0, bytes.size() - 200));
     }
     write_text(dir / "empty.qpf", "QPF 1\n");
+    write_text(dir / "below.qpf", "QPF 1\nfloor\t-2\t3000\tA.dwg\nfloor\t-1\t3000\tB.dwg\n");
+    // The plan exists, in the folder above the project's.
+    fs::create_directories(dir / "sub");
+    write_text(dir / "sub" / "climbs.qpf", "QPF 1\nfloor\t1\t3000\t../A.dwg\n");
     {
         auto written = nexkit::write_floor_table(dir / "noplan.dbf", {floor_of(1, "A", 3000), floor_of(2, "", 3000)});
         ASSERT_TRUE(written) << written.error().message;
@@ -402,6 +406,8 @@ TEST_F(FloorImport, StoppedRunsLeaveTheDrawingAsItWas) {
         {"damaged project file", import_script(dir / "bad.qpf", "", ""), "\n工程文件有错误!"},
         {"truncated floor table", import_script(dir / "cut.dbf", "", ""), "\n无法打开楼层表文件: "},
         {"empty project", import_script(dir / "empty.qpf", "", ""), "\n楼层表为空!"},
+        {"floors below ground only", import_script(dir / "below.qpf", "", ""), "\n楼层表为空!"},
+        {"plan outside the project's folder", import_script(dir / "sub" / "climbs.qpf", "", ""), "\n工程文件有错误!"},
         {"floor without a plan", import_script(dir / "noplan.dbf", "", ""), "\n楼层表数据有错误!"},
     };
     for (const auto& c : cases) {

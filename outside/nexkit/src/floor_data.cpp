@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <cwctype>
@@ -16,6 +18,10 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TProject g_project;
 
@@ -28,6 +34,14 @@ const wchar_t* const kInFrameField = L"INFRAME";
 const wchar_t* const kPointFields[6] = {L"BASEX", L"BASEY", L"X1", L"Y1", L"X2", L"Y2"};
 constexpr const char* kProjectMagic = "QPF 1";
 constexpr std::uint16_t kNumberWidth = 24;   // "-1.2345678901234567e+300" and shorter
+// Limits of what the readers take. A real project lists some tens of floors on lines of some tens
+// of bytes; the limits keep a damaged or hostile file from making the reader run on.
+constexpr std::size_t kMaxProjectBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxFloors = 1000;
+constexpr std::size_t kMaxPlanBytes = 4096;   // PATH_MAX: no longer name opens
+constexpr std::size_t kMaxLineBytes = kMaxPlanBytes + 1024;   // the plan, the word and nine numbers
+constexpr double kMaxFloorHeight = 100000;    // millimetres: a floor 100 m high
+constexpr double kMaxCoordinate = 1e9;        // millimetres: 1000 km from the origin
 
 std::wstring trimmed(std::wstring_view s) {
     std::size_t a = 0, b = s.size();
@@ -62,10 +76,6 @@ std::wstring plan_key(const TWCString& plan) {
     return k;
 }
 
-bool has_folder(const std::wstring& name) {
-    return name.find_first_of(L"/\\") != std::wstring::npos || (name.size() > 1 && name[1] == L':');
-}
-
 bool text_field(DbfTable& table, const wchar_t* name, std::wstring& out) {
     if (table.FindField(name) < 0) return false;
     CString value;
@@ -96,6 +106,135 @@ std::vector<std::wstring> split_tabs(const std::wstring& line) {
         start = tab + 1;
     }
     return out;
+}
+
+/// `line` of the project file in messages ("site.qpf, line 3").
+std::string where(const std::filesystem::path& file, std::size_t line) {
+    return file.filename().string() + ", line " + std::to_string(line);
+}
+
+/// The bytes of the project file: a regular file (a device or a FIFO could be read without end or
+/// block for ever) of at most kMaxProjectBytes.
+platform::Result<std::string> read_project_bytes(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return platform::fail(file.string() + ": cannot be opened: " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return platform::fail(file.string() + ": is no regular file");
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return platform::fail(file.string() + ": cannot be read: " + std::strerror(errno));
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > kMaxProjectBytes)
+            return platform::fail(file.string() + ": is larger than a project file may be (" +
+                                  std::to_string(kMaxProjectBytes) + " bytes)");
+    }
+    return bytes;
+}
+
+/// The plan of a floor line as a path in the project's `folder`: '\\' and '/' both separate
+/// folders, and a relative name is taken from the folder. A plan that does not lie inside the folder
+/// once "." and ".." are resolved (an absolute name elsewhere, one that climbs out), or that starts
+/// with a drive, is refused. Symbolic links inside the folder are followed as the system does.
+platform::Result<std::wstring> plan_in_folder(std::wstring plan, const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    if (plan.empty()) return plan;   // CheckFloorData refuses a floor without plan
+    for (auto& c : plan)
+        if (c == L'\\') c = L'/';
+    const auto outside = [&] {
+        return platform::fail("the plan \"" + platform::win::narrow(plan) + "\" lies outside the project's folder");
+    };
+    if (plan.size() > 1 && plan[1] == L':') return outside();
+    const fs::path joined = (folder / platform::win::narrow(plan)).lexically_normal();
+    std::error_code ec;
+    const fs::path base = fs::absolute(folder, ec).lexically_normal();
+    const fs::path full = fs::absolute(joined, ec).lexically_normal();
+    auto b = base.begin(), f = full.begin();
+    for (; b != base.end() && !b->empty(); ++b, ++f)
+        if (f == full.end() || *b != *f) return outside();
+    if (f == full.end() || f->empty()) return outside();   // the folder itself
+    return platform::win::widen(joined.string());
+}
+
+/// The floors of the project file `path`, or why it is refused (naming the file and line).
+platform::Result<std::vector<XFloorData>> read_project(const wchar_t* path) {
+    if (!path || !*path) return platform::fail("no project file named");
+    const std::filesystem::path file(platform::win::narrow(path));
+    auto bytes = read_project_bytes(file);
+    if (!bytes) return platform::Unexpected(bytes.error());
+    std::string_view text = *bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);   // a byte-order mark from Windows editors
+    const std::filesystem::path folder = file.parent_path();
+    std::vector<XFloorData> floors;
+    bool magic = false;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        if (raw.size() > kMaxLineBytes)
+            return platform::fail(where(file, number) + ": longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        // A NUL would end a number early ("30\0 00" read as 30); no other control character
+        // belongs in the file either.
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            if (static_cast<unsigned char>(raw[i]) < 0x20 && raw[i] != '\t') {
+                char code[8];
+                std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(raw[i]));
+                return platform::fail(where(file, number) + ": control character " + code + " at byte " +
+                                      std::to_string(i + 1));
+            }
+        const std::wstring line = platform::win::widen(raw);
+        const std::wstring bare = trimmed(line);
+        if (bare.empty() || bare[0] == L'#') continue;
+        if (!magic) {
+            if (raw != kProjectMagic) return platform::fail(where(file, number) + ": \"" + kProjectMagic + "\" expected");
+            magic = true;
+            continue;
+        }
+        if (floors.size() == kMaxFloors)
+            return platform::fail(where(file, number) + ": more than " + std::to_string(kMaxFloors) + " floors");
+        const std::vector<std::wstring> f = split_tabs(line);
+        if ((f.size() != 4 && f.size() != 10) || trimmed(f[0]) != L"floor")
+            return platform::fail(where(file, number) + ": not a floor line (floor, number, height, plan[, six numbers])");
+        XFloorData floor;
+        if (!parse_int(f[1], floor.Number))
+            return platform::fail(where(file, number) + ": the floor number is not a whole number");
+        if (!parse_number(f[2], floor.Height) || floor.Height > kMaxFloorHeight)
+            return platform::fail(where(file, number) + ": the height is not a number of millimetres up to " +
+                                  format_number(kMaxFloorHeight));
+        const std::wstring plan = trimmed(f[3]);
+        if (platform::win::narrow(plan).size() > kMaxPlanBytes)
+            return platform::fail(where(file, number) + ": the plan name is longer than " +
+                                  std::to_string(kMaxPlanBytes) + " bytes");
+        auto in_folder = plan_in_folder(plan, folder);
+        if (!in_folder) return platform::fail(where(file, number) + ": " + in_folder.error().message);
+        floor.PlanFile = in_folder->c_str();
+        if (f.size() == 10) {
+            double v[6];
+            for (int k = 0; k < 6; ++k)
+                if (!parse_number(f[4 + k], v[k]) || std::fabs(v[k]) > kMaxCoordinate)
+                    return platform::fail(where(file, number) + ": frame value " + std::to_string(k + 1) +
+                                          " is not a number of millimetres within " + format_number(kMaxCoordinate) +
+                                          " of the origin");
+            floor.InFrame = true;
+            floor.BasePoint = TADSGePoint3d(v[0], v[1], 0);
+            floor.Corner1 = TADSGePoint3d(v[2], v[3], 0);
+            floor.Corner2 = TADSGePoint3d(v[4], v[5], 0);
+        }
+        floors.push_back(floor);
+    }
+    if (!magic) return platform::fail(file.string() + ": \"" + kProjectMagic + "\" expected");
+    return floors;
 }
 
 }  // namespace
@@ -155,56 +294,20 @@ int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& 
 int CheckFloorData(TDPtrList<XFloorData>& list) {
     for (int i = 0; i < list.Length(); ++i) {
         const XFloorData& f = *list[i];
-        if (trimmed(f.PlanFile.c_str()).empty() || !(f.Height > 0)) return RTERROR;
+        if (trimmed(f.PlanFile.c_str()).empty() || !(f.Height > 0) || f.Height > kMaxFloorHeight) return RTERROR;
     }
     return RTNORM;
 }
 
 bool TProject::Load(const wchar_t* path) {
-    if (!path || !*path) return false;
-    std::ifstream in(std::filesystem::path(platform::win::narrow(path)), std::ios::binary);
-    if (!in) return false;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return false;
-    std::string text = bytes.str();
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);   // a byte-order mark from Windows editors
-    const std::filesystem::path folder = std::filesystem::path(platform::win::narrow(path)).parent_path();
-    std::vector<XFloorData> floors;
-    std::istringstream lines(text);
-    bool magic = false;
-    for (std::string raw; std::getline(lines, raw);) {
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        const std::wstring line = platform::win::widen(raw);
-        const std::wstring bare = trimmed(line);
-        if (bare.empty() || bare[0] == L'#') continue;
-        if (!magic) {
-            if (raw != kProjectMagic) return false;
-            magic = true;
-            continue;
-        }
-        const std::vector<std::wstring> f = split_tabs(line);
-        if (f.size() != 4 && f.size() != 10) return false;
-        if (trimmed(f[0]) != L"floor") return false;
-        XFloorData floor;
-        if (!parse_int(f[1], floor.Number) || !parse_number(f[2], floor.Height)) return false;
-        std::wstring plan = trimmed(f[3]);
-        if (!plan.empty() && !has_folder(plan)) plan = platform::win::widen((folder / platform::win::narrow(plan)).string());
-        floor.PlanFile = plan.c_str();
-        if (f.size() == 10) {
-            double v[6];
-            for (int k = 0; k < 6; ++k)
-                if (!parse_number(f[4 + k], v[k])) return false;
-            floor.InFrame = true;
-            floor.BasePoint = TADSGePoint3d(v[0], v[1], 0);
-            floor.Corner1 = TADSGePoint3d(v[2], v[3], 0);
-            floor.Corner2 = TADSGePoint3d(v[4], v[5], 0);
-        }
-        floors.push_back(floor);
+    auto floors = read_project(path);
+    if (!floors) {
+        load_error_ = floors.error().message;
+        return false;
     }
-    if (!magic) return false;
-    Floors = std::move(floors);
+    Floors = std::move(*floors);
     file_ = path;
+    load_error_.clear();
     return true;
 }
 

@@ -46,7 +46,7 @@ XFloorData floor(int number, const wchar_t* plan, double height) {
 
 TEST(ProjectFile, ReadsFloorsAndPlansOfItsFolderAndWritesThemBack) {
     fs::path dir = temp_dir("project");
-    write(dir / "a.qpf", "\xEF\xBB\xBFQPF 1\r\n# comment\r\n\r\nfloor\t-1\t4000\t/plans/b1.dwg\r\n"
+    write(dir / "a.qpf", "\xEF\xBB\xBFQPF 1\r\n# comment\r\n\r\nfloor\t-1\t4000\tplans\\b1.dwg\r\n"
                          "floor\t1\t3000.5\tF1.dwg\t100\t200\t-1000\t-1000\t20000\t15000\r\n");
     TProject project(nullptr);
     ASSERT_TRUE(project.Load((dir / "a.qpf").wstring().c_str()));
@@ -54,7 +54,8 @@ TEST(ProjectFile, ReadsFloorsAndPlansOfItsFolderAndWritesThemBack) {
     ASSERT_EQ(project.GetFloorData(list), RTNORM);
     ASSERT_EQ(list.Length(), 2);
     EXPECT_EQ(list[0]->Number, -1);
-    EXPECT_EQ(std::wstring(list[0]->PlanFile.c_str()), L"/plans/b1.dwg");   // a folder: as written
+    // A folder below the project's, Windows separators too.
+    EXPECT_EQ(std::wstring(list[0]->PlanFile.c_str()), (dir / "plans" / "b1.dwg").wstring());
     EXPECT_FALSE(list[0]->InFrame);
     EXPECT_EQ(std::wstring(list[1]->PlanFile.c_str()), (dir / "F1.dwg").wstring());
     EXPECT_DOUBLE_EQ(list[1]->Height, 3000.5);
@@ -135,6 +136,79 @@ TEST(ProjectFile, DamagedFilesAreRefusedAndChangeNothing) {
     TProject missing(nullptr);
     EXPECT_FALSE(missing.Load((dir / "none.qpf").wstring().c_str()));
     EXPECT_FALSE(missing.Save());   // no file name yet
+}
+
+// Hostile project files: each refused with the file and line named, whatever its size; the limits'
+// own boundaries are still read.
+TEST(ProjectFile, LimitsAndPlansOutsideTheFolderAreRefused) {
+    using namespace std::string_literals;
+    fs::path dir = temp_dir("limits");
+    auto floors = [](int n, const std::string& line) {
+        std::string text = "QPF 1\n";
+        for (int i = 0; i < n; ++i) text += line;
+        return text;
+    };
+    const std::string long_plan(4097 - 4, 'p');   // with ".dwg": one byte over
+    const struct {
+        const char* name;
+        std::string text;
+        const char* why;   // in LoadError(), null: read
+    } cases[] = {
+        {"NUL inside a height", "QPF 1\nfloor\t1\t30\0 00\tF1.dwg\n"s, "line 2: control character 0x00"},
+        {"height 1e300", "QPF 1\nfloor\t1\t1e300\tF1.dwg\n", "line 2: the height"},
+        {"height above 100 m", "QPF 1\nfloor\t1\t100000.5\tF1.dwg\n", "the height"},
+        {"height of 100 m", "QPF 1\nfloor\t1\t100000\tF1.dwg\n", nullptr},
+        {"frame value 1e300", "QPF 1\nfloor\t1\t3000\tF1.dwg\t0\t0\t0\t0\t1e300\t0\n", "frame value 5"},
+        {"absolute plan", "QPF 1\nfloor\t1\t3000\t/etc/passwd\n", "outside the project's folder"},
+        {"drive", "QPF 1\nfloor\t1\t3000\tC:\\plans\\F1.dwg\n", "outside the project's folder"},
+        {"climbs out", "QPF 1\nfloor\t1\t3000\t../F1.dwg\n", "outside the project's folder"},
+        {"climbs out further down", "QPF 1\n\n# c\nfloor\t1\t3000\tsub\\..\\..\\F1.dwg\n", "line 4: the plan"},
+        {"the folder itself", "QPF 1\nfloor\t1\t3000\tsub/..\n", "outside the project's folder"},
+        {"dots that do not climb", "QPF 1\nfloor\t1\t3000\t..F1.dwg\n", nullptr},
+        {"down and back up", "QPF 1\nfloor\t1\t3000\tsub/../F1.dwg\n", nullptr},
+        {"absolute, inside the folder", "QPF 1\nfloor\t1\t3000\t" + (dir / "plans" / "F1.dwg").string() + "\n", nullptr},
+        {"out and back in", "QPF 1\nfloor\t1\t3000\t../" + dir.filename().string() + "/F1.dwg\n", nullptr},
+        {"plan name one byte too long", "QPF 1\nfloor\t1\t3000\t" + long_plan + ".dwg\n", "longer than 4096"},
+        {"plan name at the limit", "QPF 1\nfloor\t1\t3000\t" + long_plan.substr(1) + ".dwg\n", nullptr},
+        {"1000 floors", floors(1000, "floor\t1\t3000\tF1.dwg\n"), nullptr},
+        {"1001 floors", floors(1001, "floor\t1\t3000\tF1.dwg\n"), "line 1002: more than 1000 floors"},
+        {"a comment of 5121 bytes", "QPF 1\n#" + std::string(5120, 'c') + "\n", "line 2: longer than 5120 bytes"},
+        {"4 MB plan name", "QPF 1\nfloor\t1\t3000\t" + std::string(4 << 20, 'p') + "\n", "larger than a project file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(dir / "p.qpf", c.text);
+        TProject project(nullptr);
+        project.Floors = {floor(7, L"kept.dwg", 2800)};
+        const bool read = project.Load((dir / "p.qpf").wstring().c_str());
+        if (!c.why) {
+            EXPECT_TRUE(read) << project.LoadError();
+            EXPECT_NE(project.Floors[0].Number, 7);
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_NE(project.LoadError().find(c.why), std::string::npos) << project.LoadError();
+        ASSERT_EQ(project.Floors.size(), 1u);
+        EXPECT_EQ(project.Floors[0].Number, 7);
+    }
+    // A height past the limit in a floor table is refused by the check.
+    TDPtrList<XFloorData> list;
+    list.Append(new XFloorData(floor(1, L"F1.dwg", 1e300)));
+    EXPECT_EQ(CheckFloorData(list), RTERROR);
+}
+
+// Only regular files are read: a FIFO no one writes and a link to /dev/zero are refused at once
+// (a test that hangs or runs out of memory here has found the fault).
+TEST(ProjectFile, OnlyRegularFilesAreRead) {
+    fs::path dir = temp_dir("kinds");
+    ASSERT_EQ(::mkfifo((dir / "fifo.qpf").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.qpf");
+    for (const char* name : {"fifo.qpf", "zero.qpf"}) {
+        SCOPED_TRACE(name);
+        TProject project(nullptr);
+        EXPECT_FALSE(project.Load((dir / name).wstring().c_str()));
+        EXPECT_NE(project.LoadError().find("no regular file"), std::string::npos) << project.LoadError();
+    }
 }
 
 TEST(FloorTable, WrittenTableReadsBackAndBrokenOnesAreRefused) {

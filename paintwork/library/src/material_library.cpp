@@ -443,12 +443,16 @@ int DeleteMaterials(const std::vector<const CMaterialData*>& materials) {
     for (const auto* m : materials)
         if (m) by_library[m->library].push_back(m->row);
     int done = 1;
-    for (const auto& [library, rows] : by_library)
+    for (const auto& entry : by_library) {
+        // Named references, not structured bindings: clang 14 (the fuzz build) cannot capture those.
+        const std::string& library = entry.first;
+        const std::vector<int>& rows = entry.second;
         done &= change_library(library.c_str(), [&] { show_file_damaged(library.c_str()); }, [&](CMaterialRecord& r) {
             for (int row : rows)
                 if (!r.GoTo(row) || !r.DeleteRow()) return false;
             return true;
         });
+    }
     return done;
 }
 

@@ -9,6 +9,7 @@
 #include "paintwork/library/dialog_utilities.h"
 #include "paintwork/library/material_application.h"
 #include "paintwork/library/material_edit_dialog.h"
+#include "paintwork/library/material_record.h"
 #include "paintwork/render/host_import.h"
 #include "paintwork/render/render_client.h"
 #include "paintwork/render/render_materials.h"
@@ -29,6 +30,7 @@ constexpr const wchar_t* kRegistryKey = L"MatLib";
 constexpr const wchar_t* kPickOne = L"请正确选择一材质!";
 constexpr const wchar_t* kFileExists = L"已存在此文件！请换一文件。";
 constexpr const wchar_t* kFileMissing = L"不存在此文件！请换一文件。";
+constexpr const wchar_t* kLibraryDamaged = L"库文件只读或损坏！";
 constexpr const wchar_t* kNoSelection = L"无选中材质！";
 constexpr const wchar_t* kLibraryFilter = L"砚衡材质库文件 (*.QZK) |*.QZK||";
 /// Pixels the pointer moves from the press before a drag of materials starts.
@@ -649,6 +651,15 @@ void CMaterialManDlg::OpenLibrary(bool create) {
     if (create && !CreateLibraryFile(path.c_str())) {
         MessageBox((wide(path.c_str()) + L"文件只读或损坏！").c_str(), kCaption, MB_OK);
         return;
+    }
+    // So does one that does not open for writing as a library (empty, cut short, another table, a
+    // file the user may not write): it would list nothing and take no change.
+    if (!create) {
+        CMaterialRecord probe;
+        if (!probe.Open(path.c_str())) {
+            MessageBox(kLibraryDamaged, kCaption, MB_OK);
+            return;
+        }
     }
     m_strLastLibrary = path;
     if (m_tree.m_libraries.Index(path.c_str(), 1) < 0) m_tree.m_libraries.AddString(path.c_str());

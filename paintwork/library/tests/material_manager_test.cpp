@@ -21,6 +21,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -293,6 +295,38 @@ TEST_F(ManagerTest, NewAndAddedLibrariesMustBeNewAndPresent) {
     EXPECT_EQ(m.seen.libraries, (std::vector<std::string>{one, made, two}));
     EXPECT_TRUE(fs::exists(made));
     EXPECT_EQ(rows_of(made), std::vector<std::string>{});
+}
+
+// "打开材质库" on a file that is no sound library: the message, and the list stays as it was. The
+// damaged files are cut from a library with one material (dbfread reads the whole one).
+TEST_F(ManagerTest, AddingADamagedLibraryShowsItAndAddsNothing) {
+    add(two, "A", "m0");
+    ASSERT_EQ(rows_of(two), (std::vector<std::string>{"A|m0"}));
+    std::string whole;
+    {
+        std::ifstream in(two, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"header only", whole.substr(0, 32)},
+        {"fields without their end", whole.substr(0, 64)},
+        {"last record cut short", whole.substr(0, whole.size() - 20)},
+    };
+    remember({one}, one, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string broken = (dir / "broken.qzk").string();
+        std::ofstream(broken, std::ios::binary | std::ios::trunc) << c.bytes;
+        Manager m;
+        Outcome r = run(m, "@1012=32788\n" + broken + "\n@OK\n@OK\n");
+        ASSERT_EQ(r.failure, "") << r.out;
+        EXPECT_TRUE(has(r.out, utf8(L"库文件只读或损坏！"))) << r.out;
+        EXPECT_EQ(m.seen.libraries, std::vector<std::string>{one});
+    }
 }
 
 TEST_F(ManagerTest, TheTreeMenuMakesAndRemovesAndThePageMenuAndScrollBarPage) {

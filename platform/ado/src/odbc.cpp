@@ -229,6 +229,30 @@ Connection::Connection() = default;
 
 Connection::~Connection() { disconnect(); }
 
+namespace {
+
+/// `connection_string` with StepAPI=1 added for the SQLite driver named by "Driver=", unless the
+/// string sets StepAPI itself. Without it that driver runs a query whole when it is executed and
+/// keeps every row in memory before the first fetch (a query without end never returns, one of
+/// twenty million rows takes a gigabyte); with it each row is read as it is fetched, so a caller
+/// keeps only what it wants and can stop between rows. A SQLite data source named by DSN keeps
+/// the setting of its odbc.ini entry.
+std::wstring with_row_stepping(const std::wstring& connection_string) {
+    bool sqlite = false;
+    for (const Attribute& a : parse_attributes(connection_string)) {
+        std::wstring key = a.key, value = a.value;
+        for (auto& c : key) c = static_cast<wchar_t>(std::towlower(c));
+        for (auto& c : value) c = static_cast<wchar_t>(std::towlower(c));
+        if (key == L"stepapi") return connection_string;
+        if (key == L"driver" && value.find(L"sqlite3") != std::wstring::npos) sqlite = true;
+    }
+    if (!sqlite) return connection_string;
+    const bool separated = connection_string.empty() || connection_string.back() == L';';
+    return connection_string + (separated ? L"StepAPI=1" : L";StepAPI=1");
+}
+
+}  // namespace
+
 bool Connection::connect(const std::wstring& connection_string, bool read_only, Diagnostics& diagnostics) {
     disconnect();
     Utf8Scope utf8;
@@ -248,7 +272,7 @@ bool Connection::connect(const std::wstring& connection_string, bool read_only, 
     dbc_ = dbc;
     if (read_only)
         SQLSetConnectAttrW(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-    auto text = to_sql(connection_string);
+    auto text = to_sql(with_row_stepping(connection_string));
     SQLWCHAR completed[1024];
     SQLSMALLINT completed_length = 0;
     SQLRETURN r = SQLDriverConnectW(dbc, nullptr, text.data(), static_cast<SQLSMALLINT>(std::min<std::size_t>(text.size(), 32767)),

@@ -4,6 +4,7 @@
 #include "platform/media/image_kit.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <memory>
 
@@ -40,6 +41,27 @@ OPJ_BOOL seek_proc(OPJ_OFF_T n, void* user) {
 }
 void quiet(const char*, void*) {}
 
+/// The smallest tile-part header: SOT marker segment (12 bytes) and SOD marker (2).
+constexpr std::uint64_t kTileHeaderBytes = 14;
+
+/// The tiles the SIZ segment of the code stream in `file` claims (SOC and SIZ open every code
+/// stream, inside a JP2 file's jp2c box too); 0 when there is none to read.
+std::uint64_t claimed_tiles(std::span<const unsigned char> file) {
+    static const unsigned char kStart[] = {0xFF, 0x4F, 0xFF, 0x51};
+    const auto at = std::search(file.begin(), file.end(), std::begin(kStart), std::end(kStart));
+    if (at == file.end()) return 0;
+    const std::size_t siz = static_cast<std::size_t>(at - file.begin()) + sizeof kStart;  // at Lsiz
+    if (file.size() - siz < 36) return 0;
+    auto u32 = [&](std::size_t offset) {
+        const unsigned char* p = file.data() + siz + offset;
+        return std::uint64_t{p[0]} << 24 | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 8 | p[3];
+    };
+    // Lsiz, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz (4 bytes each).
+    const std::uint64_t xs = u32(4), ys = u32(8), xt = u32(20), yt = u32(24), xto = u32(28), yto = u32(32);
+    if (!xt || !yt || xs <= xto || ys <= yto) return 0;
+    return ((xs - xto + xt - 1) / xt) * ((ys - yto + yt - 1) / yt);
+}
+
 struct StreamFree { void operator()(opj_stream_t* s) const { opj_stream_destroy(s); } };
 struct CodecFree { void operator()(opj_codec_t* c) const { opj_destroy_codec(c); } };
 struct ImageFree { void operator()(opj_image_t* i) const { opj_image_destroy(i); } };
@@ -57,6 +79,12 @@ unsigned char sample8(const opj_image_comp_t& comp, std::size_t i) {
 
 Result<Raster> decode_jpeg2000(std::span<const unsigned char> file, bool code_stream) {
     const char* format = code_stream ? "J2K" : "JP2";
+    // Every tile of a whole code stream has a tile-part header: a grid of more tiles than the file
+    // can hold makes the decoder set up and work through empty tiles for seconds and hundreds of
+    // megabytes (a 171-byte stream claiming 53,248 tiles did).
+    if (const std::uint64_t tiles = claimed_tiles(file); tiles > file.size() / kTileHeaderBytes)
+        return fail(std::string(format) + ": " + std::to_string(tiles) + " tiles cannot be held in " +
+                    std::to_string(file.size()) + " bytes");
     Memory mem{file, 0};
     std::unique_ptr<opj_stream_t, StreamFree> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, /*is_input=*/OPJ_TRUE));
     if (!stream) return fail(std::string(format) + ": out of memory");

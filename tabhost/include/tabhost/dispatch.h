@@ -32,8 +32,9 @@ const std::vector<MethodInfo>& methods();
 /// Runs `method` of `service` for `client` with `in`, which must match the method's in-signature.
 /// The out values match its out-signature; strings are valid UTF-8 without the characters a bus
 /// string may not hold (any left after the result texts' escapes become U+FFFD). Fails, naming the
-/// method, for an unknown method or arguments of the wrong kind or number; a failure of the
-/// library inside the call is also a failure here, never an escaping exception.
+/// method, for an unknown method or arguments of the wrong kind or number, and without running it
+/// for a client the service has abandoned; a failure of the library inside the call is also a
+/// failure here, never an escaping exception.
 [[nodiscard]] platform::Result<std::vector<BusValue>> dispatch(Service& service, const std::string& client,
                                                                std::string_view method, const std::vector<BusValue>& in);
 

@@ -12,6 +12,7 @@
 
 #include "platform/mfc/cstring.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,8 @@ public:
     std::int16_t ExecuteSQL(const std::string& client, const CString& sMdb, const CString& pszStrSQL);
     /// nMethordId 0 to 4 choose the text, array, list, value-table or map form; any other gives 0
     /// and leaves bstrXmlRes untouched. A form's -1 gives "" ; a count above 32767 gives 32767. A
-    /// text over the result limit gives -1 and "". The text of form 0 is escaped as values in
+    /// text over the result limit gives -1 and ""; forms 1 to 3 (3 with headings) stop reading rows
+    /// as soon as their text must pass the limit. The text of form 0 is escaped as values in
     /// result texts are (escape_text).
     std::int16_t GetSelData(const std::string& client, const CString& sMdb, const CString& pszStrSQL,
                             CString& bstrXmlRes, std::int16_t nMethordId, std::int16_t bUpdateLable);
@@ -75,6 +77,12 @@ public:
     std::int16_t OutPackageToFile(const std::string& client, const CString& sMdb, CString& bstrFileName,
                                   const CString& pszStrSQL, const CString& pszFieldName, std::int16_t nChoosePlace);
 
+    /// Abandons the calls of `client`, which has left the bus: a query running for it stops at its
+    /// next row (reported, its result dropped), and its calls still queued are not run (dispatch
+    /// fails them). Safe from any thread, before or during the client's calls.
+    void abandon(const std::string& client);
+    /// True once abandon(client) has been called, until client_left(client).
+    bool abandoned(const std::string& client) const;
     /// Closes the connections of a client that has left; false when it had none.
     bool client_left(const std::string& client);
     /// Clients holding a map (having called a method and not left).
@@ -100,12 +108,16 @@ private:
     void refuse(const char* method, const std::string& reason) const;
     /// True when `text` may go back; else reports the refusal.
     bool fits(const char* method, const CString& text) const;
+    /// The flag abandon() sets for `client`, made on first use.
+    std::shared_ptr<std::atomic<bool>> abandon_flag(const std::string& client);
+    class CallWatch;
 
     AllowedFolders folders_;
     Report report_;
     std::size_t result_limit_ = kDefaultResultLimit;
     mutable std::mutex lock_;  // guards clients_ (the map of maps, not a client's own map)
     std::map<std::string, ConnectionMap> clients_;
+    std::map<std::string, std::shared_ptr<std::atomic<bool>>> abandoned_;  // guarded by lock_
 };
 
 /// `value` cut to a 16-bit result: -32768 to 32767, larger counts held at the ends.

@@ -18,7 +18,11 @@
 // Project file (extension .qpf): UTF-8 lines; "QPF 1" first, then one "floor" line per floor,
 // its fields separated by tabs: floor <number> <height> <plan> [<basex> <basey> <x1> <y1> <x2>
 // <y2>] (the six numbers make the floor framed). Blank lines and lines beginning with "#" are
-// skipped. Plan names without a folder belong to the project file's folder.
+// skipped. Plan names are relative to the project file's folder ('\\' or '/' between folders); a
+// plan outside that folder (an absolute name elsewhere, one that climbs out with "..") is refused,
+// so a project reads only its own plans.
+// Limits: 1 MiB a file, 1000 floors, 4096 bytes a plan name, heights up to 100,000 mm, frame values
+// within 1e9 mm of the origin; no control character but the tab.
 #include "nexcore/ge_point.h"
 #include "nexcore/tdptrlist.h"
 #include "nexcore/wcstring.h"
@@ -26,6 +30,7 @@
 #include "platform/result.h"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class DbfTable;
@@ -51,8 +56,8 @@ public:
 /// was read before).
 int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& list);
 
-/// RTNORM when every floor names a plan and has a height above 0 (an empty list passes; its
-/// caller tells it apart); RTERROR otherwise.
+/// RTNORM when every floor names a plan and has a height above 0 and up to 100,000 mm (an empty
+/// list passes; its caller tells it apart); RTERROR otherwise.
 int CheckFloorData(TDPtrList<XFloorData>& list);
 
 /// A project: its file and floors.
@@ -60,8 +65,8 @@ class TProject {
 public:
     explicit TProject(void* reserved = nullptr) { (void)reserved; }
 
-    /// Reads the project file `path`; false (the project unchanged) when it cannot be read or a
-    /// line is not of the form above.
+    /// Reads the project file `path`; false (the project unchanged, LoadError() saying why) when it
+    /// is no regular file, cannot be read, breaks a limit or a line is not of the form above.
     bool Load(const wchar_t* path);
     /// Writes the project to its file, through a temporary file renamed over it. False without a
     /// file name or when writing fails (the old file is kept).
@@ -71,11 +76,14 @@ public:
     /// The project file's path ("" before a Load or SetFileFullName).
     const TWCString& GetFileFullName() const { return file_; }
     void SetFileFullName(const wchar_t* path) { file_ = path; }
+    /// Why the last Load failed, naming the file and line ("" after a Load that succeeded).
+    const std::string& LoadError() const { return load_error_; }
 
     std::vector<XFloorData> Floors;
 
 private:
     TWCString file_;
+    std::string load_error_;
 };
 
 /// The current project of the library (no file until one is loaded into it).
