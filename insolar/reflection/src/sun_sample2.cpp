@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -37,6 +39,17 @@ QVGePFace3D polygon_of(std::initializer_list<TADSGePoint3d> corners) {
     QVGePFace3D p;
     for (const TADSGePoint3d& c : corners) p.AppendVertex(c);
     return p;
+}
+
+/// The drawing layer of the entity `id`; none when it does not open.
+std::optional<std::wstring> entity_layer(AcDbObjectId id) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk) return std::nullopt;
+    ACHAR* layer = entity->layer();
+    std::wstring name = layer ? layer : L"0";
+    acutDelBuffer(layer);
+    entity->close();
+    return name;
 }
 
 /// The render layer of an entity's drawing layer.
@@ -141,16 +154,27 @@ void CSunSample2::SetEyeAndTarget(const TADSGePoint3d& eye, const TADSGePoint3d&
 TRenderEntity* CSunSample2::MakeNode(const TEntitySet& entity, double u) {
     TPushPrec prec(SunDistPrec * u, SunAngPrec);
     const double precision = SunDivPrec * u;
-    auto* node = new TRenderEntity(entity.ObjectId());
+    // The node of the entity with its drawing's faces, as TRenderEntity(id) makes it; but those
+    // faces are loaded only where no window, building or obstruction faces replace them, since
+    // the kernel's explosion costs as much as building the faces again.
+    auto* node = new TRenderEntity();
+    node->EntityId = entity.ObjectId();
+    if (const std::optional<std::wstring> layer = entity_layer(node->EntityId)) node->SetLayerName(*layer);
     node->SetLayerName(scene_layer(node->GetOwnLayerName()));
     QVGePFace3D window;
+    bool replaced = false;
     if (entity.Is(L"INSERT")) {
         if (window_rectangle(entity, kWindowOffsetMm * u, window)) {
-            node->Children.Clear();
             node->AddChild(face_of(window, L"0"));
+            replaced = true;
         }
-    } else if (!building_faces(entity, precision, node->GetOwnLayerName() == kSceneBalconies, *node)) {
-        obstruction_faces(entity, *node);
+    } else {
+        replaced = building_faces(entity, precision, node->GetOwnLayerName() == kSceneBalconies, *node) ||
+                   obstruction_faces(entity, *node);
+    }
+    if (!replaced) {
+        node->LoadFaces();
+        node->SetLayerName(scene_layer(node->GetOwnLayerName()));
     }
     if (node->IsValid()) return node;
     delete node;
