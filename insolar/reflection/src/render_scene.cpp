@@ -129,7 +129,7 @@ void TRenderObject::AddLayer(TRenderLayerTable& table) {
 
 void TRenderObject::SetLayerName(const std::wstring& name) { layer_ = or_zero(name); }
 
-std::wstring TRenderObject::GetLayerName() const {
+const std::wstring& TRenderObject::GetLayerName() const {
     if (layer_ == L"0" && Parent) return Parent->GetLayerName();
     return layer_;
 }
@@ -157,6 +157,11 @@ TRenderFace::TRenderFace(const QVGe3DFace& face) : polygon_(face) {
 }
 
 TRenderFace::TRenderFace(const QVGePFace3D& polygon) : polygon_(polygon) {
+    Kind = 0;
+    normal_ = FaceNormal(polygon_, /*normalize=*/true);
+}
+
+TRenderFace::TRenderFace(QVGePFace3D&& polygon) : polygon_(std::move(polygon)) {
     Kind = 0;
     normal_ = FaceNormal(polygon_, /*normalize=*/true);
 }
@@ -259,12 +264,40 @@ void TRenderEntity::CollectFaces(const std::wstring& name, TRenderFaceList& out)
         TRenderObject* c = *p;
         if (c->Kind == 0) {
             if (c->GetLayerName() != name) continue;
-            c->SetLayerName(name);
+            if (c->GetOwnLayerName() != name) c->SetLayerName(name);
             out.AddTail(static_cast<TRenderFace*>(c));
         } else if (c->Kind > 0) {
             static_cast<TRenderEntity*>(c)->CollectFaces(name, out);
         }
     }
+}
+
+namespace {
+
+// One walk of the subtree under `node`, whose effective layer name is `inherited`.
+void collect_by_name(TRenderEntity& node, const std::wstring& inherited, std::span<const std::wstring> names,
+                     std::span<std::vector<TRenderFace*>> out) {
+    for (TRenderObject* const* p = node.Children.GetFirst(); p; p = node.Children.GetNext(p)) {
+        TRenderObject* c = *p;
+        const std::wstring& own = c->GetOwnLayerName();
+        const std::wstring& effective = own == L"0" ? inherited : own;
+        if (c->Kind == 0) {
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (effective != names[i]) continue;
+                if (own != names[i]) c->SetLayerName(names[i]);
+                out[i].push_back(static_cast<TRenderFace*>(c));
+                break;
+            }
+        } else if (c->Kind > 0) {
+            collect_by_name(*static_cast<TRenderEntity*>(c), effective, names, out);
+        }
+    }
+}
+
+}  // namespace
+
+void TRenderEntity::CollectFaces(std::span<const std::wstring> names, std::span<std::vector<TRenderFace*>> out) {
+    collect_by_name(*this, GetLayerName(), names, out);
 }
 
 void TRenderEntity::CollectAllFaces(TRenderFaceList& out) {

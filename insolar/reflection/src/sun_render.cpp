@@ -94,20 +94,32 @@ bool TSunRender::GetShadowMatrix(const AcGeVector3d& l, const QVGePFace3D& face,
     return true;
 }
 
+namespace {
+
+// The faces of the layers `names` in one walk of the tree, appended to `out` layer by layer.
+void collect_layers(TRenderEntity& tree, std::initializer_list<const wchar_t*> names, TRenderFaceList& out) {
+    std::vector<std::wstring> keys(names.begin(), names.end());
+    std::vector<std::vector<TRenderFace*>> faces(keys.size());
+    tree.CollectFaces(keys, faces);
+    for (const std::vector<TRenderFace*>& layer : faces)
+        for (TRenderFace* f : layer) out.AddTail(f);
+}
+
+}  // namespace
+
 void TSunRender::CollectCurtainWallFaces() {
     CurtainWallFaces.Clear();
-    CollectFaces(kSceneCurtainWalls, CurtainWallFaces);
+    collect_layers(*this, {kSceneCurtainWalls}, CurtainWallFaces);
 }
 
 void TSunRender::CollectWindowFaces() {
     WindowFaces.Clear();
-    CollectFaces(kSceneWindows, WindowFaces);
+    collect_layers(*this, {kSceneWindows}, WindowFaces);
 }
 
 void TSunRender::CollectSceneFaces() {
     SceneFaces.Clear();
-    for (const wchar_t* name : {kSceneGround, kSceneWalls, kSceneBalconies, kSceneRoofs, kSceneCurtainWalls})
-        CollectFaces(name, SceneFaces);
+    collect_layers(*this, {kSceneGround, kSceneWalls, kSceneBalconies, kSceneRoofs, kSceneCurtainWalls}, SceneFaces);
 }
 
 void TSunRender::draw_with_material(TRenderFace& face) {

@@ -21,6 +21,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -29,14 +30,15 @@ double unit_factor() { return DocGetCurMeterUnitDraw() ? 0.001 : 1.0; }
 
 constexpr int kGroundNodes = 360;   // of the ground disc
 
-TRenderFace* face_of(const QVGePFace3D& polygon, const wchar_t* layer) {
-    auto* f = new TRenderFace(polygon);
+TRenderFace* face_of(QVGePFace3D&& polygon, const wchar_t* layer) {
+    auto* f = new TRenderFace(std::move(polygon));
     f->SetLayerName(layer);
     return f;
 }
 
 QVGePFace3D polygon_of(std::initializer_list<TADSGePoint3d> corners) {
     QVGePFace3D p;
+    p.Reserve(static_cast<int>(corners.size()));
     for (const TADSGePoint3d& c : corners) p.AppendVertex(c);
     return p;
 }
@@ -87,7 +89,7 @@ bool building_faces(const TEntitySet& entity, double precision, bool balcony, TR
     if (building.Outline.Length() < 2 || !building.Outline.IsClosed() || building.Height <= VskGeLib::_DIST_SNAP)
         return false;
     node.Children.Clear();
-    QVGePoly2D outline = building.Outline;
+    QVGePoly2D& outline = building.Outline;
     // Sides face the right of the outline's run and caps run with it: counter-clockwise, both face out.
     if (outline.SignedArea() < 0) outline.Reverse();
     const double base = building.Elevation, top = building.Elevation + building.Height;
@@ -97,12 +99,12 @@ bool building_faces(const TEntitySet& entity, double precision, bool balcony, TR
         seg.SetElevation(base);
         TDPtrList<QVGePFace3D> sides;
         QVGeAFace3D(seg, building.Height).CreatePFace3D(sides, precision);
-        for (int k = 0; k < sides.Length(); ++k) node.AddChild(face_of(sides[k] ? *sides[k] : QVGePFace3D(), L"0"));
+        for (int k = 0; k < sides.Length(); ++k)
+            node.AddChild(face_of(sides[k] ? std::move(*sides[k]) : QVGePFace3D(), L"0"));
     }
-    QVGePoly2D flat = outline;
-    flat.SetElevation(0);
+    outline.SetElevation(0);
     QVGePoly polygon;
-    flat.MapToPolygon1(polygon);
+    outline.MapToPolygon1(polygon);
     TDPtrList<QVGeTriangle> triangles;
     QVGePolygonEx(polygon).Trianglize(triangles, /*keep_direction=*/1);
     for (int k = 0; k < triangles.Length(); ++k) {
@@ -165,7 +167,7 @@ TRenderEntity* CSunSample2::MakeNode(const TEntitySet& entity, double u) {
     bool replaced = false;
     if (entity.Is(L"INSERT")) {
         if (window_rectangle(entity, kWindowOffsetMm * u, window)) {
-            node->AddChild(face_of(window, L"0"));
+            node->AddChild(face_of(std::move(window), L"0"));
             replaced = true;
         }
     } else {
@@ -215,7 +217,7 @@ void CSunSample2::BuildScene() {
         const double a = 2 * std::numbers::pi * i / kGroundNodes;
         disc.AppendVertex(TADSGePoint3d(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), lo.z));
     }
-    Scene.AddChild(face_of(disc, kSceneGround));
+    Scene.AddChild(face_of(std::move(disc), kSceneGround));
 
     for (int i = 0; i < set.Length(); ++i)
         if (TRenderEntity* node = MakeNode(set[i], u)) Scene.AddChild(node);

@@ -195,6 +195,63 @@ TEST_F(SceneTest, EffectiveLayerNamesAndCollection) {
     EXPECT_EQ(root.GetMaxPoint().z, 1);
 }
 
+// Collecting several layers in one walk gives each layer the faces, order and names that a walk
+// per layer gives: faces on "0" take the nearest named node's layer, nested nodes on "0" pass
+// their parent's on, a face on the root's "0" is collected by no name.
+TEST_F(SceneTest, OneWalkCollectsAsAWalkPerLayer) {
+    const std::vector<std::wstring> names = {L"地面", L"墙面", L"阳台", L"屋顶", L"幕墙"};
+    struct Tree {
+        TRenderEntity root;
+        std::vector<TRenderFace*> faces;   // in the order they were added
+    };
+    auto build = [&](Tree& t) {
+        int k = 0;
+        auto face = [&](TRenderEntity& parent, const wchar_t* layer) {
+            auto* f = new TRenderFace(polygon({{0, 0, double(k)}, {1, 0, double(k)}, {0, 1, double(k)}}));
+            ++k;
+            f->SetLayerName(layer);
+            parent.AddChild(f);
+            t.faces.push_back(f);
+        };
+        face(t.root, L"0");
+        face(t.root, L"地面");
+        for (int b = 0; b < 3; ++b) {
+            auto* building = new TRenderEntity();
+            building->SetLayerName(b == 1 ? L"阳台" : L"墙面");
+            t.root.AddChild(building);
+            face(*building, L"0");
+            face(*building, L"屋顶");
+            auto* part = new TRenderEntity();   // on "0": its faces take the building's layer
+            building->AddChild(part);
+            face(*part, L"0");
+            face(*part, L"幕墙");
+            face(*part, L"其他");
+            face(*building, L"0");
+        }
+        face(t.root, L"屋顶");
+    };
+    Tree one, each;
+    build(one);
+    build(each);
+    std::vector<std::vector<TRenderFace*>> walked(names.size());
+    one.root.CollectFaces(names, walked);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "layer " << i);
+        TRenderFaceList list;
+        each.root.CollectFaces(names[i], list);
+        std::vector<std::ptrdiff_t> expected, got;
+        for (TRenderFace* const* p = list.GetFirst(); p; p = list.GetNext(p))
+            expected.push_back(std::find(each.faces.begin(), each.faces.end(), *p) - each.faces.begin());
+        for (TRenderFace* f : walked[i]) got.push_back(std::find(one.faces.begin(), one.faces.end(), f) - one.faces.begin());
+        EXPECT_EQ(got, expected);
+    }
+    EXPECT_EQ(walked[1].size(), 6u);   // two buildings' faces on "0" and their parts' faces on "0"
+    EXPECT_EQ(walked[2].size(), 3u);
+    for (std::size_t f = 0; f < one.faces.size(); ++f)
+        EXPECT_EQ(one.faces[f]->GetOwnLayerName(), each.faces[f]->GetOwnLayerName()) << "face " << f;
+    EXPECT_EQ(one.faces[0]->GetOwnLayerName(), L"0");
+}
+
 TEST_F(SceneTest, RenderLayersTakeTheDrawingLayerColour) {
     add_drawing_layer(L"墙面", 1);   // red
     add_drawing_layer(L"屋顶", 5);   // blue

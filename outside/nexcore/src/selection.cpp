@@ -125,11 +125,16 @@ bool TEntitySet::MatchBase(const resbuf* filter) const {
     return match;
 }
 
+// The filter test of group 0 alone: the type's wildcard match, without listing the entity's
+// other groups.
 bool TEntitySet::Is(const wchar_t* types) const {
-    if (!types) return false;
-    TRBList filter;
-    filter.Append(RTDXF0, types);
-    return MatchBase(filter);
+    AcDbEntity* ent = nullptr;
+    if (!types || !*this || acdbOpenAcDbEntity(ent, ObjectId(), AcDb::kForRead) != Acad::eOk) return false;
+    const AcDbProxyEntity* proxy = AcDbProxyEntity::cast(ent);
+    const ACHAR* type = proxy ? proxy->originalDxfName() : ent->isA() ? ent->isA()->dxfName() : nullptr;
+    const bool match = acutWcMatch(type ? type : L"", types) == RTNORM;
+    ent->close();
+    return match;
 }
 
 resbuf* TEntitySet::GetGroups() const {

@@ -5,9 +5,12 @@
 #include "nexcore/selection.h"
 
 #include "platform/host/dbents.h"
+#include "platform/host/dbproxy.h"
 #include "platform/host/ssget.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 // A custom entity as plug-ins define them: its fields are filed under their own group codes.
 class TTestSlab : public AcDbEntity {
@@ -129,6 +132,48 @@ TEST(EntitySet, ExtendedDataAndRefusedValues) {
     EXPECT_FALSE(none.SetData(8, L"0"));
     EXPECT_EQ(none.Modify(), RTERROR);
     EXPECT_EQ(none.GetType().str(), L"");
+}
+
+// Is answers as a selection filter on group 0 does, for host, custom and kept-as-read entities,
+// without listing the entity's other groups.
+TEST(EntitySet, IsAnswersAsATypeFilterDoes) {
+    ScriptedSession s("");
+    InitLayer(LAY_SUN_BUILD, 1);
+    std::vector<AcDbObjectId> ids;
+    ids.push_back(VskExport::AddToModelSpace(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)), 1));
+    ids.push_back(VskExport::AddToModelSpace(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 5), 1));
+    auto* pl = new AcDbPolyline();
+    pl->addVertexAt(0, AcGePoint2d(0, 0));
+    pl->addVertexAt(1, AcGePoint2d(5, 0));
+    ids.push_back(VskExport::AddToModelSpace(pl, 1));
+    ids.push_back(add_slab(0, 3000));
+    // A solid is kept as read and answers to its file name.
+    auto* solid = new AcDbProxyEntity();
+    solid->host_set_dxf_name(L"3DSOLID");
+    solid->host_records = {{{100, "AcDbEntity", 0}, {8, "0", 0}}};
+    const AcDbObjectId kept = VskExport::AddToModelSpace(solid, 1);
+    ids.push_back(kept);
+    AcDbObjectId erased = VskExport::AddToModelSpace(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)), 1);
+    TEntitySet(erased).Erase();
+    ids.push_back(erased);
+
+    const wchar_t* patterns[] = {L"LINE",  L"line",       L"*POLY*", L"~LINE",     L"LINE,CIRCLE", L"VSK_*",
+                                 L"3DSOLID", L"3d*", L"[LC]*", L"~*",        L"*",           L"",
+                                 L"?INE",  L"`*",         L"CIRCLE,~LINE"};
+    for (const AcDbObjectId& id : ids) {
+        TEntitySet e(id);
+        for (const wchar_t* p : patterns) {
+            TRBList filter;
+            filter.Append(RTDXF0, p);
+            EXPECT_EQ(e.Is(p), e.MatchBase(filter)) << "type " << e.GetType().str().size() << " pattern " << p;
+        }
+    }
+    TEntitySet beam(kept);
+    EXPECT_TRUE(beam.Is(L"3DSOLID"));
+    EXPECT_TRUE(TEntitySet(ids[2]).Is(L"lwpolyline"));
+    EXPECT_FALSE(TEntitySet(erased).Is(L"*"));
+    EXPECT_FALSE(TEntitySet().Is(L"*"));
+    EXPECT_FALSE(TEntitySet(ids[0]).Is(nullptr));
 }
 
 TEST(ResultBuffers, OwnersBuildAndFreeChains) {

@@ -135,7 +135,9 @@ class QVGePFace3D : public QVGeSurface3D {
 public:
     QVGePFace3D() = default;
     QVGePFace3D(const QVGePFace3D&) = default;
+    QVGePFace3D(QVGePFace3D&&) noexcept = default;
     QVGePFace3D& operator=(const QVGePFace3D&) = default;
+    QVGePFace3D& operator=(QVGePFace3D&&) noexcept = default;
     ~QVGePFace3D() override = default;
     /// The outline's nodes as corners (arcs tessellated).
     explicit QVGePFace3D(const QVGePoly2D& outline);
@@ -144,6 +146,8 @@ public:
     int VertexCount() const { return static_cast<int>(v_.size()); }
     const TADSGePoint3d& GetVertex(int i) const { return v_[i]; }
     void AppendVertex(const TADSGePoint3d& p) { v_.push_back(p); }
+    /// Room for `n` corners, so that appending them allocates once.
+    void Reserve(int n) { v_.reserve(static_cast<std::size_t>(n)); }
     AcGeVector3d GetNormal() const;
     void GetExtend(TADSGePoint3d& min, TADSGePoint3d& max) const;
     void GetPlane(QVGePlane& plane) const;

@@ -251,6 +251,7 @@ int QVGeAFace3D::CreatePFace3D(TDPtrList<QVGePFace3D>& out, double precision) co
         s.z = e.z = z;
         if (s.Distance2d(e) <= VskGeLib::g_distZero) continue;
         auto* face = new QVGePFace3D;
+        face->Reserve(4);
         face->AppendVertex(s);
         face->AppendVertex(e);
         face->AppendVertex(TADSGePoint3d(e.x, e.y, z + height_));

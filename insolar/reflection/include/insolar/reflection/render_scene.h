@@ -9,7 +9,9 @@
 
 #include "platform/host/dbid.h"
 
+#include <span>
 #include <string>
+#include <vector>
 
 class TRender;
 class TRenderEntity;
@@ -64,7 +66,7 @@ public:
     /// Stores `name`; empty becomes "0".
     void SetLayerName(const std::wstring& name);
     /// The object's own name, or its parent's effective name when it is "0" under a parent.
-    std::wstring GetLayerName() const;
+    const std::wstring& GetLayerName() const;
     const std::wstring& GetOwnLayerName() const { return layer_; }
     TADSGePoint3d GetMinPoint() const { return min_; }
     TADSGePoint3d GetMaxPoint() const { return max_; }
@@ -88,6 +90,7 @@ public:
     explicit TRenderFace(const QVGePoly2D& outline);
     explicit TRenderFace(const QVGe3DFace& face);
     explicit TRenderFace(const QVGePFace3D& polygon);
+    explicit TRenderFace(QVGePFace3D&& polygon);
 
     /// At least 3 corners, in one plane, and 0.001 square units of area in that plane.
     bool IsValid() override;
@@ -128,6 +131,9 @@ public:
     void LoadFaces();
     /// Appends the faces of the subtree whose effective layer is `name`, giving each that name.
     void CollectFaces(const std::wstring& name, TRenderFaceList& out);
+    /// The same for several names in one walk: the faces of `names[i]` go to `out[i]`, in the
+    /// order of the tree (`out` holds one list for each name).
+    void CollectFaces(std::span<const std::wstring> names, std::span<std::vector<TRenderFace*>> out);
     /// Appends every face of the subtree, each given its effective layer name.
     void CollectAllFaces(TRenderFaceList& out);
 
