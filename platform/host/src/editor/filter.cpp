@@ -471,8 +471,20 @@ struct Parser {
 struct PreparedFilter {
     std::vector<Node> top;
     std::vector<int> codes;
+    std::vector<int> text_codes;   // codes whose groups the tests compare as text: only those are folded
     bool valid = false;
 };
+
+namespace {
+
+void add_text_codes(const std::vector<Node>& nodes, std::vector<int>& out) {
+    for (const Node& n : nodes) {
+        if (n.kind == Node::Test && (n.compare == Node::Text || n.want.code == 1001)) out.push_back(n.want.code);
+        add_text_codes(n.children, out);
+    }
+}
+
+}  // namespace
 
 }  // namespace platform::host::editor
 
@@ -483,6 +495,8 @@ EntityFilter::EntityFilter(const resbuf* filter) : prepared_(std::make_unique<ed
     editor::Parser parser;
     prepared_->valid = parser.all(filter, prepared_->top);
     prepared_->codes = editor::codes_tested(filter);
+    editor::add_text_codes(prepared_->top, prepared_->text_codes);
+    std::sort(prepared_->text_codes.begin(), prepared_->text_codes.end());
 }
 
 EntityFilter::~EntityFilter() = default;
@@ -491,7 +505,9 @@ bool EntityFilter::matches(AcDbEntity* ent) const {
     if (any_) return true;
     if (!ent || !prepared_->valid) return false;
     auto groups = editor::entity_groups(ent, &prepared_->codes);
-    for (auto& g : groups) g.folded = editor::upper(g.text);
+    const std::vector<int>& text = prepared_->text_codes;
+    for (auto& g : groups)
+        if (std::binary_search(text.begin(), text.end(), g.code)) g.folded = editor::upper(g.text);
     for (const auto& n : prepared_->top)
         if (!editor::evaluate(n, groups, /*folded=*/true)) return false;
     return true;
