@@ -3,7 +3,7 @@
 // rest), drawn offscreen at 400 x 300: the sun scene's whole frame, a plain frame of the same faces
 // without the stencil passes, and the 3D simulation view's ground-shadow frame of the same boxes.
 // Then the scene built from a drawing of slab buildings, against the model collection alone, at
-// four sizes with the exponent of BuildScene's growth.
+// four sizes with the exponent of BuildScene's growth; then the same with half of them glass.
 #include "bench_args.h"
 #include "insolar/reflection/sun_render.h"
 #include "insolar/reflection/sun_sample2.h"
@@ -231,16 +231,19 @@ double simulation(const District& d) {
 }
 
 /// A drawing of `count` slab buildings in millimetres: closed 4-sided polylines with thickness on
-/// the building layer, on a jittered 25 m grid; the working drawing while it lives.
-std::unique_ptr<AcDbDatabase> drawing_district(int count) {
+/// the building layer (with `glass`, every second one on the curtain-wall layer), on a jittered
+/// 25 m grid; the working drawing while it lives.
+std::unique_ptr<AcDbDatabase> drawing_district(int count, bool glass = false) {
     auto db = std::make_unique<AcDbDatabase>();
     acdbHostApplicationServices()->setWorkingDatabase(db.get());
     AcDbLayerTable* layers = nullptr;
     if (db->getLayerTable(layers, AcDb::kForWrite) == Acad::eOk) {
-        auto* layer = new AcDbLayerTableRecord();
-        layer->setName(LAY_SUN_BUILD);
-        layers->add(layer);
-        layer->close();
+        for (const wchar_t* name : {LAY_SUN_BUILD, LAY_CURTWALL}) {
+            auto* layer = new AcDbLayerTableRecord();
+            layer->setName(name);
+            layers->add(layer);
+            layer->close();
+        }
         layers->close();
     }
     std::mt19937 rng(20261215);
@@ -258,7 +261,7 @@ std::unique_ptr<AcDbDatabase> drawing_district(int count) {
         pl->addVertexAt(3, AcGePoint2d(x, y + d));
         pl->setClosed(true);
         pl->setThickness(height(rng));
-        pl->setLayer(LAY_SUN_BUILD);
+        pl->setLayer(glass && b % 2 == 1 ? LAY_CURTWALL : LAY_SUN_BUILD);
         ms->appendAcDbEntity(pl);
         pl->close();
     }
@@ -268,8 +271,8 @@ std::unique_ptr<AcDbDatabase> drawing_district(int count) {
 
 /// BuildScene of the drawing district against the model collection alone on the same entities:
 /// entities per second of each; gives BuildScene's seconds.
-double build_scene_rate(int count) {
-    auto db = drawing_district(count);
+double build_scene_rate(int count, bool glass = false) {
+    auto db = drawing_district(count, glass);
     CSunSample2 view;
     const auto start = Clock::now();
     view.BuildScene();
@@ -294,10 +297,11 @@ double build_scene_rate(int count) {
         e->close();
     }
     const double model = seconds_since(model_start);
-    std::printf("buildings %5d  BuildScene %.3f s (%.0f entities/s, %d nodes, %d scene faces)  InitModel alone %.3f s "
+    std::printf("%s %5d  BuildScene %.3f s (%.0f entities/s, %d nodes, %d scene faces)  InitModel alone %.3f s "
                 "(%.0f entities/s, %ld faces)\n",
-                count, build, count / build, nodes, view.Scene.SceneFaces.GetLength(), model, ids.size() / model, faces);
-    std::printf("buildings %5d  BuildScene takes %.2f times the model collection's time\n", count, build / model);
+                glass ? "half glass" : "buildings", count, build, count / build, nodes, view.Scene.SceneFaces.GetLength(), model, ids.size() / model, faces);
+    std::printf("%s %5d  BuildScene takes %.2f times the model collection's time\n", glass ? "half glass" : "buildings",
+                count, build / model);
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
     return build;
 }
@@ -359,5 +363,10 @@ int main(int argc, char** argv) {
     for (int count : counts) seconds.push_back(build_scene_rate(count));
     std::printf("BuildScene time grows with buildings^%.2f (%d to %d buildings)\n", growth_exponent(counts, seconds),
                 counts.front(), counts.back());
+    // Half of them curtain walls, which the scene adds after the models, each once.
+    seconds.clear();
+    for (int count : counts) seconds.push_back(build_scene_rate(count, /*glass=*/true));
+    std::printf("BuildScene time with half the buildings glass grows with buildings^%.2f\n",
+                growth_exponent(counts, seconds));
     return 0;
 }

@@ -105,7 +105,24 @@ void collect_layers(TRenderEntity& tree, std::initializer_list<const wchar_t*> n
         for (TRenderFace* f : layer) out.AddTail(f);
 }
 
+void append(const std::vector<TRenderFace*>& faces, TRenderFaceList& out) {
+    for (TRenderFace* f : faces) out.AddTail(f);
+}
+
 }  // namespace
+
+void TSunRender::CollectFaceLists() {
+    CurtainWallFaces.Clear();
+    WindowFaces.Clear();
+    SceneFaces.Clear();
+    const std::vector<std::wstring> names = {kSceneCurtainWalls, kSceneWindows, kSceneGround,
+                                             kSceneWalls,        kSceneBalconies, kSceneRoofs};
+    std::vector<std::vector<TRenderFace*>> faces(names.size());
+    CollectFaces(names, faces);
+    append(faces[0], CurtainWallFaces);
+    append(faces[1], WindowFaces);
+    for (std::size_t i : {2, 3, 4, 5, 0}) append(faces[i], SceneFaces);
+}
 
 void TSunRender::CollectCurtainWallFaces() {
     CurtainWallFaces.Clear();

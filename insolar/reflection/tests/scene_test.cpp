@@ -201,7 +201,7 @@ TEST_F(SceneTest, EffectiveLayerNamesAndCollection) {
 TEST_F(SceneTest, OneWalkCollectsAsAWalkPerLayer) {
     const std::vector<std::wstring> names = {L"地面", L"墙面", L"阳台", L"屋顶", L"幕墙"};
     struct Tree {
-        TRenderEntity root;
+        TSunRender root;
         std::vector<TRenderFace*> faces;   // in the order they were added
     };
     auto build = [&](Tree& t) {
@@ -226,6 +226,7 @@ TEST_F(SceneTest, OneWalkCollectsAsAWalkPerLayer) {
             face(*part, L"0");
             face(*part, L"幕墙");
             face(*part, L"其他");
+            face(*part, L"窗");
             face(*building, L"0");
         }
         face(t.root, L"屋顶");
@@ -250,6 +251,27 @@ TEST_F(SceneTest, OneWalkCollectsAsAWalkPerLayer) {
     for (std::size_t f = 0; f < one.faces.size(); ++f)
         EXPECT_EQ(one.faces[f]->GetOwnLayerName(), each.faces[f]->GetOwnLayerName()) << "face " << f;
     EXPECT_EQ(one.faces[0]->GetOwnLayerName(), L"0");
+
+    // The scene's three lists in one walk, as its three collections give them.
+    Tree lists, three;
+    build(lists);
+    build(three);
+    lists.root.CollectFaceLists();
+    three.root.CollectCurtainWallFaces();
+    three.root.CollectWindowFaces();
+    three.root.CollectSceneFaces();
+    auto places = [](const Tree& t, TRenderFaceList& list) {
+        std::vector<std::ptrdiff_t> at;
+        for (TRenderFace* const* p = list.GetFirst(); p; p = list.GetNext(p))
+            at.push_back(std::find(t.faces.begin(), t.faces.end(), *p) - t.faces.begin());
+        return at;
+    };
+    EXPECT_EQ(places(lists, lists.root.CurtainWallFaces), places(three, three.root.CurtainWallFaces));
+    EXPECT_EQ(places(lists, lists.root.WindowFaces), places(three, three.root.WindowFaces));
+    EXPECT_EQ(places(lists, lists.root.SceneFaces), places(three, three.root.SceneFaces));
+    EXPECT_EQ(lists.root.WindowFaces.GetLength(), 3);
+    EXPECT_EQ(lists.root.SceneFaces.GetLength(), 1 + 6 + 3 + 4 + 3);   // ground, walls, balconies, roofs, glass
+    EXPECT_EQ(places(lists, lists.root.SceneFaces).front(), 1);        // the ground face first
 }
 
 TEST_F(SceneTest, RenderLayersTakeTheDrawingLayerColour) {

@@ -12,10 +12,12 @@
 #include "insolar/shell/sun_std.h"
 #include "insolar/shell/ui/ui_resources.h"
 #include "platform/win/codepage.h"
+#include "nexcore/arch_entities.h"
 #include "nexcore/drawing.h"
 #include "nexcore/entity_base.h"
 #include "nexcore/ge_face_plane.h"
 #include "nexcore/kernel_globals.h"
+#include "nexcore/model_export.h"
 #include "nexcore/selection.h"
 #include "platform/gl/wgl.h"
 #include "platform/host/dbdatabase.h"
@@ -274,6 +276,53 @@ TEST_F(SessionTest, MillimetreAndMetreDrawingsGiveOneScene) {
     EXPECT_TRUE(near(window.corners[2], P(0.2, 1.5, 1.8), 1e-9)) << str(window.corners[2]);
     EXPECT_TRUE(near(mm_view.Scene.GetMaxPoint(), P(mm_view.Scene.GetMaxPoint().x, mm_view.Scene.GetMaxPoint().y, 30), 1e-9))
         << "the slab's top is the highest point: 30 m";
+}
+
+/// A closed 10 x 10 m square at (x, y) with thickness `h` on `layer`, in millimetres.
+AcDbObjectId add_square(double x, double y, double h, const wchar_t* layer) {
+    auto* pl = new AcDbPolyline();
+    pl->addVertexAt(0, AcGePoint2d(x, y));
+    pl->addVertexAt(1, AcGePoint2d(x + 10000, y));
+    pl->addVertexAt(2, AcGePoint2d(x + 10000, y + 10000));
+    pl->addVertexAt(3, AcGePoint2d(x, y + 10000));
+    pl->setClosed(true);
+    pl->setThickness(h);
+    pl->setLayer(layer);
+    return VskExport::AddToModelSpace(pl, 1);
+}
+
+// The curtain walls follow the models in the scene, each once, also one that the model filter
+// takes too, and the ground lies under the middle of both.
+TEST_F(SessionTest, CurtainWallsFollowTheModelsOnce) {
+    InitLayer(LAY_SUN_BUILD, 1);
+    InitLayer(LAY_CURTWALL, 1);
+    const AcDbObjectId glass_west = add_square(-100000, 0, 20000, LAY_CURTWALL);
+    const AcDbObjectId slab = add_square(0, 0, 30000, LAY_SUN_BUILD);
+    auto* dormer = new TDbDormer();   // a model on any layer: on the glass layer it is both
+    dormer->AddFace({AcGePoint3d(20000, 0, 0), AcGePoint3d(30000, 0, 0), AcGePoint3d(30000, 0, 5000),
+                     AcGePoint3d(20000, 0, 5000)});
+    dormer->setLayer(LAY_CURTWALL);
+    const AcDbObjectId both = VskExport::AddToModelSpace(dormer, 1);
+    const AcDbObjectId glass_east = add_square(200000, 0, 20000, LAY_CURTWALL);
+
+    CSunSample2 view;
+    view.BuildScene();
+    std::vector<AcDbObjectId> order;
+    for (TRenderObject* const* p = view.Scene.Children.GetFirst(); p; p = view.Scene.Children.GetNext(p))
+        if ((*p)->Kind > 0) order.push_back(static_cast<TRenderEntity*>(*p)->EntityId);
+    EXPECT_EQ(order, (std::vector<AcDbObjectId>{slab, both, glass_west, glass_east}));
+    // Each glass square: four sides and two bottom triangles (its top is roof); the dormer's face
+    // both ways.
+    EXPECT_EQ(view.Scene.CurtainWallFaces.GetLength(), 2 * 6 + 2);
+    // The ground disc's centre: the middle of x -100 m .. 210 m and of y 0 .. 10 m, in metres.
+    const TRenderFace& ground = **view.Scene.SceneFaces.GetFirst();
+    P centre(0, 0, 0);
+    for (int i = 0; i < ground.Polygon().VertexCount(); ++i) {
+        centre.x += ground.Polygon().GetVertex(i).x / ground.Polygon().VertexCount();
+        centre.y += ground.Polygon().GetVertex(i).y / ground.Polygon().VertexCount();
+    }
+    EXPECT_NEAR(centre.x, 55, 1e-6);
+    EXPECT_NEAR(centre.y, 5, 1e-6);
 }
 
 // --- The view in a dialog, through the driver -------------------------------------------------------------

@@ -31,6 +31,8 @@ public:
     void CollectWindowFaces();
     /// Ground, walls, balconies, roofs and curtain walls, in that order: the ground face first.
     void CollectSceneFaces();
+    /// The three lists above in one walk of the tree.
+    void CollectFaceLists();
 
     /// The frame: the faces, the ground lit or shaded, the shadows cast on it and the patches the
     /// glass lights. Without at least two stencil bits no shadows or patches are drawn.
