@@ -21,9 +21,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -199,32 +197,11 @@ void CSunSample2::BuildScene() {
     // The curtain walls on their own layer, whatever they are made of (3D faces, meshes, walls
     // straight or curved, slab buildings and other models made curtain walls): the model filter
     // leaves that layer out, and without them the scene would mirror no light.
-    // They follow the models, those not among them already; the models' ids are hashed, since
-    // asking the set entity by entity would scan it once for each curtain wall.
-    std::vector<TEntitySet> entities;
-    entities.reserve(static_cast<std::size_t>(set.Length()));
-    for (int i = 0; i < set.Length(); ++i) entities.push_back(set[i]);
     TRBList glass_filter(BuildCurtainWallFilter());
     TPickEntSet glass(TPickEntSet::kAutoFree);
-    if (glass.Get(L"X", nullptr, nullptr, glass_filter) == RTNORM) {
-        std::unordered_set<std::intptr_t> models;
-        for (const TEntitySet& e : entities) models.insert(e.ObjectId().asOldId());
-        for (int i = 0; i < glass.Length(); ++i) {
-            TEntitySet e = glass[i];
-            if (!e || e.ObjectId().isNull() || !models.insert(e.ObjectId().asOldId()).second) continue;
-            entities.push_back(e);
-        }
-    }
-    AcDbExtents extents;
-    for (const TEntitySet& e : entities) {
-        AcGePoint3d mn, mx;
-        if (e.GetExtend(mn, mx)) extents.addExt(AcDbExtents(mn, mx));
-    }
+    if (glass.Get(L"X", nullptr, nullptr, glass_filter) == RTNORM) set += glass;   // those not among the models
     AcGePoint3d lo(0, 0, 0), hi(0, 0, 0);
-    if (!extents.is_empty()) {
-        lo = extents.minPoint();
-        hi = extents.maxPoint();
-    }
+    if (set.Length() > 0) set.GetExtend(lo, hi);
     const TADSGePoint3d centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z);
 
     // The ground: a disc far wider than the site, under its lowest point (at the extents' mid-height
@@ -238,8 +215,8 @@ void CSunSample2::BuildScene() {
     }
     Scene.AddChild(face_of(std::move(disc), kSceneGround));
 
-    for (const TEntitySet& e : entities)
-        if (TRenderEntity* node = MakeNode(e, u)) Scene.AddChild(node);
+    for (int i = 0; i < set.Length(); ++i)
+        if (TRenderEntity* node = MakeNode(set[i], u)) Scene.AddChild(node);
 
     AcGeMatrix3d scale;
     scale.setToScaling(SceneScale());

@@ -137,11 +137,10 @@ PairMatrixAllocator g_allocate = default_allocate;
 void set_pair_matrix_allocator(PairMatrixAllocator allocate) { g_allocate = allocate ? allocate : default_allocate; }
 
 void RestrictToSelection(TPickEntSet& set, const TPickEntSet& selection) {
-    TPickEntSet rest;
-    for (int i = 0; i < set.Length(); ++i) {
-        ads_name name;
-        if (set.GetName(i, name) && !selection.Contains(name)) rest += set[i];
-    }
+    // The set's entities outside the selection, by whole sets: asking the selection entity by
+    // entity would scan it once for each.
+    TPickEntSet rest(set);
+    rest -= selection;
     if (rest.Length() > 0) set -= rest;
 }
 

@@ -470,7 +470,7 @@ TPickEntSet& TPickEntSet::operator+=(const TEntitySet& entity) {
 
 TPickEntSet& TPickEntSet::operator+=(const TPickEntSet& other) {
     ensure();
-    for (int i = 0, n = other.Length(); i < n; ++i) *this += other[i];
+    if (other.name_[0]) platform::host::combine_sets(name_, other.name_, /*remove=*/false);
     return *this;
 }
 
@@ -486,7 +486,7 @@ TPickEntSet& TPickEntSet::operator-=(const TPickEntSet& other) {
         ensure();
         return *this;
     }
-    for (int i = 0, n = other.Length(); i < n; ++i) *this -= other[i];
+    if (name_[0] && other.name_[0]) platform::host::combine_sets(name_, other.name_, /*remove=*/true);
     return *this;
 }
 

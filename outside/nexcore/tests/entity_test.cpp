@@ -176,6 +176,49 @@ TEST(EntitySet, IsAnswersAsATypeFilterDoes) {
     EXPECT_FALSE(TEntitySet(ids[0]).Is(nullptr));
 }
 
+// Whole sets added and taken away keep the order of the sets and each entity once, as entity by
+// entity would; a copy is the same set under a new name.
+TEST(PickEntSet, SetArithmeticKeepsOrderAndEachEntityOnce) {
+    ScriptedSession s("");
+    std::vector<AcDbObjectId> e;
+    for (int i = 0; i < 6; ++i)
+        e.push_back(VskExport::AddToModelSpace(new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 1, 0)), 1));
+    auto ids = [](const TPickEntSet& set) {
+        std::vector<AcDbObjectId> out;
+        for (int i = 0; i < set.Length(); ++i) out.push_back(set[i].ObjectId());
+        return out;
+    };
+    auto make = [&](std::initializer_list<int> which, TPickEntSet& set) {
+        for (int i : which) set += TEntitySet(e[i]);
+    };
+    TPickEntSet a, b, none;
+    make({0, 1, 2, 3}, a);
+    make({2, 4, 0, 5, 4}, b);
+    EXPECT_EQ(ids(b), (std::vector<AcDbObjectId>{e[2], e[4], e[0], e[5]}));
+    a += b;
+    EXPECT_EQ(ids(a), (std::vector<AcDbObjectId>{e[0], e[1], e[2], e[3], e[4], e[5]}));
+    a += a;
+    EXPECT_EQ(a.Length(), 6);
+    TPickEntSet c(a);
+    EXPECT_NE(c.Name()[0], a.Name()[0]);
+    EXPECT_EQ(ids(c), ids(a));
+    c -= b;
+    EXPECT_EQ(ids(c), (std::vector<AcDbObjectId>{e[1], e[3]}));
+    EXPECT_EQ(ids(a).size(), 6u) << "the copy is a set of its own";
+    c -= none;
+    c += none;
+    EXPECT_EQ(ids(c), (std::vector<AcDbObjectId>{e[1], e[3]}));
+    c -= c;
+    EXPECT_EQ(c.Length(), 0);
+    c += b;
+    EXPECT_EQ(ids(c), ids(b));
+    none -= a;   // no set yet: nothing to take from
+    EXPECT_EQ(none.Length(), 0);
+    none += b;
+    EXPECT_EQ(ids(none), ids(b));
+    EXPECT_EQ(platform::host::combine_sets(a.Name(), TPickEntSet().Name(), false), RTERROR);
+}
+
 TEST(ResultBuffers, OwnersBuildAndFreeChains) {
     TGroups s(7), r(2.5), t(L"文字"), l(42, 90);
     EXPECT_EQ(s.get()->restype, RTSHORT);

@@ -953,6 +953,18 @@ int acedSSMemb(const ads_name ename, const ads_name ss) {
     return std::find(ids->begin(), ids->end(), id) != ids->end() ? RTNORM : RTERROR;
 }
 
+int platform::host::combine_sets(const ads_name into, const ads_name from, bool remove) {
+    auto* to = set_ids(into);
+    const auto* other = set_ids(from);
+    if (!to || !other) return RTERROR;
+    std::vector<AcDbObjectId> ids;   // a copy: `from` may name `into`
+    ids.reserve(other->size());
+    for (AcDbObjectId id : *other)
+        if (!id.isNull()) ids.push_back(id);
+    add_ids(*to, ids, remove);
+    return RTNORM;
+}
+
 int acedSSSetFirst(const ads_name pset, const ads_name) {
     if (!pset) { state().pick_first.clear(); return RTNORM; }
     auto* ids = set_ids(pset);

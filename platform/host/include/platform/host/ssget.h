@@ -73,6 +73,10 @@ bool entity_matches_filter(AcDbEntity* ent, const resbuf* filter);
 bool entity_matches_filter_all_groups(AcDbEntity* ent, const resbuf* filter);
 /// Checks a filter's structure; the message says what is wrong.
 bool filter_is_valid(const resbuf* filter, std::wstring* message = nullptr);
+/// Adds to the selection set `into` the entities of set `from` that it lacks, in `from`'s order,
+/// or with `remove` takes out those that `from` holds: one pass over each set, where asking
+/// entity by entity scans `into` for each. RTNORM, or RTERROR when either names no set.
+int combine_sets(const ads_name into, const ads_name from, bool remove);
 }  // namespace platform::host
 
 /// Wildcard match of `string` against `pattern` as the selection filters match texts, without
