@@ -5,6 +5,7 @@
 #include "nexcore/resbuf_lists.h"
 
 #include "platform/host/aced.h"
+#include "platform/host/adsent.h"
 #include "platform/host/dbdatabase.h"
 #include "platform/host/dbdict.h"
 #include "platform/host/dbproxy.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <cwctype>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -156,17 +158,36 @@ resbuf* TEntitySet::find(int code) const {
     return nullptr;
 }
 
+namespace {
+
+using OwnedGroup = std::unique_ptr<resbuf, int (*)(resbuf*)>;
+
+// The first group `code`: from `groups` when they are loaded (they hold the changes SetData made),
+// else read alone into `owned`.
+const resbuf* group_of(const resbuf* groups, const std::intptr_t* name, int code, OwnedGroup& owned) {
+    if (groups) {
+        for (const resbuf* rb = groups; rb; rb = rb->rbnext)
+            if (rb->restype == code) return rb;
+        return nullptr;
+    }
+    if (!name[0]) return nullptr;
+    owned.reset(platform::host::entity_group(name, code));
+    return owned.get();
+}
+
+}  // namespace
+
 bool TEntitySet::GetData(int code, double& value) {
-    if (!load_groups()) return false;
-    resbuf* rb = find(code);
+    OwnedGroup owned(nullptr, &acutRelRb);
+    const resbuf* rb = group_of(groups_, name_, code, owned);
     if (!rb || host_value_kind(code) != HostValueKind::Real) return false;
     value = rb->resval.rreal;
     return true;
 }
 
 bool TEntitySet::GetData(int code, int& value) {
-    if (!load_groups()) return false;
-    resbuf* rb = find(code);
+    OwnedGroup owned(nullptr, &acutRelRb);
+    const resbuf* rb = group_of(groups_, name_, code, owned);
     if (!rb) return false;
     switch (host_value_kind(code)) {
     case HostValueKind::Short: value = rb->resval.rint; return true;
@@ -177,16 +198,16 @@ bool TEntitySet::GetData(int code, int& value) {
 }
 
 bool TEntitySet::GetData(int code, TWCString& value) {
-    if (!load_groups()) return false;
-    resbuf* rb = find(code);
+    OwnedGroup owned(nullptr, &acutRelRb);
+    const resbuf* rb = group_of(groups_, name_, code, owned);
     if (!rb || host_value_kind(code) != HostValueKind::String) return false;
     value = rb->resval.rstring ? rb->resval.rstring : L"";
     return true;
 }
 
 bool TEntitySet::GetData(int code, AcGePoint3d& value) {
-    if (!load_groups()) return false;
-    resbuf* rb = find(code);
+    OwnedGroup owned(nullptr, &acutRelRb);
+    const resbuf* rb = group_of(groups_, name_, code, owned);
     if (!rb || host_value_kind(code) != HostValueKind::Point) return false;
     value = AcGePoint3d(rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]);
     return true;

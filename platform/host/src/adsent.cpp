@@ -167,6 +167,101 @@ resbuf* acdbEntGetX(const ads_name name, const resbuf* apps) {
 }
 resbuf* acdbEntGet(const ads_name name) { return acdbEntGetX(name, nullptr); }
 
+namespace {
+
+bool is_point_code(int code) { return code >= 0 && host_value_kind(code) == HostValueKind::Point; }
+
+// The codes whose tags decide whether a tag of `code` begins a group: a point's tag takes the tag
+// right after it as its y when that tag's code is 10 more, and the next as its z when 20 more, so
+// a tag of `code` is a y after a point tag of code - 10 or a z after tags of code - 20 and
+// code - 10; whether those begin groups is decided the same way further down.
+void deciding_codes(int code, std::vector<int>& out) {
+    if (std::find(out.begin(), out.end(), code) != out.end()) return;
+    out.push_back(code);
+    if (is_point_code(code - 10)) deciding_codes(code - 10, out);
+    if (is_point_code(code - 20)) {
+        deciding_codes(code - 20, out);
+        if (std::find(out.begin(), out.end(), code - 10) == out.end()) out.push_back(code - 10);
+    }
+}
+
+// The first group `code` read from the tags of `e` that decide it, as tags_to_list would read it
+// from all of them. False when that cannot be told without them: a tag that does not read back
+// would stop tags_to_list there (it keeps nothing after it).
+bool first_group_alone(AcDbEntity* e, int code, resbuf*& out) {
+    out = nullptr;
+    std::vector<int> keep;
+    deciding_codes(code, keep);
+    if (is_point_code(code)) {
+        keep.push_back(code + 10);
+        keep.push_back(code + 20);
+    }
+    std::sort(keep.begin(), keep.end());
+    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+    AcDbDxfFiler f(e->database());
+    f.host_keep_only(keep);
+    host_detail::dxf_out_all(e, &f);
+    // A refused value leaves the filer failed, and then no tag reads back: the list has none of
+    // the entity's own groups.
+    if (f.filerStatus() != Acad::eOk) return true;
+    if (f.host_left_out_unreadable()) return false;
+    const std::vector<DxfTag>& tags = f.tags();
+    for (size_t i = 0; i < tags.size();) {
+        size_t end = i + 1;   // past the tags of the group that tags[i] begins
+        if (is_point_code(tags[i].code))
+            for (int k = 1; k < 3 && end < tags.size() && tags[end].code == tags[i].code + 10 * k &&
+                            tags[end].line == tags[end - 1].line + 1;
+                 ++k)
+                ++end;
+        AcDbDxfFiler one(e->database());
+        one.set_tags(std::vector<DxfTag>(tags.begin() + static_cast<std::ptrdiff_t>(i),
+                                         tags.begin() + static_cast<std::ptrdiff_t>(end)),
+                     /*hasSubclassMarkers=*/true);
+        resbuf* rb = acutNewRb(0);
+        if (one.readResBuf(rb) != Acad::eOk) {   // the whole list would end here
+            std::free(rb);
+            return false;
+        }
+        if (rb->restype == code) {
+            if (is_angle_group(code)) rb->resval.rreal /= kDegPerRad;
+            out = rb;
+            return true;
+        }
+        acutRelRb(rb);
+        i = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+resbuf* platform::host::entity_group(const ads_name name, int code) {
+    AcDbEntity* e = entity_of(name);
+    if (!e || e->isErased()) return nullptr;
+    // Groups listed otherwise than from the entity's own tags in order (its name, type, owner and
+    // handle first, a kept-as-read entity's records, a reference's completed scales, the extended
+    // data) come from the whole list.
+    if (code > 0 && code < 1000 && code != 5 && code != 330 && !AcDbProxyEntity::cast(e) &&
+        !AcDbBlockReference::cast(e)) {
+        resbuf* rb = nullptr;
+        if (first_group_alone(e, code, rb)) return rb;
+    }
+    resbuf all_apps{};
+    all_apps.restype = RTSTR;
+    all_apps.resval.rstring = const_cast<ACHAR*>(L"*");
+    resbuf* list = acdbEntGetX(name, &all_apps);
+    resbuf* found = nullptr;
+    for (resbuf** at = &list; *at; at = &(*at)->rbnext)
+        if ((*at)->restype == code) {
+            found = *at;
+            *at = found->rbnext;
+            found->rbnext = nullptr;
+            break;
+        }
+    acutRelRb(list);
+    return found;
+}
+
 int acdbEntMod(const resbuf* list) {
     if (!list || list->restype != -1) return RTERROR;
     AcDbEntity* e = entity_of(list->resval.rlname);

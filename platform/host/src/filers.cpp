@@ -17,6 +17,51 @@ namespace {
 enum Kind : unsigned char { kI8 = 1, kU8, kBool, kI16, kU16, kI32, kU32, kI64, kDouble, kString, kBytes, kId, kHandle };
 
 std::string utf8(const ACHAR* s) { return s ? platform::win::narrow(s) : std::string(); }
+
+// Whether `text` reads back as a group of `code`, as readResBuf reads it.
+bool readable_as(int code, const std::string& text) {
+    switch (host_value_kind(code)) {
+    case HostValueKind::String:
+    case HostValueKind::Ename: return true;
+    case HostValueKind::Binary: return text.size() / 2 <= 32767;
+    case HostValueKind::Real:
+    case HostValueKind::Point: {
+        double d = 0;
+        return host_parse_double(text, d);
+    }
+    case HostValueKind::Short:
+    case HostValueKind::Long:
+    case HostValueKind::Int64: {
+        std::int64_t v = 0;
+        return host_parse_int(text, v);
+    }
+    case HostValueKind::None: break;
+    }
+    return false;
+}
+
+// Texts are read back as any kind reads them, and so are handles among names and binary data.
+bool any_text_reads(int code) { return host_value_kind(code) == HostValueKind::String; }
+bool any_handle_reads(int code) {
+    const HostValueKind k = host_value_kind(code);
+    return k == HostValueKind::String || k == HostValueKind::Ename || k == HostValueKind::Binary;
+}
+bool any_real_reads(int code) {
+    const HostValueKind k = host_value_kind(code);
+    return k == HostValueKind::Real || k == HostValueKind::Point;
+}
+
+// A text as writeUtf8 stores it: a line break inside a value would split the tag, so DXF text
+// stores it as "^J".
+std::string one_line(const std::string& s) {
+    if (s.find_first_of("\r\n") == std::string::npos) return s;
+    std::string clean;
+    for (char c : s) {
+        if (c == '\n') clean += "^J";
+        else if (c != '\r') clean += c;
+    }
+    return clean;
+}
 }  // namespace
 
 std::string host_format_double(double v) {
@@ -178,34 +223,58 @@ bool AcDbDxfFiler::stores(int code) {
     return false;
 }
 Acad::ErrorStatus AcDbDxfFiler::writeTag(const DxfTag& t) {
-    if (!stores(t.code)) return Acad::eOk;
+    if (!stores(t.code)) {
+        if (!readable_as(t.code, t.value)) left_out_unreadable_ = true;
+        return Acad::eOk;
+    }
     tags_.push_back(t);
     if (keeping_) tags_.back().line = place();
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbDxfFiler::writeString(int code, const ACHAR* s) {
-    if (!stores(code)) return Acad::eOk;
+    if (!stores(code)) {
+        if (!any_text_reads(code) && !readable_as(code, one_line(utf8(s)))) left_out_unreadable_ = true;
+        return Acad::eOk;
+    }
     return writeUtf8(code, utf8(s));
 }
 Acad::ErrorStatus AcDbDxfFiler::writeUtf8(int code, const std::string& s) {
-    if (!stores(code)) return Acad::eOk;
-    // A line break inside a value would split the tag: DXF text stores it as "^J".
-    if (s.find_first_of("\r\n") == std::string::npos) {
-        tags_.push_back({code, s, place()});
-    } else {
-        std::string clean;
-        for (char c : s) {
-            if (c == '\n') clean += "^J";
-            else if (c != '\r') clean += c;
-        }
-        tags_.push_back({code, clean, place()});
+    if (!stores(code)) {
+        if (!any_text_reads(code) && !readable_as(code, one_line(s))) left_out_unreadable_ = true;
+        return Acad::eOk;
     }
+    tags_.push_back({code, one_line(s), place()});
     return Acad::eOk;
 }
-Acad::ErrorStatus AcDbDxfFiler::writeInt16(int code, std::int16_t v) { return writeUtf8(code, std::to_string(v)); }
-Acad::ErrorStatus AcDbDxfFiler::writeInt32(int code, std::int32_t v) { return writeUtf8(code, std::to_string(v)); }
-Acad::ErrorStatus AcDbDxfFiler::writeUInt32(int code, std::uint32_t v) { return writeUtf8(code, std::to_string(v)); }
-Acad::ErrorStatus AcDbDxfFiler::writeInt64(int code, std::int64_t v) { return writeUtf8(code, std::to_string(v)); }
+// A whole number left out reads back in every group but one of no known kind.
+Acad::ErrorStatus AcDbDxfFiler::writeInt16(int code, std::int16_t v) {
+    if (!stores(code)) {
+        if (host_value_kind(code) == HostValueKind::None) left_out_unreadable_ = true;
+        return Acad::eOk;
+    }
+    return writeUtf8(code, std::to_string(v));
+}
+Acad::ErrorStatus AcDbDxfFiler::writeInt32(int code, std::int32_t v) {
+    if (!stores(code)) {
+        if (host_value_kind(code) == HostValueKind::None) left_out_unreadable_ = true;
+        return Acad::eOk;
+    }
+    return writeUtf8(code, std::to_string(v));
+}
+Acad::ErrorStatus AcDbDxfFiler::writeUInt32(int code, std::uint32_t v) {
+    if (!stores(code)) {
+        if (host_value_kind(code) == HostValueKind::None) left_out_unreadable_ = true;
+        return Acad::eOk;
+    }
+    return writeUtf8(code, std::to_string(v));
+}
+Acad::ErrorStatus AcDbDxfFiler::writeInt64(int code, std::int64_t v) {
+    if (!stores(code)) {
+        if (host_value_kind(code) == HostValueKind::None) left_out_unreadable_ = true;
+        return Acad::eOk;
+    }
+    return writeUtf8(code, std::to_string(v));
+}
 Acad::ErrorStatus AcDbDxfFiler::writeDouble(int code, double v, int) {
     if (!std::isfinite(v)) {
         refused_non_finite_ = true;
@@ -213,6 +282,7 @@ Acad::ErrorStatus AcDbDxfFiler::writeDouble(int code, double v, int) {
         return status_;
     }
     if (stores(code)) tags_.push_back({code, host_format_double(v), place()});
+    else if (!any_real_reads(code) && !readable_as(code, host_format_double(v))) left_out_unreadable_ = true;
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbDxfFiler::writePoint2d(int code, const AcGePoint2d& p, int) {
@@ -228,8 +298,14 @@ Acad::ErrorStatus AcDbDxfFiler::writeVector3d(int code, const AcGeVector3d& v, i
     return writePoint3d(code, AcGePoint3d(v.x, v.y, v.z));
 }
 Acad::ErrorStatus AcDbDxfFiler::writeHandle(int code, const AcDbHandle& h) {
-    if (!stores(code)) return Acad::eOk;
     char buf[20];
+    if (!stores(code)) {
+        if (!any_handle_reads(code)) {
+            std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h.value()));
+            if (!readable_as(code, buf)) left_out_unreadable_ = true;
+        }
+        return Acad::eOk;
+    }
     std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h.value()));
     tags_.push_back({code, buf, place()});
     return Acad::eOk;

@@ -4,6 +4,7 @@
 // writes groups in an unusual order.
 #include "test_support.h"
 
+#include "platform/host/adsent.h"
 #include "platform/host/dbents.h"
 #include "platform/host/dbsymtb.h"
 #include "platform/host/dxf.h"
@@ -12,6 +13,7 @@
 #include "platform/win/codepage.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +28,7 @@ namespace {
 class OddFields : public AcDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(OddFields);
+    bool with_nan = true;   // without it the filer does not fail and the list holds the groups
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* f) const override {
         AcDbEntity::dxfOutFields(f);
         f->writeString(100, L"OddFields");
@@ -35,7 +38,7 @@ public:
         f->writeDouble(30, 3);                     // a point reading the 40 after it as its y
         f->writeDouble(40, 4);
         f->writeDouble(20, 7);                     // a lone y: a point of its own
-        f->writeDouble(41, std::nan(""));
+        if (with_nan) f->writeDouble(41, std::nan(""));
         f->writeDouble(11, 8);
         f->writeTag({31, "9", 0});                 // x then z, no y
         f->writeInt16(62, 3);
@@ -279,6 +282,149 @@ TEST(SelectionFilter, GroupsWrittenOutOfOrder) {
         EXPECT_EQ(platform::host::entity_matches_filter(&odd, c.filter), c.expected);
         EXPECT_EQ(platform::host::entity_matches_filter_all_groups(&odd, c.filter), c.expected);
         acutRelRb(c.filter);
+    }
+}
+
+/// A custom entity with a value that does not read back (`bad`: 0 a text in a real group, 1 a
+/// group of no known kind, 2 a text as a point's y), between two groups it files: the entity's
+/// group list ends at it.
+class Unreadable : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(Unreadable);
+    int bad = 0;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* f) const override {
+        AcDbEntity::dxfOutFields(f);
+        f->writeString(100, L"Unreadable");
+        f->writeDouble(38, 5);
+        if (bad == 0) f->writeString(40, L"abc");
+        if (bad == 1) f->writeInt16(85, 1);
+        if (bad == 2) f->writeTag({11, "1.0", 0}), f->writeTag({21, "y", 0});
+        f->writeDouble(39, 7);
+        f->writeVector3d(210, AcGeVector3d(0, 0.6, 0.8));
+        return f->filerStatus();
+    }
+};
+AcRxClass* Unreadable::gpDesc = nullptr;
+AcRxClass* Unreadable::desc() { return gpDesc; }
+AcRxClass* Unreadable::isA() const { return gpDesc; }
+void Unreadable::rxInit() {
+    gpDesc = newAcRxClass(L"Unreadable", L"AcDbEntity", 0, 0, 0,
+                          [] { return static_cast<AcRxObject*>(new Unreadable()); }, L"UNREADABLE", L"FILTERTEST");
+}
+
+/// The same group, value for value (reals bit for bit).
+bool same_group(const resbuf* a, const resbuf* b) {
+    if (!a || !b) return a == b;
+    if (a->restype != b->restype) return false;
+    auto same_real = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    switch (host_value_kind(a->restype)) {
+    case HostValueKind::String:
+        return std::wstring(a->resval.rstring ? a->resval.rstring : L"") == (b->resval.rstring ? b->resval.rstring : L"");
+    case HostValueKind::Real: return same_real(a->resval.rreal, b->resval.rreal);
+    case HostValueKind::Point:
+        return same_real(a->resval.rpoint[0], b->resval.rpoint[0]) && same_real(a->resval.rpoint[1], b->resval.rpoint[1]) &&
+               same_real(a->resval.rpoint[2], b->resval.rpoint[2]);
+    case HostValueKind::Short: return a->resval.rint == b->resval.rint;
+    case HostValueKind::Long: return a->resval.rlong == b->resval.rlong;
+    case HostValueKind::Int64: return a->resval.mnInt64 == b->resval.mnInt64;
+    case HostValueKind::Ename: return a->resval.rlname[0] == b->resval.rlname[0];
+    case HostValueKind::Binary:
+        return a->resval.rbinary.clen == b->resval.rbinary.clen &&
+               std::memcmp(a->resval.rbinary.buf, b->resval.rbinary.buf, static_cast<size_t>(a->resval.rbinary.clen)) == 0;
+    case HostValueKind::None: return true;
+    }
+    return false;
+}
+
+/// Every code an entity list can hold, read alone, against the first group of that code in the
+/// whole list; counts the groups found.
+void expect_groups_read_alone(AcDbDatabase& db, const std::string& drawing, int& found) {
+    resbuf all_apps{};
+    all_apps.restype = RTSTR;
+    all_apps.resval.rstring = const_cast<ACHAR*>(L"*");
+    int mismatches = 0;
+    for (AcDbObjectId id : all_entities(db)) {
+        ads_name name;
+        ASSERT_EQ(acdbGetAdsName(name, id), Acad::eOk);
+        std::unique_ptr<resbuf, decltype(&acutRelRb)> list(acdbEntGetX(name, &all_apps), &acutRelRb);
+        if (!list) continue;
+        for (int code = -5; code <= 1071; ++code) {
+            const resbuf* whole = nullptr;
+            for (const resbuf* r = list.get(); r && !whole; r = r->rbnext)
+                if (r->restype == code) whole = r;
+            std::unique_ptr<resbuf, decltype(&acutRelRb)> alone(platform::host::entity_group(name, code), &acutRelRb);
+            if (whole) ++found;
+            if (!same_group(whole, alone.get()) && ++mismatches <= 20)
+                ADD_FAILURE() << drawing << ": group " << code << " of "
+                              << platform::win::narrow(list->rbnext && list->rbnext->resval.rstring ? list->rbnext->resval.rstring : L"?")
+                              << " handle " << std::hex << id.handle().value() << std::dec << ": in the list "
+                              << (whole ? "yes" : "no") << ", read alone " << (alone ? "yes" : "no");
+            if (alone) EXPECT_EQ(alone->rbnext, nullptr);
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << drawing;
+}
+
+// A group read alone is the first group of its code in the entity's whole list: on the sample
+// drawings, drawings of every kind the host reads or keeps as read, and custom entities writing
+// groups out of order or values that do not read back.
+TEST(EntityGroups, AGroupReadAloneIsTheListsFirst) {
+    OddFields::rxInit();
+    Unreadable::rxInit();
+    acrxBuildClassHierarchy();
+    int found = 0;
+    std::vector<std::string> drawings;
+    for (const char* name : {"site.dxf", "road.dxf", "glass.dxf", "mep.dxf"})
+        drawings.push_back(std::string(SUITE_SOURCE_DIR) + "/samples/" + name);
+    if (host_test::have_ezdxf()) {
+        auto dir = host_test::temp_dir("groups");
+        std::string msg;
+        ASSERT_EQ(host_test::run_script("make_opaque.py", host_test::q(dir / "opaque.dxf"), &msg), 0) << msg;
+        ASSERT_EQ(host_test::run_script("make_roundtrip.py", host_test::q(dir / "kinds.dxf") + " R2018", &msg), 0) << msg;
+        drawings.push_back((dir / "opaque.dxf").string());
+        drawings.push_back((dir / "kinds.dxf").string());
+    }
+    for (const auto& path : drawings) {
+        auto db = platform::host::read_dxf_file(path);
+        ASSERT_TRUE(db) << path << ": " << db.error().message;
+        expect_groups_read_alone(**db, path, found);
+    }
+
+    AcDbDatabase db;
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    auto* pl = new AcDbPolyline(3);
+    for (unsigned i = 0; i < 3; ++i) pl->addVertexAt(i, AcGePoint2d(i * 10.0, i * i * 1.0));
+    pl->setClosed(true);
+    pl->setThickness(3);
+    pl->setElevation(-0.0);
+    auto* odd = new OddFields;
+    odd->with_nan = false;
+    std::vector<AcDbEntity*> made = {pl, new OddFields, odd};
+    for (int bad = 0; bad < 3; ++bad) {
+        auto* u = new Unreadable;
+        u->bad = bad;
+        made.push_back(u);
+    }
+    for (AcDbEntity* e : made) {
+        ms->appendAcDbEntity(e);
+        e->close();
+    }
+    ms->close();
+    expect_groups_read_alone(db, "entities made here", found);
+    EXPECT_GT(found, 1000);
+
+    // The lists themselves, worked out by hand: the 38 before the bad value is there, the 39 and
+    // the 210 after it are not.
+    for (size_t k = 3; k < made.size(); ++k) {
+        SCOPED_TRACE(k);
+        ads_name name;
+        acdbGetAdsName(name, made[k]->objectId());
+        std::unique_ptr<resbuf, decltype(&acutRelRb)> elevation(platform::host::entity_group(name, 38), &acutRelRb);
+        ASSERT_NE(elevation, nullptr);
+        EXPECT_EQ(elevation->resval.rreal, 5);
+        EXPECT_EQ(platform::host::entity_group(name, 39), nullptr);
+        EXPECT_EQ(platform::host::entity_group(name, 210), nullptr);
     }
 }
 

@@ -11,6 +11,13 @@ resbuf* acdbEntGet(const ads_name ent);
 /// As acdbEntGet, followed by -3 and the extended data of the applications listed in `apps`
 /// (RTSTR items; "*" for all).
 resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps);
+namespace platform::host {
+/// The first group `code` of the list acdbEntGetX(ent, "*") gives, as a one-item list the caller
+/// frees with acutRelRb; null when the list has none, or `ent` names no entity or an erased one.
+/// For the groups an entity files itself only the tags that decide that group are made, not the
+/// whole list.
+resbuf* entity_group(const ads_name ent, int code);
+}  // namespace platform::host
 /// Changes the entity named by the list's -1 group to the list's groups (a full list as
 /// acdbEntGet gives it, with some values changed); extended data after -3 replaces that of its
 /// applications. RTNORM, or RTERROR for an unknown or erased entity, a kept-as-read entity, or

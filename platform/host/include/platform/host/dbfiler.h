@@ -140,6 +140,9 @@ public:
     /// formatted nor stored. A stored tag's `line` is then its place among all the tags written
     /// (0, 1, ...), which tells whether two stored tags were written one right after the other.
     void host_keep_only(std::span<const int> codes) { keep_ = codes; keeping_ = true; }
+    /// With host_keep_only: whether a tag left out would not read back as a group of its code (a
+    /// text in a number group, a code of no known kind), where readResBuf would stop.
+    bool host_left_out_unreadable() const { return left_out_unreadable_; }
 
     /// Reads the next item; strings are allocated into rb->resval.rstring (free with acutRelRb
     /// semantics: the caller owns them). 330-369 ids come back as enames of this database.
@@ -187,6 +190,7 @@ private:
     size_t pos_ = 0, last_ = 0;
     bool markers_ = true;
     bool refused_non_finite_ = false;
+    bool left_out_unreadable_ = false;
 };
 
 /// Number text helpers shared by the DXF code: shortest exact form of a double ("1.5", "0.0").
