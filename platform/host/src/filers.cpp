@@ -246,28 +246,10 @@ Acad::ErrorStatus AcDbDxfFiler::writeUtf8(int code, const std::string& s) {
     tags_.push_back({code, one_line(s), place()});
     return Acad::eOk;
 }
+Acad::ErrorStatus AcDbDxfFiler::writeInt16(int code, std::int16_t v) { return writeInt64(code, v); }
+Acad::ErrorStatus AcDbDxfFiler::writeInt32(int code, std::int32_t v) { return writeInt64(code, v); }
+Acad::ErrorStatus AcDbDxfFiler::writeUInt32(int code, std::uint32_t v) { return writeInt64(code, v); }
 // A whole number left out reads back in every group but one of no known kind.
-Acad::ErrorStatus AcDbDxfFiler::writeInt16(int code, std::int16_t v) {
-    if (!stores(code)) {
-        if (host_value_kind(code) == HostValueKind::None) left_out_unreadable_ = true;
-        return Acad::eOk;
-    }
-    return writeUtf8(code, std::to_string(v));
-}
-Acad::ErrorStatus AcDbDxfFiler::writeInt32(int code, std::int32_t v) {
-    if (!stores(code)) {
-        if (host_value_kind(code) == HostValueKind::None) left_out_unreadable_ = true;
-        return Acad::eOk;
-    }
-    return writeUtf8(code, std::to_string(v));
-}
-Acad::ErrorStatus AcDbDxfFiler::writeUInt32(int code, std::uint32_t v) {
-    if (!stores(code)) {
-        if (host_value_kind(code) == HostValueKind::None) left_out_unreadable_ = true;
-        return Acad::eOk;
-    }
-    return writeUtf8(code, std::to_string(v));
-}
 Acad::ErrorStatus AcDbDxfFiler::writeInt64(int code, std::int64_t v) {
     if (!stores(code)) {
         if (host_value_kind(code) == HostValueKind::None) left_out_unreadable_ = true;

@@ -179,6 +179,23 @@ std::vector<AcDbObjectId> all_entities(AcDbDatabase& db) {
     return out;
 }
 
+/// The sample drawings and, with ezdxf, drawings full of kinds the host keeps as read and of
+/// every kind it reads (written into a folder named after `purpose`).
+std::vector<std::string> test_drawings(const std::string& purpose) {
+    std::vector<std::string> drawings;
+    for (const char* name : {"site.dxf", "road.dxf", "glass.dxf", "mep.dxf"})
+        drawings.push_back(std::string(SUITE_SOURCE_DIR) + "/samples/" + name);
+    if (host_test::have_ezdxf()) {
+        auto dir = host_test::temp_dir(purpose);
+        std::string msg;
+        EXPECT_EQ(host_test::run_script("make_opaque.py", host_test::q(dir / "opaque.dxf"), &msg), 0) << msg;
+        EXPECT_EQ(host_test::run_script("make_roundtrip.py", host_test::q(dir / "kinds.dxf") + " R2018", &msg), 0) << msg;
+        drawings.push_back((dir / "opaque.dxf").string());
+        drawings.push_back((dir / "kinds.dxf").string());
+    }
+    return drawings;
+}
+
 /// Compares the two tests on every entity of `db` for every filter; adds the answers seen.
 void expect_same_selection(AcDbDatabase& db, const std::string& drawing, const std::vector<NamedFilter>& filters,
                            int& selected, int& rejected) {
@@ -210,18 +227,7 @@ TEST(SelectionFilter, FewGroupsSelectWhatAllGroupsSelect) {
     for (const auto& f : filters) ASSERT_NE(f.filter.get(), nullptr) << f.name;
     int selected = 0, rejected = 0;
 
-    std::vector<std::string> drawings;
-    for (const char* name : {"site.dxf", "road.dxf", "glass.dxf", "mep.dxf"})
-        drawings.push_back(std::string(SUITE_SOURCE_DIR) + "/samples/" + name);
-    if (host_test::have_ezdxf()) {
-        auto dir = host_test::temp_dir("filter");
-        std::string msg;
-        ASSERT_EQ(host_test::run_script("make_opaque.py", host_test::q(dir / "opaque.dxf"), &msg), 0) << msg;
-        ASSERT_EQ(host_test::run_script("make_roundtrip.py", host_test::q(dir / "kinds.dxf") + " R2018", &msg), 0) << msg;
-        drawings.push_back((dir / "opaque.dxf").string());
-        drawings.push_back((dir / "kinds.dxf").string());
-    }
-    for (const auto& path : drawings) {
+    for (const auto& path : test_drawings("filter")) {
         auto db = platform::host::read_dxf_file(path);
         ASSERT_TRUE(db) << path << ": " << db.error().message;
         expect_same_selection(**db, path, filters, selected, rejected);
@@ -373,18 +379,7 @@ TEST(EntityGroups, AGroupReadAloneIsTheListsFirst) {
     Unreadable::rxInit();
     acrxBuildClassHierarchy();
     int found = 0;
-    std::vector<std::string> drawings;
-    for (const char* name : {"site.dxf", "road.dxf", "glass.dxf", "mep.dxf"})
-        drawings.push_back(std::string(SUITE_SOURCE_DIR) + "/samples/" + name);
-    if (host_test::have_ezdxf()) {
-        auto dir = host_test::temp_dir("groups");
-        std::string msg;
-        ASSERT_EQ(host_test::run_script("make_opaque.py", host_test::q(dir / "opaque.dxf"), &msg), 0) << msg;
-        ASSERT_EQ(host_test::run_script("make_roundtrip.py", host_test::q(dir / "kinds.dxf") + " R2018", &msg), 0) << msg;
-        drawings.push_back((dir / "opaque.dxf").string());
-        drawings.push_back((dir / "kinds.dxf").string());
-    }
-    for (const auto& path : drawings) {
+    for (const auto& path : test_drawings("groups")) {
         auto db = platform::host::read_dxf_file(path);
         ASSERT_TRUE(db) << path << ": " << db.error().message;
         expect_groups_read_alone(**db, path, found);
