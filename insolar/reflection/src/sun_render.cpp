@@ -96,17 +96,16 @@ bool TSunRender::GetShadowMatrix(const AcGeVector3d& l, const QVGePFace3D& face,
 
 namespace {
 
+void append(const std::vector<TRenderFace*>& faces, TRenderFaceList& out) {
+    for (TRenderFace* f : faces) out.AddTail(f);
+}
+
 // The faces of the layers `names` in one walk of the tree, appended to `out` layer by layer.
 void collect_layers(TRenderEntity& tree, std::initializer_list<const wchar_t*> names, TRenderFaceList& out) {
     std::vector<std::wstring> keys(names.begin(), names.end());
     std::vector<std::vector<TRenderFace*>> faces(keys.size());
     tree.CollectFaces(keys, faces);
-    for (const std::vector<TRenderFace*>& layer : faces)
-        for (TRenderFace* f : layer) out.AddTail(f);
-}
-
-void append(const std::vector<TRenderFace*>& faces, TRenderFaceList& out) {
-    for (TRenderFace* f : faces) out.AddTail(f);
+    for (const std::vector<TRenderFace*>& layer : faces) append(layer, out);
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ void copy_name(ads_name to, const std::intptr_t* from) {
 
 bool is_point_code(int code) { return host_value_kind(code) == HostValueKind::Point; }
 
+// The DXF name an entity answers to: a kept-as-read entity's original one.
+const ACHAR* dxf_type(const AcDbEntity* ent) {
+    if (const auto* proxy = AcDbProxyEntity::cast(ent)) return proxy->originalDxfName();
+    return ent->isA() ? ent->isA()->dxfName() : nullptr;
+}
+
 // The entity's groups as DXF tags, as the entity files them.
 std::vector<DxfTag> tags_of(AcDbEntity* ent) {
     AcDbDxfFiler out(ent->database());
@@ -113,8 +119,7 @@ TWCString TEntitySet::GetType() const {
     AcDbEntity* ent = nullptr;
     if (!*this || acdbOpenAcDbEntity(ent, ObjectId(), AcDb::kForRead) != Acad::eOk) return TWCString();
     TWCString type;
-    if (auto* proxy = AcDbProxyEntity::cast(ent)) type = proxy->originalDxfName();
-    else if (ent->isA()) type = ent->isA()->dxfName();
+    if (const ACHAR* name = dxf_type(ent)) type = name;
     ent->close();
     return type;
 }
@@ -132,8 +137,7 @@ bool TEntitySet::MatchBase(const resbuf* filter) const {
 bool TEntitySet::Is(const wchar_t* types) const {
     AcDbEntity* ent = nullptr;
     if (!types || !*this || acdbOpenAcDbEntity(ent, ObjectId(), AcDb::kForRead) != Acad::eOk) return false;
-    const AcDbProxyEntity* proxy = AcDbProxyEntity::cast(ent);
-    const ACHAR* type = proxy ? proxy->originalDxfName() : ent->isA() ? ent->isA()->dxfName() : nullptr;
+    const ACHAR* type = dxf_type(ent);
     const bool match = acutWcMatch(type ? type : L"", types) == RTNORM;
     ent->close();
     return match;
@@ -162,14 +166,9 @@ namespace {
 
 using OwnedGroup = std::unique_ptr<resbuf, int (*)(resbuf*)>;
 
-// The first group `code`: from `groups` when they are loaded (they hold the changes SetData made),
-// else read alone into `owned`.
-const resbuf* group_of(const resbuf* groups, const std::intptr_t* name, int code, OwnedGroup& owned) {
-    if (groups) {
-        for (const resbuf* rb = groups; rb; rb = rb->rbnext)
-            if (rb->restype == code) return rb;
-        return nullptr;
-    }
+// The first group `code` of the entity `name`, read alone into `owned` (used while the entity's
+// groups are not loaded; once loaded they hold the changes SetData made).
+const resbuf* read_alone(const std::intptr_t* name, int code, OwnedGroup& owned) {
     if (!name[0]) return nullptr;
     owned.reset(platform::host::entity_group(name, code));
     return owned.get();
@@ -179,7 +178,7 @@ const resbuf* group_of(const resbuf* groups, const std::intptr_t* name, int code
 
 bool TEntitySet::GetData(int code, double& value) {
     OwnedGroup owned(nullptr, &acutRelRb);
-    const resbuf* rb = group_of(groups_, name_, code, owned);
+    const resbuf* rb = groups_ ? find(code) : read_alone(name_, code, owned);
     if (!rb || host_value_kind(code) != HostValueKind::Real) return false;
     value = rb->resval.rreal;
     return true;
@@ -187,7 +186,7 @@ bool TEntitySet::GetData(int code, double& value) {
 
 bool TEntitySet::GetData(int code, int& value) {
     OwnedGroup owned(nullptr, &acutRelRb);
-    const resbuf* rb = group_of(groups_, name_, code, owned);
+    const resbuf* rb = groups_ ? find(code) : read_alone(name_, code, owned);
     if (!rb) return false;
     switch (host_value_kind(code)) {
     case HostValueKind::Short: value = rb->resval.rint; return true;
@@ -199,7 +198,7 @@ bool TEntitySet::GetData(int code, int& value) {
 
 bool TEntitySet::GetData(int code, TWCString& value) {
     OwnedGroup owned(nullptr, &acutRelRb);
-    const resbuf* rb = group_of(groups_, name_, code, owned);
+    const resbuf* rb = groups_ ? find(code) : read_alone(name_, code, owned);
     if (!rb || host_value_kind(code) != HostValueKind::String) return false;
     value = rb->resval.rstring ? rb->resval.rstring : L"";
     return true;
@@ -207,7 +206,7 @@ bool TEntitySet::GetData(int code, TWCString& value) {
 
 bool TEntitySet::GetData(int code, AcGePoint3d& value) {
     OwnedGroup owned(nullptr, &acutRelRb);
-    const resbuf* rb = group_of(groups_, name_, code, owned);
+    const resbuf* rb = groups_ ? find(code) : read_alone(name_, code, owned);
     if (!rb || host_value_kind(code) != HostValueKind::Point) return false;
     value = AcGePoint3d(rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]);
     return true;

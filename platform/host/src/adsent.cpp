@@ -181,7 +181,7 @@ void deciding_codes(int code, std::vector<int>& out) {
     if (is_point_code(code - 10)) deciding_codes(code - 10, out);
     if (is_point_code(code - 20)) {
         deciding_codes(code - 20, out);
-        if (std::find(out.begin(), out.end(), code - 10) == out.end()) out.push_back(code - 10);
+        out.push_back(code - 10);   // the y between them, whatever its kind
     }
 }
 

@@ -232,10 +232,7 @@ Acad::ErrorStatus AcDbDxfFiler::writeTag(const DxfTag& t) {
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbDxfFiler::writeString(int code, const ACHAR* s) {
-    if (!stores(code)) {
-        if (!any_text_reads(code) && !readable_as(code, one_line(utf8(s)))) left_out_unreadable_ = true;
-        return Acad::eOk;
-    }
+    if (any_text_reads(code) && !stores(code)) return Acad::eOk;   // left out unconverted
     return writeUtf8(code, utf8(s));
 }
 Acad::ErrorStatus AcDbDxfFiler::writeUtf8(int code, const std::string& s) {
