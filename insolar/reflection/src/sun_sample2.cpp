@@ -102,9 +102,12 @@ bool building_faces(const TEntitySet& entity, double precision, bool balcony, TR
         for (int k = 0; k < sides.Length(); ++k)
             node.AddChild(face_of(sides[k] ? std::move(*sides[k]) : QVGePFace3D(), L"0"));
     }
-    outline.SetElevation(0);
+    // The caps on the sides' own chords: flattened with the kernel's circle deviation alone, a
+    // metre drawing's round roof was a polygon of a few dozen sides inside walls of hundreds.
+    QVGePoly2D flat = outline.Disperse1(precision);
+    flat.SetElevation(0);
     QVGePoly polygon;
-    outline.MapToPolygon1(polygon);
+    flat.MapToPolygon1(polygon);
     TDPtrList<QVGeTriangle> triangles;
     QVGePolygonEx(polygon).Trianglize(triangles, /*keep_direction=*/1);
     for (int k = 0; k < triangles.Length(); ++k) {

@@ -325,6 +325,81 @@ TEST_F(SessionTest, CurtainWallsFollowTheModelsOnce) {
     EXPECT_NEAR(centre.y, 5, 1e-6);
 }
 
+// Round buildings, drawn as a CIRCLE and as a closed polyline of two half arcs, in millimetre
+// and metre drawings: caps and sides are chord polygons inside the circle, within 1 % of pi r^2
+// and 2 pi r, the caps on the sides' chords (they used to follow the kernel's circle deviation of
+// 0.5 drawing units: 0.5 m in a metre drawing, 94.5 % of the disc).
+TEST_F(SessionTest, RoundBuildingsAsCircleOrTwoArcsInEitherUnit) {
+    constexpr double kRadiusM = 9, kHeightM = 30;
+    for (const bool metres : {false, true}) {
+        SCOPED_TRACE(metres ? "metres" : "millimetres");
+        for (const bool arcs : {false, true}) {
+            SCOPED_TRACE(arcs ? "two half arcs" : "CIRCLE");
+            db_ = std::make_unique<AcDbDatabase>();
+            db_->setInsunits(metres ? AcDb::kUnitsMeters : AcDb::kUnitsMillimeters);
+            acdbHostApplicationServices()->setWorkingDatabase(db_.get());
+            InitLayer(LAY_SUN_BUILD, 1);
+            const double u = metres ? 1 : 1000, r = kRadiusM * u, x = 50 * u, y = 20 * u;
+            AcDbEntity* tower = nullptr;
+            if (arcs) {
+                auto* pl = new AcDbPolyline();
+                pl->addVertexAt(0, AcGePoint2d(x - r, y), 1);
+                pl->addVertexAt(1, AcGePoint2d(x + r, y), 1);
+                pl->setClosed(true);
+                pl->setThickness(kHeightM * u);
+                tower = pl;
+            } else {
+                auto* circle = new AcDbCircle(AcGePoint3d(x, y, 0), AcGeVector3d::kZAxis, r);
+                circle->setThickness(kHeightM * u);
+                tower = circle;
+            }
+            tower->setLayer(LAY_SUN_BUILD);
+            VskExport::AddToModelSpace(tower, 1);
+            CSunSample2 view;
+            view.BuildScene();
+            // Scene units are metres whatever the drawing's.
+            double top = 0, bottom = 0, rim = 0;
+            int sides = 0;
+            for (TRenderFace* const* p = view.Scene.SceneFaces.GetNext(view.Scene.SceneFaces.GetFirst()); p;
+                 p = view.Scene.SceneFaces.GetNext(p)) {
+                const QVGePFace3D& f = (*p)->Polygon();
+                const AcGeVector3d n = (*p)->Normal();
+                for (int i = 0; i < f.VertexCount(); ++i) {
+                    const TADSGePoint3d& c = f.GetVertex(i);
+                    EXPECT_LE(std::hypot(c.x - 50, c.y - 20), kRadiusM * (1 + 1e-9)) << "a corner outside the circle";
+                    EXPECT_TRUE(std::fabs(c.z) < 1e-9 || std::fabs(c.z - kHeightM) < 1e-9) << c.z;
+                }
+                if (n.z > 0.5) top += area(f);
+                else if (n.z < -0.5) bottom += area(f);
+                else {
+                    ++sides;
+                    rim += std::hypot(f.GetVertex(1).x - f.GetVertex(0).x, f.GetVertex(1).y - f.GetVertex(0).y);
+                    const P c = centroid(f);
+                    EXPECT_GT(n.x * (c.x - 50) + n.y * (c.y - 20), 0) << "a side facing in";
+                }
+            }
+            const double disc = std::numbers::pi * kRadiusM * kRadiusM;
+            EXPECT_GT(sides, 16);
+            EXPECT_LE(top, disc);
+            EXPECT_GT(top, disc * 0.99);
+            EXPECT_NEAR(bottom, top, 1e-6 * disc);
+            EXPECT_LE(rim, 2 * std::numbers::pi * kRadiusM);
+            EXPECT_GT(rim, 2 * std::numbers::pi * kRadiusM * 0.99);
+            // Each cap is the polygon of the sides' bases: the shoelace area of the rim's chords.
+            double chords = 0;
+            for (TRenderFace* const* p = view.Scene.SceneFaces.GetFirst(); p; p = view.Scene.SceneFaces.GetNext(p)) {
+                const QVGePFace3D& f = (*p)->Polygon();
+                if (std::fabs((*p)->Normal().z) > 0.5 || f.VertexCount() != 4) continue;
+                // A side runs from its base's first corner to its second, counter-clockwise round the tower.
+                const TADSGePoint3d& a = f.GetVertex(0);
+                const TADSGePoint3d& b = f.GetVertex(1);
+                chords += ((a.x - 50) * (b.y - 20) - (b.x - 50) * (a.y - 20)) / 2;
+            }
+            EXPECT_NEAR(top, chords, 1e-6 * disc);
+        }
+    }
+}
+
 // --- The view in a dialog, through the driver -------------------------------------------------------------
 
 constexpr UINT kHolderDialog = 9601;
