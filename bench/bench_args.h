@@ -1,6 +1,7 @@
 #pragma once
 // Command-line options and timing shared by the insolar timing tools: whole-number options given
-// as "--NAME N", a picture file given as "--png FILE", and the best time of repeated passes.
+// as "--NAME N", a picture file given as "--png FILE", the best time of repeated passes and the
+// machine's load.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -65,6 +68,14 @@ inline double best_of(int repeat, const std::function<void()>& pass) {
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     return best;
+}
+
+/// Prints the machine's load (1, 5 and 15 minute averages) beside its cores, so that times and
+/// ratios are read with what else ran.
+inline void print_load() {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("machine load %.2f %.2f %.2f on %ld cores\n", load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 }  // namespace bench

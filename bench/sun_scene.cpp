@@ -331,6 +331,7 @@ int main(int argc, char** argv) {
                                   "usage: bench_sun_scene [--faces N] [--buildings N] [--png FILE]"))
         return 2;
     if (faces) sizes = {faces};
+    bench::print_load();
     VskSubExport::RegisterClassId();
     auto db = std::make_unique<AcDbDatabase>();
     acdbHostApplicationServices()->setWorkingDatabase(db.get());
@@ -368,5 +369,6 @@ int main(int argc, char** argv) {
     for (int count : counts) seconds.push_back(build_scene_rate(count, /*glass=*/true));
     std::printf("BuildScene time with half the buildings glass grows with buildings^%.2f\n",
                 growth_exponent(counts, seconds));
+    bench::print_load();
     return 0;
 }
