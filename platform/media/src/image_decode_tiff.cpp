@@ -94,8 +94,17 @@ Result<Raster> decode_tiff(std::span<const unsigned char> file) {
         TIFFClose(tif);
         return out;
     }
+    // The RGBA reader is begun apart from the read so that a layout libtiff cannot turn into
+    // colours (CMYK of 16 bits a sample, say) is reported as such rather than as damage.
+    TIFFRGBAImage reader;
+    if (!TIFFRGBAImageBegin(&reader, tif, /*stop_on_error=*/1, message)) {
+        TIFFClose(tif);
+        return fail(std::string("TIFF: ") + message);
+    }
+    reader.req_orientation = ORIENTATION_TOPLEFT;
     std::vector<std::uint32_t> rgba(static_cast<std::size_t>(width) * height);
-    const int ok = TIFFReadRGBAImageOriented(tif, width, height, rgba.data(), ORIENTATION_TOPLEFT, /*stop_on_error=*/1);
+    const int ok = TIFFRGBAImageGet(&reader, rgba.data(), width, height);
+    TIFFRGBAImageEnd(&reader);
     TIFFClose(tif);
     if (!ok) return fail("TIFF: the image data are damaged or incomplete");
     const int channels = extra > 0 ? 4 : 3;
