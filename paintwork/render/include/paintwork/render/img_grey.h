@@ -4,12 +4,14 @@
 
 namespace platform::media { class FileOps; }
 
-/// The command: asks for an image file, and when it loads writes its grey copy. Reports nothing.
+/// The command: asks for an image file, and when it loads writes its grey copy.
 void TImgGrey();
 
 namespace paintwork::render {
 /// The grey copy's name for `image`: drive, folder and name of the path followed by "_grey.bmp".
 TACString grey_copy_name(const char* image);
-/// Loads `image` and writes its grey copy through `ops`; 1 when written.
+/// Loads `image` and writes its grey copy (24 bits, whatever the image's depth) through `ops`; 1 when
+/// written. An image that does not load is reported on the command line, naming the file and why,
+/// and nothing is written.
 int write_grey_copy(const char* image, platform::media::FileOps& ops);
 }  // namespace paintwork::render
