@@ -393,6 +393,23 @@ TEST_F(FloorImport, StoppedRunsLeaveTheDrawingAsItWas) {
         auto written = nexkit::write_floor_table(dir / "noplan.dbf", {floor_of(1, "A", 3000), floor_of(2, "", 3000)});
         ASSERT_TRUE(written) << written.error().message;
     }
+    // Floor tables keep to the project file's rules: plans that exist outside the table's folder,
+    // and a height written in hexadecimal (dbfread reads the text as written), as in a project file.
+    for (const auto& [table, plan] : {std::pair{dir / "sub" / "outside.dbf", (dir / "A.dwg").string()},
+                                      std::pair{dir / "sub" / "climbs.dbf", std::string("../A.dwg")},
+                                      std::pair{dir / "hex.dbf", std::string("A")}}) {
+        auto written = nexkit::write_floor_table(table, {floor_of(1, plan, 3000)});
+        ASSERT_TRUE(written) << written.error().message;
+    }
+    {
+        std::ifstream in(dir / "hex.dbf", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::size_t at = bytes.find("3000 ");
+        ASSERT_NE(at, std::string::npos);
+        write_text(dir / "hex.dbf", bytes.replace(at, 4, "0x10"));
+    }
+    EXPECT_EQ(python(dir, "from dbfread import DBF\nfor r in DBF('hex.dbf'): print(r['PLAN'], r['HEIGHT'])\n"), "A 0x10\n");
+    write_text(dir / "hex.qpf", "QPF 1\nfloor\t1\t0x10\tA.dwg\n");
 
     const struct {
         const char* name;
@@ -409,6 +426,10 @@ TEST_F(FloorImport, StoppedRunsLeaveTheDrawingAsItWas) {
         {"floors below ground only", import_script(dir / "below.qpf", "", ""), "\n楼层表为空!"},
         {"plan outside the project's folder", import_script(dir / "sub" / "climbs.qpf", "", ""), "\n工程文件有错误!"},
         {"floor without a plan", import_script(dir / "noplan.dbf", "", ""), "\n楼层表数据有错误!"},
+        {"table's plan outside its folder", import_script(dir / "sub" / "outside.dbf", "", ""), "\n楼层表数据有错误!"},
+        {"table's plan climbing out", import_script(dir / "sub" / "climbs.dbf", "", ""), "\n楼层表数据有错误!"},
+        {"hexadecimal height in a table", import_script(dir / "hex.dbf", "", ""), "\n楼层表数据有错误!"},
+        {"hexadecimal height in a project file", import_script(dir / "hex.qpf", "", ""), "\n工程文件有错误!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -50,10 +50,11 @@ std::wstring trimmed(std::wstring_view s) {
     return std::wstring(s.substr(a, b - a));
 }
 
-/// The whole text as a finite number; false for blanks, trailing characters or overflow.
+/// The whole text as a finite decimal number ("3000", "-2.5", "1e3"); false for blanks, trailing
+/// characters, overflow and the other forms wcstod takes (hexadecimal, "inf", "nan").
 bool parse_number(std::wstring_view text, double& out) {
     const std::wstring t = trimmed(text);
-    if (t.empty()) return false;
+    if (t.empty() || t.find_first_not_of(L"0123456789+-.eE") != std::wstring::npos) return false;
     wchar_t* end = nullptr;
     errno = 0;
     const double v = std::wcstod(t.c_str(), &end);
@@ -139,13 +140,15 @@ platform::Result<std::string> read_project_bytes(const std::filesystem::path& fi
     return bytes;
 }
 
-/// The plan of a floor line as a path in the project's `folder`: '\\' and '/' both separate
-/// folders, and a relative name is taken from the folder. A plan that does not lie inside the folder
-/// once "." and ".." are resolved (an absolute name elsewhere, one that climbs out), or that starts
-/// with a drive, is refused. Symbolic links inside the folder are followed as the system does.
-platform::Result<std::wstring> plan_in_folder(std::wstring plan, const std::filesystem::path& folder) {
+/// The plan of a floor as a path in `folder`, the folder of the project file or floor table ("" the
+/// current one): '\\' and '/' both separate folders, and a relative name is taken from the folder.
+/// A plan that does not lie inside the folder once "." and ".." are resolved (an absolute name
+/// elsewhere, one that climbs out), or that starts with a drive, is refused. Symbolic links inside
+/// the folder are followed as the system does.
+platform::Result<std::wstring> plan_in_folder(std::wstring plan, std::filesystem::path folder) {
     namespace fs = std::filesystem;
     if (plan.empty()) return plan;   // CheckFloorData refuses a floor without plan
+    if (folder.empty()) folder = ".";   // fs::absolute refuses "": nothing would be checked
     for (auto& c : plan)
         if (c == L'\\') c = L'/';
     const auto outside = [&] {
@@ -250,7 +253,7 @@ bool XFloorData::IsSameData(const XFloorData& other) const {
 }
 
 int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& list) {
-    (void)folder;
+    const std::filesystem::path table_folder(platform::win::narrow(folder ? folder : L""));
     try {
         for (BOOL ok = table.First(TRUE); ok && !table.IsEOF(); ok = table.Next(TRUE)) {
             if (table.IsEOF()) break;
@@ -261,7 +264,12 @@ int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& 
                 return RTERROR;
             floor->Number = static_cast<int>(number);
             if (!text_field(table, kPlanField, plan)) return RTERROR;
-            floor->PlanFile = trimmed(plan).c_str();
+            // A project file's rule: the plan lies in the table's folder. A name with a folder comes
+            // back joined to it; one without stays as written, for the caller to place there.
+            plan = trimmed(plan);
+            auto in_folder = plan_in_folder(plan, table_folder);
+            if (!in_folder) return RTERROR;
+            floor->PlanFile = (plan.find_first_of(L"/\\") == std::wstring::npos ? plan : *in_folder).c_str();
             if (!number_field(table, kHeightField, floor->Height)) return RTERROR;
             if (!text_field(table, kInFrameField, frame)) return RTERROR;
             const COleVariant flag = table.GetFieldValueByName(kInFrameField);

@@ -5,9 +5,11 @@
 #include "dbf/recordset.h"
 
 #include "platform/host/acstatus.h"
+#include "platform/run_command.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -249,6 +251,93 @@ TEST(FloorTable, WrittenTableReadsBackAndBrokenOnesAreRefused) {
     if (table) {
         TDPtrList<XFloorData> list;
         EXPECT_NE(GetFloorData(dir.wstring().c_str(), *table, list), RTNORM);
+    }
+}
+
+// One set of rules in both formats: each case is written as a floor table (its text checked with
+// dbfread) and as a project file of the same folder, and both are read alike or both refused. A
+// plan name without folder stays as written in a table (its caller places it in the folder); every
+// other plan comes back joined to the folder. Numbers are decimal only.
+TEST(FloorTable, PlansAndHeightsFollowTheProjectFileRules) {
+    const fs::path dir = temp_dir("rules");
+    const fs::path site = dir / "site";
+    fs::create_directories(site / "plans");
+    const std::string in_plans = (site / "plans" / "F1.dwg").string();
+    const struct {
+        const char* name;
+        std::string plan, height;
+        std::string joined;   // the plan read from either file, "" when both refuse it
+        double mm;
+    } cases[] = {
+        {"name without folder", "F1.dwg", "3000", (site / "F1.dwg").string(), 3000},
+        {"relative, with a folder", "plans\\F1.dwg", "3000", in_plans, 3000},
+        {"down and back up", "plans/../F1.dwg", "3000", (site / "F1.dwg").string(), 3000},
+        {"absolute, inside the folder", in_plans, "3000", in_plans, 3000},
+        {"absolute, elsewhere", "/etc/passwd", "3000", "", 0},
+        {"absolute, a sibling folder", (dir / "site2" / "F1.dwg").string(), "3000", "", 0},
+        {"climbs out at the start", "../F1.dwg", "3000", "", 0},
+        {"climbs out in the middle", "plans/../../F1.dwg", "3000", "", 0},
+        {"\"..\" alone", "..", "3000", "", 0},
+        {"drive", "C:\\plans\\F1.dwg", "3000", "", 0},
+        {"decimal fraction", "F1.dwg", "2999.5", (site / "F1.dwg").string(), 2999.5},
+        {"decimal exponent", "F1.dwg", "3e3", (site / "F1.dwg").string(), 3000},
+        {"signed exponent", "F1.dwg", "+2.8E+03", (site / "F1.dwg").string(), 2800},
+        {"hexadecimal", "F1.dwg", "0x10", "", 0},
+        {"hexadecimal, upper case", "F1.dwg", "0XBB8", "", 0},
+        {"hexadecimal float", "F1.dwg", "0x1.77p11", "", 0},
+        {"infinity", "F1.dwg", "inf", "", 0},
+        {"not a number", "F1.dwg", "nan", "", 0},
+    };
+    // The tables: our writer's, the height's text put in place of "3000" (the field is 24 wide).
+    std::string expected_rows;
+    const std::size_t n = std::size(cases);
+    for (std::size_t i = 0; i < n; ++i) {
+        const fs::path table = site / ("t" + std::to_string(i) + ".dbf");
+        const std::wstring plan(cases[i].plan.begin(), cases[i].plan.end());
+        auto written = nexkit::write_floor_table(table, {floor(1, plan.c_str(), 3000)});
+        ASSERT_TRUE(written) << written.error().message;
+        std::string bytes = read(table);
+        const std::size_t at = bytes.find("3000" + std::string(20, ' '));
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 24, (cases[i].height + std::string(24, ' ')).substr(0, 24));
+        write(table, bytes);
+        expected_rows += cases[i].plan + "|" + cases[i].height + "\n";
+    }
+    if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") == 0) {
+        const auto peer = platform::run_command(
+            "cd '" + site.string() + "' && /usr/bin/python3 -c 'from dbfread import DBF\nfor i in range(" +
+            std::to_string(n) + "):\n    for r in DBF(\"t%d.dbf\" % i): print(r[\"PLAN\"] + \"|\" + r[\"HEIGHT\"])' 2>&1");
+        EXPECT_EQ(peer.output, expected_rows);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        write(site / "p.qpf", "QPF 1\nfloor\t1\t" + c.height + "\t" + c.plan + "\n");
+        TProject project(nullptr);
+        const bool project_read = project.Load((site / "p.qpf").wstring().c_str());
+        DbfTableHolder holder;
+        DbfTable* table = holder.Open((site / ("t" + std::to_string(i) + ".dbf")).wstring().c_str());
+        ASSERT_NE(table, nullptr) << holder.last_error();
+        TDPtrList<XFloorData> list;
+        const int table_read = GetFloorData(site.wstring().c_str(), *table, list);
+        if (c.joined.empty()) {
+            EXPECT_FALSE(project_read);
+            EXPECT_EQ(table_read, RTERROR);
+            EXPECT_EQ(list.Length(), 0);
+            if (c.plan.starts_with("..")) {   // a table opened without folder: the current one
+                EXPECT_EQ(GetFloorData(L"", *table, list), RTERROR);
+                EXPECT_EQ(list.Length(), 0);
+            }
+            continue;
+        }
+        ASSERT_TRUE(project_read) << project.LoadError();
+        ASSERT_EQ(table_read, RTNORM);
+        ASSERT_EQ(list.Length(), 1);
+        const std::wstring joined(c.joined.begin(), c.joined.end());
+        EXPECT_EQ(std::wstring(project.Floors[0].PlanFile.c_str()), joined);
+        EXPECT_EQ(std::wstring(list[0]->PlanFile.c_str()), c.plan == "F1.dwg" ? L"F1.dwg" : joined);
+        EXPECT_EQ(project.Floors[0].Height, c.mm);
+        EXPECT_EQ(list[0]->Height, c.mm);
     }
 }
 

@@ -7,20 +7,22 @@
 // | field   | type  | meaning                                                    |
 // |---------|-------|------------------------------------------------------------|
 // | FLOOR   | C 8   | floor number (1 first floor, negative below ground)        |
-// | PLAN    | C 200 | plan drawing file name, with or without a folder           |
+// | PLAN    | C 200 | plan drawing file name, with or without a folder (below)   |
 // | HEIGHT  | C 24  | floor height, millimetres                                  |
 // | INFRAME | L     | the floor occupies a frame of its drawing                  |
 // | BASEX   | C 24  | BASEX, BASEY: the frame's base point                       |
 // | X1..Y2  | C 24  | X1, Y1, X2, Y2: two opposite corners of the frame          |
 // Numbers are written as text (a dBASE number field would read a damaged value as 0); a field
-// that holds no number where one belongs makes the table unreadable.
+// that holds no decimal number where one belongs makes the table unreadable. Plans follow the
+// project file's rule below, from the table's folder.
 //
 // Project file (extension .qpf): UTF-8 lines; "QPF 1" first, then one "floor" line per floor,
 // its fields separated by tabs: floor <number> <height> <plan> [<basex> <basey> <x1> <y1> <x2>
 // <y2>] (the six numbers make the floor framed). Blank lines and lines beginning with "#" are
-// skipped. Plan names are relative to the project file's folder ('\\' or '/' between folders); a
-// plan outside that folder (an absolute name elsewhere, one that climbs out with "..") is refused,
-// so a project reads only its own plans.
+// skipped. Numbers are decimal ("1e3" too; no hexadecimal, "inf" or "nan"). Plan names are
+// relative to the project file's folder ('\\' or '/' between folders); a plan outside that folder
+// (an absolute name elsewhere, one that climbs out with "..") is refused, so a project reads only
+// its own plans.
 // Limits: 1 MiB a file, 1000 floors, 4096 bytes a plan name, heights up to 100,000 mm, frame values
 // within 1e9 mm of the origin; no control character but the tab.
 #include "nexcore/ge_point.h"
@@ -50,10 +52,10 @@ public:
 };
 
 /// Appends one record per live record of the open floor `table` to `list` (owning), in table
-/// order; `folder` is the table's folder, to which plan names without a folder belong (the caller
-/// joins them). 5100 (RTNORM) when every record read; RTERROR when a field is missing or holds no
-/// number where one belongs, or the table cannot be read to its end (the list then holds what
-/// was read before).
+/// order; `folder` is the table's folder. A plan name with a folder comes back joined to it; one
+/// without stays as written (the caller joins it). 5100 (RTNORM) when every record read; RTERROR
+/// when a field is missing or holds no number where one belongs, a plan lies outside the folder,
+/// or the table cannot be read to its end (the list then holds what was read before).
 int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& list);
 
 /// RTNORM when every floor names a plan and has a height above 0 and up to 100,000 mm (an empty
