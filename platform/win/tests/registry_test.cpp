@@ -377,4 +377,42 @@ TEST(SupportFiles, SearchOrderAndCase) {
     EXPECT_EQ(platform::win::support_search_path(drawing), (std::vector<fs::path>{drawing, config, installed}));
 }
 
+// Only regular files (or links to them) are found; the other things of the name the search went
+// past are listed for the caller to name, and a search that finds nothing still lists them.
+TEST(SupportFiles, ThingsThatAreNoRegularFileArePassedOverAndListed) {
+    fs::path root = fresh_dir("support_passed_over");
+    fs::path drawing = root / "drawing", config = root / "config" / "cadhost", installed = root / "installed";
+    for (const auto& d : {drawing, config, installed}) fs::create_directories(d);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("CADHOST_SUPPORT_DIR", installed.c_str(), 1);
+    spit(installed / "zone.dbf", "i");
+    fs::create_symlink(installed / "zone.dbf", config / "linked.dbf");
+    const struct {
+        const char* kind;
+        void (*make)(const fs::path&);
+    } kinds[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a link to nothing", [](const fs::path& p) { fs::create_symlink("missing.dbf", p); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        k.make(drawing / "zone.dbf");
+        k.make(config / "ZONE.DBF");
+        std::vector<fs::path> passed;
+        EXPECT_EQ(platform::win::find_support_file("zone.dbf", drawing, &passed), installed / "zone.dbf");
+        EXPECT_EQ(passed, (std::vector<fs::path>{drawing / "zone.dbf", config / "ZONE.DBF"}));
+        passed.clear();
+        EXPECT_EQ(platform::win::find_support_file("zone.dbf", {}, &passed), installed / "zone.dbf") << "without the drawing's folder";
+        EXPECT_EQ(platform::win::find_support_file((drawing / "zone.dbf").string(), {}, &passed), std::nullopt);
+        EXPECT_EQ(passed, (std::vector<fs::path>{config / "ZONE.DBF", drawing / "zone.dbf"}));
+        fs::remove(drawing / "zone.dbf");
+        fs::remove(config / "ZONE.DBF");
+    }
+    std::vector<fs::path> passed;
+    EXPECT_EQ(platform::win::find_support_file("linked.dbf", drawing, &passed), config / "linked.dbf");
+    EXPECT_TRUE(passed.empty()) << "a link to a regular file is found, not passed over";
+}
+
 }  // namespace
