@@ -1,6 +1,7 @@
 // End-to-end runs of the place database editor through cadhost: TCityData edits a copy of the
 // bundled zone.dbf by script, imports a place text file and saves; dbfread reads the result.
 #include "platform/host_run.h"
+#include "platform/not_regular_files.h"
 
 #include <gtest/gtest.h>
 
@@ -136,21 +137,13 @@ TEST(PlaceCommands, CityDataSavesATableBesideTheDrawingThroughItsLink) {
 // A zone.dbf beside the drawing that is no regular file is passed over for the user's table, and
 // the editor says which file it left out.
 TEST(PlaceCommands, CityDataNamesAZoneTableBesideTheDrawingThatIsNoRegularFile) {
-    const struct {
-        const char* kind;
-        void (*make)(const fs::path&);
-    } kinds[] = {
-        {"folder", [](const fs::path& p) { fs::create_directory(p); }},
-        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-        {"devzero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-    };
-    for (const auto& k : kinds) {
+    for (const auto& k : platform::testing::not_regular_files()) {
         SCOPED_TRACE(k.kind);
         const fs::path dir = temp_dir(std::string("other-") + k.kind);
         fs::create_directories(dir / "drawing");
         fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "road.dxf", dir / "drawing" / "road.dxf");
         fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", dir / "config" / "cadhost" / "zone.dbf");
-        k.make(dir / "drawing" / "zone.dbf");
+        ASSERT_TRUE(k.make(dir / "drawing" / "zone.dbf"));
         auto r = cadhost(dir, "--load insolar " + q(dir / "drawing" / "road.dxf"), "TCityData\n@OK\n@CANCEL\n");
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("地区数据文件 " + (dir / "drawing" / "zone.dbf").string() + " 不是普通文件, 已跳过"),

@@ -4,6 +4,7 @@
 
 #include "insolar/shell/ui/place_dlg.h"
 #include "place_test_util.h"
+#include "platform/not_regular_files.h"
 #include "platform/other_user.h"
 
 #include <sys/stat.h>
@@ -327,18 +328,10 @@ TEST_F(ZoneDBDlgTest, AZoneTableThatIsNoRegularFileIsNamed) {
     fs::create_directories(installed);
     fs::rename(dir_.zone(), installed / "zone.dbf");
     const std::string installed_bytes = read_all(installed / "zone.dbf");
-    const struct {
-        const char* kind;
-        void (*make)(const fs::path&);
-    } kinds[] = {
-        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
-        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-    };
     const std::string named = "地区数据文件 " + dir_.zone().string() + " 不是普通文件, 已跳过";
-    for (const auto& k : kinds) {
+    for (const auto& k : platform::testing::not_regular_files()) {
         SCOPED_TRACE(k.kind);
-        k.make(dir_.zone());
+        ASSERT_TRUE(k.make(dir_.zone()));
         for (const bool with_installed : {true, false}) {
             SCOPED_TRACE(with_installed ? "installed table found" : "no other table");
             ::setenv("CADHOST_SUPPORT_DIR", (with_installed ? installed : dir_.file("no-support")).c_str(), 1);

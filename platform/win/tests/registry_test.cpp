@@ -3,6 +3,7 @@
 #include "platform/win/support_files.h"
 
 #include "folder_listing.h"
+#include "platform/not_regular_files.h"
 
 #include <gtest/gtest.h>
 
@@ -387,19 +388,10 @@ TEST(SupportFiles, ThingsThatAreNoRegularFileArePassedOverAndListed) {
     setenv("CADHOST_SUPPORT_DIR", installed.c_str(), 1);
     spit(installed / "zone.dbf", "i");
     fs::create_symlink(installed / "zone.dbf", config / "linked.dbf");
-    const struct {
-        const char* kind;
-        void (*make)(const fs::path&);
-    } kinds[] = {
-        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
-        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-        {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-        {"a link to nothing", [](const fs::path& p) { fs::create_symlink("missing.dbf", p); }},
-    };
-    for (const auto& k : kinds) {
+    for (const auto& k : platform::testing::not_regular_files()) {
         SCOPED_TRACE(k.kind);
-        k.make(drawing / "zone.dbf");
-        k.make(config / "ZONE.DBF");
+        ASSERT_TRUE(k.make(drawing / "zone.dbf"));
+        ASSERT_TRUE(k.make(config / "ZONE.DBF"));
         std::vector<fs::path> passed;
         EXPECT_EQ(platform::win::find_support_file("zone.dbf", drawing, &passed), installed / "zone.dbf");
         EXPECT_EQ(passed, (std::vector<fs::path>{drawing / "zone.dbf", config / "ZONE.DBF"}));
