@@ -1,8 +1,11 @@
 // End-to-end runs of the place database editor through cadhost: TCityData edits a copy of the
 // bundled zone.dbf by script, imports a place text file and saves; dbfread reads the result.
 #include "platform/host_run.h"
+#include "platform/not_regular_files.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -100,4 +103,52 @@ TEST(PlaceCommands, EditsOfTheInstalledTableGoToTheUsersCopy) {
     EXPECT_EQ(field(after[1], 3), field(before[1], 3));
     for (int f : {0, 1, 4}) EXPECT_EQ(field(after[0], f), field(before[0], f));
     for (size_t i = 2; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "row " << i << " was not edited";
+}
+
+// zone.dbf beside the drawing, a link to another folder's table that only its owner may read and
+// write: the edit goes into the table the link names, which keeps its mode, and the link stays.
+TEST(PlaceCommands, CityDataSavesATableBesideTheDrawingThroughItsLink) {
+    const fs::path dir = temp_dir("linked");
+    fs::create_directories(dir / "drawing");
+    fs::create_directories(dir / "tables");
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "road.dxf", dir / "drawing" / "road.dxf");
+    const fs::path table = dir / "tables" / "zone.dbf";
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", table);
+    ASSERT_EQ(::chmod(table.c_str(), 0600), 0);
+    fs::create_symlink(table, dir / "drawing" / "zone.dbf");
+    const std::vector<std::string> before = dbfread_rows(table);
+    ASSERT_GE(before.size(), 2u);
+
+    auto r = cadhost(dir, "--load insolar " + q(dir / "drawing" / "road.dxf"), "TCityData\n@1304:cell=0,4,EDITED\n@OK\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    struct stat link {}, named {};
+    ASSERT_EQ(::lstat((dir / "drawing" / "zone.dbf").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced";
+    EXPECT_EQ(fs::read_symlink(dir / "drawing" / "zone.dbf"), table);
+    ASSERT_EQ(::stat(table.c_str(), &named), 0);
+    EXPECT_EQ(named.st_mode & 07777, 0600u);
+    const std::vector<std::string> after = dbfread_rows(table);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[0], "北京|北京市|116.4074000000| 39.9042000000|EDITED");
+    for (size_t i = 1; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "row " << i << " was not edited";
+}
+
+// A zone.dbf beside the drawing that is no regular file is passed over for the user's table, and
+// the editor says which file it left out.
+TEST(PlaceCommands, CityDataNamesAZoneTableBesideTheDrawingThatIsNoRegularFile) {
+    for (const auto& k : platform::testing::not_regular_files()) {
+        SCOPED_TRACE(k.kind);
+        const fs::path dir = temp_dir(std::string("other-") + k.kind);
+        fs::create_directories(dir / "drawing");
+        fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "road.dxf", dir / "drawing" / "road.dxf");
+        fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "support" / "zone.dbf", dir / "config" / "cadhost" / "zone.dbf");
+        ASSERT_TRUE(k.make(dir / "drawing" / "zone.dbf"));
+        auto r = cadhost(dir, "--load insolar " + q(dir / "drawing" / "road.dxf"), "TCityData\n@OK\n@CANCEL\n");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("地区数据文件 " + (dir / "drawing" / "zone.dbf").string() + " 不是普通文件, 已跳过"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("石家庄"), std::string::npos) << "the user's table is shown\n" << r.out;
+    }
 }

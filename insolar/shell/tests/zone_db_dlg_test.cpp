@@ -4,8 +4,10 @@
 
 #include "insolar/shell/ui/place_dlg.h"
 #include "place_test_util.h"
+#include "platform/not_regular_files.h"
 #include "platform/other_user.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -284,6 +286,90 @@ TEST_F(ZoneDBDlgTest, RowsTypedIntoAnEditorWithoutATableAreNotDroppedSilently) {
     Outcome r = run_dialog(editor, "@1304:cell=0,1,太原\n@OK\n@CANCEL\n");
     EXPECT_EQ(r.code, IDCANCEL) << "OK could not write and left the dialog open\n" << r.out;
     EXPECT_NE(r.out.find("打不开zone.dbf数据文件"), std::string::npos) << r.out;
+}
+
+// zone.dbf as a link to a table elsewhere (by an absolute or a relative name): OK replaces the
+// file the link names, whose mode stays, and the link stays a link to it.
+TEST_F(ZoneDBDlgTest, ALinkedTableIsEditedThroughTheLinkKeepingItsMode) {
+    const fs::path elsewhere = dir_.file("elsewhere") / "zone.dbf";
+    for (const fs::path& link_to : {elsewhere, fs::path("../elsewhere/zone.dbf")}) {
+        SCOPED_TRACE(link_to.string());
+        dir_.write_zone(kPlaces);
+        fs::create_directories(elsewhere.parent_path());
+        fs::rename(dir_.zone(), elsewhere);
+        ASSERT_EQ(::chmod(elsewhere.c_str(), 0600), 0);
+        fs::create_symlink(link_to, dir_.zone());
+        CZoneDBDlg editor;
+        Outcome r = run_dialog(editor, "@1304:cell=0,4,EDITED\n@OK\n");
+        ASSERT_EQ(r.code, IDOK) << r.out;
+        struct stat link {}, named {};
+        ASSERT_EQ(::lstat(dir_.zone().c_str(), &link), 0);
+        EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced by a file";
+        EXPECT_EQ(fs::read_symlink(dir_.zone()), link_to);
+        ASSERT_EQ(::lstat(elsewhere.c_str(), &named), 0);
+        EXPECT_TRUE(S_ISREG(named.st_mode));
+        EXPECT_EQ(named.st_mode & 07777, 0600u);
+        EXPECT_EQ(dbfread_rows(elsewhere),
+                  "北京|北京市|116.4074000000| 39.9042000000|EDITED\n"
+                  "石家庄|河北省|114.5149000000| 38.0428000000|省会\n"
+                  "保定|河北省|115.4648000000| 38.8739000000|\n"
+                  "deleted 1\n");
+        for (const auto& entry : fs::directory_iterator(elsewhere.parent_path()))
+            EXPECT_EQ(entry.path().filename(), "zone.dbf") << "no temporary file is left behind";
+        fs::remove(dir_.zone());
+    }
+}
+
+// A zone.dbf that is no regular file is passed over by the search, and the editor names it: the
+// places then come from the next zone.dbf on the search path (here the installed one), or there is
+// none and the editor says so in the same message.
+TEST_F(ZoneDBDlgTest, AZoneTableThatIsNoRegularFileIsNamed) {
+    const fs::path installed = dir_.file("installed");
+    fs::create_directories(installed);
+    fs::rename(dir_.zone(), installed / "zone.dbf");
+    const std::string installed_bytes = read_all(installed / "zone.dbf");
+    const std::string named = "地区数据文件 " + dir_.zone().string() + " 不是普通文件, 已跳过";
+    for (const auto& k : platform::testing::not_regular_files()) {
+        SCOPED_TRACE(k.kind);
+        ASSERT_TRUE(k.make(dir_.zone()));
+        for (const bool with_installed : {true, false}) {
+            SCOPED_TRACE(with_installed ? "installed table found" : "no other table");
+            ::setenv("CADHOST_SUPPORT_DIR", (with_installed ? installed : dir_.file("no-support")).c_str(), 1);
+            CZoneDBDlg editor;
+            Outcome r = run_dialog(editor, "@OK\n@CANCEL\n");
+            EXPECT_EQ(r.code, IDCANCEL) << r.out;
+            EXPECT_NE(r.out.find(named), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("找不到zone.dbf文件") != std::string::npos, !with_installed) << r.out;
+            EXPECT_EQ(r.out.find("石家庄") != std::string::npos, with_installed) << r.out;
+        }
+        std::error_code ec;
+        EXPECT_FALSE(fs::is_regular_file(dir_.zone(), ec)) << "left as it was";
+        fs::remove(dir_.zone());
+        EXPECT_EQ(read_all(installed / "zone.dbf"), installed_bytes);
+    }
+}
+
+// Coordinates stored as "nan" or an infinity have no degrees to show: their cells stay empty and
+// the editor names them; OK keeps their text unless the user typed a value.
+TEST_F(ZoneDBDlgTest, CoordinatesThatAreNotFiniteAreRefusedWhenTheTableIsRead) {
+    dir_.write_zone({
+        {L"北京", L"北京市", L"nan", L"inf"},
+        {L"保定", L"河北省", L"-inf", L" 38.8739000000"},
+    });
+    CZoneDBDlg editor;
+    Outcome r = run_dialog(editor, "@OK\n@1304:cell=1,2,11528\n@OK\n");
+    ASSERT_EQ(r.code, IDOK) << r.out;
+    EXPECT_NE(r.out.find("#0: 北京市 | 北京 |    度  分 |    度  分 | "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("#1: 河北省 | 保定 |    度  分 |  38度52分 | "), std::string::npos) << r.out;
+    for (const char* line : {"第1行经度\"nan\"不是有效的度数, 未读入", "第1行纬度\"inf\"不是有效的度数, 未读入",
+                             "第2行经度\"-inf\"不是有效的度数, 未读入"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("2147483646"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("-1度"), std::string::npos) << r.out;
+    EXPECT_EQ(rows(),
+              "北京|北京市|nan|inf|\n"
+              "保定|河北省|115.4666666667| 38.8739000000|\n"
+              "deleted 0\n");
 }
 
 TEST_F(ZoneDBDlgTest, ThePickerReloadsAfterTheEditor) {

@@ -89,13 +89,16 @@ TRegProperty::TRegProperty(const wchar_t* location, const wchar_t* key) {
     Open(path.c_str());
 }
 
-int VskExport::FindFile(const wchar_t* name, std::wstring& path) {
+int VskExport::FindFile(const wchar_t* name, std::wstring& path, std::vector<std::wstring>* passed_over) {
     path.clear();
     if (!name || !*name) return 0;
     std::filesystem::path drawing_dir;
     if (AcApDocument* doc = curDoc(); doc && doc->fileName() && *doc->fileName())
         drawing_dir = std::filesystem::path(platform::win::narrow(doc->fileName())).parent_path();
-    auto found = platform::win::find_support_file(platform::win::narrow(name), drawing_dir);
+    std::vector<std::filesystem::path> others;
+    auto found = platform::win::find_support_file(platform::win::narrow(name), drawing_dir, passed_over ? &others : nullptr);
+    if (passed_over)
+        for (const auto& other : others) passed_over->push_back(platform::win::widen(other.string()));
     if (!found) return 0;
     path = platform::win::widen(found->string());
     return 1;

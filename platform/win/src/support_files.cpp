@@ -29,13 +29,22 @@ bool same_ignoring_case(const std::string& a, std::string_view b) {
            });
 }
 
-// `name` inside `dir`, exactly or by a case-insensitive match.
-std::optional<fs::path> lookup(const fs::path& dir, std::string_view name) {
+/// Something is at `p` (a link counts, even one to nothing) that is no regular file.
+bool is_no_regular_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec)) && !is_file(p);
+}
+
+// `name` inside `dir`, exactly or by a case-insensitive match; names that match but are no
+// regular file are added to `passed_over` when given.
+std::optional<fs::path> lookup(const fs::path& dir, std::string_view name, std::vector<fs::path>* passed_over) {
     fs::path exact = dir / fs::path(std::string(name));
     if (is_file(exact)) return exact;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (same_ignoring_case(it->path().filename().string(), name) && is_file(it->path())) return it->path();
+        if (!same_ignoring_case(it->path().filename().string(), name)) continue;
+        if (is_file(it->path())) return it->path();
+        if (passed_over && is_no_regular_file(it->path())) passed_over->push_back(it->path());
     }
     return std::nullopt;
 }
@@ -86,15 +95,17 @@ std::vector<std::filesystem::path> support_search_path(const std::filesystem::pa
     return dirs;
 }
 
-std::optional<std::filesystem::path> find_support_file(std::string_view name, const std::filesystem::path& drawing_dir) {
+std::optional<std::filesystem::path> find_support_file(std::string_view name, const std::filesystem::path& drawing_dir,
+                                                      std::vector<std::filesystem::path>* passed_over) {
     if (name.empty()) return std::nullopt;
     fs::path given{std::string(name)};
     if (given.has_parent_path()) {
         if (is_file(given)) return given;
-        return is_dir(given.parent_path()) ? lookup(given.parent_path(), given.filename().string()) : std::nullopt;
+        return is_dir(given.parent_path()) ? lookup(given.parent_path(), given.filename().string(), passed_over)
+                                           : std::nullopt;
     }
     for (const auto& dir : support_search_path(drawing_dir)) {
-        if (auto hit = lookup(dir, name)) return hit;
+        if (auto hit = lookup(dir, name, passed_over)) return hit;
     }
     return std::nullopt;
 }

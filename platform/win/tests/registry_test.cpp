@@ -3,6 +3,7 @@
 #include "platform/win/support_files.h"
 
 #include "folder_listing.h"
+#include "platform/not_regular_files.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,35 @@ TEST(SupportFiles, SearchOrderAndCase) {
     EXPECT_EQ(platform::win::find_support_file("missing.dat", drawing), std::nullopt);
     EXPECT_EQ(platform::win::find_support_file((installed / "CONFIG.INI").string()), installed / "config.ini");
     EXPECT_EQ(platform::win::support_search_path(drawing), (std::vector<fs::path>{drawing, config, installed}));
+}
+
+// Only regular files (or links to them) are found; the other things of the name the search went
+// past are listed for the caller to name, and a search that finds nothing still lists them.
+TEST(SupportFiles, ThingsThatAreNoRegularFileArePassedOverAndListed) {
+    fs::path root = fresh_dir("support_passed_over");
+    fs::path drawing = root / "drawing", config = root / "config" / "cadhost", installed = root / "installed";
+    for (const auto& d : {drawing, config, installed}) fs::create_directories(d);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("CADHOST_SUPPORT_DIR", installed.c_str(), 1);
+    spit(installed / "zone.dbf", "i");
+    fs::create_symlink(installed / "zone.dbf", config / "linked.dbf");
+    for (const auto& k : platform::testing::not_regular_files()) {
+        SCOPED_TRACE(k.kind);
+        ASSERT_TRUE(k.make(drawing / "zone.dbf"));
+        ASSERT_TRUE(k.make(config / "ZONE.DBF"));
+        std::vector<fs::path> passed;
+        EXPECT_EQ(platform::win::find_support_file("zone.dbf", drawing, &passed), installed / "zone.dbf");
+        EXPECT_EQ(passed, (std::vector<fs::path>{drawing / "zone.dbf", config / "ZONE.DBF"}));
+        passed.clear();
+        EXPECT_EQ(platform::win::find_support_file("zone.dbf", {}, &passed), installed / "zone.dbf") << "without the drawing's folder";
+        EXPECT_EQ(platform::win::find_support_file((drawing / "zone.dbf").string(), {}, &passed), std::nullopt);
+        EXPECT_EQ(passed, (std::vector<fs::path>{config / "ZONE.DBF", drawing / "zone.dbf"}));
+        fs::remove(drawing / "zone.dbf");
+        fs::remove(config / "ZONE.DBF");
+    }
+    std::vector<fs::path> passed;
+    EXPECT_EQ(platform::win::find_support_file("linked.dbf", drawing, &passed), config / "linked.dbf");
+    EXPECT_TRUE(passed.empty()) << "a link to a regular file is found, not passed over";
 }
 
 }  // namespace

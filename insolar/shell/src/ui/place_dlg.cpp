@@ -26,11 +26,8 @@ CPlaceDlg::~CPlaceDlg() = default;
 
 void CPlaceDlg::load_zones(bool report) {
     zones_.Clear();
-    const CString path = zone::find_zone_file();
-    if (path.IsEmpty()) {
-        if (report) MessageBox(zone::kNotFound, nullptr, MB_OK | MB_ICONWARNING);
-        return;
-    }
+    const CString path = zone::find_zone_file(report ? this : nullptr);
+    if (path.IsEmpty()) return;
     // The picker only reads, so a write-protected zone.dbf (an installed copy) still lists its places.
     DbfTableHolder holder;
     holder.m_nOpenMode = 1;

@@ -1,5 +1,6 @@
 // The place database editor: loading zone.dbf into the grid, the degree cell editor, merging a
-// place text file and writing the grid back through a copy that replaces zone.dbf once complete.
+// place text file and writing the grid back through a copy that replaces zone.dbf once complete
+// (through a link, the file the link names).
 #include "insolar/shell/ui/zone_db_dlg.h"
 
 #include "dbf/dbf_exception.h"
@@ -11,11 +12,11 @@
 #include "platform/strfmt.h"
 #include "platform/win/codepage.h"
 #include "platform/win/crt.h"
+#include "platform/win/replace_file.h"
 #include "platform/win/support_files.h"
 #include "zone_table.h"
 
-#include <unistd.h>
-
+#include <cmath>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 using namespace insolar::shell;
@@ -35,6 +37,8 @@ enum Column { kProvinceCol = 0, kCityCol = 1, kLongitudeCol = 2, kLatitudeCol = 
 constexpr UINT kDegreeEditId = 101;
 constexpr const wchar_t* kImportTitle = L"选择地区数据库文本文件";
 constexpr const wchar_t* kImportDone = L"导入成功!";
+/// How many coordinates of zone.dbf that are no number the load message names one by one.
+constexpr int kRefusedShown = 10;
 
 /// The coordinates a grid row had when it was loaded from zone.dbf: a cell still showing them is
 /// written back with these texts, not with its rounded minutes.
@@ -303,11 +307,8 @@ void CZoneDBDlg::LoadZones() {
     zones_.Clear();
     loaded_ = false;
 
-    const CString path = zone::find_zone_file();
-    if (path.IsEmpty()) {
-        MessageBox(zone::kNotFound, nullptr, MB_OK | MB_ICONWARNING);
-        return;
-    }
+    const CString path = zone::find_zone_file(this);
+    if (path.IsEmpty()) return;
     // Only read here: an installed table the user may not write loads as well (saving goes to
     // the user's copy).
     DbfTableHolder holder;
@@ -329,6 +330,8 @@ void CZoneDBDlg::LoadZones() {
         return;
     }
     loaded_ = true;
+    CString refused;
+    int refused_count = 0;
     for (std::int32_t i = 0; i < zones_.GetLength(); ++i) {
         const CZoneRecord& place = zones_.GetAt(i);
         auto* row = new WDGridRow(&grid_);
@@ -339,10 +342,21 @@ void CZoneDBDlg::LoadZones() {
         (*row)[kRemarkCol].SetText(place.Remark);
         row->SetExtendData(new LoadedPlace(place.Longitude, place.Latitude));
         grid_.AppendRow(row);
+        for (const auto& [name, text] : {std::pair{L"经度", place.Longitude}, std::pair{L"纬度", place.Latitude}}) {
+            if (std::isfinite(_wtof(text)) || ++refused_count > kRefusedShown) continue;
+            CString shown = text;
+            shown.Trim();
+            refused.AppendFormat(L"第%d行%s\"%s\"不是有效的度数, 未读入\n", i + 1, name, shown.GetString());
+        }
     }
+    if (refused_count == 0) return;
+    if (refused_count > kRefusedShown) refused.AppendFormat(L"……共%d处\n", refused_count);
+    MessageBox(refused, nullptr, MB_OK | MB_ICONWARNING);
 }
 
 CString CZoneDBDlg::DecimalToDegreeText(const CString& decimal) {
+    // No whole degrees to show for a NaN or an infinity: the cell stays empty.
+    if (!std::isfinite(_wtof(decimal))) return kEmptyDegrees;
     CZoneRecord place;
     place.Longitude = decimal;
     CString text;
@@ -460,6 +474,44 @@ fs::path CZoneDBDlg::SaveTarget(const fs::path& found) {
     return found;
 }
 
+bool CZoneDBDlg::write_rows(const fs::path& table_path) {
+    DbfTableHolder holder;
+    DbfTable* table = holder.Open(platform::win::widen(table_path.string()).c_str());
+    if (!table) return false;
+    try {
+        table->First(TRUE);
+        for (int r = 0; r < grid_.GetRowNum(); ++r) {
+            const CString longitude = degree_text_to_store(r, kLongitudeCol);
+            const CString latitude = degree_text_to_store(r, kLatitudeCol);
+            const bool append = table->IsEOF() != FALSE;
+            if (append) table->BeginAppend();
+            const struct {
+                const wchar_t* field;
+                CString text;
+            } fields[] = {{zone::kCityField, grid_[r][kCityCol].GetText()},
+                          {zone::kProvinceField, grid_[r][kProvinceCol].GetText()},
+                          {zone::kLongitudeField, longitude},
+                          {zone::kLatitudeField, latitude},
+                          {zone::kRemarkField, grid_[r][kRemarkCol].GetText()}};
+            for (const auto& f : fields) {
+                table->BeginEdit();
+                table->SetFieldTextByName(f.field, f.text);
+                table->EndEdit();
+            }
+            if (append) table->EndAppend();
+            table->Next(TRUE);
+        }
+        for (; !table->IsEOF(); table->Next(TRUE)) table->Delete();
+        table->SaveRecord();
+        table->GetRecordCount(TRUE);
+        table->CloseTable();
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
 bool CZoneDBDlg::SaveZones() {
     const CString path = zone::find_zone_file();
     if (path.IsEmpty()) return false;
@@ -467,63 +519,25 @@ bool CZoneDBDlg::SaveZones() {
     const fs::path target = SaveTarget(source);
     std::error_code ec;
     if (target == source) {
-        // The user's file must be writable; the work itself happens on a copy beside it.
+        // The user's file must be writable, though the rows are written into a copy.
         DbfTableHolder probe;
         if (!probe.Open(path)) return false;
     } else {
         fs::create_directories(target.parent_path(), ec);
     }
-    fs::path temp = target;
-    temp += platform::strf(".%d.tmp", static_cast<int>(getpid()));
-    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
-    if (ec) return false;
-    // A copy of a read-only installed file is the user's own to write.
-    fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-
-    bool written = false;
-    {
-        DbfTableHolder holder;
-        DbfTable* table = holder.Open(platform::win::widen(temp.string()).c_str());
-        if (table) {
-            try {
-                table->First(TRUE);
-                for (int r = 0; r < grid_.GetRowNum(); ++r) {
-                    const CString longitude = degree_text_to_store(r, kLongitudeCol);
-                    const CString latitude = degree_text_to_store(r, kLatitudeCol);
-                    const bool append = table->IsEOF() != FALSE;
-                    if (append) table->BeginAppend();
-                    const struct {
-                        const wchar_t* field;
-                        CString text;
-                    } fields[] = {{zone::kCityField, grid_[r][kCityCol].GetText()},
-                                  {zone::kProvinceField, grid_[r][kProvinceCol].GetText()},
-                                  {zone::kLongitudeField, longitude},
-                                  {zone::kLatitudeField, latitude},
-                                  {zone::kRemarkField, grid_[r][kRemarkCol].GetText()}};
-                    for (const auto& f : fields) {
-                        table->BeginEdit();
-                        table->SetFieldTextByName(f.field, f.text);
-                        table->EndEdit();
-                    }
-                    if (append) table->EndAppend();
-                    table->Next(TRUE);
-                }
-                for (; !table->IsEOF(); table->Next(TRUE)) table->Delete();
-                table->SaveRecord();
-                table->GetRecordCount(TRUE);
-                table->CloseTable();
-                written = true;
-            } catch (CException* e) {
-                e->Delete();
-            }
-        }
-    }
-    if (written) {
-        fs::rename(temp, target, ec);
-        written = !ec;
-    }
-    if (!written) fs::remove(temp, ec);
-    return written;
+    // The rows go into a copy of the table in a private folder, whose bytes then replace the
+    // target as a whole: through a link the file it names is replaced and the link stays, and the
+    // file keeps its mode.
+    auto saved = platform::win::replace_with_file_made(target.string(), [&](const std::string& name) -> platform::Result<void> {
+        std::error_code copied;
+        fs::copy_file(source, name, copied);
+        // A copy of a read-only installed file is the user's own to write.
+        if (!copied) fs::permissions(name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, copied);
+        if (copied) return platform::fail(source.string() + ": cannot be copied: " + copied.message());
+        if (!write_rows(name)) return platform::fail(source.string() + ": the places cannot be written");
+        return {};
+    });
+    return saved.has_value();
 }
 
 void CZoneDBDlg::OnOK() {

@@ -3,6 +3,10 @@
 
 #include "dbf/recordset.h"
 #include "nexcore/settings.h"
+#include "platform/mfc/ui/wnd.h"
+
+#include <string>
+#include <vector>
 
 // Order of places (zone_places.h).
 bool operator<(const CZoneRecord& a, const CZoneRecord& b) {
@@ -29,10 +33,19 @@ void read_places(DbfTable& table, TSqTable<CZoneRecord>& places) {
     places.SetLength(index, /*keep=*/true);
 }
 
-CString find_zone_file() {
+CString find_zone_file(CWnd* tell) {
     std::wstring path;
-    if (!VskExport::FindFile(kFileName, path)) return CString();
-    return CString(path.c_str());
+    std::vector<std::wstring> others;
+    const bool found = VskExport::FindFile(kFileName, path, tell ? &others : nullptr) != 0;
+    if (tell) {
+        CString text = found ? CString() : CString(kNotFound);
+        for (const std::wstring& other : others) {
+            if (!text.IsEmpty()) text += L"\n";
+            text.AppendFormat(L"地区数据文件 %s 不是普通文件, 已跳过", other.c_str());
+        }
+        if (!text.IsEmpty()) tell->MessageBox(text, nullptr, MB_OK | MB_ICONWARNING);
+    }
+    return found ? CString(path.c_str()) : CString();
 }
 
 }  // namespace insolar::shell::zone

@@ -4,6 +4,7 @@
 #include "insolar/shell/sun_settings.h"
 #include "insolar/shell/ui/zone_places.h"
 
+class CWnd;
 class DbfTable;
 
 namespace insolar::shell::zone {
@@ -22,7 +23,9 @@ inline constexpr const wchar_t* kNotOpened = L"打不开zone.dbf数据文件";
 /// order, each field read as text.
 void read_places(DbfTable& table, TSqTable<CZoneRecord>& places);
 
-/// The full path of zone.dbf on the support path, empty when there is none.
-CString find_zone_file();
+/// The full path of zone.dbf on the support path, empty when there is none. With `tell`, a
+/// warning box over it says so ("找不到zone.dbf文件") and names each zone.dbf the search passed
+/// over because it is no regular file (a folder, a FIFO, a device), also when one was found.
+CString find_zone_file(CWnd* tell = nullptr);
 
 }  // namespace insolar::shell::zone

@@ -6,6 +6,7 @@
 #include "platform/win/registry.h"
 
 #include <string>
+#include <vector>
 
 /// The registry location of the kernel's settings, below the top root key:
 /// "Software\\nexcore". Plug-ins keep their own keys beneath it.
@@ -54,6 +55,8 @@ namespace VskExport {
 /// also when the path would not fit.
 int FindFile(const wchar_t* name, wchar_t* path, int size = 256);
 /// The same search with no limit on the length of the path: non-zero, with the full path in
-/// `path`, when found; 0 leaves `path` empty.
-int FindFile(const wchar_t* name, std::wstring& path);
+/// `path`, when found; 0 leaves `path` empty. With `passed_over`, the things of that name the
+/// search went past because they are no regular file (a folder, a FIFO, a device, a link to one of
+/// those or to nothing) are appended to it, found or not.
+int FindFile(const wchar_t* name, std::wstring& path, std::vector<std::wstring>* passed_over = nullptr);
 }  // namespace VskExport

@@ -23,7 +23,10 @@ std::vector<std::filesystem::path> support_search_path(const std::filesystem::pa
 
 /// The first file called `name` on the search path. A name that differs only in letter case
 /// matches too, as on Windows ("sunSet.dat" finds "sunset.dat"). A name with a folder part is
-/// looked up as given.
-std::optional<std::filesystem::path> find_support_file(std::string_view name, const std::filesystem::path& drawing_dir = {});
+/// looked up as given. Only regular files (or links to them) count; when `passed_over` is given,
+/// the other things of that name the search went past (folders, FIFOs, devices, links to those or
+/// to nothing) are appended to it, so that the caller can say which were left out.
+std::optional<std::filesystem::path> find_support_file(std::string_view name, const std::filesystem::path& drawing_dir = {},
+                                                       std::vector<std::filesystem::path>* passed_over = nullptr);
 
 }  // namespace platform::win

@@ -78,7 +78,8 @@ public:
     explicit CZoneDBDlg(CWnd* parent = nullptr);
     ~CZoneDBDlg() override;
 
-    /// A decimal-degree text as "%3d度%2d分" (whole degrees, minutes rounded half away from zero).
+    /// A decimal-degree text as "%3d度%2d分" (whole degrees, minutes rounded half away from zero);
+    /// the empty cell "   度  分" for a value that is not finite ("nan", "inf").
     static CString DecimalToDegreeText(const CString& decimal);
     /// The degrees a cell text stands for: the mask's "%3d度%2d分" (blanks read as 0, so an
     /// untouched "   度  分" is 0), degrees and minutes typed freely ("31度23分", "31°23'", "31度")
@@ -110,9 +111,12 @@ protected:
 
 private:
     void LoadZones();
-    /// Writes the grid into zone.dbf through a copy that replaces the file once complete. False,
-    /// with the file untouched, when it cannot be opened or written.
+    /// Writes the grid into zone.dbf through a copy that replaces the file once complete (the
+    /// file a link names, keeping its mode). False, with the file untouched, when it cannot be
+    /// opened or written.
     bool SaveZones();
+    /// Writes the grid's rows over the records of the table at `table_path`, in place.
+    bool write_rows(const std::filesystem::path& table_path);
     /// The text to store for a degree cell of row `r` (`field` 0 longitude, 1 latitude).
     CString degree_text_to_store(int r, int col);
     /// True when the degree cell still shows the value loaded from zone.dbf.
