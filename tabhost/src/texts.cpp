@@ -236,7 +236,8 @@ int XmlToFields(CZAFTableFieldArray& fields, const wchar_t* text, std::string* r
         if (!size || *size < 0) {
             if (refusal)
                 *refusal = "Field " + std::to_string(i + 1) + ": " +
-                           (size ? "the column length " + std::to_string(*size) + " is negative" : size.error().message);
+                           (size ? "the column length " + std::to_string(*size) + " is negative"
+                                 : size.error().message);
             return 0;
         }
         f.m_nSize = *size;

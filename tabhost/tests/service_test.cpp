@@ -413,7 +413,8 @@ TEST_F(ServiceTest, FieldListSizesThatWouldWrapMakeNoTable) {
         {"sized_10", L"10", 1, "", "c|varchar(10)"},
         {"sized_0", L"0", 1, "", "c|varchar(0)"},
         {"sized_max", L"2147483647", 1, "", "c|varchar(2147483647)"},
-        {"sized_20_digits", L"99999999999999999999", 0, refused + "\"99999999999999999999\" is out of range; no table made", ""},
+        {"sized_20_digits", L"99999999999999999999", 0,
+         refused + "\"99999999999999999999\" is out of range; no table made", ""},
         {"sized_2_32", L"4294967296", 0, refused + "\"4294967296\" is out of range; no table made", ""},
         {"sized_2_31", L"2147483648", 0, refused + "\"2147483648\" is out of range; no table made", ""},
         {"sized_minus_5", L"-5", 0, refused + "-5 is negative; no table made", ""},
@@ -423,9 +424,9 @@ TEST_F(ServiceTest, FieldListSizesThatWouldWrapMakeNoTable) {
         SCOPED_TRACE(c.table);
         ASSERT_EQ(lite().peer("DROP TABLE IF EXISTS " + c.table + ";").status, 0);
         lines.clear();
-        const std::wstring field_list = L"<Table><Field><Name><![CDATA[c]]></Name><Type><![CDATA[varchar]]></Type><Size>"
-                                        L"<![CDATA[" + c.size + L"]]></Size><AllowNull><![CDATA[TRUE]]></AllowNull>"
-                                        L"<PKey><![CDATA[FALSE]]></PKey></Field></Table>";
+        const std::wstring field_list =
+            L"<Table><Field><Name><![CDATA[c]]></Name><Type><![CDATA[varchar]]></Type><Size><![CDATA[" + c.size +
+            L"]]></Size><AllowNull><![CDATA[TRUE]]></AllowNull><PKey><![CDATA[FALSE]]></PKey></Field></Table>";
         EXPECT_EQ(service.CreateOLEDBTable(":1.31", key, wide(platform::win::widen(c.table)), wide(field_list), L""),
                   c.result);
         if (c.line.empty()) EXPECT_TRUE(lines.empty()) << lines.front();

@@ -141,7 +141,8 @@ TEST(Texts, FieldListReader) {
          L"<r>\n  <Field>\n    <a>名</a>\n    <b>varchar</b>\n    <c> 12 </c>\n    <d>true</d>\n    <e>TRUE</e>\n  "
          L"</Field>\n</r>",
          1, 1, L"名", L"varchar", 12, 0, 1},
-        {"an empty size is 0", L"<Field><a>n</a><b>t</b><c/><d>TRUE</d><e>FALSE</e></Field>", 1, 1, L"n", L"t", 0, 1, 0},
+        {"an empty size is 0", L"<Field><a>n</a><b>t</b><c/><d>TRUE</d><e>FALSE</e></Field>", 1, 1, L"n", L"t", 0, 1,
+         0},
         {"a four-child Field is skipped, the next one read",
          L"<T><Field><a>x</a><b>int</b><c>4</c><d>TRUE</d></Field><X><Field><a>y</a><b>int</b><c>2</c><d>TRUE</d>"
          L"<e>TRUE</e></Field></X></T>",
