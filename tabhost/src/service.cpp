@@ -321,8 +321,15 @@ std::int16_t Service::CreateOLEDBTable(const std::string& client, const CString&
     CZAFADORXServer* s = find("CreateOLEDBTable", client, sMdb);
     if (!s) return 0;
     CZAFTableFieldArray fields;
-    // A text that does not read gives no field; the library then says what it makes of that.
-    if (!XmlToFields(fields, pszFields.GetString())) refuse("CreateOLEDBTable", "pszFields holds no field list");
+    std::string refusal;
+    if (!XmlToFields(fields, pszFields.GetString(), &refusal)) {
+        if (!refusal.empty()) {  // a size that is no column length: no table with a wrapped or made-up length
+            refuse("CreateOLEDBTable", "pszFields, " + refusal + "; no table made");
+            return 0;
+        }
+        // A text that does not read gives no field; the library then says what it makes of that.
+        refuse("CreateOLEDBTable", "pszFields holds no field list");
+    }
     return s->CreateOLEDBTable(or_null(pszTableName), fields, or_null(pszDbName)) ? 1 : 0;
 }
 

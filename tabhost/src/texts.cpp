@@ -1,6 +1,7 @@
 // The writers of result texts and the field-list reader (libxml2, no DTD, entities or network).
 #include "tabhost/texts.h"
 
+#include "tablink/column_length.h"
 #include "tablink/value_table.h"
 
 #include "platform/win/codepage.h"
@@ -209,7 +210,7 @@ CString FieldsToXml(const CZAFTableFieldArray& fields) {
     return to_cstring(out);
 }
 
-int XmlToFields(CZAFTableFieldArray& fields, const wchar_t* text) {
+int XmlToFields(CZAFTableFieldArray& fields, const wchar_t* text, std::string* refusal) {
     if (!text) return 0;
     std::string bytes = platform::win::narrow(text);
     if (bytes.empty()) return 0;
@@ -222,19 +223,29 @@ int XmlToFields(CZAFTableFieldArray& fields, const wchar_t* text) {
     std::vector<xmlNode*> found;
     collect_fields(xmlDocGetRootElement(doc.get()), found);
     if (found.empty()) return 0;
-    for (xmlNode* field : found) {
+    CZAFTableFieldArray read;  // handed out only when every size reads
+    for (std::size_t i = 0; i < found.size(); ++i) {
         std::vector<xmlNode*> children;
-        for (xmlNode* c = field->children; c; c = c->next)
+        for (xmlNode* c = found[i]->children; c; c = c->next)
             if (c->type != XML_TEXT_NODE || !xmlIsBlankNode(c)) children.push_back(c);  // indentation is no child
         if (children.size() != 5) continue;
         CZAFTableField f;
         f.m_strName = text_of(children[0]);
         f.m_strType = text_of(children[1]);
-        f.m_nSize = static_cast<int>(std::wcstol(text_of(children[2]).GetString(), nullptr, 10));
+        auto size = tablink::column_length(text_of(children[2]).GetString());
+        if (!size || *size < 0) {
+            if (refusal)
+                *refusal = "Field " + std::to_string(i + 1) + ": " +
+                           (size ? "the column length " + std::to_string(*size) + " is negative"
+                                 : size.error().message);
+            return 0;
+        }
+        f.m_nSize = *size;
         f.m_bAllowNull = text_of(children[3]) == L"TRUE" ? 1 : 0;
         f.m_bPrimaryKey = text_of(children[4]) == L"TRUE" ? 1 : 0;
-        fields.Add(f);
+        read.Add(f);
     }
+    fields.Append(read);
     return 1;
 }
 

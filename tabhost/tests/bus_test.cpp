@@ -352,16 +352,22 @@ TEST_F(Bus, RefusalsAreReportedOneLineEach) {
     fs::create_directories(folder_ / "elsewhere");
     std::ofstream(folder_ / "elsewhere" / "linked") << "linked";
     fs::create_hard_link(folder_ / "elsewhere" / "linked", folder_ / "allowed" / "hard");
+    ASSERT_EQ(TestDatabases::get().sqlite().peer("DROP TABLE IF EXISTS wrapped;").status, 0);
     auto r = python(R"py(
 k, allowed = sys.argv[1], sys.argv[2]
 print(tab.InitADOServer(k))
 print(tab.PutPackageToDb(k, allowed + '/hard', 'att', 'data', '')[0])
 print(tab.ExecuteSQL(sys.argv[3], 'SELECT 1'))
 print(tab.GetSelData(k, 'SELECT 1', 'sent', n(9), n(0)))
+print(tab.CreateOLEDBTable(k, 'wrapped', sys.argv[4], ''))
 )py",
-                    {lite(), (folder_ / "allowed").string(), "Driver=SQLite3;Database=/nowhere.db;PWD=hush"});
+                    {lite(), (folder_ / "allowed").string(), "Driver=SQLite3;Database=/nowhere.db;PWD=hush",
+                     "<Table><Field><Name>c</Name><Type>varchar</Type><Size>4294967296</Size><AllowNull>TRUE"
+                     "</AllowNull><PKey>FALSE</PKey></Field></Table>"});
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "1\n0\n0\n(dbus.Int16(0), dbus.String('sent'))\n");
+    EXPECT_EQ(r.out, "1\n0\n0\n(dbus.Int16(0), dbus.String('sent'))\n0\n");
+    EXPECT_EQ(TestDatabases::get().sqlite().peer("SELECT count(*) FROM sqlite_master WHERE name = 'wrapped';").out,
+              "0\n");
     std::string log = service_log();
     const std::string lines[] = {
         "tabhost: PutPackageToDb: " + (fs::canonical(folder_ / "allowed") / "hard").string() +
@@ -369,6 +375,8 @@ print(tab.GetSelData(k, 'SELECT 1', 'sent', n(9), n(0)))
         "tabhost: ExecuteSQL: no connection 'Driver=SQLite3;Database=/nowhere.db;PWD=***' opened by this client "
         "(call InitADOServer first)\n",
         "tabhost: GetSelData: nMethordId 9 is none of 0 to 4\n",
+        "tabhost: CreateOLEDBTable: pszFields, Field 1: the column length \"4294967296\" is out of range; no table "
+        "made\n",
     };
     for (const std::string& line : lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("hush"), std::string::npos);

@@ -392,6 +392,51 @@ TEST_F(ServiceTest, TableDefinitionsThroughFieldLists) {
     EXPECT_NE(tables.Find(L"<Item><![CDATA[made]]></Item>"), -1) << platform::win::narrow(tables.GetString());
 }
 
+// A field list's size reaches CREATE TABLE only as a whole number within int: a size that would
+// wrap, is negative or is no number is refused with one line and makes no table; the columns made
+// are read back by the sqlite3 shell.
+TEST_F(ServiceTest, FieldListSizesThatWouldWrapMakeNoTable) {
+    ASSERT_EQ(lite().skip_reason, "");
+    tabhost::Service service;
+    std::vector<std::string> lines;
+    service.set_report([&](const std::string& line) { lines.push_back(line); });
+    const CString key = wide(lite().connection);
+    ASSERT_EQ(service.InitADOServer(":1.31", key), 1);
+    const std::string refused = "tabhost: CreateOLEDBTable: pszFields, Field 1: the column length ";
+    struct Case {
+        std::string table;
+        std::wstring size;
+        int result;
+        std::string line;    // empty: nothing reported
+        std::string column;  // as sqlite3 lists the table's column; empty: no table
+    } cases[] = {
+        {"sized_10", L"10", 1, "", "c|varchar(10)"},
+        {"sized_0", L"0", 1, "", "c|varchar(0)"},
+        {"sized_max", L"2147483647", 1, "", "c|varchar(2147483647)"},
+        {"sized_20_digits", L"99999999999999999999", 0,
+         refused + "\"99999999999999999999\" is out of range; no table made", ""},
+        {"sized_2_32", L"4294967296", 0, refused + "\"4294967296\" is out of range; no table made", ""},
+        {"sized_2_31", L"2147483648", 0, refused + "\"2147483648\" is out of range; no table made", ""},
+        {"sized_minus_5", L"-5", 0, refused + "-5 is negative; no table made", ""},
+        {"sized_abc", L"abc", 0, refused + "\"abc\" is not a whole decimal number; no table made", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_EQ(lite().peer("DROP TABLE IF EXISTS " + c.table + ";").status, 0);
+        lines.clear();
+        const std::wstring field_list =
+            L"<Table><Field><Name><![CDATA[c]]></Name><Type><![CDATA[varchar]]></Type><Size><![CDATA[" + c.size +
+            L"]]></Size><AllowNull><![CDATA[TRUE]]></AllowNull><PKey><![CDATA[FALSE]]></PKey></Field></Table>";
+        EXPECT_EQ(service.CreateOLEDBTable(":1.31", key, wide(platform::win::widen(c.table)), wide(field_list), L""),
+                  c.result);
+        if (c.line.empty()) EXPECT_TRUE(lines.empty()) << lines.front();
+        else EXPECT_EQ(lines, std::vector<std::string>{c.line});
+        auto columns = lite().peer("SELECT name, type FROM pragma_table_info('" + c.table + "');");
+        ASSERT_EQ(columns.status, 0) << columns.out;
+        EXPECT_EQ(trim(columns.out), c.column);
+    }
+}
+
 class Packages : public ServiceTest {
 protected:
     void SetUp() override {

@@ -138,11 +138,11 @@ TEST(Texts, FieldListReader) {
     const Case cases[] = {
         {"the written form reads back", id_text, 1, 1, L"ID", L"int", 4, 0, 1},
         {"lower-case true is false; names of the children do not count; indentation is no child",
-         L"<r>\n  <Field>\n    <a>名</a>\n    <b>varchar</b>\n    <c> -12abc</c>\n    <d>true</d>\n    <e>TRUE</e>\n  "
+         L"<r>\n  <Field>\n    <a>名</a>\n    <b>varchar</b>\n    <c> 12 </c>\n    <d>true</d>\n    <e>TRUE</e>\n  "
          L"</Field>\n</r>",
-         1, 1, L"名", L"varchar", -12, 0, 1},
-        {"a size without digits is 0", L"<Field><a>n</a><b>t</b><c>x9</c><d>TRUE</d><e>FALSE</e></Field>", 1, 1, L"n",
-         L"t", 0, 1, 0},
+         1, 1, L"名", L"varchar", 12, 0, 1},
+        {"an empty size is 0", L"<Field><a>n</a><b>t</b><c/><d>TRUE</d><e>FALSE</e></Field>", 1, 1, L"n", L"t", 0, 1,
+         0},
         {"a four-child Field is skipped, the next one read",
          L"<T><Field><a>x</a><b>int</b><c>4</c><d>TRUE</d></Field><X><Field><a>y</a><b>int</b><c>2</c><d>TRUE</d>"
          L"<e>TRUE</e></Field></X></T>",
@@ -174,6 +174,48 @@ TEST(Texts, FieldListReader) {
     }
     CZAFTableFieldArray none;
     EXPECT_EQ(tabhost::XmlToFields(none, nullptr), 0);
+}
+
+// A size is a column length: a whole decimal number from 0 to the largest int. Any other size
+// refuses the whole text with one line naming the Field and the text, and adds no field, so that no
+// length wraps or is made up on the way to CREATE TABLE.
+TEST(Texts, FieldListSizesAreRefusedUnlessWholeNumbersWithinInt) {
+    auto one = [](const std::wstring& size) {
+        return L"<Table><Field><Name>ok</Name><Type>int</Type><Size>4</Size><AllowNull>TRUE</AllowNull><PKey>FALSE"
+               L"</PKey></Field><Field><Name>c</Name><Type>varchar</Type><Size>" +
+               size + L"</Size><AllowNull>TRUE</AllowNull><PKey>FALSE</PKey></Field></Table>";
+    };
+    struct Case {
+        std::wstring size;
+        int read;       // the size read, when refusal is empty
+        std::string refusal;
+    } cases[] = {
+        {L"10", 10, ""},
+        {L"0", 0, ""},
+        {L"2147483647", 2147483647, ""},
+        {L"99999999999999999999", 0, "Field 2: the column length \"99999999999999999999\" is out of range"},
+        {L"4294967296", 0, "Field 2: the column length \"4294967296\" is out of range"},
+        {L"2147483648", 0, "Field 2: the column length \"2147483648\" is out of range"},
+        {L"-5", 0, "Field 2: the column length -5 is negative"},
+        {L"abc", 0, "Field 2: the column length \"abc\" is not a whole decimal number"},
+        {L"x9", 0, "Field 2: the column length \"x9\" is not a whole decimal number"},
+        {L" -12abc", 0, "Field 2: the column length \"-12abc\" is not a whole decimal number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::win::narrow(c.size));
+        CZAFTableFieldArray fields;
+        std::string refusal;
+        int result = tabhost::XmlToFields(fields, one(c.size).c_str(), &refusal);
+        EXPECT_EQ(refusal, c.refusal);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(fields.GetSize(), 0);  // the good first Field is not kept either
+            continue;
+        }
+        EXPECT_EQ(result, 1);
+        ASSERT_EQ(fields.GetSize(), 2);
+        EXPECT_EQ(fields[1].m_nSize, c.read);
+    }
 }
 
 }  // namespace

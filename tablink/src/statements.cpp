@@ -4,7 +4,9 @@
 #include "platform/win/codepage.h"
 
 #include <climits>
+#include <cstdio>
 #include <cwctype>
+#include <iterator>
 
 namespace tablink::sql {
 
@@ -45,6 +47,21 @@ bool skip_digits(std::wstring_view s, std::size_t& at) {
 std::wstring shown(std::wstring_view text, std::size_t limit = 60) {
     if (text.size() <= limit) return std::wstring(text);
     return std::wstring(text.substr(0, limit)) + L"…";
+}
+
+/// shown() on one line: control characters as "\xHH", as a client's text may hold line breaks.
+std::wstring shown_on_one_line(std::wstring_view text) {
+    std::wstring out;
+    for (wchar_t c : shown(text)) {
+        if (c >= 0x20 && c != 0x7F) {
+            out += c;
+            continue;
+        }
+        wchar_t escape[8];
+        std::swprintf(escape, std::size(escape), L"\\x%02X", static_cast<unsigned>(c));
+        out += escape;
+    }
+    return out;
 }
 
 /// A type name optionally followed by one or two numbers in parentheses ("int", "decimal(10,2)"):
@@ -290,20 +307,6 @@ Result<Statement> add_column(Dialect d, std::wstring_view table, const CZAFTable
     return Statement{L"ALTER TABLE " + *name + add + *col + L" " + column, {}};
 }
 
-Result<int> column_length(std::wstring_view text) {
-    std::size_t at = 0;
-    skip_blanks(text, at);
-    bool negative = false;
-    if (at < text.size() && (text[at] == L'-' || text[at] == L'+')) negative = text[at++] == L'-';
-    long long value = 0;
-    for (; at < text.size() && ascii_digit(text[at]); ++at) {
-        value = value * 10 + (text[at] - L'0');
-        if (value > static_cast<long long>(INT_MAX) + (negative ? 1 : 0))
-            return refuse(L"the column length \"" + shown(trimmed(text)) + L"\" is out of range");
-    }
-    return static_cast<int>(negative ? -value : value);
-}
-
 Result<PartType> part_type(Dialect d, std::wstring_view type, std::wstring_view length) {
     std::wstring t = lower(trimmed(type));
     // A length in the type text: varchar(40), nvarchar ( 7 ), character varying(12).
@@ -318,13 +321,13 @@ Result<PartType> part_type(Dialect d, std::wstring_view type, std::wstring_view 
         std::wstring_view number = std::wstring_view(t).substr(digits, at - digits);
         skip_blanks(t, at);
         if (at + 1 != t.size() || t[at] != L')') break;
-        auto size = column_length(number);
+        auto size = tablink::column_length(number);
         if (!size) return refuse(L"the column type \"" + shown(trimmed(type)) + L"\" has a length out of range");
         return PartType{L"varchar", *size};
     }
     int size = 0;
     if (!length.empty() && ascii_digit(length[0])) {
-        auto n = column_length(length);
+        auto n = tablink::column_length(length);
         if (!n) return platform::Unexpected(n.error());
         size = *n;
     }
@@ -383,3 +386,27 @@ int SqlTypeFromAdoName(const CString& ado_name, int defined_size, CString& sql_t
 }
 
 }  // namespace tablink::sql
+
+namespace tablink {
+
+platform::Result<int> column_length(std::wstring_view text) {
+    using sql::ascii_digit;
+    std::wstring_view t = sql::trimmed(text);
+    if (t.empty()) return 0;
+    auto refused = [&](const wchar_t* why) {
+        return sql::refuse(L"the column length \"" + sql::shown_on_one_line(t) + L"\" " + why);
+    };
+    std::size_t at = 0;
+    bool negative = false;
+    if (t[at] == L'-' || t[at] == L'+') negative = t[at++] == L'-';
+    const std::size_t digits = at;
+    long long value = 0;
+    for (; at < t.size() && ascii_digit(t[at]); ++at) {
+        value = value * 10 + (t[at] - L'0');
+        if (value > static_cast<long long>(INT_MAX) + (negative ? 1 : 0)) return refused(L"is out of range");
+    }
+    if (at == digits || at != t.size()) return refused(L"is not a whole decimal number");
+    return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace tablink

@@ -5,6 +5,7 @@
 // bound parameters (literals with '' doubled on SQL Server, whose catalogue texts stay as they
 // always were).
 #include "tablink/ado_server.h"
+#include "tablink/column_length.h"
 
 #include "platform/result.h"
 
@@ -62,16 +63,13 @@ inline constexpr int kNotATypeName = 1;
 /// A column type as the database reports it in its catalogue (SQLite: the declared type;
 /// PostgreSQL: information_schema's data_type and character_maximum_length) in the names table
 /// definitions use: int 4, varchar with its length, float 8, real 4, image 16, datetime 8, text 16;
-/// "" and 0 for a type without such a name. Fails for a length that does not fit an int. Plain
+/// "" and 0 for a type without such a name. Fails for a length that column_length refuses. Plain
 /// bounded scanning: catalogue texts of any length are read without recursion.
 struct PartType {
     std::wstring type;
     int size = 0;
 };
 [[nodiscard]] Result<PartType> part_type(Dialect d, std::wstring_view type, std::wstring_view length);
-/// A column length as a catalogue gives it: blanks, an optional sign and decimal digits (what follows
-/// is ignored; no digits: 0). Fails for a number that does not fit an int.
-[[nodiscard]] Result<int> column_length(std::wstring_view text);
 
 /// The name of the ADO DataTypeEnum constant `code` ("adInteger"), "*UNKNOWN*" for another code.
 CString AdoTypeName(int code);

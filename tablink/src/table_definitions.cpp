@@ -55,7 +55,7 @@ int CZAFImpADORXServer::GetSQLSrvTableStru(const wchar_t* table, CZAFTableFieldA
                 CString type;  // a type missing from systypes stays empty
                 types.Lookup(values[1], type);
                 field.m_strType = type;
-                auto size = tablink::sql::column_length(values[2].GetString());
+                auto size = tablink::column_length(values[2].GetString());
                 if (!size) return Refused(size.error());
                 field.m_nSize = *size;
             } else {

@@ -5,6 +5,8 @@
 
 #include "statements.h"
 
+#include <climits>
+
 namespace {
 
 using tablink::sql::Dialect;
@@ -182,15 +184,14 @@ TEST(Statements, CatalogueTypesOfAnyLengthAndNumberAreReadOrRefused) {
         EXPECT_EQ(t->size, c.size);
     }
 
-    // SQL Server's length column: a decimal number with an optional sign, as strtol reads it.
-    EXPECT_EQ(*tablink::sql::column_length(L"40"), 40);
-    EXPECT_EQ(*tablink::sql::column_length(L" -1"), -1);  // varchar(max)
-    EXPECT_EQ(*tablink::sql::column_length(L"-2147483648"), -2147483647 - 1);
-    EXPECT_EQ(*tablink::sql::column_length(L""), 0);
-    EXPECT_EQ(*tablink::sql::column_length(L"abc"), 0);
-    EXPECT_FALSE(tablink::sql::column_length(L"2147483648"));
-    EXPECT_FALSE(tablink::sql::column_length(L"-2147483649"));
-    EXPECT_FALSE(tablink::sql::column_length(std::wstring(5000, L'9')));
+    // SQL Server's length column: a whole decimal number with an optional sign, within int.
+    EXPECT_EQ(*tablink::column_length(L"40"), 40);
+    EXPECT_EQ(*tablink::column_length(L" -1"), -1);  // varchar(max)
+    EXPECT_EQ(*tablink::column_length(L"-2147483648"), -2147483647 - 1);
+    EXPECT_EQ(*tablink::column_length(L""), 0);
+    EXPECT_FALSE(tablink::column_length(L"2147483648"));
+    EXPECT_FALSE(tablink::column_length(L"-2147483649"));
+    EXPECT_FALSE(tablink::column_length(std::wstring(5000, L'9')));
 
     // A caller's type text for a new column: checked by plain scanning too, whatever its length.
     auto add = [](const std::wstring& type) {
@@ -208,6 +209,46 @@ TEST(Statements, CatalogueTypesOfAnyLengthAndNumberAreReadOrRefused) {
     auto refused = add(huge + L"'");
     ASSERT_FALSE(refused);
     EXPECT_LT(refused.error().message.size(), 200u);
+}
+
+// One reader for every column length, whether a client's field list or a catalogue gives it: a
+// whole decimal number within int, or a refusal on one line that quotes the text; nothing wraps.
+TEST(Statements, ColumnLengthsAreWholeNumbersWithinInt) {
+    struct Case {
+        const char* name;
+        std::wstring text;
+        bool read;
+        int value = 0;
+        const char* why = "";  // part of the message when refused
+    } cases[] = {
+        {"blanks only", L" \t ", true, 0},
+        {"blanks around", L" 10\n", true, 10},
+        {"plus sign", L"+7", true, 7},
+        {"largest int", L"2147483647", true, INT_MAX},
+        {"smallest int", L"-2147483648", true, INT_MIN},
+        {"one past int", L"2147483648", false, 0, "out of range"},
+        {"two to the 32", L"4294967296", false, 0, "out of range"},
+        {"twenty digits", L"99999999999999999999", false, 0, "out of range"},
+        {"one below int", L"-2147483649", false, 0, "out of range"},
+        {"letters", L"abc", false, 0, "not a whole decimal number"},
+        {"digits then junk", L"12abc", false, 0, "not a whole decimal number"},
+        {"a sign alone", L"-", false, 0, "not a whole decimal number"},
+        {"two numbers", L"1 2", false, 0, "not a whole decimal number"},
+        {"a fraction", L"10.5", false, 0, "not a whole decimal number"},
+        {"hexadecimal", L"0x10", false, 0, "not a whole decimal number"},
+        {"a line break inside", L"1\n2", false, 0, "\"1\\x0A2\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto n = tablink::column_length(c.text);
+        ASSERT_EQ(n.has_value(), c.read);
+        if (c.read) {
+            EXPECT_EQ(*n, c.value);
+            continue;
+        }
+        EXPECT_NE(n.error().message.find(c.why), std::string::npos) << n.error().message;
+        EXPECT_EQ(n.error().message.find('\n'), std::string::npos) << n.error().message;
+    }
 }
 
 TEST(Statements, AdoTypeNamesAndTheirSqlTypes) {

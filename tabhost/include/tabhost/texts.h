@@ -44,10 +44,12 @@ CString ValueTableToXml(const CZAFValueTable& table);
 /// <PKey>TRUE|FALSE</PKey></Field>...</Table>".
 CString FieldsToXml(const CZAFTableFieldArray& fields);
 /// Appends one field for each element named Field (anywhere, in document order) that has exactly
-/// five child nodes, taken by position: name, type, size (a decimal number, 0 without digits),
-/// allow null and primary key ("TRUE" exactly, else 0); escapes in the texts are undone. 1 when the text parses and holds a Field
-/// element; 0 for a null or malformed text or one without Field, and then `fields` is as it was.
-/// No DTD is loaded, no entity substituted and nothing fetched from the network.
-int XmlToFields(CZAFTableFieldArray& fields, const wchar_t* text);
+/// five child nodes, taken by position: name, type, size (a whole decimal number from 0 to the
+/// largest int, blanks around it allowed; blanks only: 0), allow null and primary key ("TRUE"
+/// exactly, else 0); escapes in the texts are undone. 1 when the text parses and holds a Field
+/// element; 0 for a null or malformed text, one without Field, or one with a size that is no such
+/// number (then `refusal`, when given, says which Field and why, on one line); on 0 `fields` is as
+/// it was. No DTD is loaded, no entity substituted and nothing fetched from the network.
+int XmlToFields(CZAFTableFieldArray& fields, const wchar_t* text, std::string* refusal = nullptr);
 
 }  // namespace tabhost
