@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,20 +122,36 @@ struct Outcome {
 
 const char* kPlace = "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n";
 
-/// Runs TShadow2d on the boxes with `dialog` (the lines after the place) and reads the result.
-Outcome run(const std::string& name, const std::string& dialog, double unit = 1, double plane = 0,
-            const std::string& after = "", const std::string& boxes = kBoxes) {
+/// One line that a reader printed: its first word, the rest, and the whole line.
+using TakeLine = std::function<void(const std::string& tag, std::istringstream& rest, const std::string& line)>;
+
+/// In a fresh folder "shadow2d_`name`": writes the site (`head` then `site`), runs TShadow2d on it
+/// with `dialog` (the lines after the place, up to OK) and then `after`, and hands every line that
+/// `head` then `read` prints to `take`.
+platform::CommandResult run_and_read(const std::string& name, const std::string& head, const std::string& site,
+                                     const std::string& read, const std::string& dialog, const std::string& after,
+                                     const TakeLine& take) {
     fs::path dir = fresh_dir("analysis", "shadow2d_" + name);
-    const std::string head = "U = " + std::to_string(unit) + "\nPLANE = " + std::to_string(plane) + "\n" + boxes;
-    python(dir, head + kSite);
-    Outcome o;
-    o.run = cadhost(dir, "site.dxf", "TShadow2d\nALL\n\n" + std::string(kPlace) + dialog + "@OK\n" + after,
-                    fs::path(SUITE_SOURCE_DIR) / "support");
-    std::istringstream in(python(dir, head + kRead));
+    python(dir, head + site);
+    auto run = cadhost(dir, "site.dxf", "TShadow2d\nALL\n\n" + std::string(kPlace) + dialog + "@OK\n" + after,
+                       fs::path(SUITE_SOURCE_DIR) / "support");
+    std::istringstream in(python(dir, head + read));
     for (std::string line; std::getline(in, line);) {
         std::istringstream l(line);
         std::string tag;
         l >> tag;
+        take(tag, l, line);
+    }
+    return run;
+}
+
+/// Runs TShadow2d on the boxes with `dialog` (the lines after the place) and reads the result.
+Outcome run(const std::string& name, const std::string& dialog, double unit = 1, double plane = 0,
+            const std::string& after = "", const std::string& boxes = kBoxes) {
+    const std::string head = "U = " + std::to_string(unit) + "\nPLANE = " + std::to_string(plane) + "\n" + boxes;
+    Outcome o;
+    o.run = run_and_read(name, head, kSite, kRead, dialog, after, [&](const std::string& tag, std::istringstream& l,
+                                                                     const std::string& line) {
         if (tag == "AUDIT") o.audit.push_back(line);
         if (tag == "PLINE") o.plines.push_back(line);
         if (tag == "REGION") {
@@ -147,7 +164,7 @@ Outcome run(const std::string& name, const std::string& dialog, double unit = 1,
             l >> b.layer >> b.colour >> b.text >> b.x >> b.y >> b.ex >> b.ey >> b.height >> b.scaled >> b.turn >> b.group;
             o.labels.push_back(b);
         }
-    }
+    });
     return o;
 }
 
@@ -371,24 +388,17 @@ struct RoundOutcome {
 /// Runs TShadow2d on the round site `site` (TOWERS and BLOCKS) at the winter solstice with the
 /// dialog lines `times`, and reads the regions back against the exact shadows.
 RoundOutcome run_round(const std::string& name, double unit, const std::string& site, const std::string& times) {
-    fs::path dir = fresh_dir("analysis", "shadow2d_" + name);
-    const std::string head = "U = " + std::to_string(unit) + "\n" + site;
-    python(dir, head + kRoundSite);
     RoundOutcome o;
-    o.run = cadhost(dir, "site.dxf", "TShadow2d\nALL\n\n" + std::string(kPlace) + times + "@计算高度=0\n@OK\n",
-                    fs::path(SUITE_SOURCE_DIR) / "support");
-    if (o.run.status != 0) return o;
-    std::istringstream in(python(dir, head + kRoundRead));
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream l(line);
-        std::string tag;
-        l >> tag;
-        if (tag == "AUDIT") o.audit.push_back(line);
-        if (tag != "REGION") continue;
-        RoundRegion r;
-        l >> r.clock >> r.faces >> r.pieces >> r.area >> r.expected >> r.far >> r.invalid >> r.repeated >> r.shortest;
-        o.regions.push_back(r);
-    }
+    o.run = run_and_read(name, "U = " + std::to_string(unit) + "\n" + site, kRoundSite, kRoundRead,
+                         times + "@计算高度=0\n", "",
+                         [&](const std::string& tag, std::istringstream& l, const std::string& line) {
+                             if (tag == "AUDIT") o.audit.push_back(line);
+                             if (tag != "REGION") return;
+                             RoundRegion r;
+                             l >> r.clock >> r.faces >> r.pieces >> r.area >> r.expected >> r.far >> r.invalid >>
+                                 r.repeated >> r.shortest;
+                             o.regions.push_back(r);
+                         });
     return o;
 }
 
