@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,20 +122,36 @@ struct Outcome {
 
 const char* kPlace = "@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n";
 
-/// Runs TShadow2d on the boxes with `dialog` (the lines after the place) and reads the result.
-Outcome run(const std::string& name, const std::string& dialog, double unit = 1, double plane = 0,
-            const std::string& after = "", const std::string& boxes = kBoxes) {
+/// One line that a reader printed: its first word, the rest, and the whole line.
+using TakeLine = std::function<void(const std::string& tag, std::istringstream& rest, const std::string& line)>;
+
+/// In a fresh folder "shadow2d_`name`": writes the site (`head` then `site`), runs TShadow2d on it
+/// with `dialog` (the lines after the place, up to OK) and then `after`, and hands every line that
+/// `head` then `read` prints to `take`.
+platform::CommandResult run_and_read(const std::string& name, const std::string& head, const std::string& site,
+                                     const std::string& read, const std::string& dialog, const std::string& after,
+                                     const TakeLine& take) {
     fs::path dir = fresh_dir("analysis", "shadow2d_" + name);
-    const std::string head = "U = " + std::to_string(unit) + "\nPLANE = " + std::to_string(plane) + "\n" + boxes;
-    python(dir, head + kSite);
-    Outcome o;
-    o.run = cadhost(dir, "site.dxf", "TShadow2d\nALL\n\n" + std::string(kPlace) + dialog + "@OK\n" + after,
-                    fs::path(SUITE_SOURCE_DIR) / "support");
-    std::istringstream in(python(dir, head + kRead));
+    python(dir, head + site);
+    auto run = cadhost(dir, "site.dxf", "TShadow2d\nALL\n\n" + std::string(kPlace) + dialog + "@OK\n" + after,
+                       fs::path(SUITE_SOURCE_DIR) / "support");
+    std::istringstream in(python(dir, head + read));
     for (std::string line; std::getline(in, line);) {
         std::istringstream l(line);
         std::string tag;
         l >> tag;
+        take(tag, l, line);
+    }
+    return run;
+}
+
+/// Runs TShadow2d on the boxes with `dialog` (the lines after the place) and reads the result.
+Outcome run(const std::string& name, const std::string& dialog, double unit = 1, double plane = 0,
+            const std::string& after = "", const std::string& boxes = kBoxes) {
+    const std::string head = "U = " + std::to_string(unit) + "\nPLANE = " + std::to_string(plane) + "\n" + boxes;
+    Outcome o;
+    o.run = run_and_read(name, head, kSite, kRead, dialog, after, [&](const std::string& tag, std::istringstream& l,
+                                                                     const std::string& line) {
         if (tag == "AUDIT") o.audit.push_back(line);
         if (tag == "PLINE") o.plines.push_back(line);
         if (tag == "REGION") {
@@ -147,7 +164,7 @@ Outcome run(const std::string& name, const std::string& dialog, double unit = 1,
             l >> b.layer >> b.colour >> b.text >> b.x >> b.y >> b.ex >> b.ey >> b.height >> b.scaled >> b.turn >> b.group;
             o.labels.push_back(b);
         }
-    }
+    });
     return o;
 }
 
@@ -256,12 +273,9 @@ TEST(Shadow2d, ABreakKeepsTheMomentsWrittenAndACancelOrAZeroIntervalWritesNothin
     for (const std::string& line : dump(dir)) EXPECT_EQ(line.find("SUN_SHADOW"), std::string::npos) << line;
 }
 
-// Round buildings in Beijing, the plane at the ground: a CIRCLE tower, the same
-// tower as a polyline of two half circles, the tower in a metre drawing, and a block with an arc
-// side beside a round tower. Each moment's region must be a clean outline of the exact shadow
-// less the footprints: one face per connected piece (shapely's count), every face a valid polygon
-// without repeated vertices, every loop vertex within 0.1 m of the exact outline, and the area
-// within 0.02 m² of the exact one.
+// Buildings with arc sides in Beijing, the plane at the ground. The site: TOWERS (kind, x, y, radius,
+// height) as a CIRCLE or a polyline of two half circles, BLOCKS (vertices (x, y, bulge), height) as
+// closed polylines, in millimetres times U.
 const char* kRoundSite = R"(
 doc = ezdxf.new("R2010")
 doc.header["$INSUNITS"] = 4 if U == 1 else 6
@@ -310,15 +324,22 @@ def footprints():
                 ring.extend(arc_points((x * U, y * U), (x1 * U, y1 * U), b))
         out.append((Polygon(ring), h * U))
     return out
-# Every footprint here is convex: its shadow is the hull of it and its copy moved to the roof's
-# shadow.
+# A footprint's shadow is the footprint swept along the light to its copy moved to the roof's
+# shadow: for a convex one the hull of the two, else the two and the band each side sweeps.
+def swept(foot, dx, dy):
+    ring = foot.exterior.coords[:-1]
+    moved = Polygon([(x + dx, y + dy) for x, y in ring])
+    if foot.equals(foot.convex_hull):
+        return MultiPolygon([foot, moved]).convex_hull
+    bands = [Polygon([p, q, (q[0] + dx, q[1] + dy), (p[0] + dx, p[1] + dy)]).buffer(0)
+             for p, q in zip(ring, ring[1:] + ring[:1])]
+    return unary_union([foot, moved] + bands)
 def exact(minute):
     h, a = sun(minute)
     shadows, cuts = [], []
     for foot, height in footprints():
         d = height / math.tan(h)
-        moved = Polygon([(x + d * math.sin(a), y + d * math.cos(a)) for x, y in foot.exterior.coords])
-        shadows.append(MultiPolygon([foot, moved]).convex_hull)
+        shadows.append(swept(foot, d * math.sin(a), d * math.cos(a)))
         cuts.append(foot)
     return unary_union(shadows).difference(unary_union(cuts))
 doc = ezdxf.readfile("out.dxf")
@@ -331,10 +352,11 @@ for e in doc.modelspace():
     hh, mm = clock.split(":")
     want = exact(int(hh) * 60 + int(mm))
     pieces = 1 if want.geom_type == "Polygon" else len(want.geoms)
-    faces, area, far, invalid, repeated = 0, 0.0, 0.0, 0, 0
+    faces, area, far, invalid, repeated, shortest = 0, 0.0, 0.0, 0, 0, math.inf
     for rings in region_faces(e):
         faces += 1
         for ring in rings:
+            shortest = min([shortest] + [math.dist(p, q) for p, q in zip(ring, ring[1:] + ring[:1])])
             seen = set()
             for x, y in ring:
                 key = (round(x / U, 3), round(y / U, 3))
@@ -345,8 +367,49 @@ for e in doc.modelspace():
         poly = Polygon(rings[0], rings[1:])
         invalid += not poly.is_valid
         area += poly.area
-    print("REGION %s %d %d %.1f %.1f %.6f %d %d" % (clock, faces, pieces, area, want.area, far, invalid, repeated))
+    print("REGION %s %d %d %.1f %.1f %.6f %d %d %.3g" % (clock, faces, pieces, area, want.area, far, invalid, repeated,
+                                                       shortest))
 )";
+
+/// One moment's region against the exact shadow: its faces and the exact shadow's pieces, its area
+/// and the exact one, the farthest loop vertex from the exact outline, its faces that are no valid
+/// polygon, its vertices repeated (to 0.001 mm) within a loop, and its shortest loop edge.
+struct RoundRegion {
+    std::string clock;
+    int faces = 0, pieces = 0, invalid = 0, repeated = 0;
+    double area = 0, expected = 0, far = 0, shortest = 0;
+};
+struct RoundOutcome {
+    platform::CommandResult run;
+    std::vector<std::string> audit;
+    std::vector<RoundRegion> regions;
+};
+
+/// Runs TShadow2d on the round site `site` (TOWERS and BLOCKS) at the winter solstice with the
+/// dialog lines `times`, and reads the regions back against the exact shadows.
+RoundOutcome run_round(const std::string& name, double unit, const std::string& site, const std::string& times) {
+    RoundOutcome o;
+    o.run = run_and_read(name, "U = " + std::to_string(unit) + "\n" + site, kRoundSite, kRoundRead,
+                         times + "@计算高度=0\n", "",
+                         [&](const std::string& tag, std::istringstream& l, const std::string& line) {
+                             if (tag == "AUDIT") o.audit.push_back(line);
+                             if (tag != "REGION") return;
+                             RoundRegion r;
+                             l >> r.clock >> r.faces >> r.pieces >> r.area >> r.expected >> r.far >> r.invalid >>
+                                 r.repeated >> r.shortest;
+                             o.regions.push_back(r);
+                         });
+    return o;
+}
+
+/// What every region of arc-sided buildings keeps: no loop edge shorter than the region's own
+/// tolerance (1e-6 drawing units, which a SAT reader takes for one point), every loop vertex within
+/// 0.1 m of the exact outline, and the area within 0.02 m² of the exact one.
+void expect_exact_outline(const RoundRegion& r, double unit) {
+    EXPECT_GE(r.shortest, 1e-6);
+    EXPECT_LT(r.far, 100 * unit);
+    EXPECT_NEAR(r.area, r.expected, 0.02e6 * unit * unit);
+}
 
 TEST(Shadow2d, RoundBuildingsGiveOneCleanFaceAPieceOnTheExactOutline) {
     if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
@@ -367,35 +430,44 @@ TEST(Shadow2d, RoundBuildingsGiveOneCleanFaceAPieceOnTheExactOutline) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::path dir = fresh_dir("analysis", "shadow2d_round");
-        const std::string head = "U = " + std::to_string(c.unit) + "\n" + c.site;
-        python(dir, head + kRoundSite);
-        auto r = cadhost(dir, "site.dxf",
-                         "TShadow2d\nALL\n\n@日照标准=国家标准\n@当前地点=北京\n@节气=冬至\n@计算多个时刻=1\n@开始=0900\n"
-                         "@结束=1500\n@1116=90\n@计算高度=0\n@OK\n",
-                         fs::path(SUITE_SOURCE_DIR) / "support");
-        ASSERT_EQ(r.status, 0) << r.output;
-        std::istringstream in(python(dir, head + kRoundRead));
-        int regions = 0;
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream l(line);
-            std::string tag, clock;
-            l >> tag;
-            EXPECT_NE(tag, "AUDIT") << line;
-            if (tag != "REGION") continue;
-            ++regions;
-            int faces = 0, pieces = 0, invalid = 0, repeated = 0;
-            double area = 0, expected = 0, far = 0;
-            l >> clock >> faces >> pieces >> area >> expected >> far >> invalid >> repeated;
-            SCOPED_TRACE(clock);
-            EXPECT_EQ(faces, pieces);
-            EXPECT_EQ(invalid, 0);
-            EXPECT_EQ(repeated, 0);
-            EXPECT_LT(far, 100 * c.unit);
-            EXPECT_NEAR(area, expected, 0.02e6 * c.unit * c.unit);
+        RoundOutcome o = run_round("round", c.unit, c.site, "@计算多个时刻=1\n@开始=0900\n@结束=1500\n@1116=90\n");
+        ASSERT_EQ(o.run.status, 0) << o.run.output;
+        EXPECT_TRUE(o.audit.empty()) << o.audit.front();
+        for (const RoundRegion& r : o.regions) {
+            SCOPED_TRACE(r.clock);
+            // One face per connected piece (shapely's count), each a valid polygon without repeated vertices.
+            EXPECT_EQ(r.faces, r.pieces);
+            EXPECT_EQ(r.invalid, 0);
+            EXPECT_EQ(r.repeated, 0);
+            expect_exact_outline(r, c.unit);
         }
-        EXPECT_EQ(regions, 5) << r.output;
+        EXPECT_EQ(o.regions.size(), 5u) << o.run.output;
     }
+}
+
+// Three quarters of a courtyard ring: sectors of the annulus between 20 and 30 m, 24 m high, over
+// 4°–86°, 94°–176° and 184°–266°. At noon the south-western sector's shadow runs north along lines
+// through two corners of the north-western one (cos 266° = cos 94°, cos 184° = cos 176°); the
+// union passed those corners by edges about 1e-9 mm long, and no pair of the sectors shows it. The
+// shadow pinches at one corner, touching its loop, which shapely takes for an invalid polygon of two
+// pieces: only the outline, the area and the edges are checked here.
+TEST(Shadow2d, ACourtyardRingPinchingAtItsCornersLeavesNoEdgeBelowTheTolerance) {
+    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const std::string ring = R"(
+import math
+def sector(a0, a1):
+    b = math.tan(math.radians(a1 - a0) / 4)
+    at = lambda r, a: (r * math.cos(math.radians(a)), r * math.sin(math.radians(a)))
+    return [(*at(30000, a0), b), (*at(30000, a1), 0), (*at(20000, a1), -b), (*at(20000, a0), 0)]
+TOWERS = []
+BLOCKS = [(sector(a, a + 82), 24000) for a in (4, 94, 184)]
+)";
+    RoundOutcome o = run_round("courtyard", 1, ring, "@计算多个时刻=0\n@1075=1200\n");
+    ASSERT_EQ(o.run.status, 0) << o.run.output;
+    EXPECT_TRUE(o.audit.empty()) << o.audit.front();
+    ASSERT_EQ(o.regions.size(), 1u) << o.run.output;
+    EXPECT_EQ(o.regions[0].clock, "12:00");
+    expect_exact_outline(o.regions[0], 1);
 }
 
 }  // namespace

@@ -137,4 +137,50 @@ TEST(Region, AnArcSharedByBothOperandsLeavesOneCleanFace) {
     EXPECT_NEAR(area(*whole), kPi * 100, 0.02);
 }
 
+// A loop's vertex within 1e-6 (the region's own tolerance) of the one before it is one point with
+// it: it goes, with the short edge, and the vertices kept stay exactly where they were.
+TEST(Region, VerticesCloserThanTheToleranceBecomeOne) {
+    using Loop = AcDbRegion::Loop;
+    const double bulge = std::tan(kPi / 4);   // a half circle
+    struct Case {
+        const char* name;
+        Loop loop;
+        std::vector<AcGePoint2d> kept;   // the outline left, from the first vertex on
+        double area;                     // exact, of the outline given
+    };
+    const AcGePoint2d sw(0, 0), se(10, 0), ne(10, 10), nw(0, 10);
+    const Case cases[] = {
+        {"none too close", {{sw, se, ne, nw}, {0, 0, 0, 0}}, {sw, se, ne, nw}, 100},
+        {"an edge of 1e-9 inside the loop", {{sw, se, {10, 1e-9}, ne, nw}, {0, 0, 0, 0, 0}}, {sw, se, ne, nw}, 100},
+        {"a run of three within 1e-6 of the first", {{sw, se, {10, 6e-7}, {10, 9e-7}, ne, nw}, {0, 0, 0, 0, 0, 0}}, {sw, se, ne, nw}, 100},
+        {"an edge of 1e-9 closing the loop", {{sw, se, ne, nw, {0, 1e-9}}, {0, 0, 0, 0, 0}}, {sw, se, ne, nw}, 100},
+        {"an edge of 2e-6 stays", {{sw, se, {10, 2e-6}, ne, nw}, {0, 0, 0, 0, 0}}, {sw, se, {10, 2e-6}, ne, nw}, 100},
+        // A half disc of radius 5 on (0, 0)-(10, 0): the arc runs on from the vertex kept.
+        {"a short edge before an arc", {{sw, {1e-9, 0}, se}, {0, bulge, 0}}, {sw, se}, kPi * 12.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcDbRegion r;
+        r.host_set(AcGeVector3d::kZAxis, 0, {AcDbRegion::Face{c.loop, {}}});
+        ASSERT_EQ(r.host_faces().size(), 1u);
+        const Loop& got = r.host_faces()[0].outer;
+        ASSERT_EQ(got.points.size(), c.kept.size());
+        for (std::size_t i = 0; i < got.points.size(); ++i) {
+            EXPECT_EQ(got.points[i].x, c.kept[i].x) << "vertex " << i;
+            EXPECT_EQ(got.points[i].y, c.kept[i].y) << "vertex " << i;
+        }
+        EXPECT_NEAR(area(r), c.area, 1e-6);
+    }
+    // A loop whose vertices all lie within the tolerance has no area left: a hole goes, and an
+    // outline takes its face with it.
+    const Loop speck{{{5, 5}, {5 + 4e-7, 5}, {5, 5 + 4e-7}}, {0, 0, 0}};
+    AcDbRegion holed;
+    holed.host_set(AcGeVector3d::kZAxis, 0, {AcDbRegion::Face{{{sw, se, ne, nw}, {0, 0, 0, 0}}, {speck}}});
+    ASSERT_EQ(holed.host_faces().size(), 1u);
+    EXPECT_TRUE(holed.host_faces()[0].holes.empty());
+    AcDbRegion gone;
+    gone.host_set(AcGeVector3d::kZAxis, 0, {AcDbRegion::Face{speck, {}}});
+    EXPECT_TRUE(gone.isNull());
+}
+
 }  // namespace

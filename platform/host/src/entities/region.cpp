@@ -41,6 +41,35 @@ void orient(Loop& l, bool ccw) {
     if ((loop_area(l) > 0) != ccw) reverse(l);
 }
 
+/// Vertices of a region closer than this are one point: the absolute tolerance that the SAT header
+/// of a written region declares (its "9.9999999999999995e-007").
+constexpr double kRegionResabs = 1e-6;
+
+/// Drops every vertex of `l` that lies within `tol` of the vertex kept before it, round the loop,
+/// so that no edge is shorter than `tol`; the short edge's bulge goes with it and the kept vertices
+/// stay where they are. Clipper leaves such edges where two crossings of a union round to points
+/// a hair apart. False when the loop keeps no area: fewer than two vertices, or fewer than three
+/// joined by straight edges only.
+bool drop_short_edges(Loop& l, double tol) {
+    Loop kept;
+    for (size_t i = 0; i < l.points.size(); ++i) {
+        if (!kept.points.empty() && kept.points.back().distanceTo(l.points[i]) < tol) {
+            kept.bulges.back() = l.bulges[i];   // the kept vertex's edge now runs on along edge i
+            continue;
+        }
+        kept.points.push_back(l.points[i]);
+        kept.bulges.push_back(l.bulges[i]);
+    }
+    while (kept.points.size() > 1 && kept.points.back().distanceTo(kept.points.front()) < tol) {
+        kept.points.pop_back();
+        kept.bulges.pop_back();
+    }
+    const bool straight = std::all_of(kept.bulges.begin(), kept.bulges.end(), [](double b) { return b == 0; });
+    if (kept.points.size() < (straight ? 3u : 2u)) return false;
+    l = std::move(kept);
+    return true;
+}
+
 /// Points of a loop with arcs split so that the chord error stays below `tol`.
 std::vector<AcGePoint2d> flatten(const Loop& l, double tol) {
     std::vector<AcGePoint2d> out;
@@ -118,10 +147,13 @@ double max_abs(const std::vector<Face>& faces) {
 void AcDbRegion::host_set(const AcGeVector3d& normal, double elevation, std::vector<Face> faces) {
     normal_ = normal.normal();
     elevation_ = elevation;
-    faces_ = std::move(faces);
-    for (Face& f : faces_) {
+    faces_.clear();
+    for (Face& f : faces) {
+        if (!drop_short_edges(f.outer, kRegionResabs)) continue;
+        std::erase_if(f.holes, [](Loop& h) { return !drop_short_edges(h, kRegionResabs); });
         orient(f.outer, true);
         for (Loop& h : f.holes) orient(h, false);
+        faces_.push_back(std::move(f));
     }
 }
 

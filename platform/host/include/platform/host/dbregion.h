@@ -44,6 +44,9 @@ public:
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* f) const override;
 
     const std::vector<Face>& host_faces() const { return faces_; }
+    /// Sets the plane and the faces, outer loops counter-clockwise and holes clockwise. A vertex
+    /// within 1e-6 (the tolerance of the region's SAT text) of the one before it is dropped, so no
+    /// edge is shorter; a loop left without area goes, and a face with its outer loop.
     void host_set(const AcGeVector3d& normal, double elevation, std::vector<Face> faces);
     /// The ACIS SAT text (lines) describing the region, and its reader.
     std::vector<std::string> host_sat() const;
