@@ -14,6 +14,7 @@ done
 shift $((OPTIND - 1))
 [ $# -ge 1 ] || { echo "usage: $0 [-n RUNS] [-s N,N,...] CADHOST..." >&2; exit 2; }
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/cpu_time.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export XDG_CONFIG_HOME="$dir/config" CADHOST_REGISTRY="$dir/registry.reg"
@@ -29,13 +30,11 @@ declare -A times
 for ((r = 0; r < runs; ++r)); do
     for prog in "$@"; do
         for n in 0 "${counts[@]}"; do
-            s=$( { /usr/bin/time -f "%U %S" "$prog" --load insolar "$dir/$n/site.dxf" --script "$dir/quit.scr" \
-                   > /dev/null 2> "$dir/err"; } 2>&1; tail -n 1 "$dir/err" | awk '{print $1 + $2}')
+            s=$(cpu_seconds "$prog" --load insolar "$dir/$n/site.dxf" --script "$dir/quit.scr")
             times[$prog,$n]+="$s "
         done
     done
 done
-median() { tr ' ' '\n' | grep . | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 for prog in "$@"; do
     echo "$prog"
     own=$(echo "${times[$prog,0]}" | median)

@@ -27,6 +27,12 @@ void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
     out << bytes;
 }
 
+std::wstring with_crlf(std::wstring_view text) {
+    std::wstring out;
+    for (wchar_t c : text) { if (c == L'\n') out += L'\r'; out += c; }
+    return out;
+}
+
 const wchar_t* const kConfig =
     L"; 日照分析设置\n"
     L"[模型]\n"
@@ -83,11 +89,7 @@ TEST(WDict, ReadsNestedChineseSectionsInUtf8AndGbk) {
         {"utf8.ini", *platform::win::to_utf8(kConfig)},
         {"utf8-bom.ini", "\xEF\xBB\xBF" + *platform::win::to_utf8(kConfig)},
         {"gbk.ini", *platform::win::to_gbk(kConfig)},
-        {"crlf-gbk.ini", [] {
-             std::wstring crlf;
-             for (const wchar_t* p = kConfig; *p; ++p) { if (*p == L'\n') crlf += L'\r'; crlf += *p; }
-             return *platform::win::to_gbk(crlf);
-         }()},
+        {"crlf-gbk.ini", *platform::win::to_gbk(with_crlf(kConfig))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,11 +214,6 @@ std::vector<PeerEntry> configparser_entries(const std::filesystem::path& file) {
 
 TEST(WDict, RepeatedSectionsAndKeysReadAsConfigparserReadsThem) {
     auto dir = fresh_dir("wdict-peer");
-    auto crlf = [](std::wstring text) {
-        std::wstring out;
-        for (wchar_t c : text) { if (c == L'\n') out += L'\r'; out += c; }
-        return out;
-    };
     struct Spot { const wchar_t* section; const wchar_t* key; const wchar_t* value; };
     struct Case {
         const char* name;
@@ -230,7 +227,7 @@ TEST(WDict, RepeatedSectionsAndKeysReadAsConfigparserReadsThem) {
                                     {L"s999", L"k", L"999"}, {L"s999", L"j", L"2"}, {L"s500/inner", L"k", L"nested"}};
     const Case cases[] = {
         {"repeats-utf8.ini", *platform::win::to_utf8(kRepeats), repeats},
-        {"repeats-utf8-bom-crlf.ini", "\xEF\xBB\xBF" + *platform::win::to_utf8(crlf(kRepeats)), repeats},
+        {"repeats-utf8-bom-crlf.ini", "\xEF\xBB\xBF" + *platform::win::to_utf8(with_crlf(kRepeats)), repeats},
         {"repeats-gbk.ini", *platform::win::to_gbk(kRepeats), repeats},
         {"many-sections.ini", *platform::win::to_utf8(many_sections(1000)), many},
     };
