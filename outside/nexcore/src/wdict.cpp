@@ -47,7 +47,7 @@ std::wstring decode_file(const std::string& bytes) {
         return platform::win::decode_lossy(std::string_view(bytes).substr(2), platform::win::Encoding::Utf16Le);
     std::string_view body = bytes;
     if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-    if (auto text = platform::win::from_utf8(body)) return *text;
+    if (auto text = platform::win::from_utf8(body)) return std::move(*text);
     return platform::win::decode_lossy(body, platform::win::Encoding::Gbk);
 }
 
