@@ -14,6 +14,7 @@ done
 shift $((OPTIND - 1))
 [ $# -ge 1 ] || { echo "usage: $0 [-n RUNS] [-s COLSxROWS] CADHOST..." >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/cpu_time.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 /usr/bin/python3 "$here/host_select_site.py" "$dir" "${size%x*}" "${size#*x}"
@@ -27,13 +28,11 @@ declare -A times
 for ((r = 0; r < runs; ++r)); do
     for prog in "$@"; do
         for part in 1 2 3; do
-            s=$( { /usr/bin/time -f "%U %S" "$prog" --load insolar "$dir/site.dxf" --script "$dir/$part.scr" \
-                   --out "$dir/out.dxf" > /dev/null 2> "$dir/err"; } 2>&1; tail -n 1 "$dir/err" | awk '{print $1 + $2}')
+            s=$(cpu_seconds "$prog" --load insolar "$dir/site.dxf" --script "$dir/$part.scr" --out "$dir/out.dxf")
             times[$prog,$part]+="$s "
         done
     done
 done
-median() { tr ' ' '\n' | grep . | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 for prog in "$@"; do
     t1=$(echo "${times[$prog,1]}" | median)
     t2=$(echo "${times[$prog,2]}" | median)

@@ -236,6 +236,27 @@ TEST(InsolarPlugin, RegistryValuesAreReadAtLoadAfterwardsConfigIniAndWrittenAtUn
     }
 }
 
+TEST(InsolarPlugin, SkippedLinesOfTheUsersConfigIniShowAtLoadAndThoseOfTheDrawingsAtOpen) {
+    fs::path dir = temp_dir("config-at-open");
+    fs::create_directories(dir / "dwg");
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "samples" / "site.dxf", dir / "dwg" / "site.dxf");
+    write_file(dir / "config" / "cadhost" / "config.ini", "user line\n[分析]\n是否忽略阳台对自身建筑的遮挡=0\n");
+    write_file(dir / "dwg" / "config.ini", "[分析/主客体范围]\n主体范围半径 120\n");
+    HostRun r = cadhost(dir, "--load insolar dwg/site.dxf", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    // Each copy is named once, with its own skipped line, the user's first.
+    const std::string user = (dir / "config" / "cadhost" / "config.ini").string() + " 中有无法读取的行，这些选项保持默认值：\n"
+                             "  config.ini:1: expected name=value or [section]: user line\n";
+    const std::string drawing = (dir / "dwg" / "config.ini").string() + " 中有无法读取的行，这些选项保持默认值：\n"
+                                "  config.ini:2: expected name=value or [section]: 主体范围半径 120\n";
+    const size_t at_load = r.out.find(user), at_open = r.out.find(drawing);
+    ASSERT_NE(at_load, std::string::npos) << r.out;
+    ASSERT_NE(at_open, std::string::npos) << r.out;
+    EXPECT_LT(at_load, at_open) << r.out;
+    EXPECT_EQ(r.out.find(user, at_load + 1), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(drawing, at_open + 1), std::string::npos) << r.out;
+}
+
 TEST(InsolarPlugin, APaintworkCommandBesideItRunsAndTheScriptGoesOn) {
     fs::path dir = temp_dir("beside");
     HostRun r = cadhost(dir, "--load insolar --load paintwork --out out.dxf", "LINE\n0,0\n1,1\n\nTMkBlk3d\nLINE\n2,2\n3,3\n\n");

@@ -10,7 +10,6 @@
 #include "nexcore/drawing.h"
 #include "nexcore/entity_base.h"
 #include "nexcore/settings.h"
-#include "nexcore/wdict.h"
 #include "platform/host/aced.h"
 #include "platform/host/rxobject.h"
 
@@ -27,16 +26,15 @@ int row_count(std::span<const STArxCommandTable> table) { return static_cast<int
 /// Says what of config.ini could not be read: the options of those lines keep their defaults, so
 /// the user should know that the file did not take effect as written.
 void report_config_problems() {
-    std::wstring path;
-    if (!VskExport::FindFile(L"config.ini", path)) return;
-    TWDict dict;
-    if (!dict.ReadFile(path.c_str())) {
-        acutPrintf(L"\n%ls 无法读取，分析与模型选项保持默认值。\n", path.c_str());
+    const SunConfigReading& last = LastSunConfigReading();
+    if (last.path.empty()) return;
+    if (!last.readable) {
+        acutPrintf(L"\n%ls 无法读取，分析与模型选项保持默认值。\n", last.path.c_str());
         return;
     }
-    if (dict.Problems().empty()) return;
-    acutPrintf(L"\n%ls 中有无法读取的行，这些选项保持默认值：\n", path.c_str());
-    for (const std::wstring& problem : dict.Problems()) acutPrintf(L"  %ls\n", problem.c_str());
+    if (last.problems.empty()) return;
+    acutPrintf(L"\n%ls 中有无法读取的行，这些选项保持默认值：\n", last.path.c_str());
+    for (const std::wstring& problem : last.problems) acutPrintf(L"  %ls\n", problem.c_str());
 }
 
 }  // namespace

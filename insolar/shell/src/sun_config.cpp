@@ -75,6 +75,8 @@ struct ConfigOptions {
 /// was read.
 std::wstring g_config_read;
 std::optional<ConfigOptions> g_before_config;
+/// What the last reading found, for the plug-in to report without reading the file again.
+SunConfigReading g_last_reading;
 
 /// A length in metres from config.ini, into millimetres; only when the key is present.
 void read_metres(const TWDict& d, const wchar_t* key, double& mm, double fallback_m) {
@@ -144,7 +146,10 @@ void SaveRegSettings() {
     if (!saved) insolar::shell::detail::report_failed_save();
 }
 
+const SunConfigReading& LastSunConfigReading() { return g_last_reading; }
+
 void LoadSunConfig() {
+    g_last_reading = {};
     std::wstring path;
     if (!VskExport::FindFile(kConfigFile, path)) return;
     if (!g_before_config) g_before_config.emplace();
@@ -160,7 +165,8 @@ void LoadSunConfig() {
 
     // An unreadable file reads as an empty one: the switches go back to their defaults.
     TWDict dict;
-    dict.ReadFile(path.c_str());
+    const bool readable = dict.ReadFile(path.c_str()) == 1;
+    g_last_reading = {path, readable, readable ? dict.Problems() : std::vector<std::wstring>{}};
 
     TWDict* model = dict.FindOrAddDict(L"模型");
     model->GetValue(L"日照窗厚度(mm)", TSunConfig::SunWinThick);

@@ -47,7 +47,7 @@ std::wstring decode_file(const std::string& bytes) {
         return platform::win::decode_lossy(std::string_view(bytes).substr(2), platform::win::Encoding::Utf16Le);
     std::string_view body = bytes;
     if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-    if (auto text = platform::win::from_utf8(body)) return *text;
+    if (auto text = platform::win::from_utf8(body)) return std::move(*text);
     return platform::win::decode_lossy(body, platform::win::Encoding::Gbk);
 }
 
@@ -93,7 +93,8 @@ void TWDict::ReadText(const std::wstring& text, const std::wstring& source) {
         if (line[0] == L'[') {
             if (line.back() != L']') { problem(L"a section name must end with ']'"); section = nullptr; continue; }
             std::wstring path = trim(std::wstring_view(line).substr(1, line.size() - 2));
-            const size_t depth = split_path(path).size();
+            const std::vector<std::wstring> parts = split_path(path);
+            const size_t depth = parts.size();
             if (depth == 0) { problem(L"empty section name"); section = nullptr; continue; }
             // Deeper nesting serves no setting and would let a hostile file exhaust the stack.
             if (depth > kMaxSectionDepth) {
@@ -101,7 +102,8 @@ void TWDict::ReadText(const std::wstring& text, const std::wstring& source) {
                 section = nullptr;
                 continue;
             }
-            section = FindOrAddDict(path.c_str());
+            section = this;
+            for (const auto& part : parts) section = section->find_or_add_child(part);
             continue;
         }
         size_t eq = line.find(L'=');
@@ -116,16 +118,14 @@ void TWDict::ReadText(const std::wstring& text, const std::wstring& source) {
 }
 
 TWDict* TWDict::find_or_add_child(const std::wstring& name) {
-    for (auto& [n, child] : children_)
-        if (n == name) return child.get();
-    children_.emplace_back(name, std::make_unique<TWDict>());
-    return children_.back().second.get();
+    std::unique_ptr<TWDict>& child = children_[name];
+    if (!child) child = std::make_unique<TWDict>();
+    return child.get();
 }
 
 const TWDict* TWDict::find_child(const std::wstring& name) const {
-    for (const auto& [n, child] : children_)
-        if (n == name) return child.get();
-    return nullptr;
+    auto it = children_.find(name);
+    return it == children_.end() ? nullptr : it->second.get();
 }
 
 TWDict* TWDict::FindOrAddDict(const wchar_t* name) {

@@ -2,6 +2,7 @@
 #include "nexcore/settings.h"
 #include "nexcore/wdict.h"
 
+#include "platform/run_command.h"
 #include "platform/win/codepage.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +25,12 @@ std::filesystem::path fresh_dir(const std::string& name) {
 void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary);
     out << bytes;
+}
+
+std::wstring with_crlf(std::wstring_view text) {
+    std::wstring out;
+    for (wchar_t c : text) { if (c == L'\n') out += L'\r'; out += c; }
+    return out;
 }
 
 const wchar_t* const kConfig =
@@ -80,11 +89,7 @@ TEST(WDict, ReadsNestedChineseSectionsInUtf8AndGbk) {
         {"utf8.ini", *platform::win::to_utf8(kConfig)},
         {"utf8-bom.ini", "\xEF\xBB\xBF" + *platform::win::to_utf8(kConfig)},
         {"gbk.ini", *platform::win::to_gbk(kConfig)},
-        {"crlf-gbk.ini", [] {
-             std::wstring crlf;
-             for (const wchar_t* p = kConfig; *p; ++p) { if (*p == L'\n') crlf += L'\r'; crlf += *p; }
-             return *platform::win::to_gbk(crlf);
-         }()},
+        {"crlf-gbk.ini", *platform::win::to_gbk(with_crlf(kConfig))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +154,99 @@ TEST(WDict, SectionsNestedTooDeeplyAreSkippedNamingTheLine) {
             EXPECT_EQ(dict.Problems()[0], L"config.ini:1: sections nest at most 32 levels deep");
             EXPECT_EQ(dict.FindDict(L"a"), nullptr);
         }
+    }
+}
+
+// Repeated sections merge and the last of repeated keys counts, whatever lies between them.
+const wchar_t* const kRepeats =
+    L"; 日照分析设置\n"
+    L"# 另一种注释\n"
+    L"\n"
+    L"[模型]\n"
+    L"日照窗厚度(mm)=200\n"
+    L"是否使用拉伸曲线做为平板模型=否\n"
+    L"\n"
+    L"[分析/高级设置]\n"
+    L"光线最小高度角=5\n"
+    L"[分析]\n"
+    L"是否忽略阳台对自身建筑的遮挡=1\n"
+    L"[模型]\n"
+    L"日照窗厚度(mm)=240\n"
+    L"新键=有值\n"
+    L"[ 分析 / 高级设置 ]\n"
+    L"切割器对象时间精度（分钟）=15\n"
+    L"[A]\n"
+    L"k=upper\n"
+    L"[a]\n"
+    L"k=lower\n"
+    L"K=Upper key\n"
+    L"empty=\n";
+
+// Many one-key sections, then a few of them again, far from their first header.
+std::wstring many_sections(int n) {
+    std::wstring text;
+    for (int i = 0; i < n; ++i) text += L"[s" + std::to_wstring(i) + L"]\nk=" + std::to_wstring(i) + L"\n";
+    return text + L"[s0]\nk=again\nj=1\n\n[s" + std::to_wstring(n - 1) + L"]\nj=2\n[s" + std::to_wstring(n / 2) +
+           L"/inner]\nk=nested\n";
+}
+
+struct PeerEntry { std::wstring section, key, value; };
+
+// Every key Python's configparser finds in `file` (duplicate sections merged, last key wins).
+std::vector<PeerEntry> configparser_entries(const std::filesystem::path& file) {
+    auto r = platform::run_command("/usr/bin/python3 " + std::string(SUITE_TEST_DATA_DIR) + "/ini_peer.py '" +
+                                   file.string() + "' 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<PeerEntry> entries;
+    auto text = platform::win::from_utf8(r.output);
+    if (!text) return entries;
+    size_t pos = 0;
+    while (pos < text->size()) {
+        size_t end = text->find(L'\n', pos);
+        std::wstring line = text->substr(pos, end - pos);
+        pos = end == std::wstring::npos ? text->size() : end + 1;
+        size_t tab1 = line.find(L'\t'), tab2 = line.find(L'\t', tab1 + 1);
+        if (tab1 == std::wstring::npos || tab2 == std::wstring::npos) { ADD_FAILURE() << "peer said: " << r.output; break; }
+        entries.push_back({line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)});
+    }
+    return entries;
+}
+
+TEST(WDict, RepeatedSectionsAndKeysReadAsConfigparserReadsThem) {
+    auto dir = fresh_dir("wdict-peer");
+    struct Spot { const wchar_t* section; const wchar_t* key; const wchar_t* value; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<Spot> spots;   // the answers that show which repeat wins
+    };
+    const std::vector<Spot> repeats = {{L"模型", L"日照窗厚度(mm)", L"240"}, {L"模型", L"是否使用拉伸曲线做为平板模型", L"否"},
+                                       {L"分析/高级设置", L"光线最小高度角", L"5"}, {L"分析/高级设置", L"切割器对象时间精度（分钟）", L"15"},
+                                       {L"A", L"k", L"upper"}, {L"a", L"k", L"lower"}, {L"a", L"empty", L""}};
+    const std::vector<Spot> many = {{L"s0", L"k", L"again"}, {L"s0", L"j", L"1"}, {L"s1", L"k", L"1"},
+                                    {L"s999", L"k", L"999"}, {L"s999", L"j", L"2"}, {L"s500/inner", L"k", L"nested"}};
+    const Case cases[] = {
+        {"repeats-utf8.ini", *platform::win::to_utf8(kRepeats), repeats},
+        {"repeats-utf8-bom-crlf.ini", "\xEF\xBB\xBF" + *platform::win::to_utf8(with_crlf(kRepeats)), repeats},
+        {"repeats-gbk.ini", *platform::win::to_gbk(kRepeats), repeats},
+        {"many-sections.ini", *platform::win::to_utf8(many_sections(1000)), many},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir / c.name, c.bytes);
+        TWDict dict;
+        ASSERT_EQ(dict.ReadFile(platform::win::widen((dir / c.name).string()).c_str()), 1);
+        EXPECT_TRUE(dict.Problems().empty());
+        auto value_of = [&](const std::wstring& section, const std::wstring& key) -> std::wstring {
+            const TWDict* d = dict.FindDict(section.c_str());
+            const wchar_t* v = d ? d->GetString(key.c_str()) : nullptr;
+            return v ? v : L"<missing>";
+        };
+        for (const Spot& s : c.spots) EXPECT_EQ(value_of(s.section, s.key), s.value) << platform::win::narrow(s.key);
+        const auto peer = configparser_entries(dir / c.name);
+        ASSERT_FALSE(peer.empty());
+        for (const PeerEntry& e : peer)
+            EXPECT_EQ(value_of(e.section, e.key), e.value) << platform::win::narrow(e.section + L" " + e.key);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TWDict {
@@ -47,6 +48,7 @@ private:
     const TWDict* find_child(const std::wstring& name) const;
 
     std::map<std::wstring, std::wstring> values_;
-    std::vector<std::pair<std::wstring, std::unique_ptr<TWDict>>> children_;
+    // Subsections by name: a file of many sections finds each header's section without a scan.
+    std::unordered_map<std::wstring, std::unique_ptr<TWDict>> children_;
     std::vector<std::wstring> problems_;
 };

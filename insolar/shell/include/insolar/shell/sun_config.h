@@ -6,6 +6,7 @@
 #include "platform/mfc/cstring.h"
 
 #include <string>
+#include <vector>
 
 // Registry values, named after themselves; lengths in millimetres.
 extern double SunDistPrec;        // 0.05: distance tolerance of the analysis precision scope
@@ -60,6 +61,14 @@ void SaveRegSettings();
 /// from them (0x12 when the file sets none), while a numeric option whose key is missing keeps
 /// its value; out-of-range numbers are replaced by their fallbacks. Prints nothing.
 void LoadSunConfig();
+/// What the last LoadSunConfig found: the copy of config.ini it read (empty when none was found),
+/// whether that file could be read, and the lines it skipped (TWDict::Problems).
+struct SunConfigReading {
+    std::wstring path;
+    bool readable = false;
+    std::vector<std::wstring> problems;
+};
+const SunConfigReading& LastSunConfigReading();
 /// Reads config.ini again once a drawing is open, since the drawing's folder comes first on the
 /// support path: when the copy found now is not the one read last, the options go back to where
 /// they stood before any copy was read and this copy is read (LoadSunConfig). True when it read
