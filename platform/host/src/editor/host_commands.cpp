@@ -510,17 +510,22 @@ int cmd_union() {
     }
     AcDbRegion* target = nullptr;
     if (acdbOpenObject(target, regions[0], AcDb::kForWrite) != Acad::eOk) return RTERROR;
-    int status = RTNORM;
+    std::vector<AcDbRegion*> others;
     for (size_t i = 1; i < regions.size(); ++i) {
         AcDbRegion* other = nullptr;
-        if (acdbOpenObject(other, regions[i], AcDb::kForWrite) != Acad::eOk) continue;
-        if (target->booleanOper(AcDb::kBoolUnite, other) == Acad::eOk) {
-            other->erase();
+        if (acdbOpenObject(other, regions[i], AcDb::kForWrite) == Acad::eOk) others.push_back(other);
+    }
+    // All at once: one after another, each union would go over the whole of the growing first.
+    const std::vector<Acad::ErrorStatus> united = target->host_unite(others);
+    int status = RTNORM;
+    for (size_t i = 0; i < others.size(); ++i) {
+        if (united[i] == Acad::eOk) {
+            others[i]->erase();
         } else {
             print_line(L"A region not in the plane of the first was left as it is.");
             status = RTERROR;
         }
-        other->close();
+        others[i]->close();
     }
     target->close();
     return status;

@@ -117,6 +117,47 @@ TEST_F(Editor, UnionOfRegions) {
     EXPECT_NEAR(area, 150, 1e-6);
 }
 
+// Many regions go into the first in one union; one of another plane is left with one message, and
+// the call reports the failure.
+TEST_F(Editor, UnionOfManyRegionsLeavesOneOfAnotherPlane) {
+    std::vector<AcDbObjectId> ids;
+    const double elevations[] = {0, 0, 5, 0, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        // 10 x 10 squares 5 apart: those at 0 cover 0 .. 35 by 0 .. 10.
+        const double x0 = 5.0 * i;
+        auto* pl = new AcDbPolyline(4);
+        AcGePoint2d sq[4] = {{x0, 0}, {x0 + 10, 0}, {x0 + 10, 10}, {x0, 10}};
+        for (unsigned k = 0; k < 4; ++k) pl->addVertexAt(k, sq[k]);
+        pl->setClosed(true);
+        pl->setElevation(elevations[i]);
+        AcDbVoidPtrArray curves, regions;
+        curves.append(pl);
+        ASSERT_EQ(AcDbRegion::createFromCurves(curves, regions), Acad::eOk);
+        delete pl;
+        ids.push_back(add(static_cast<AcDbEntity*>(regions[0])));
+    }
+    ads_name ss;
+    ASSERT_EQ(acedSSGet(L"X", nullptr, nullptr, nullptr, ss), RTNORM);
+    EXPECT_EQ(acedCommand(RTSTR, L".UNION", RTPICKS, ss, RTSTR, L"", 0), RTERROR);
+    acedSSFree(ss);
+    const std::string out = out_.str();
+    const std::string message = "A region not in the plane of the first was left as it is.";
+    const size_t at = out.find(message);
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(message, at + 1), std::string::npos) << out;
+    auto area_of = [](AcDbObjectId id) {
+        AcDbRegion* region = nullptr;
+        double area = -1;
+        if (acdbOpenObject(region, id, AcDb::kForRead) != Acad::eOk) return area;
+        region->getArea(area);
+        region->close();
+        return area;
+    };
+    EXPECT_NEAR(area_of(ids[0]), 350, 1e-9);
+    EXPECT_NEAR(area_of(ids[2]), 100, 1e-9);
+    for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i].isErased(), i != 2) << i;
+}
+
 TEST_F(Editor, GraphicsReadsAndJigKeywords) {
     start("@MOVE 1,2\n3,4\nx\n\n@ESC\n");
     int type = 0;

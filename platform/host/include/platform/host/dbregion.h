@@ -51,6 +51,13 @@ public:
     /// The ACIS SAT text (lines) describing the region, and its reader.
     std::vector<std::string> host_sat() const;
     bool host_read_sat(const std::vector<std::string>& lines);
+    /// Unites every region of `others` into this one, as booleanOper(kBoolUnite, other) on each in
+    /// turn would, but in one operation over all of them that lie in this region's plane
+    /// coordinates (the others, and all while this region is empty, go one at a time): the cost
+    /// grows with their total size, not with its square. Arcs are flattened and the result cleaned
+    /// as booleanOper does. Gives per region eOk (united, left empty) or booleanOper's error (left
+    /// as it was); when the one operation fails, every region in it gets its error.
+    std::vector<Acad::ErrorStatus> host_unite(const std::vector<AcDbRegion*>& others);
 
 protected:
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
