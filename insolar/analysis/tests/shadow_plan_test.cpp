@@ -462,12 +462,15 @@ def sector(a0, a1):
 TOWERS = []
 BLOCKS = [(sector(a, a + 82), 24000) for a in (4, 94, 184)]
 )";
-    RoundOutcome o = run_round("courtyard", 1, ring, "@计算多个时刻=0\n@1075=1200\n");
-    ASSERT_EQ(o.run.status, 0) << o.run.output;
-    EXPECT_TRUE(o.audit.empty()) << o.audit.front();
-    ASSERT_EQ(o.regions.size(), 1u) << o.run.output;
-    EXPECT_EQ(o.regions[0].clock, "12:00");
-    expect_exact_outline(o.regions[0], 1);
+    for (double unit : {1.0, 0.001}) {
+        SCOPED_TRACE(unit == 1 ? "millimetres" : "metres");
+        RoundOutcome o = run_round("courtyard", unit, ring, "@计算多个时刻=0\n@1075=1200\n");
+        ASSERT_EQ(o.run.status, 0) << o.run.output;
+        EXPECT_TRUE(o.audit.empty()) << o.audit.front();
+        ASSERT_EQ(o.regions.size(), 1u) << o.run.output;
+        EXPECT_EQ(o.regions[0].clock, "12:00");
+        expect_exact_outline(o.regions[0], unit);
+    }
 }
 
 }  // namespace
