@@ -3,17 +3,23 @@
 // pieces along a diagonal street, each lit at two moments (500 stripes a wall), so that the united
 // ground grows with the count. For 500, 1000, 2000, ... up to --max stripes, times uniting them
 // all at once (AcDbRegion::host_unite, as UNION does) and, up to --sequential stripes, one after
-// another (booleanOper per region, as UNION did); prints the times, the areas (which must agree)
-// and the exponent of each time's growth with the count (least squares on the logarithms). Each
-// pass runs --repeat times (default 1); the fastest counts. Exits 1 when the areas disagree.
+// another (booleanOper per region, as UNION did), beside shapely's unary_union of the same stripes
+// (the peer, timed by Python around the union alone; "nan" without /usr/bin/python3 and shapely);
+// prints the times, the areas (which must agree) and the exponent of each time's growth with the
+// count (least squares on the logarithms), between the machine's load before and after. Each pass
+// runs --repeat times (default 1); the fastest counts. Exits 1 when the areas disagree.
 //   bench_host_region_union [--max N] [--sequential N] [--repeat R]
 #include "bench_args.h"
 #include "stripe_regions.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +44,43 @@ double area_of(const AcDbRegion& r) {
     return a;
 }
 
+/// The fastest of `repeat` runs of shapely's unary_union over the outlines of `regions`, in seconds;
+/// NAN where the peer does not run.
+double shapely_seconds(const std::vector<std::unique_ptr<AcDbRegion>>& regions, int repeat) {
+    char path[] = "/tmp/bench_host_region_union_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return NAN;
+    FILE* out = fdopen(fd, "w");
+    for (const auto& r : regions)
+        for (const AcDbRegion::Face& f : r->host_faces()) {
+            for (const AcGePoint2d& p : f.outer.points) std::fprintf(out, "%.17g %.17g ", p.x, p.y);
+            std::fputc('\n', out);
+        }
+    std::fclose(out);
+    const std::string script =
+        "import sys, time\n"
+        "from shapely.geometry import Polygon\n"
+        "from shapely.ops import unary_union\n"
+        "polygons = []\n"
+        "for line in open(sys.argv[1]):\n"
+        "    v = [float(x) for x in line.split()]\n"
+        "    polygons.append(Polygon(list(zip(v[0::2], v[1::2]))))\n"
+        "best = float(\"inf\")\n"
+        "for _ in range(int(sys.argv[2])):\n"
+        "    t = time.perf_counter()\n"
+        "    unary_union(polygons)\n"
+        "    best = min(best, time.perf_counter() - t)\n"
+        "print(best)\n";
+    double seconds = NAN;
+    const std::string command = "/usr/bin/python3 -c '" + script + "' " + path + " " + std::to_string(repeat) + " 2>/dev/null";
+    if (FILE* peer = popen(command.c_str(), "r")) {
+        if (std::fscanf(peer, "%lf", &seconds) != 1) seconds = NAN;
+        if (pclose(peer) != 0) seconds = NAN;
+    }
+    std::remove(path);
+    return seconds;
+}
+
 /// The slope of log(seconds) over log(count).
 double exponent(const std::vector<double>& counts, const std::vector<double>& seconds) {
     const std::size_t n = std::min(counts.size(), seconds.size());
@@ -60,9 +103,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     bench::print_load();
-    std::vector<double> counts, at_once, one_by_one;
+    std::vector<double> counts, at_once, one_by_one, peer;
     bool agree = true;
-    std::printf("%8s %12s %12s %16s\n", "stripes", "at once s", "one by one s", "united m2");
+    std::printf("%8s %12s %12s %12s %16s\n", "stripes", "at once s", "one by one s", "shapely s", "united m2");
     for (int n = 500; n <= most; n *= 2) {
         double united = 0, sequential_area = NAN;
         const double fast = bench::best_of(repeat, [&] {
@@ -83,12 +126,15 @@ int main(int argc, char** argv) {
             if (std::fabs(sequential_area - united) > 1e-6 * united) agree = false;
             one_by_one.push_back(slow);
         }
+        const double shapely = shapely_seconds(street(n), repeat);
         counts.push_back(n);
         at_once.push_back(fast);
-        std::printf("%8d %12.3f %12.3f %16.6f%s\n", n, fast, slow, united,
+        peer.push_back(shapely);
+        std::printf("%8d %12.3f %12.3f %12.3f %16.6f%s\n", n, fast, slow, shapely, united,
                     std::isnan(sequential_area) || std::fabs(sequential_area - united) <= 1e-6 * united ? "" : "  areas differ");
     }
-    std::printf("growth exponent: at once %.2f, one by one %.2f\n", exponent(counts, at_once), exponent(counts, one_by_one));
+    std::printf("growth exponent: at once %.2f, one by one %.2f, shapely %.2f\n", exponent(counts, at_once),
+                exponent(counts, one_by_one), exponent(counts, peer));
     bench::print_load();
     return agree ? 0 : 1;
 }
