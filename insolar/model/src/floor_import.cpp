@@ -128,10 +128,13 @@ bool read_floors(const std::wstring& path, TDPtrList<XFloorData>& floors, bool& 
             acutPrintf(L"\n无法打开楼层表文件: %ls", path.c_str());
             return false;
         }
-        const bool ok = GetFloorData(folder.c_str(), *dbf, floors) == RTNORM && CheckFloorData(floors) == RTNORM;
+        std::string why;
+        const bool ok = GetFloorData(folder.c_str(), *dbf, floors, &why) == RTNORM && CheckFloorData(floors) == RTNORM;
         dbf->CloseTable();
         if (!ok) {
-            acutPrintf(L"\n楼层表数据有错误!");
+            // Like a project file's refusal: the table and what is wrong in it, where the reading says.
+            if (why.empty()) acutPrintf(L"\n楼层表数据有错误!");
+            else acutPrintf(L"\n楼层表数据有错误! %ls: %ls", path.c_str(), platform::win::widen(why).c_str());
             return false;
         }
         return true;

@@ -252,26 +252,35 @@ bool XFloorData::IsSameData(const XFloorData& other) const {
     return same(BasePoint, other.BasePoint) && same(Corner1, other.Corner1) && same(Corner2, other.Corner2);
 }
 
-int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& list) {
+int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& list, std::string* why) {
     const std::filesystem::path table_folder(platform::win::narrow(folder ? folder : L""));
+    int record = 0;
+    const auto refuse = [&](const std::string& reason) {
+        if (why) *why = "record " + std::to_string(record) + ": " + reason;
+        return RTERROR;
+    };
+    const auto no_number = [](const wchar_t* field) {
+        return "the field " + platform::win::narrow(field) + " is missing or holds no decimal number";
+    };
     try {
         for (BOOL ok = table.First(TRUE); ok && !table.IsEOF(); ok = table.Next(TRUE)) {
             if (table.IsEOF()) break;
+            ++record;
             auto floor = std::make_unique<XFloorData>();
             double number = 0;
             std::wstring plan, frame;
             if (!number_field(table, kFloorField, number) || number != std::floor(number) || std::fabs(number) > 1e6)
-                return RTERROR;
+                return refuse("the field " + platform::win::narrow(kFloorField) + " is missing or holds no whole number");
             floor->Number = static_cast<int>(number);
-            if (!text_field(table, kPlanField, plan)) return RTERROR;
+            if (!text_field(table, kPlanField, plan)) return refuse("the field " + platform::win::narrow(kPlanField) + " is missing");
             // A project file's rule: the plan lies in the table's folder. A name with a folder comes
             // back joined to it; one without stays as written, for the caller to place there.
             plan = trimmed(plan);
             auto in_folder = plan_in_folder(plan, table_folder);
-            if (!in_folder) return RTERROR;
+            if (!in_folder) return refuse("the plan \"" + platform::win::narrow(plan) + "\" lies outside the table's folder");
             floor->PlanFile = (plan.find_first_of(L"/\\") == std::wstring::npos ? plan : *in_folder).c_str();
-            if (!number_field(table, kHeightField, floor->Height)) return RTERROR;
-            if (!text_field(table, kInFrameField, frame)) return RTERROR;
+            if (!number_field(table, kHeightField, floor->Height)) return refuse(no_number(kHeightField));
+            if (!text_field(table, kInFrameField, frame)) return refuse("the field " + platform::win::narrow(kInFrameField) + " is missing");
             const COleVariant flag = table.GetFieldValueByName(kInFrameField);
             if (flag.vt == VT_BOOL) {
                 floor->InFrame = flag.boolVal != 0;
@@ -283,7 +292,7 @@ int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& 
             if (floor->InFrame) {
                 double v[6];
                 for (int k = 0; k < 6; ++k)
-                    if (!number_field(table, kPointFields[k], v[k])) return RTERROR;
+                    if (!number_field(table, kPointFields[k], v[k])) return refuse(no_number(kPointFields[k]));
                 floor->BasePoint = TADSGePoint3d(v[0], v[1], 0);
                 floor->Corner1 = TADSGePoint3d(v[2], v[3], 0);
                 floor->Corner2 = TADSGePoint3d(v[4], v[5], 0);
@@ -292,9 +301,9 @@ int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& 
         }
     } catch (CException* e) {
         e->Delete();
-        return RTERROR;
+        return refuse("the table cannot be read to its end");
     } catch (const std::exception&) {
-        return RTERROR;
+        return refuse("the table cannot be read to its end");
     }
     return RTNORM;
 }

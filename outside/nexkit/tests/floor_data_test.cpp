@@ -250,7 +250,9 @@ TEST(FloorTable, WrittenTableReadsBackAndBrokenOnesAreRefused) {
     DbfTable* table = holder.Open((dir / "bad.dbf").wstring().c_str());
     if (table) {
         TDPtrList<XFloorData> list;
-        EXPECT_NE(GetFloorData(dir.wstring().c_str(), *table, list), RTNORM);
+        std::string why;
+        EXPECT_NE(GetFloorData(dir.wstring().c_str(), *table, list, &why), RTNORM);
+        EXPECT_EQ(why, "record 1: the field FLOOR is missing or holds no whole number");
     }
 }
 
@@ -319,11 +321,16 @@ TEST(FloorTable, PlansAndHeightsFollowTheProjectFileRules) {
         DbfTable* table = holder.Open((site / ("t" + std::to_string(i) + ".dbf")).wstring().c_str());
         ASSERT_NE(table, nullptr) << holder.last_error();
         TDPtrList<XFloorData> list;
-        const int table_read = GetFloorData(site.wstring().c_str(), *table, list);
+        std::string why;
+        const int table_read = GetFloorData(site.wstring().c_str(), *table, list, &why);
         if (c.joined.empty()) {
             EXPECT_FALSE(project_read);
             EXPECT_EQ(table_read, RTERROR);
             EXPECT_EQ(list.Length(), 0);
+            // The refusal names the record and what is wrong in it: the plan, or the height's field.
+            const std::string wrong = c.height == "3000" ? "the plan \"" + c.plan + "\" lies outside the table's folder"
+                                                         : "the field HEIGHT is missing or holds no decimal number";
+            EXPECT_EQ(why, "record 1: " + wrong);
             if (c.plan.starts_with("..")) {   // a table opened without folder: the current one
                 EXPECT_EQ(GetFloorData(L"", *table, list), RTERROR);
                 EXPECT_EQ(list.Length(), 0);

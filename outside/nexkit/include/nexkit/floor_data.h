@@ -55,8 +55,9 @@ public:
 /// order; `folder` is the table's folder. A plan name with a folder comes back joined to it; one
 /// without stays as written (the caller joins it). 5100 (RTNORM) when every record read; RTERROR
 /// when a field is missing or holds no number where one belongs, a plan lies outside the folder,
-/// or the table cannot be read to its end (the list then holds what was read before).
-int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& list);
+/// or the table cannot be read to its end (the list then holds what was read before); then `why`,
+/// when given, names the record (from 1) and the reason.
+int GetFloorData(const wchar_t* folder, DbfTable& table, TDPtrList<XFloorData>& list, std::string* why = nullptr);
 
 /// RTNORM when every floor names a plan and has a height above 0 and up to 100,000 mm (an empty
 /// list passes; its caller tells it apart); RTERROR otherwise.
